@@ -1,0 +1,39 @@
+#include "base/document_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace base {
+namespace {
+
+// Every reader relies on the NUL and the zero padding after the text, whatever was done to it.
+void ExpectPadded(const DocumentBuffer& b) {
+  for (size_t i = 0; i < DocumentBuffer::kPadding; ++i) ASSERT_EQ(b.data()[b.size() + i], 0) << i;
+}
+
+TEST(DocumentBuffer, PaddingHoldsAfterEveryChange) {
+  auto owned = DocumentBuffer::Allocate(5);
+  std::memcpy(owned->mutable_data(), "\xEF\xBB\xBF[1]", 5);
+  ExpectPadded(*owned);
+  owned->DropPrefix(3);
+  EXPECT_EQ(owned->view(), "[1");
+  ExpectPadded(*owned);
+  owned->Truncate(1);
+  EXPECT_EQ(owned->view(), "[");
+  ExpectPadded(*owned);
+  owned->Truncate(7);  // never grows
+  EXPECT_EQ(owned->size(), 1u);
+}
+
+TEST(DocumentBuffer, EmptyAndCopiedText) {
+  auto empty = DocumentBuffer::FromString("");
+  EXPECT_EQ(empty->size(), 0u);
+  ExpectPadded(*empty);
+  auto text = DocumentBuffer::FromString("{\"a\":1}");
+  EXPECT_EQ(text->view(), "{\"a\":1}");
+  ExpectPadded(*text);
+}
+
+}  // namespace
+}  // namespace base
