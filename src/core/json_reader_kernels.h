@@ -1,0 +1,22 @@
+// The block kernels behind SkipJsonValue and FindJsonStringEnd, one per instruction set. The loop
+// is written once (json_reader_kernel.inc) and compiled per kernel; the fastest kernel the
+// processor runs is picked once, on first use. Tests reach every kernel through this header to
+// check each against the plain reference reader.
+#pragma once
+
+namespace core::json_kernels {
+
+struct Kernel {
+  const char* name;  // "sse2" or "avx2"
+  const char* (*skip_value)(const char* position);         // SkipJsonValue, position not nullptr
+  const char* (*find_string_end)(const char* opening_quote);  // FindJsonStringEnd, not nullptr
+};
+
+// SSE2 is part of x86-64, so this kernel always runs.
+const Kernel& Sse2Kernel();
+// nullptr when the processor (or the compiler) lacks AVX2.
+const Kernel* Avx2Kernel();
+// The kernel the public routines use: AVX2 when available, else SSE2. Thread-safe.
+const Kernel& ActiveKernel();
+
+}  // namespace core::json_kernels
