@@ -1,0 +1,108 @@
+#include "widgets/canvas.h"
+
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+namespace widgets {
+
+const std::string& SanitizeUtf8(std::string_view text, std::string& out) {
+  out.assign(text.data(), text.size());
+  const char* p = out.data();
+  const char* end = p + out.size();
+  while (p < end) {
+    const char* bad = nullptr;
+    if (g_utf8_validate(p, end - p, &bad)) break;
+    // `bad` is at a NUL or at the first byte of an invalid sequence: replace that byte only and
+    // validate again from the next, so one broken byte never eats a valid character after it.
+    out[static_cast<size_t>(bad - out.data())] = '?';
+    p = bad + 1;
+  }
+  return out;
+}
+
+Canvas::Canvas(cairo_t* cr, PangoContext* context) : cr_(cr) {
+  layout_ = pango_layout_new(context);
+  pango_layout_set_single_paragraph_mode(layout_, TRUE);
+}
+
+Canvas::~Canvas() { g_object_unref(layout_); }
+
+void Canvas::SetFont(const PangoFontDescription* font) { pango_layout_set_font_description(layout_, font); }
+
+void Canvas::FillRect(const Rect& r, TColor color) {
+  if (r.empty()) return;
+  SetSourceColor(cr_, color);
+  cairo_rectangle(cr_, r.left, r.top, r.width, r.height);
+  cairo_fill(cr_);
+}
+
+void Canvas::Line(int x1, int y1, int x2, int y2, TColor color, int width) {
+  SetSourceColor(cr_, color);
+  cairo_set_line_width(cr_, width);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
+  // Pixel centres, so a 1-pixel line covers exactly one row or column of pixels.
+  const double off = (width % 2) ? 0.5 : 0.0;
+  cairo_move_to(cr_, x1 + off, y1 + off);
+  cairo_line_to(cr_, x2 + off, y2 + off);
+  cairo_stroke(cr_);
+}
+
+void Canvas::DottedLine(int x1, int y1, int x2, int y2, TColor color) {
+  SetSourceColor(cr_, color);
+  if (y1 == y2) {
+    for (int x = std::min(x1, x2); x <= std::max(x1, x2); x += 2) cairo_rectangle(cr_, x, y1, 1, 1);
+  } else if (x1 == x2) {
+    for (int y = std::min(y1, y2); y <= std::max(y1, y2); y += 2) cairo_rectangle(cr_, x1, y, 1, 1);
+  } else {
+    Line(x1, y1, x2, y2, color);
+    return;
+  }
+  cairo_fill(cr_);
+}
+
+void Canvas::Rectangle(const Rect& r, TColor color) {
+  if (r.empty()) return;
+  SetSourceColor(cr_, color);
+  cairo_set_line_width(cr_, 1);
+  cairo_rectangle(cr_, r.left + 0.5, r.top + 0.5, r.width - 1, r.height - 1);
+  cairo_stroke(cr_);
+}
+
+void Canvas::SetLayoutText(std::string_view text) {
+  SanitizeUtf8(text, scratch_);
+  pango_layout_set_attributes(layout_, nullptr);
+  pango_layout_set_text(layout_, scratch_.data(), static_cast<int>(scratch_.size()));
+}
+
+void Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor color) {
+  if (clip.empty() || text.empty()) return;
+  SetLayoutText(text);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout_, &w, &h);
+  cairo_save(cr_);
+  cairo_rectangle(cr_, clip.left, clip.top, clip.width, clip.height);
+  cairo_clip(cr_);
+  SetSourceColor(cr_, color);
+  cairo_move_to(cr_, x, clip.top + (clip.height - h) / 2);
+  pango_cairo_show_layout(cr_, layout_);
+  cairo_restore(cr_);
+}
+
+int Canvas::TextWidth(std::string_view text) {
+  if (text.empty()) return 0;
+  SetLayoutText(text);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout_, &w, &h);
+  return w;
+}
+
+int Canvas::TextHeight() {
+  SetLayoutText("Ag");
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout_, &w, &h);
+  return h;
+}
+
+}  // namespace widgets

@@ -1,0 +1,35 @@
+// Colour values as the settings and the tree's colour properties store them: 24-bit $BBGGRR with
+// red in the low byte, plus two marker values above 24 bits. Conversions to GDK and cairo live
+// here so no other file repeats the byte order.
+#pragma once
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+
+#include <cstdint>
+
+namespace widgets {
+
+using TColor = int32_t;
+
+// "No colour": callers leave the area as the platform would draw it.
+inline constexpr TColor clNone = 0x1FFFFFFF;
+// "The platform's own colour" for text and selection.
+inline constexpr TColor clDefault = 0x20000000;
+
+constexpr TColor RGBToColor(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
+constexpr uint8_t Red(TColor c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t Green(TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
+constexpr uint8_t Blue(TColor c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+
+// GdkColor channels are 16-bit: byte x 257 maps 0xFF to 0xFFFF exactly. The pixel field is 0.
+GdkColor ColorToGdk(TColor c);
+// The high byte of each 16-bit channel.
+TColor ColorFromGdk(const GdkColor& c);
+// Sets the cairo source to `c` (opaque). Marker values (clNone, clDefault) are the caller's
+// business; passing one paints its low 24 bits.
+void SetSourceColor(cairo_t* cr, TColor c);
+
+}  // namespace widgets

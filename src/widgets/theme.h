@@ -1,0 +1,22 @@
+// The desktop theme's window and window-text colours, from which the dark-theme test is made.
+// Read from the GTK style of a text view (the colours of a white page and its text in a light
+// theme), cached and refreshed when the theme name changes. Main thread only.
+#pragma once
+
+#include <optional>
+
+#include "widgets/color.h"
+
+namespace widgets {
+
+struct ThemeColors {
+  TColor window;       // background of text areas and lists
+  TColor window_text;  // text drawn on it
+};
+
+ThemeColors SystemThemeColors();
+
+// Makes SystemThemeColors() return `colors` (nullopt: back to the theme). For tests.
+void SetThemeColorsForTesting(std::optional<ThemeColors> colors);
+
+}  // namespace widgets

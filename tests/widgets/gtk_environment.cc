@@ -1,0 +1,83 @@
+#include "widgets/gtk_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace widgets_test {
+namespace {
+
+class GtkEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run under xvfb-run";
+  }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+void Pump(int ms) {
+  gdk_flush();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end)
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+}
+
+void SendKey(GtkWidget* widget, guint keyval, GdkModifierType mods) {
+  ASSERT_TRUE(gtk_test_widget_send_key(widget, keyval, mods)) << keyval;
+}
+
+void SendButton(GtkWidget* widget, int x, int y, guint button, GdkEventType type,
+                GdkModifierType mods) {
+  ASSERT_NE(widget->window, nullptr);
+  GdkEvent* e = gdk_event_new(type);
+  e->button.window = GDK_WINDOW(g_object_ref(widget->window));
+  e->button.send_event = TRUE;
+  e->button.time = GDK_CURRENT_TIME;
+  e->button.x = x;
+  e->button.y = y;
+  e->button.state = mods;
+  e->button.button = button;
+  e->button.device = gdk_device_get_core_pointer();
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(widget->window, &ox, &oy);
+  e->button.x_root = ox + x;
+  e->button.y_root = oy + y;
+  gtk_main_do_event(e);
+  if (type == GDK_BUTTON_PRESS) {
+    e->type = GDK_BUTTON_RELEASE;
+    e->button.state = static_cast<GdkModifierType>(mods | (GDK_BUTTON1_MASK << (button - 1)));
+    gtk_main_do_event(e);
+  }
+  gdk_event_free(e);
+}
+
+void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir, GdkModifierType mods) {
+  ASSERT_NE(widget->window, nullptr);
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(widget->window));
+  e->scroll.send_event = TRUE;
+  e->scroll.time = GDK_CURRENT_TIME;
+  e->scroll.x = x;
+  e->scroll.y = y;
+  e->scroll.state = mods;
+  e->scroll.direction = dir;
+  e->scroll.device = gdk_device_get_core_pointer();
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+}  // namespace widgets_test

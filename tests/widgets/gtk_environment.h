@@ -1,0 +1,25 @@
+// Helpers shared by the GUI tests of the widget layer: GTK is initialised once per test binary
+// (a global test environment), and small loops that let GTK work until a condition holds.
+#pragma once
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+
+namespace widgets_test {
+
+// Runs the GLib main context until `done()` or until `timeout_ms` passed; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 3000);
+// Handles everything pending now (and what it queues) for at least `ms` milliseconds.
+void Pump(int ms = 50);
+// Sends a key press and release to `widget`'s toplevel window the way the X server would.
+void SendKey(GtkWidget* widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
+// Sends a button press (and release unless `press_only`) at (x, y) of `widget`'s own window.
+void SendButton(GtkWidget* widget, int x, int y, guint button = 1,
+                GdkEventType type = GDK_BUTTON_PRESS, GdkModifierType mods = GdkModifierType(0));
+// Sends a scroll event at (x, y) of `widget`'s window.
+void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir,
+                GdkModifierType mods = GdkModifierType(0));
+
+}  // namespace widgets_test
