@@ -1,0 +1,163 @@
+// A plain reference for the reader's byte loops, written straight from the grammar with one byte
+// comparison at a time, no tables and no blocks. The fast kernels must give byte-for-byte the same
+// results; the differential tests and fuzz targets compare them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace reference {
+
+inline bool Blank(char c) { return c >= 0x01 && c <= 0x20; }
+inline bool Digit(char c) { return c >= '0' && c <= '9'; }
+inline bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IdentStart(char c) { return c == '$' || c == '_' || Digit(c) || Letter(c); }
+inline bool IdentPart(char c) { return c == '.' || c == '[' || c == ']' || c == '_' || Digit(c) || Letter(c); }
+inline bool NumberPart(char c) { return c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e' || Digit(c); }
+inline bool ValueEnd(char c) { return c == 0 || c == ',' || c == ']' || c == '}'; }
+inline bool LiteralEnd(char c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ']' || c == '}';
+}
+
+inline const char* SkipBlanks(const char* p) {
+  while (Blank(*p)) ++p;
+  return p;
+}
+
+inline const char* FindJsonStringEnd(const char* quote) {
+  const char* p = quote + 1;
+  for (;;) {
+    if (*p == '"' || *p == 0) return p;
+    if (*p == '\\') {
+      if (p[1] == 0) return p;
+      p += 2;
+    } else {
+      ++p;
+    }
+  }
+}
+
+// Literal `word` at p followed by a literal-end byte, compared one byte at a time.
+inline bool Literal(const char* p, const char* word) {
+  int i = 0;
+  for (; word[i]; ++i)
+    if (p[i] != word[i]) return false;
+  return LiteralEnd(p[i]);
+}
+
+inline const char* SkipJsonValue(const char* p) {
+  enum Mode { Item, MemberValue, MemberName };
+  if (!p) return nullptr;
+  Mode mode = Item;
+  std::vector<Mode> stack;
+  for (;;) {
+    p = SkipBlanks(p);
+    char c = *p;
+    bool value = false;  // the step ended after a value
+    if (c == 0) {
+      return stack.empty() ? p : nullptr;
+    } else if (c == '"') {
+      const char* end = FindJsonStringEnd(p);
+      if (*end != '"') return nullptr;
+      p = end + 1;
+      value = true;
+    } else if (c == '-' || Digit(c)) {
+      ++p;
+      while (NumberPart(*p)) ++p;
+      value = true;
+    } else if ((c == 'n' && Literal(p, "null")) || (c == 't' && Literal(p, "true"))) {
+      p += 4;
+      value = true;
+    } else if (c == 'f' && Literal(p, "false")) {
+      p += 5;
+      value = true;
+    } else if (c == '{' || c == '[') {
+      if (mode == MemberName || stack.size() > 500) return nullptr;
+      stack.push_back(mode);
+      mode = c == '{' ? MemberName : Item;
+      ++p;
+    } else if (c == '}' || c == ']') {
+      if (c == '}' ? mode == Item : mode != Item) return nullptr;
+      if (stack.empty()) return nullptr;
+      mode = stack.back();
+      stack.pop_back();
+      ++p;
+      value = true;
+    } else if (c == ':' || c == '=') {
+      if (mode != MemberName) return nullptr;
+      mode = MemberValue;
+      ++p;
+    } else if (c == ',') {
+      if (mode == MemberName) return nullptr;
+      if (mode == MemberValue) mode = MemberName;
+      ++p;
+    } else if (c == '\'') {
+      ++p;
+      while (*p != '\'') {
+        if (static_cast<uint8_t>(*p) <= 0x20) return nullptr;
+        ++p;
+      }
+      ++p;
+      value = true;
+    } else if (c == '$' || c == '_' || Letter(c)) {
+      ++p;
+      while (IdentPart(*p)) ++p;
+      p = SkipBlanks(p);
+      while (IdentStart(*p)) {
+        ++p;
+        while (IdentPart(*p)) ++p;
+        p = SkipBlanks(p);
+      }
+      if (*p == '(') {
+        p = SkipBlanks(p + 1);
+        if (*p == '"') {
+          ++p;
+          while (*p != '"') {
+            if (*p == '\\' || *p == 0) return nullptr;
+            ++p;
+          }
+          ++p;
+        }
+        while (*p != ')' && *p != 0) ++p;
+        if (*p == 0) return nullptr;  // the text ended inside the call form
+        ++p;
+        value = true;  // a call form ends at its parenthesis
+      } else if (mode != MemberName) {
+        return nullptr;
+      }
+    } else if (c == '/') {
+      if (p[1] == 0) return nullptr;
+      if (p[1] == '*') {
+        p += 2;
+        for (;;) {
+          if (*p == 0) return nullptr;
+          if (p[0] == '*' && p[1] == '/') break;
+          ++p;
+        }
+        p += 2;
+      } else if (p[1] == '/') {
+        p += 2;
+        for (;;) {
+          if (*p == 0) return nullptr;
+          if (*p == '\n') { ++p; break; }
+          if (*p == '\r') { p += p[1] == '\n' ? 2 : 1; break; }
+          ++p;
+        }
+      } else {
+        ++p;
+        while (*p != '/') {
+          if (*p == 0) return nullptr;
+          ++p;
+        }
+        while (!ValueEnd(p[1])) ++p;
+        ++p;
+        value = true;
+      }
+    } else {
+      return nullptr;
+    }
+    if (value && stack.empty() && mode != MemberName) return SkipBlanks(p);
+  }
+}
+
+}  // namespace reference
