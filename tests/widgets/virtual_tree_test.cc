@@ -1,0 +1,309 @@
+// The virtual tree widget driven by real events under Xvfb: mouse and keys expand, collapse and
+// move the focus; ten million rows scroll to the end; tooltips appear over rows; hooks can veto
+// and can run nested loops that delete nodes.
+#include "widgets/virtual_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "widgets/application.h"
+#include "widgets/gtk_environment.h"
+#include "widgets/tree_host.h"
+
+namespace widgets_test {
+namespace {
+
+using core::Node;
+
+class VirtualTreeTest : public ::testing::Test {
+ protected:
+  void Open(const HostTree::Options& options, int width = 600, int height = 400) {
+    host_ = std::make_unique<TreeHostWindow>(options, width, height);
+    Pump(60);
+  }
+  HostTree& tree() { return host_->tree(); }
+  GtkWidget* area() { return host_->tree().Area(); }
+  int RowY(int64_t row) {
+    return static_cast<int>(row - tree().TopRow()) * tree().DefaultNodeHeight() +
+           tree().DefaultNodeHeight() / 2;
+  }
+  // x of the expand button of a node at `level`, and a point inside its text cell.
+  int ButtonX(int level) { return 4 + level * tree().Indent() + tree().Indent() / 2; }
+  int CellX(int level) { return 4 + (level + 1) * tree().Indent() + 20; }
+  void Key(guint keyval, GdkModifierType mods = GdkModifierType(0)) {
+    SendKey(area(), keyval, mods);
+    Pump(5);
+  }
+
+  widgets::Application app_;
+  std::unique_ptr<TreeHostWindow> host_;
+};
+
+TEST_F(VirtualTreeTest, MouseExpandsCollapsesAndSelects) {
+  Open({});
+  Node* n0 = tree().At("0");
+  ASSERT_TRUE(n0 && n0->HasChildren());
+  // A click on the button toggles without moving the focus.
+  SendButton(area(), ButtonX(0), RowY(0));
+  EXPECT_TRUE(n0->Expanded());
+  EXPECT_EQ(n0->ChildCount(), 3u);
+  EXPECT_EQ(tree().FocusedPath(), "");
+  EXPECT_EQ(tree().Store().VisibleRowCount(), 103);
+  // A click on a child's text selects it.
+  SendButton(area(), CellX(1), RowY(2));
+  EXPECT_EQ(tree().FocusedPath(), "0.1");
+  EXPECT_TRUE(tree().IsSelected(tree().At("0.1")));
+  // A double click on a text toggles (the two presses before it only select).
+  SendButton(area(), CellX(1), RowY(1));
+  SendButton(area(), CellX(1), RowY(1), 1, GDK_2BUTTON_PRESS);
+  EXPECT_TRUE(tree().At("0.0")->Expanded());
+  SendButton(area(), CellX(1), RowY(1), 1, GDK_2BUTTON_PRESS);
+  EXPECT_FALSE(tree().At("0.0")->Expanded());
+  // Collapsing the parent of the focused node moves the focus to it.
+  SendButton(area(), CellX(1), RowY(3));
+  EXPECT_EQ(tree().FocusedPath(), "0.2");
+  SendButton(area(), ButtonX(0), RowY(0));
+  EXPECT_FALSE(n0->Expanded());
+  EXPECT_EQ(tree().FocusedPath(), "0");
+  // A click on the button of a node without children only selects it.
+  SendButton(area(), ButtonX(0), RowY(1));
+  EXPECT_EQ(tree().FocusedPath(), "1");
+  EXPECT_FALSE(tree().At("1")->Expanded());
+  // Below the last row nothing happens.
+  tree().Store().SetChildCount(tree().Store().Root(), 2);
+  Pump(10);
+  SendButton(area(), CellX(0), RowY(5));
+  EXPECT_EQ(tree().FocusedPath(), "1");
+  MaybeScreenshot("tree_mouse");
+}
+
+TEST_F(VirtualTreeTest, KeyboardNavigationTable) {
+  Open({});
+  struct Step {
+    guint key;
+    GdkModifierType mods;
+    const char* focus;     // expected focused path afterwards
+    const char* expanded;  // a node expected expanded afterwards ("" for none)
+  } steps[] = {
+      {GDK_Down, GdkModifierType(0), "0", ""},          // no focus yet: the first row
+      {GDK_Right, GdkModifierType(0), "0", "0"},        // expands
+      {GDK_Right, GdkModifierType(0), "0.0", "0"},      // already expanded: first child
+      {GDK_Right, GdkModifierType(0), "0.0", "0.0"},
+      {GDK_Down, GdkModifierType(0), "0.0.0", "0.0"},
+      {GDK_Right, GdkModifierType(0), "0.0.0", ""},     // a leaf: nothing
+      {GDK_Left, GdkModifierType(0), "0.0", "0.0"},     // a leaf goes to its parent
+      {GDK_Left, GdkModifierType(0), "0.0", ""},        // an expanded node collapses
+      {GDK_KP_Add, GdkModifierType(0), "0.0", "0.0"},
+      {GDK_KP_Subtract, GdkModifierType(0), "0.0", ""},
+      {GDK_Up, GdkModifierType(0), "0", "0"},
+      {GDK_Up, GdkModifierType(0), "0", "0"},           // stays on the first row
+      {GDK_End, GdkModifierType(0), "99", "0"},
+      {GDK_Down, GdkModifierType(0), "99", "0"},        // stays on the last row
+      {GDK_Home, GdkModifierType(0), "0", "0"},
+      {GDK_KP_End, GdkModifierType(0), "99", "0"},
+      {GDK_Page_Up, GdkModifierType(0), nullptr, "0"},  // checked below
+  };
+  for (const Step& s : steps) {
+    Key(s.key, s.mods);
+    if (s.focus) {
+      EXPECT_EQ(tree().FocusedPath(), s.focus) << "key " << s.key;
+    }
+    if (*s.expanded) {
+      EXPECT_TRUE(tree().At(s.expanded)->Expanded()) << s.expanded;
+    }
+  }
+  // Page Up from the last row moves by a page less one row.
+  const int64_t page = tree().PageRows();
+  EXPECT_EQ(tree().Store().RowOf(tree().FocusedNode()), tree().Store().VisibleRowCount() - 1 - (page - 1));
+  Key(GDK_Page_Down);
+  EXPECT_EQ(tree().FocusedPath(), "99");
+  // The focused row is always on screen.
+  const int64_t row = tree().Store().RowOf(tree().FocusedNode());
+  EXPECT_GE(row, tree().TopRow());
+  EXPECT_LT(row, tree().TopRow() + page);
+  // Keys the filter withholds do nothing and go on to the window.
+  tree().withheld_keys.insert(GDK_Up);
+  Key(GDK_Up);
+  EXPECT_EQ(tree().FocusedPath(), "99");
+}
+
+TEST_F(VirtualTreeTest, TenMillionRowsScrollToTheEndAndPaint) {
+  HostTree::Options options;
+  options.top_level = 10'000'000;
+  Open(options);
+  EXPECT_EQ(gtk_adjustment_get_upper(tree().VerticalAdjustment()), 10'000'000.0);
+  Key(GDK_End);
+  const int64_t page = tree().PageRows();
+  EXPECT_EQ(tree().FocusedPath(), "9999999");
+  EXPECT_EQ(tree().TopRow(), 10'000'000 - page);
+  EXPECT_EQ(gtk_adjustment_get_value(tree().VerticalAdjustment()), 10'000'000.0 - page);
+  // The last row is hit where it is painted.
+  const widgets::HitInfo hit = tree().HitTest(CellX(0), RowY(9'999'999));
+  EXPECT_EQ(hit.node, tree().At("9999999"));
+  // Expanding near the end renumbers nothing before it and keeps the end reachable.
+  Key(GDK_Up);
+  Key(GDK_Right);  // 9999998 is even: it has children
+  EXPECT_TRUE(tree().At("9999998")->Expanded());
+  Key(GDK_End);
+  EXPECT_EQ(tree().TopRow(), 10'000'003 - page);
+  // Dragging the scroll bar is a change of the adjustment's value in rows.
+  gtk_adjustment_set_value(tree().VerticalAdjustment(), 5'000'000);
+  EXPECT_EQ(tree().TopRow(), 5'000'000);
+  EXPECT_EQ(tree().HitTest(CellX(0), RowY(5'000'000)).node, tree().At("5000000"));
+  Pump(30);
+  MaybeScreenshot("tree_ten_million");
+}
+
+TEST_F(VirtualTreeTest, WheelScrollsRowsAndShiftWheelScrollsSideways) {
+  HostTree::Options options;
+  options.suffix = std::string(300, 'x');
+  Open(options);
+  // Paint once so the widest row is known to the horizontal bar.
+  gdk_window_process_updates(area()->window, TRUE);
+  EXPECT_GT(gtk_adjustment_get_upper(tree().HorizontalAdjustment()), tree().ClientWidth());
+  int scrolls = 0;
+  tree().OnScroll = [&] { ++scrolls; };
+  SendScroll(area(), 50, 50, GDK_SCROLL_DOWN);
+  EXPECT_EQ(tree().TopRow(), 3);
+  SendScroll(area(), 50, 50, GDK_SCROLL_UP);
+  SendScroll(area(), 50, 50, GDK_SCROLL_UP);
+  EXPECT_EQ(tree().TopRow(), 0);
+  SendScroll(area(), 50, 50, GDK_SCROLL_DOWN, GDK_SHIFT_MASK);
+  EXPECT_GT(tree().HorizontalOffset(), 0);
+  EXPECT_EQ(tree().TopRow(), 0);
+  EXPECT_EQ(scrolls, 3);  // down, up to 0 (the second up changes nothing), sideways
+}
+
+// The shown tooltip window's text, or "" when none is shown.
+std::string ShownTooltip() {
+  std::string text;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!GTK_WIDGET_VISIBLE(w) || g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") != 0) continue;
+    std::vector<GtkWidget*> todo{w};
+    while (!todo.empty()) {
+      GtkWidget* c = todo.back();
+      todo.pop_back();
+      if (GTK_IS_LABEL(c)) text = gtk_label_get_text(GTK_LABEL(c));
+      if (GTK_IS_CONTAINER(c)) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(c));
+        for (GList* k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
+        g_list_free(kids);
+      }
+    }
+  }
+  g_list_free(tops);
+  return text;
+}
+
+TEST_F(VirtualTreeTest, TooltipFollowsTheRowUnderThePointer) {
+  g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
+               20, nullptr);
+  Open({});
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(area()->window, &ox, &oy);
+  // Real pointer motion, so GTK's own tooltip machinery asks the tree; the pointer keeps moving a
+  // pixel to and fro inside the row as a hand would.
+  auto hover = [&](int x, int y, const std::string& expected) {
+    int jitter = 0;
+    return PumpUntil([&] {
+      gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), ox + x + jitter,
+                               oy + y);
+      jitter ^= 1;
+      Pump(10);
+      return ShownTooltip() == expected;
+    });
+  };
+  EXPECT_TRUE(hover(CellX(0), RowY(2), "Tip of Node 2")) << ShownTooltip();
+  MaybeScreenshot("tree_tooltip");
+  EXPECT_TRUE(hover(CellX(0), RowY(5), "Tip of Node 5")) << ShownTooltip();
+  // Outside the tree the tip goes away.
+  EXPECT_TRUE(hover(700, 700, "")) << ShownTooltip();
+}
+
+TEST_F(VirtualTreeTest, HooksVetoAndPopupIsAskedForTheNodeUnderThePointer) {
+  Open({});
+  tree().veto_expand.insert("2");
+  Node* n2 = tree().At("2");
+  EXPECT_FALSE(tree().SetExpanded(n2, true));
+  EXPECT_FALSE(n2->Expanded());
+  EXPECT_EQ(n2->ChildCount(), 0u);
+  EXPECT_TRUE(tree().SetExpanded(tree().At("4"), true));
+  tree().veto_collapse.insert("4");
+  EXPECT_FALSE(tree().SetExpanded(tree().At("4"), false));
+  EXPECT_TRUE(tree().At("4")->Expanded());
+  // A node without the has-children mark is refused before any hook.
+  const int calls = tree().expanding_calls;
+  EXPECT_FALSE(tree().SetExpanded(tree().At("1"), true));
+  EXPECT_EQ(tree().expanding_calls, calls);
+
+  SendButton(area(), CellX(0), RowY(3), 3);
+  EXPECT_EQ(tree().popup_calls, 1);
+  EXPECT_EQ(tree().popup_node, tree().At("3"));
+  SendButton(area(), CellX(0), 390, 3);  // below the rows of a short window? still rows here
+  Key(GDK_Menu);
+  EXPECT_EQ(tree().popup_calls, 3);
+}
+
+TEST_F(VirtualTreeTest, NestedLoopThatClearsTheTreeDuringExpansion) {
+  Open({});
+  SendButton(area(), CellX(0), RowY(0));
+  EXPECT_EQ(tree().FocusedPath(), "0");
+  // The expansion's hook processes pending events, and one of them empties the tree.
+  tree().during_expanding = [&](Node*) {
+    g_idle_add([](gpointer t) -> gboolean {
+      static_cast<HostTree*>(t)->Clear();
+      return FALSE;
+    }, &tree());
+    app_.ProcessMessages();
+  };
+  Node* n0 = tree().At("0");
+  EXPECT_FALSE(tree().SetExpanded(n0, true));
+  EXPECT_EQ(tree().FocusedNode(), nullptr);
+  EXPECT_EQ(tree().Store().NodeCount(), 0u);
+  Pump(20);  // paints the empty tree
+  // The same through the keyboard on a refilled tree: nothing dangles.
+  tree().during_expanding = nullptr;
+  tree().Store().SetChildCount(tree().Store().Root(), 4);
+  tree().Store().SetHasChildren(tree().At("0"), true);
+  Key(GDK_Down);
+  Key(GDK_Right);
+  EXPECT_TRUE(tree().At("0")->Expanded());
+}
+
+TEST_F(VirtualTreeTest, FocusedNodeDeletedByTheStoreIsForgotten) {
+  Open({});
+  Node* n0 = tree().At("0");
+  tree().SetExpanded(n0, true);
+  tree().SetFocusedNode(tree().At("0.1"));
+  tree().focus_trace.clear();
+  tree().Store().DeleteChildren(n0);  // the provider drops the children
+  EXPECT_EQ(tree().FocusedNode(), nullptr);
+  EXPECT_EQ(tree().focus_trace, std::vector<std::string>{"-"});
+  Pump(20);
+}
+
+TEST_F(VirtualTreeTest, FullExpandAndFullCollapseGoThroughTheHooks) {
+  HostTree::Options options;
+  options.top_level = 4;  // 0 and 2 have children, three levels deep
+  Open(options);
+  tree().FullExpand();
+  EXPECT_TRUE(tree().At("0")->Expanded());
+  EXPECT_TRUE(tree().At("2.2")->Expanded());
+  EXPECT_FALSE(tree().At("2.2.0")->HasChildren());
+  // 4 top + 2 x (3 + 9)
+  EXPECT_EQ(tree().Store().VisibleRowCount(), 28);
+  const int before = tree().collapsing_calls;
+  tree().FullCollapse();
+  EXPECT_EQ(tree().collapsing_calls - before, 8);  // 0, 0.0-0.2, 2, 2.0-2.2
+  EXPECT_EQ(tree().Store().VisibleRowCount(), 4);
+  // The collapse memory kept only the last two collapsed nodes' children.
+  EXPECT_EQ(tree().Store().RecentlyCollapsed().size(), 2u);
+  MaybeScreenshot("tree_full_collapse");
+}
+
+}  // namespace
+}  // namespace widgets_test
