@@ -1,0 +1,92 @@
+// File and folder routines of the program: queries, whole-file reads, atomic whole-file writes.
+//
+// Every failure comes back as a FileStatus value holding the errno of the step that failed and a
+// message naming the step and the path; nothing here throws for an expected failure (only
+// std::bad_alloc escapes when memory runs out). Paths are byte strings passed to the system as
+// they are. All routines may be called from any thread; they share no state.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/document_buffer.h"
+
+namespace base {
+
+struct FileStatus {
+  // errno of the failed step, 0 on success. Conditions without an errno of their own use:
+  // EFBIG (file larger than the room given), EIO (size changed while reading),
+  // ECANCELED (the progress callback asked to stop), EINVAL (not a regular file).
+  int error = 0;
+  // Empty on success, else e.g. "cannot open /home/u/a.json: Permission denied".
+  std::string message;
+
+  bool ok() const { return error == 0; }
+  static FileStatus FromErrno(int error, std::string_view what, std::string_view path);
+};
+
+// Queries. Symbolic links are followed; a failed stat answers false / nullopt.
+bool PathExists(const std::string& path);
+bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Size of a regular file; nullopt when the path is missing or not a regular file.
+std::optional<uint64_t> FileSize(const std::string& path);
+
+// Called once after the file is opened (read = 0) and after every chunk with the bytes read so
+// far and the file's size. Returning false stops the read before the next chunk with ECANCELED;
+// after the last chunk there is nothing left to stop.
+using ReadProgress = std::function<bool(uint64_t read, uint64_t size)>;
+
+struct ReadOptions {
+  // Largest single read() call.
+  size_t chunk_size = 10 * 1024 * 1024;
+  ReadProgress progress;  // may be empty
+};
+
+// Reads the whole regular file at `path` into `dest`, which has room for `capacity` bytes, and
+// sets `*length` to the file's size. Never writes past dest + capacity: a file larger than
+// `capacity` fails with EFBIG before anything is read. A file that is shorter or longer at the
+// end of the read than it was when opened fails with EIO. On failure `*length` is 0 and the
+// bytes of `dest` are unspecified.
+FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, size_t* length,
+                        const ReadOptions& options = {});
+// Reads the whole regular file into a new document buffer sized from the open file, so the
+// bytes land straight in their final allocation. `*out` is set only on success.
+FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuffer>* out,
+                            const ReadOptions& options = {});
+// Reads the whole regular file into `*out` (replaced only on success).
+FileStatus ReadFileToString(const std::string& path, std::string* out);
+
+// Replaces the file at `path` with `content` so that readers see either the old or the new file,
+// never a part: writes a temporary file in the same folder, flushes it to disk, gives it `mode`
+// (exactly, whatever the umask) and renames it over `path`. A symbolic link at `path` is
+// replaced, not followed. On failure the temporary file is removed and `path` is unchanged.
+FileStatus WriteFileAtomically(const std::string& path, std::string_view content,
+                               mode_t mode = 0600);
+
+// Removes a file (not a folder). A missing file fails with ENOENT.
+FileStatus DeleteFile(const std::string& path);
+
+// Creates `path` and every missing parent with `mode` (filtered by the umask, as mkdir does).
+// An existing folder is success; an existing non-folder fails with ENOTDIR or EEXIST.
+FileStatus CreateDirectories(const std::string& path, mode_t mode = 0700);
+
+// Removes `path` and, when it is a folder, everything under it; symbolic links are removed, never
+// followed. A missing path is success.
+FileStatus RemoveRecursively(const std::string& path);
+
+// The system's temporary folder: $TMPDIR when set to an absolute path, else "/tmp". No trailing
+// separator.
+std::string TempDirectory();
+// Creates a new, empty folder of mode 0700 named `prefix` plus six random characters inside
+// TempDirectory() and sets `*path` to it.
+FileStatus MakeTempDirectory(std::string_view prefix, std::string* path);
+
+}  // namespace base

@@ -1,0 +1,35 @@
+// RE2 set up the way the search needs it: UTF-8, no capture groups (only the whole match is
+// wanted, which keeps RE2 on its DFA paths), and quiet, because a lower layer never prints.
+#include "base/regex.h"
+
+#include <re2/re2.h>
+
+namespace base {
+
+Regex::Regex(std::string_view pattern, const Options& options) : pattern_(pattern) {
+  RE2::Options re2_options;
+  re2_options.set_encoding(RE2::Options::EncodingUTF8);
+  re2_options.set_case_sensitive(options.case_sensitive);
+  re2_options.set_max_mem(options.max_mem);
+  re2_options.set_never_capture(true);
+  re2_options.set_log_errors(false);
+  re_ = std::make_unique<RE2>(re2::StringPiece(pattern_.data(), pattern_.size()), re2_options);
+  if (!re_->ok()) error_ = re_->error();
+}
+
+Regex::~Regex() = default;
+
+bool Regex::ok() const { return re_->ok(); }
+
+bool Regex::FindNext(const char* text, size_t length, size_t start_offset, size_t* match_start,
+                     size_t* match_length) const {
+  if (!re_->ok() || start_offset > length) return false;
+  re2::StringPiece whole(text, length);
+  re2::StringPiece match;
+  if (!re_->Match(whole, start_offset, length, RE2::UNANCHORED, &match, 1)) return false;
+  *match_start = static_cast<size_t>(match.data() - text);
+  *match_length = match.size();
+  return true;
+}
+
+}  // namespace base

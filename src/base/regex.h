@@ -1,0 +1,58 @@
+// A compiled regular expression for the search thread and the tree's match painting.
+//
+// The engine is RE2 (linear time, no back-references or look-around; such patterns fail to
+// compile). Patterns and texts are UTF-8; a text may hold invalid UTF-8 bytes, which never match
+// a character class but do not stop matches after them. A Regex is immutable once built and may
+// be used from several threads at once; share it as std::shared_ptr<const Regex>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace re2 {
+class RE2;
+}
+
+namespace base {
+
+class Regex {
+ public:
+  struct Options {
+    // Off: letters match regardless of case (Unicode simple case folding).
+    bool case_sensitive = false;
+    // Memory for the compiled program and its cached DFA states. When a search exhausts the DFA
+    // budget the engine falls back to a slower matcher rather than failing.
+    int64_t max_mem = 64 << 20;
+  };
+
+  explicit Regex(std::string_view pattern) : Regex(pattern, Options()) {}
+  Regex(std::string_view pattern, const Options& options);
+  ~Regex();
+  // Owns a compiled program that may hold megabytes of cached states: share it, don't copy it.
+  Regex(const Regex&) = delete;
+  Regex& operator=(const Regex&) = delete;
+
+  // False when the pattern did not compile; FindNext then never matches.
+  bool ok() const;
+  // Why the pattern did not compile (RE2's text, e.g. "missing ): (a"); empty when ok().
+  const std::string& error() const { return error_; }
+  const std::string& pattern() const { return pattern_; }
+
+  // Finds the leftmost match that starts at or after byte `start_offset` of text[0, length).
+  // On a match sets `*match_start` (an offset into text) and `*match_length` (possibly 0 for a
+  // pattern that matches the empty string) and returns true. Context before `start_offset` is
+  // seen by anchors such as \b and ^ (multi-line mode is off: ^ is the start of the text).
+  // Returns false when there is no match, when start_offset > length, or when !ok().
+  bool FindNext(const char* text, size_t length, size_t start_offset, size_t* match_start,
+                size_t* match_length) const;
+
+ private:
+  const std::string pattern_;
+  std::unique_ptr<re2::RE2> re_;
+  std::string error_;
+};
+
+}  // namespace base

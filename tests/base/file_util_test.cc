@@ -1,0 +1,411 @@
+#include "base/file_util.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace base {
+namespace {
+
+class FileUtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileStatus status = MakeTempDirectory("file_util_test.", &dir_);
+    ASSERT_TRUE(status.ok()) << status.message;
+  }
+  void TearDown() override {
+    // Tests may have made folders read-only; give the owner back write access first.
+    ::chmod(dir_.c_str(), 0700);
+    FileStatus status = RemoveRecursively(dir_);
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_FALSE(PathExists(dir_));
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Write(const std::string& name, const std::string& content) {
+    FILE* file = std::fopen(Path(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
+    ASSERT_EQ(std::fclose(file), 0);
+  }
+
+  std::vector<std::string> Entries(const std::string& folder) const {
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return names;
+    while (dirent* entry = ::readdir(listing)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+  }
+
+  static mode_t ModeOf(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FileUtilTest, QueriesFollowLinksAndAnswerFalseForMissingPaths) {
+  Write("file.json", "12345");
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(Path("file.json").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+
+  struct Case {
+    std::string name;
+    bool exists, regular, directory;
+    std::optional<uint64_t> size;
+  };
+  const Case cases[] = {
+      {"file.json", true, true, false, 5},
+      {"folder", true, false, true, std::nullopt},
+      {"link", true, true, false, 5},
+      {"dangling", false, false, false, std::nullopt},
+      {"missing", false, false, false, std::nullopt},
+      {"fifo", true, false, false, std::nullopt},
+      {"file.json/below", false, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PathExists(Path(c.name)), c.exists);
+    EXPECT_EQ(IsRegularFile(Path(c.name)), c.regular);
+    EXPECT_EQ(IsDirectory(Path(c.name)), c.directory);
+    EXPECT_EQ(FileSize(Path(c.name)), c.size);
+  }
+}
+
+TEST_F(FileUtilTest, ReadsWholeFilesWithEveryByte) {
+  std::string content("{\"a\":\0\xff\xfe\r\n}", 11);
+  content += std::string(100000, 'x');
+  Write("data.json", content);
+
+  std::string text;
+  FileStatus status = ReadFileToString(Path("data.json"), &text);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(text, content);
+
+  std::unique_ptr<DocumentBuffer> buffer;
+  status = ReadFileToBuffer(Path("data.json"), &buffer);
+  ASSERT_TRUE(status.ok()) << status.message;
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->view(), content);
+  for (size_t i = 0; i < DocumentBuffer::kPadding; ++i) ASSERT_EQ(buffer->data()[content.size() + i], 0);
+
+  Write("empty.json", "");
+  status = ReadFileToBuffer(Path("empty.json"), &buffer);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(buffer->size(), 0u);
+  EXPECT_EQ(buffer->data()[0], 0);
+}
+
+TEST_F(FileUtilTest, ReadFailuresComeBackAsValuesAndLeaveTheOutputAlone) {
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // must not block waiting for a writer
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {Path("missing.json"), ENOENT},
+      {Path("folder"), EISDIR},
+      {Path("fifo"), EINVAL},
+      {"/dev/zero", EINVAL},  // would otherwise read forever
+      {"", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "untouched";
+    FileStatus status = ReadFileToString(c.path, &text);
+    EXPECT_EQ(status.error, c.error) << status.message;
+    EXPECT_FALSE(status.message.empty());
+    EXPECT_EQ(text, "untouched");
+
+    std::unique_ptr<DocumentBuffer> buffer;
+    status = ReadFileToBuffer(c.path, &buffer);
+    EXPECT_EQ(status.error, c.error);
+    EXPECT_EQ(buffer, nullptr);
+  }
+  std::string text;
+  FileStatus status = ReadFileToString(Path("missing.json"), &text);
+  EXPECT_NE(status.message.find(Path("missing.json")), std::string::npos) << status.message;
+  EXPECT_NE(status.message.find("No such file"), std::string::npos) << status.message;
+}
+
+TEST_F(FileUtilTest, ReadFileIntoNeverWritesPastTheRoomGiven) {
+  Write("data.json", "0123456789");
+  std::string room(16, '#');
+  size_t length = 99;
+  FileStatus status = ReadFileInto(Path("data.json"), room.data(), 9, &length);
+  EXPECT_EQ(status.error, EFBIG);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(room, std::string(16, '#'));
+
+  status = ReadFileInto(Path("data.json"), room.data() + 2, 10, &length);
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(length, 10u);
+  EXPECT_EQ(room, "##0123456789####");
+}
+
+TEST_F(FileUtilTest, ProgressReportsEveryChunkAndCanCancel) {
+  Write("data.json", std::string(25, 'a'));
+  std::vector<std::pair<uint64_t, uint64_t>> calls;
+  ReadOptions options;
+  options.chunk_size = 10;
+  options.progress = [&](uint64_t read, uint64_t size) {
+    calls.emplace_back(read, size);
+    return true;
+  };
+  std::unique_ptr<DocumentBuffer> buffer;
+  ASSERT_TRUE(ReadFileToBuffer(Path("data.json"), &buffer, options).ok());
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {{0, 25}, {10, 25}, {20, 25}, {25, 25}};
+  EXPECT_EQ(calls, expected);
+
+  // Stopping before a chunk cancels; a "stop" after the last chunk has nothing left to stop.
+  struct Case {
+    size_t stop_at_call;
+    int error;
+  };
+  for (Case c : {Case{0, ECANCELED}, Case{2, ECANCELED}, Case{3, 0}}) {
+    SCOPED_TRACE(c.stop_at_call);
+    size_t call = 0;
+    options.progress = [&](uint64_t, uint64_t) { return call++ != c.stop_at_call; };
+    buffer.reset();
+    FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
+    EXPECT_EQ(status.error, c.error) << status.message;
+    EXPECT_EQ(buffer != nullptr, c.error == 0);
+  }
+}
+
+TEST_F(FileUtilTest, AFileThatChangesSizeWhileReadIsAnError) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"grows", [](const std::string& path) {
+         FILE* file = std::fopen(path.c_str(), "ab");
+         std::fputs("more", file);
+         std::fclose(file);
+       }},
+      {"shrinks", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 12), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("data.json", std::string(30, 'z'));
+    ReadOptions options;
+    options.chunk_size = 10;
+    options.progress = [&](uint64_t read, uint64_t) {
+      if (read == 10) c.change(Path("data.json"));
+      return true;
+    };
+    std::unique_ptr<DocumentBuffer> buffer;
+    FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
+    EXPECT_EQ(status.error, EIO) << status.message;
+    EXPECT_NE(status.message.find(c.name[0] == 'g' ? "grew" : "shrank"), std::string::npos);
+    EXPECT_EQ(buffer, nullptr);
+  }
+}
+
+TEST_F(FileUtilTest, AtomicWriteReplacesContentWithExactModeAndLeavesNoTemporaryFile) {
+  struct Case {
+    mode_t umask_value;
+    mode_t mode;
+  };
+  for (Case c : {Case{022, 0600}, Case{077, 0644}, Case{0, 0600}}) {
+    SCOPED_TRACE(c.mode);
+    mode_t old_umask = ::umask(c.umask_value);
+    Write("Log.json", "old content that is longer than the new one");
+    ASSERT_EQ(::chmod(Path("Log.json").c_str(), 0666), 0);
+    FileStatus status = WriteFileAtomically(Path("Log.json"), "[{\"Task\":\"Load\"}]", c.mode);
+    ::umask(old_umask);
+    ASSERT_TRUE(status.ok()) << status.message;
+    std::string text;
+    ASSERT_TRUE(ReadFileToString(Path("Log.json"), &text).ok());
+    EXPECT_EQ(text, "[{\"Task\":\"Load\"}]");
+    EXPECT_EQ(ModeOf(Path("Log.json")), c.mode);
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"Log.json"});
+  }
+  // Empty content and a relative-free new file both work.
+  ASSERT_TRUE(WriteFileAtomically(Path("new.json"), "").ok());
+  EXPECT_EQ(FileSize(Path("new.json")), 0u);
+}
+
+TEST_F(FileUtilTest, AtomicWriteReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+  Write("target.json", "target");
+  ASSERT_EQ(::symlink(Path("target.json").c_str(), Path("Config.json").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomically(Path("Config.json"), "config").ok());
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(Path("target.json"), &text).ok());
+  EXPECT_EQ(text, "target");
+  struct stat info;
+  ASSERT_EQ(::lstat(Path("Config.json").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+TEST_F(FileUtilTest, AtomicWriteFailuresAreReportedAndChangeNothing) {
+  Write("plain", "x");
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {Path("missing/Log.json"), ENOENT},
+      {Path("plain/Log.json"), ENOTDIR},
+      {Path("folder/"), EISDIR},
+      // Not writable even for root.
+      {"/proc/viewer-file-util-test/Log.json", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileStatus status = WriteFileAtomically(c.path, "data");
+    EXPECT_EQ(status.error, c.error) << status.message;
+    EXPECT_FALSE(status.message.empty());
+  }
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"plain"});
+
+  // Permissions do not hold root back, so this case only runs for ordinary users.
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::mkdir(Path("locked").c_str(), 0500), 0);
+    FileStatus status = WriteFileAtomically(Path("locked/Log.json"), "data");
+    EXPECT_EQ(status.error, EACCES) << status.message;
+  }
+}
+
+TEST_F(FileUtilTest, AtomicWriteReportsAFailedWriteAndKeepsTheOldFile) {
+  // A file-size limit makes write() fail the way a full disk does.
+  Write("Log.json", "old");
+  std::string big(256 * 1024, 'b');
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileStatus status = WriteFileAtomically(Path("Log.json"), big);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(status.error, EFBIG) << status.message;
+  EXPECT_NE(status.message.find("cannot write"), std::string::npos) << status.message;
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(Path("Log.json"), &text).ok());
+  EXPECT_EQ(text, "old");
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"Log.json"});
+}
+
+TEST_F(FileUtilTest, DeleteFileRemovesFilesOnly) {
+  Write("a.json", "1");
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+  EXPECT_TRUE(DeleteFile(Path("a.json")).ok());
+  EXPECT_FALSE(PathExists(Path("a.json")));
+  EXPECT_EQ(DeleteFile(Path("a.json")).error, ENOENT);
+  EXPECT_FALSE(DeleteFile(Path("folder")).ok());
+  EXPECT_TRUE(IsDirectory(Path("folder")));
+}
+
+TEST_F(FileUtilTest, CreateDirectoriesMakesEveryMissingLevelPrivate) {
+  mode_t old_umask = ::umask(022);
+  FileStatus status = CreateDirectories(Path("Vantrel/Viewer/sub"));
+  ::umask(old_umask);
+  ASSERT_TRUE(status.ok()) << status.message;
+  for (const char* level : {"Vantrel", "Vantrel/Viewer", "Vantrel/Viewer/sub"}) {
+    SCOPED_TRACE(level);
+    EXPECT_TRUE(IsDirectory(Path(level)));
+    EXPECT_EQ(ModeOf(Path(level)), 0700u);
+  }
+  // Existing folders, doubled and trailing separators are fine.
+  EXPECT_TRUE(CreateDirectories(Path("Vantrel//Viewer/")).ok());
+  EXPECT_TRUE(CreateDirectories(dir_).ok());
+
+  Write("file", "x");
+  EXPECT_EQ(CreateDirectories(Path("file")).error, ENOTDIR);
+  EXPECT_EQ(CreateDirectories(Path("file/below")).error, ENOTDIR);
+  EXPECT_EQ(CreateDirectories("").error, ENOENT);
+}
+
+TEST_F(FileUtilTest, RemoveRecursivelyDoesNotFollowLinksOutOfTheTree) {
+  std::string outside;
+  ASSERT_TRUE(MakeTempDirectory("file_util_outside.", &outside).ok());
+  std::string keep = outside + "/keep.json";
+  ASSERT_TRUE(WriteFileAtomically(keep, "keep").ok());
+
+  ASSERT_TRUE(CreateDirectories(Path("tree/a/b")).ok());
+  Write("tree/a/b/c.json", "c");
+  ASSERT_EQ(::symlink(outside.c_str(), Path("tree/a/link").c_str()), 0);
+  FileStatus status = RemoveRecursively(Path("tree"));
+  ASSERT_TRUE(status.ok()) << status.message;
+  EXPECT_FALSE(PathExists(Path("tree")));
+  EXPECT_TRUE(PathExists(keep));
+  EXPECT_TRUE(RemoveRecursively(Path("tree")).ok());  // already gone
+
+  Write("single.json", "s");
+  EXPECT_TRUE(RemoveRecursively(Path("single.json")).ok());
+  EXPECT_FALSE(PathExists(Path("single.json")));
+  EXPECT_TRUE(RemoveRecursively(outside).ok());
+}
+
+TEST(TempDirectoryTest, FollowsTmpdirWhenItIsAbsolute) {
+  const char* saved = std::getenv("TMPDIR");
+  std::string saved_value = saved ? saved : "";
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* expected;
+  };
+  const Case cases[] = {
+      {nullptr, "/tmp"}, {"/var/tmp", "/var/tmp"}, {"/var/tmp///", "/var/tmp"},
+      {"relative", "/tmp"}, {"", "/tmp"}, {"/", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value) {
+      ::setenv("TMPDIR", c.value, 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(TempDirectory(), c.expected);
+  }
+  if (saved) {
+    ::setenv("TMPDIR", saved_value.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+TEST(TempDirectoryTest, MakeTempDirectoryCreatesDistinctPrivateFolders) {
+  std::string first, second;
+  ASSERT_TRUE(MakeTempDirectory("viewer_test.", &first).ok());
+  ASSERT_TRUE(MakeTempDirectory("viewer_test.", &second).ok());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(TempDirectory() + "/viewer_test.", 0), 0u) << first;
+  struct stat info;
+  ASSERT_EQ(::stat(first.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(RemoveRecursively(first).ok());
+  EXPECT_TRUE(RemoveRecursively(second).ok());
+
+  std::string untouched = "untouched";
+  EXPECT_FALSE(MakeTempDirectory("no/such/folder.", &untouched).ok());
+  EXPECT_EQ(untouched, "untouched");
+}
+
+}  // namespace
+}  // namespace base
