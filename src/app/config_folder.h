@@ -1,0 +1,23 @@
+// The per-user configuration folder: $XDG_CONFIG_HOME when it is set to an absolute path, else
+// $HOME/.config (the password database's home folder when HOME is unset or empty), then the
+// vendor folder "Vantrel" and the application folder "Viewer". It holds Config.json, .uc and
+// Log.json.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+inline constexpr std::string_view kVendorName = "Vantrel";
+inline constexpr std::string_view kApplicationName = "Viewer";
+
+// The folder's path, always ending in '/'. Reads the environment; any thread.
+std::string ConfigurationFolder();
+
+// Creates `folder` and every missing parent, each new one with mode 0700 (less what the umask
+// takes); folders that exist already are left as they are. Returns true when `folder` is a
+// directory afterwards.
+bool CreateConfigurationFolder(const std::string& folder);
+
+}  // namespace app

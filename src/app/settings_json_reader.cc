@@ -1,0 +1,378 @@
+// Tolerant reader of Config.json (rules in settings_json.h).
+//
+// The reader walks the text once. For each member it asks the target object to name its members
+// (VisitMembers) to a visitor that knows the key just read; the member whose name matches reads
+// its value straight from the text, so a member is applied the moment it is read, in file
+// order, and a setter with rules (Recent.Limit) sees exactly the state the members before it
+// left. Recursion is bounded, so a hand-made file of nested brackets cannot exhaust the stack.
+#include <charconv>
+#include <cstdint>
+
+#include "app/settings_json.h"
+
+namespace app {
+
+namespace {
+
+// Deeper unknown values than this make the text unreadable.
+constexpr int kMaxDepth = 512;
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+
+bool IsTokenChar(char c) { return IsNameChar(c) || c == '+' || c == '-' || c == '.'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// A scalar as it stood in the text: a string's decoded content or a bare word (number or literal).
+struct Scalar {
+  enum Kind { kNone, kString, kWord } kind = kNone;
+  std::string text;
+};
+
+bool ParseInt32(std::string_view text, std::int32_t& value) {
+  if (text.empty()) return false;
+  std::int32_t parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : text_(text) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  }
+
+  bool ok() const { return ok_; }
+  void Fail() { ok_ = false; }
+  bool AtEnd() const { return pos_ >= text_.size(); }
+
+  // The next byte that is neither blank nor part of a comment, 0 at the end or after a fault.
+  char Peek() {
+    SkipBlanks();
+    return ok_ && pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+  void Advance() { ++pos_; }
+
+  // A string at the cursor (double or single quotes), decoded; `out` may be null to skip it.
+  bool ReadString(std::string* out) {
+    const char quote = text_[pos_++];
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (c == quote) return true;
+      if (c != '\\') {
+        if (out) *out += c;
+        continue;
+      }
+      if (pos_ >= text_.size()) break;
+      const char e = text_[pos_++];
+      switch (e) {
+        case 'b': Put(out, '\b'); break;
+        case 'f': Put(out, '\f'); break;
+        case 'n': Put(out, '\n'); break;
+        case 'r': Put(out, '\r'); break;
+        case 't': Put(out, '\t'); break;
+        case 'u': ReadUnicodeEscape(out); break;
+        default: Put(out, e);  // \" \\ \/ and, tolerated, any other escaped byte as itself
+      }
+    }
+    Fail();  // unterminated
+    return false;
+  }
+
+  // A bare word (number, true, false, null, unquoted name); empty when none stands here.
+  std::string_view ReadWord(bool name_only) {
+    const size_t start = pos_;
+    while (pos_ < text_.size() && (name_only ? IsNameChar(text_[pos_]) : IsTokenChar(text_[pos_])))
+      ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+  // A scalar at the cursor; containers are skipped and give kNone.
+  Scalar ReadScalar(int depth) {
+    Scalar scalar;
+    const char c = Peek();
+    if (c == '"' || c == '\'') {
+      if (ReadString(&scalar.text)) scalar.kind = Scalar::kString;
+    } else if (c == '{' || c == '[') {
+      SkipValue(depth);
+    } else {
+      const std::string_view word = ReadWord(false);
+      if (word.empty()) {
+        Fail();
+      } else {
+        scalar.kind = Scalar::kWord;
+        scalar.text = word;
+      }
+    }
+    return scalar;
+  }
+
+  void SkipValue(int depth) {
+    const char c = Peek();
+    if (!ok_) return;
+    if (c == '"' || c == '\'') {
+      ReadString(nullptr);
+    } else if (c == '{' || c == '[') {
+      if (depth >= kMaxDepth) return Fail();
+      const char close = c == '{' ? '}' : ']';
+      Advance();
+      for (;;) {
+        const char n = Peek();
+        if (!ok_) return;
+        if (n == close) return Advance();
+        if (n == ',' || n == ':' || n == '=') {
+          Advance();
+          continue;
+        }
+        if (n == '\0' || n == '}' || n == ']') return Fail();
+        SkipValue(depth + 1);
+      }
+    } else if (ReadWord(false).empty()) {
+      Fail();
+    }
+  }
+
+ private:
+  static void Put(std::string* out, char c) {
+    if (out) *out += c;
+  }
+
+  bool ReadHex4(std::uint32_t& code) {
+    if (text_.size() - pos_ < 4) return false;
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int v = HexValue(text_[pos_ + i]);
+      if (v < 0) return false;
+      code = code * 16 + v;
+    }
+    pos_ += 4;
+    return true;
+  }
+
+  void ReadUnicodeEscape(std::string* out) {
+    std::uint32_t code;
+    if (!ReadHex4(code)) return Put(out, 'u');
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      std::uint32_t low;
+      const size_t save = pos_;
+      if (text_.substr(pos_, 2) == "\\u" && (pos_ += 2, ReadHex4(low)) && low >= 0xDC00 &&
+          low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      } else {
+        pos_ = save;
+        code = 0xFFFD;
+      }
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (out) AppendUtf8(*out, code);
+  }
+
+  void SkipBlanks() {
+    while (ok_ && pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++pos_;
+      } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
+        const size_t eol = text_.find('\n', pos_);
+        pos_ = eol == std::string_view::npos ? text_.size() : eol + 1;
+      } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
+        const size_t end = text_.find("*/", pos_ + 2);
+        if (end == std::string_view::npos) return Fail();
+        pos_ = end + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+void ReadObject(Cursor& cursor, TSettingsObject& object, int depth);
+
+// Finds the member named by one key of the file and reads its value from the cursor.
+class MemberReader final : public TSettingsVisitor {
+ public:
+  MemberReader(Cursor& cursor, std::string_view name, int depth)
+      : cursor_(cursor), name_(name), depth_(depth) {}
+
+  bool matched() const { return matched_; }
+
+  bool Text(std::string_view key, std::string& value) override {
+    if (!Match(key)) return false;
+    Scalar s = cursor_.ReadScalar(depth_);
+    if (s.kind != Scalar::kString) return false;
+    value = std::move(s.text);
+    return true;
+  }
+  bool Int(std::string_view key, std::int32_t& value) override {
+    if (!Match(key)) return false;
+    const Scalar s = cursor_.ReadScalar(depth_);
+    return s.kind != Scalar::kNone && ParseInt32(s.text, value);
+  }
+  bool Bool(std::string_view key, bool& value) override {
+    if (!Match(key)) return false;
+    const Scalar s = cursor_.ReadScalar(depth_);
+    if (s.kind == Scalar::kNone) return false;
+    if (EqualsIgnoringAsciiCase(s.text, "true")) {
+      value = true;
+      return true;
+    }
+    if (EqualsIgnoringAsciiCase(s.text, "false")) {
+      value = false;
+      return true;
+    }
+    return false;
+  }
+  bool Texts(std::string_view key, std::vector<std::string>& value) override {
+    if (!Match(key)) return false;
+    if (cursor_.Peek() != '[') {
+      cursor_.SkipValue(depth_);
+      return false;
+    }
+    cursor_.Advance();
+    std::vector<std::string> items;
+    for (;;) {
+      const char c = cursor_.Peek();
+      if (!cursor_.ok()) return false;
+      if (c == ']') {
+        cursor_.Advance();
+        break;
+      }
+      if (c == ',') {
+        cursor_.Advance();
+        continue;
+      }
+      if (c == '\0' || c == '}' || c == ':') {
+        cursor_.Fail();
+        return false;
+      }
+      // Only strings are entries; anything else in the list is dropped.
+      Scalar s = cursor_.ReadScalar(depth_ + 1);
+      if (s.kind == Scalar::kString) items.push_back(std::move(s.text));
+    }
+    value = std::move(items);
+    return true;
+  }
+  bool Enum(std::string_view key, int& ordinal, std::span<const std::string_view> names) override {
+    if (!Match(key)) return false;
+    const Scalar s = cursor_.ReadScalar(depth_);
+    if (s.kind == Scalar::kNone) return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (EqualsIgnoringAsciiCase(s.text, names[i])) {
+        ordinal = static_cast<int>(i);
+        return true;
+      }
+    }
+    std::int32_t number;
+    if (s.kind == Scalar::kWord && ParseInt32(s.text, number) && number >= 0 &&
+        static_cast<size_t>(number) < names.size()) {
+      ordinal = number;
+      return true;
+    }
+    return false;
+  }
+  void Section(std::string_view key, TSettingsObject& section) override {
+    if (!Match(key)) return;
+    if (cursor_.Peek() == '{') {
+      ReadObject(cursor_, section, depth_ + 1);
+    } else {
+      cursor_.SkipValue(depth_);
+    }
+  }
+
+ private:
+  bool Match(std::string_view key) {
+    if (matched_ || !cursor_.ok() || !EqualsIgnoringAsciiCase(key, name_)) return false;
+    matched_ = true;
+    return true;
+  }
+
+  Cursor& cursor_;
+  const std::string_view name_;
+  const int depth_;
+  bool matched_ = false;
+};
+
+// Reads the object at the cursor (which stands on its '{') into `object`.
+void ReadObject(Cursor& cursor, TSettingsObject& object, int depth) {
+  cursor.Advance();
+  for (;;) {
+    const char c = cursor.Peek();
+    if (!cursor.ok()) return;
+    if (c == '}') return cursor.Advance();
+    if (c == ',') {
+      cursor.Advance();
+      continue;
+    }
+    std::string name;
+    if (c == '"' || c == '\'') {
+      if (!cursor.ReadString(&name)) return;
+    } else {
+      name = cursor.ReadWord(true);
+      if (name.empty()) return cursor.Fail();
+    }
+    const char colon = cursor.Peek();
+    if (colon != ':' && colon != '=') return cursor.Fail();
+    cursor.Advance();
+    if (cursor.Peek() == '\0') return cursor.Fail();
+    MemberReader reader(cursor, name, depth);
+    object.VisitMembers(reader);
+    if (!reader.matched()) cursor.SkipValue(depth);
+  }
+}
+
+}  // namespace
+
+bool ReadSettingsJson(std::string_view text, TSettingsObject& object) {
+  Cursor cursor(text);
+  if (cursor.Peek() != '{') return false;
+  ReadObject(cursor, object, 1);
+  if (!cursor.ok()) return false;
+  cursor.Peek();
+  return cursor.ok() && cursor.AtEnd();
+}
+
+}  // namespace app

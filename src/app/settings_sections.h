@@ -1,0 +1,148 @@
+// The sections of the viewer's settings: window placement, bars, colours, auto-refresh, the
+// recent list and the last update answer of the web service.
+//
+// A section is a plain object of public members. A new section holds zeros and empty texts;
+// SetDefaults puts in the defaults that Config.json falls back to. Members are touched on the
+// main thread only. VisitMembers lists the persisted members in their written order (see
+// settings_visitor.h); the members below are declared in that same order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings_visitor.h"
+
+namespace app {
+
+// A colour as the settings store it: $00BBGGRR, red in the low byte.
+using TColor = std::int32_t;
+
+// Window state of the last saved placement; written, never applied.
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
+
+// Base of the sections.
+class TVantrelSettings : public TSettingsObject {
+ public:
+  // Puts the section's defaults in; members without a default keep their value.
+  virtual void SetDefaults() {}
+};
+
+// Last placement of a main window, in pixels.
+class TVantrelViewerWindowSettings : public TVantrelSettings {
+ public:
+  void SetDefaults() override;  // 150, 150, 600 x 800; WindowState is left alone
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  TWindowState WindowState = TWindowState::wsNormal;
+};
+
+// Which bars the main windows show.
+class TVantrelViewerViewSettings : public TVantrelSettings {
+ public:
+  void SetDefaults() override;  // both true
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+  bool StatusBar = false;
+  bool NodePathStatusBar = false;
+};
+
+// Colours of the tree control and the window. Each light key feeds the tree's property of the
+// same name plus "Color" (the four type colours without their trailing underscore), each dark
+// key the property of the light name plus "ColorDark". BrandPrimary and BrandSecondary are kept
+// and written but read by no feature.
+class TVantrelViewerStyleSettings : public TVantrelSettings {
+ public:
+  void SetDefaults() override;
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+  TColor ContentEven = 0;
+  TColor ContentOdd = 0;
+  TColor TreeLines = 0;
+  TColor InformationPanel = 0;
+  TColor SearchResultsFocused = 0;
+  TColor SearchResults = 0;
+  TColor String_ = 0;
+  TColor Object_ = 0;
+  TColor Boolean_ = 0;
+  TColor Number_ = 0;
+  TColor TextLow = 0;
+  TColor TextMedium = 0;
+  TColor TextHigh = 0;
+  TColor FousedLine = 0;
+  TColor Crem = 0;
+  TColor ContentEvenDark = 0;
+  TColor ContentOddDark = 0;
+  TColor TreeLinesDark = 0;
+  TColor InformationPanelDark = 0;
+  TColor SearchResultsFocusedDark = 0;
+  TColor SearchResultsDark = 0;
+  TColor StringDark = 0;
+  TColor ObjectDark = 0;
+  TColor BooleanDark = 0;
+  TColor NumberDark = 0;
+  TColor TextLowDark = 0;
+  TColor TextMediumDark = 0;
+  TColor TextHighDark = 0;
+  TColor FousedLineDark = 0;
+  TColor CremDark = 0;
+  TColor BrandPrimary = 0;
+  TColor BrandSecondary = 0;
+};
+
+// How an open document follows changes of its files: Active watches at all, Silent reloads
+// without asking, Instant reloads at once instead of at the next activation.
+class TVantrelViewerAutoRefreshSettings : public TVantrelSettings {
+ public:
+  void SetDefaults() override;  // true, true, false
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+  bool Active = false;
+  bool Silent = false;
+  bool Instant = false;
+};
+
+// The Open Recent list, oldest entry first. Entries are full file paths or URLs; a URL entry
+// never holds "user:password@" (it is removed on the way in, also from a hand-edited file).
+class TVantrelViewerRecentSettings : public TVantrelSettings {
+ public:
+  void SetDefaults() override;  // empty list, SetLimit(10)
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+  const std::vector<std::string>& List() const { return list_; }
+  std::int32_t Limit() const { return limit_; }
+
+  // Moves `entry` to the newest place: drops an equal entry (exact comparison), drops the
+  // oldest entries until at most Limit - 1 remain, then appends it. So the list holds it once,
+  // and at most Limit entries when Limit is at least 1 (the new entry alone when it is not).
+  void Add(std::string_view entry);
+  // A changed limit drops the oldest entries until at most `limit` remain (all when limit <= 0);
+  // an unchanged limit leaves the list alone, even when it is longer.
+  void SetLimit(std::int32_t limit);
+
+ private:
+  std::vector<std::string> list_;
+  std::int32_t limit_ = 0;
+};
+
+// The last update answer of the web service. It has no defaults: empty until an answer or the
+// file fills it.
+class TVantrelUpdateInformation : public TVantrelSettings {
+ public:
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+  std::string MinVersion;
+  std::string Version;
+  std::string Message;
+  std::string URL;
+};
+
+// `entry` without the "user:password@" part of a URL's authority; other texts unchanged.
+std::string WithoutUrlCredentials(std::string_view entry);
+
+}  // namespace app

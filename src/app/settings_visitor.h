@@ -1,0 +1,45 @@
+// The one list of persisted members of every settings section.
+//
+// Each section names its members once, in the order in which Config.json holds them, by calling
+// one method of a TSettingsVisitor per member (TSettingsObject::VisitMembers). The writer
+// walks that list to produce the text; the reader walks it to find the member that a key of the
+// file names. So load and save can never disagree about a key, its type or its place.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+class TSettingsVisitor;
+
+// Anything whose members Config.json holds: the root settings object and each of its sections.
+class TSettingsObject {
+ public:
+  virtual ~TSettingsObject() = default;
+  // Names every persisted member, in written order, to `visitor`.
+  virtual void VisitMembers(TSettingsVisitor& visitor) = 0;
+};
+
+class TSettingsVisitor {
+ public:
+  virtual ~TSettingsVisitor() = default;
+
+  // Each call names one member and hands over its current value. A call returns true when the
+  // visitor replaced the value (the reader found the key with a value of a usable type); a
+  // section that must react to a change (a setter with rules) checks the result. The writer
+  // never changes a value and always returns false.
+  virtual bool Text(std::string_view key, std::string& value) = 0;
+  virtual bool Int(std::string_view key, std::int32_t& value) = 0;
+  virtual bool Bool(std::string_view key, bool& value) = 0;
+  virtual bool Texts(std::string_view key, std::vector<std::string>& value) = 0;
+  // An enumeration stored by name; `ordinal` indexes `names`.
+  virtual bool Enum(std::string_view key, int& ordinal, std::span<const std::string_view> names) = 0;
+  // A nested section, written as an object holding the section's own members.
+  virtual void Section(std::string_view key, TSettingsObject& section) = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,132 @@
+// Loading and saving the settings object; the creation rules for ID and Logging.
+#include "app/viewer_settings.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "app/program_version.h"
+#include "app/settings_json.h"
+#include "base/file_util.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kConfigFileName = "Config.json";
+constexpr const char* kBrokenSuffix = ".broken";
+// A settings file is a few kilobytes; anything past this is not one of ours.
+constexpr uint64_t kMaxConfigSize = 16 << 20;
+
+enum class ReadResult { kRead, kMissing, kFailed };
+
+ReadResult ReadConfigFile(const std::string& path, std::string& text) {
+  const std::optional<uint64_t> size = base::FileSize(path);
+  if (!size) return base::PathExists(path) ? ReadResult::kFailed : ReadResult::kMissing;
+  if (*size > kMaxConfigSize) return ReadResult::kFailed;
+  const base::FileStatus status = base::ReadFileToString(path, &text);
+  if (status.ok()) return ReadResult::kRead;
+  return status.error == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
+}
+
+}  // namespace
+
+TVantrelViewerSettings::TVantrelViewerSettings(std::string config_folder)
+    : config_folder_(std::move(config_folder)) {
+  SetDefaults();
+}
+
+void TVantrelViewerSettings::SetDefaults() {
+  Window.SetDefaults();
+  View.SetDefaults();
+  Style.SetDefaults();
+  AutoRefresh.SetDefaults();
+  Recent.SetDefaults();
+  Logging = 1;
+  CheckForUpdate = true;
+}
+
+void TVantrelViewerSettings::VisitMembers(TSettingsVisitor& visitor) {
+  visitor.Text("Version", Version);
+  visitor.Text("ID", ID);
+  visitor.Text("LastSkipVersion", LastSkipVersion);
+  visitor.Text("LastSeenID", LastSeenID);
+  visitor.Section("Window", Window);
+  visitor.Section("View", View);
+  visitor.Section("Style", Style);
+  visitor.Section("AutoRefresh", AutoRefresh);
+  visitor.Section("Recent", Recent);
+  visitor.Int("Logging", Logging);
+  visitor.Section("UpdateInformation", UpdateInformation);
+  visitor.Bool("CheckForUpdate", CheckForUpdate);
+}
+
+bool TVantrelViewerSettings::Load() {
+  SetDefaults();
+  file_name_ = config_folder_ + kConfigFileName;
+  std::string text;
+  bool parsed = false;
+  switch (ReadConfigFile(file_name_, text)) {
+    case ReadResult::kRead:
+      parsed = ReadSettingsJson(text, *this);
+      last_text_ = parsed ? std::move(text) : std::string();
+      move_aside_ = !parsed;
+      break;
+    case ReadResult::kFailed:
+      last_text_.clear();
+      move_aside_ = true;
+      break;
+    case ReadResult::kMissing:
+      // The text last read stays: a file deleted behind our back is written again only when
+      // something changes.
+      move_aside_ = false;
+      break;
+  }
+  Version = ProgramVersion();
+  return parsed;
+}
+
+std::string TVantrelViewerSettings::ToJson() { return WriteSettingsJson(*this); }
+
+bool TVantrelViewerSettings::Save() {
+  if (file_name_.empty()) return false;
+  std::string text = ToJson();
+  if (text == last_text_) return true;
+  if (move_aside_) {
+    // Whatever the user had in a file we could not read is kept for them, not overwritten.
+    const std::string aside = file_name_ + kBrokenSuffix;
+    if (rename(file_name_.c_str(), aside.c_str()) != 0 && errno != ENOENT) return false;
+    move_aside_ = false;
+  }
+  if (!base::WriteFileAtomically(file_name_, text, 0600).ok()) return false;
+  last_text_ = std::move(text);
+  return true;
+}
+
+std::string NewInstallationID() {
+  unsigned char bytes[32];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    got += static_cast<size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(64);
+  for (const unsigned char b : bytes) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id;
+}
+
+void TVantrelViewerSettings::ApplyWindowCreationRules() {
+  if (ID.empty()) ID = NewInstallationID();
+  if (Logging == 0) Logging = 1;
+}
+
+}  // namespace app

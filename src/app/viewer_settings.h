@@ -1,0 +1,83 @@
+// The viewer's settings object and its file Config.json.
+//
+// One TVantrelViewerSettings lives for the whole process (created with its defaults at start-up,
+// before any file is read). Every main window re-reads it with Load when it is created and when
+// it is shown, and the shell writes it back with Save at fixed moments; Save writes only when
+// the text differs from the text last read or written, so repeated saves cost one comparison.
+// The core and the watcher never see this object: the shell hands them the values they need.
+//
+// Main thread only. Not copyable: the process has one settings object, and a copy would keep
+// its own idea of what the file last held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/settings_sections.h"
+
+namespace app {
+
+class TVantrelViewerSettings final : public TSettingsObject {
+ public:
+  // `config_folder` is the per-user configuration folder (see config_folder.h), ending in '/';
+  // Config.json lives in it. The object starts with its defaults and reads nothing yet.
+  explicit TVantrelViewerSettings(std::string config_folder);
+  TVantrelViewerSettings(const TVantrelViewerSettings&) = delete;
+  TVantrelViewerSettings& operator=(const TVantrelViewerSettings&) = delete;
+
+  // Members, in written order. The four root texts have no defaults: they keep what they hold
+  // until the file or the program sets them.
+  std::string Version;          // the running program's version, set by every Load
+  std::string ID;               // this installation's identifier, see ApplyWindowCreationRules
+  std::string LastSkipVersion;  // version of the last update message the user skipped
+  std::string LastSeenID;       // identifier of the last in-app message the user skipped
+  TVantrelViewerWindowSettings Window;
+  TVantrelViewerViewSettings View;
+  TVantrelViewerStyleSettings Style;
+  TVantrelViewerAutoRefreshSettings AutoRefresh;
+  TVantrelViewerRecentSettings Recent;
+  std::int32_t Logging = 0;  // 1: the timing log is written and sent; any other value: neither
+  TVantrelUpdateInformation UpdateInformation;
+  bool CheckForUpdate = false;  // check for an update at start-up
+
+  // Defaults of Window, View, Style, AutoRefresh and Recent, Logging 1, CheckForUpdate true.
+  // UpdateInformation, the four root texts and Window.WindowState are left alone.
+  void SetDefaults();
+
+  // Starts from the defaults and reads Config.json over them. Returns true when the file
+  // existed and was read whole; false when it is missing (defaults only), unreadable or broken
+  // (defaults plus the members read before the fault). Version becomes ProgramVersion() in
+  // every case. A broken or unreadable file is kept: the next Save that writes first moves it
+  // aside to "Config.json.broken" instead of overwriting it.
+  bool Load();
+
+  // Writes Config.json (atomically, mode 0600) unless its text equals the text last read or
+  // written. Returns true when the file holds the current text afterwards (written now or
+  // already); false before the first Load (no file name yet) or when the write failed, in
+  // which case the next Save tries again. The configuration folder must exist.
+  bool Save();
+
+  // The rules each main window applies right after its Load at creation: an empty ID becomes
+  // 64 lower-case hexadecimal digits from 32 bytes of the system's cryptographic random source
+  // (left empty, to be tried again by the next window, if that source fails); a Logging of 0
+  // becomes 1, other values stay.
+  void ApplyWindowCreationRules();
+
+  // The full name of Config.json; empty before the first Load.
+  const std::string& FileName() const { return file_name_; }
+  // The text Save would write now.
+  std::string ToJson();
+
+  void VisitMembers(TSettingsVisitor& visitor) override;
+
+ private:
+  const std::string config_folder_;
+  std::string file_name_;
+  std::string last_text_;     // text last read or written; empty when the last read failed
+  bool move_aside_ = false;   // the file on disk is broken and has not been replaced yet
+};
+
+// 64 lower-case hexadecimal digits from 32 random bytes; empty when no random bytes could be had.
+std::string NewInstallationID();
+
+}  // namespace app

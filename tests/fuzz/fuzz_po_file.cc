@@ -1,0 +1,13 @@
+// .po reader and the UI text table on any bytes: never crashes.
+#include <cstdint>
+#include <string_view>
+
+#include "app/po_file.h"
+#include "app/translation_tools.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const app::TPOFile po(std::string_view(reinterpret_cast<const char*>(data), size));
+  app::TUITextTable table;
+  table.Translate(po);
+  return 0;
+}
