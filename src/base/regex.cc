@@ -23,10 +23,15 @@ bool Regex::ok() const { return re_->ok(); }
 
 bool Regex::FindNext(const char* text, size_t length, size_t start_offset, size_t* match_start,
                      size_t* match_length) const {
-  if (!re_->ok() || start_offset > length) return false;
+  return FindNextWithin(text, length, start_offset, length, match_start, match_length);
+}
+
+bool Regex::FindNextWithin(const char* text, size_t length, size_t start_offset,
+                           size_t end_offset, size_t* match_start, size_t* match_length) const {
+  if (!re_->ok() || start_offset > end_offset || end_offset > length) return false;
   re2::StringPiece whole(text, length);
   re2::StringPiece match;
-  if (!re_->Match(whole, start_offset, length, RE2::UNANCHORED, &match, 1)) return false;
+  if (!re_->Match(whole, start_offset, end_offset, RE2::UNANCHORED, &match, 1)) return false;
   *match_start = static_cast<size_t>(match.data() - text);
   *match_length = match.size();
   return true;

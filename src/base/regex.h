@@ -48,6 +48,12 @@ class Regex {
   // Returns false when there is no match, when start_offset > length, or when !ok().
   bool FindNext(const char* text, size_t length, size_t start_offset, size_t* match_start,
                 size_t* match_length) const;
+  // As FindNext, but the match must also end at or before `end_offset` (<= length), while the
+  // bytes after it still count as context for \b and $. Lets a caller search a long text window
+  // by window without treating a window's end as the end of the text. False when
+  // start_offset > end_offset or end_offset > length.
+  bool FindNextWithin(const char* text, size_t length, size_t start_offset, size_t end_offset,
+                      size_t* match_start, size_t* match_length) const;
 
  private:
   const std::string pattern_;

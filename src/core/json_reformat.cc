@@ -1,0 +1,251 @@
+#include "core/json_reformat.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "core/json_reader.h"
+#include "core/value_token.h"
+
+namespace core {
+
+namespace {
+
+// First byte in [p, end) that a JSON string cannot hold as it is: a control byte or a backslash
+// (which starts an escape to check). `end` if there is none.
+const char* FindStringSpecial(const char* p, const char* end) {
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned block <= 0x1F: min(block, 0x1F) == block.
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, control_max), block);
+    __m128i hit = _mm_or_si128(control, _mm_cmpeq_epi8(block, backslash));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+  while (p < end && static_cast<uint8_t>(*p) >= 0x20 && *p != '\\') ++p;
+  return p;
+}
+
+bool IsHexDigit(char c) { return kJsonHexValue[static_cast<uint8_t>(c)] >= 0; }
+
+class Reformatter {
+ public:
+  Reformatter(TTextWriter& writer, char* text, bool formatted)
+      : writer_(writer), text_(text), formatted_(formatted) {}
+
+  ExportResult Run();
+
+ private:
+  // Each writes the value at `p` (its first byte) and returns the position just past it, or
+  // nullptr after recording the failure. `depth` counts the containers open around the value.
+  char* Value(char* p, int depth);
+  char* Array(char* p, int depth);
+  char* Object(char* p, int depth);
+  void String(const char* start, const char* end);
+  void TextAsString(const char* start, const char* end);
+
+  void LineBreak() {
+    if (formatted_) writer_.AddLineBreakAndIndent();
+  }
+  char* Fail(ExportError error, const char* at) {
+    if (result_.ok()) {
+      result_.error = error;
+      result_.offset = at ? static_cast<size_t>(at - text_) : 0;
+      if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
+    }
+    return nullptr;
+  }
+
+  TTextWriter& writer_;
+  char* const text_;
+  const bool formatted_;
+  ExportResult result_;
+};
+
+ExportResult Reformatter::Run() {
+  const int32_t saved_level = writer_.IndentLevel;
+  bool previous_was_scalar = false;
+  Step step = NextDocument(text_);
+  while (step.kind == StepKind::kValue) {
+    bool scalar = *step.p != '[' && *step.p != '{';
+    if (scalar && previous_was_scalar) writer_.Add("\r\n", 2);
+    char* next = Value(step.p, 0);
+    writer_.IndentLevel = saved_level;
+    if (!next) break;
+    if (writer_.Failed()) {
+      Fail(ExportError::kWriteFailed, next);
+      break;
+    }
+    previous_was_scalar = scalar;
+    step = NextDocument(next);
+  }
+  if (step.kind == StepKind::kError) Fail(ExportError::kMalformed, step.p);
+  if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
+  writer_.IndentLevel = saved_level;
+  return result_;
+}
+
+char* Reformatter::Value(char* p, int depth) {
+  ValueToken token = ScanValueToken(p);
+  switch (token.kind) {
+    case ValueKind::kInvalid:
+      return Fail(ExportError::kMalformed, p);
+    case ValueKind::kArray:
+      return Array(p, depth);
+    case ValueKind::kObject:
+      return Object(p, depth);
+    case ValueKind::kString:
+      String(token.start, token.end);
+      break;
+    case ValueKind::kSingleQuoted:
+      writer_.Add('"');
+      writer_.AddJsonEscaped(token.start + 1, static_cast<size_t>(token.end - token.start - 2));
+      writer_.Add('"');
+      break;
+    case ValueKind::kNumber:
+      if (IsStrictJsonNumber(token.start, token.end)) {
+        writer_.Add(token.start, static_cast<size_t>(token.end - token.start));
+      } else {
+        TextAsString(token.start, token.end);
+      }
+      break;
+    case ValueKind::kNull:
+    case ValueKind::kTrue:
+    case ValueKind::kFalse:
+      writer_.Add(token.start, static_cast<size_t>(token.end - token.start));
+      break;
+    case ValueKind::kCallForm:
+    case ValueKind::kRegex:
+      TextAsString(token.start, token.end);
+      break;
+  }
+  return token.end;
+}
+
+char* Reformatter::Array(char* p, int depth) {
+  if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
+  Step step = NextArrayItem(p + 1);
+  if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
+  if (step.kind == StepKind::kEnd) {
+    writer_.Add("[]", 2);
+    return step.p + 1;
+  }
+  LineBreak();
+  ++writer_.IndentLevel;
+  writer_.Add('[');
+  for (;;) {
+    LineBreak();
+    char* next = Value(step.p, depth + 1);
+    if (!next) return nullptr;
+    if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
+    step = NextArrayItem(next);
+    if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : next);
+    if (step.kind == StepKind::kEnd) break;
+    writer_.Add(',');
+  }
+  --writer_.IndentLevel;
+  LineBreak();
+  writer_.Add(']');
+  return step.p + 1;
+}
+
+char* Reformatter::Object(char* p, int depth) {
+  if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
+  writer_.Add('{');
+  ++writer_.IndentLevel;
+  LineBreak();
+  Step step = NextMember(p + 1, /*first=*/true);
+  while (step.kind == StepKind::kValue) {
+    char* name_at = step.p;
+    JsonMemberName member = ScanJsonMemberName(name_at);
+    if (!member) return Fail(ExportError::kMalformed, name_at);
+    const char* name = member.NameStart;
+    int32_t length = member.NameLength;
+    if (*name_at == '"' && std::memchr(name, '\\', static_cast<size_t>(length))) {
+      char* position = name_at;
+      name = ReadJsonMemberName(position, &length);
+      if (!name) return Fail(ExportError::kMalformed, name_at);
+    }
+    writer_.Add('"');
+    writer_.AddJsonEscaped(name, static_cast<size_t>(length));
+    if (formatted_) {
+      writer_.Add("\": ", 3);
+    } else {
+      writer_.Add("\":", 2);
+    }
+    char* value = SkipBlanksAndComments(const_cast<char*>(member.ValuePosition));
+    if (!value) return Fail(ExportError::kMalformed, member.ValuePosition);
+    char* next = Value(value, depth + 1);
+    if (!next) return nullptr;
+    if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
+    step = NextMember(next, /*first=*/false);
+    if (step.kind == StepKind::kValue) {
+      writer_.Add(',');
+      LineBreak();
+    }
+  }
+  if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
+  --writer_.IndentLevel;
+  LineBreak();
+  writer_.Add('}');
+  return step.p + 1;
+}
+
+// A double-quoted string from its opening quote to just past its closing quote. Escapes are kept
+// as written; only what would make the output invalid JSON is rewritten.
+void Reformatter::String(const char* start, const char* end) {
+  const char* close = end - 1;
+  const char* p = FindStringSpecial(start + 1, close);
+  if (p == close) {
+    writer_.Add(start, static_cast<size_t>(end - start));
+    return;
+  }
+  const char* run = start;
+  while (p < close) {
+    writer_.Add(run, static_cast<size_t>(p - run));
+    if (*p != '\\') {  // a raw control byte
+      writer_.AddJsonEscaped(p, 1);
+      run = ++p;
+    } else {
+      char next = p + 1 < close ? p[1] : '\0';
+      if (std::strchr("\"\\/bfnrt", next) && next != '\0') {
+        writer_.Add(p, 2);
+        p += 2;
+      } else if (next == 'u' && close - p >= 6 && IsHexDigit(p[2]) && IsHexDigit(p[3]) &&
+                 IsHexDigit(p[4]) && IsHexDigit(p[5])) {
+        writer_.Add(p, 6);
+        p += 6;
+      } else if (static_cast<uint8_t>(next) >= 0x20 && static_cast<uint8_t>(next) <= 0x7F &&
+                 next != 'u') {
+        // The reader takes the byte after an unknown escape for itself (\q is q, \' is ').
+        writer_.AddJsonEscaped(p + 1, 1);
+        p += 2;
+      } else {
+        // Nothing the reader decodes (\u without four hex digits, a backslash before a control
+        // or non-ASCII byte): keep the backslash as text.
+        writer_.Add("\\\\", 2);
+        p += 1;
+      }
+      run = p;
+    }
+    p = FindStringSpecial(p, close);
+  }
+  writer_.Add(run, static_cast<size_t>(end - run));
+}
+
+void Reformatter::TextAsString(const char* start, const char* end) {
+  writer_.Add('"');
+  writer_.AddJsonEscaped(start, static_cast<size_t>(end - start));
+  writer_.Add('"');
+}
+
+}  // namespace
+
+ExportResult ReformatJsonDocuments(TTextWriter& writer, char* text, bool formatted) {
+  return Reformatter(writer, text, formatted).Run();
+}
+
+}  // namespace core

@@ -1,0 +1,32 @@
+// Minified and formatted JSON out of the lenient JSON of a document or of one value.
+//
+// Layout: minified output has no blank outside strings; formatted output breaks lines with CR LF
+// and indents one TAB per level (TTextWriter::AddLineBreakAndIndent): an array starts on a line
+// of its own (so a document that is an array starts with CR LF, and an array that is a member
+// value follows the name's ": " on the next line), `{` stays on its line, every item and member
+// starts a line one TAB deeper, closing brackets stand on their own line, `[]` stays empty and
+// an empty object is `{`, CR LF, its level + 1 TABs, `}`. Members are separated by `,` only.
+//
+// The output is always JSON: member names are decoded and escaped again; string values keep
+// their escapes as written, except that raw control bytes are escaped and an escape JSON does not
+// know is written as what the reader decodes it to; single-quoted strings, call forms such as
+// `new Date(1)`, regular-expression literals and number runs that are no JSON number (`0123`,
+// `1.2.3`) become JSON strings of their text. Comments and extra commas are dropped, a missing
+// comma is supplied.
+//
+// Several top-level documents (JSON Lines, or files loaded together) follow each other directly,
+// except that two scalar documents in a row are separated by CR LF so they cannot run together.
+#pragma once
+
+#include "core/export_result.h"
+#include "core/text_writer.h"
+
+namespace core {
+
+// Writes every top-level document of `text` (NUL-terminated, a private copy: escaped member names
+// are decoded in place) to `writer`. Stops at the first value it cannot read (kMalformed), at
+// the 502nd nested container (kTooDeep) or when the writer fails (kWriteFailed); what was written
+// before stays written. Leaves writer.IndentLevel as it found it. An empty text writes nothing.
+ExportResult ReformatJsonDocuments(TTextWriter& writer, char* text, bool formatted);
+
+}  // namespace core

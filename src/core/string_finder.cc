@@ -1,0 +1,219 @@
+// The search thread's body: batching and reports, the plain search, the regular-expression search
+// and FindMatch.
+//
+// Contents:
+//   construction and start       Create, Launch
+//   thread body and reports      Execute, Report, AddHit, ReportIfDue, OnTerminate
+//   searches                     DoFind, FindPlain, FindRegex
+//   painting                     FindMatch
+#include "core/string_finder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/clock.h"
+#include "core/substring_search.h"
+
+namespace core {
+namespace {
+
+// A regular-expression match may run this far past the end of the window it starts in. Each
+// window's search reads this much of the next window again, so it is kept well below the window.
+constexpr size_t kRegexOverlap = size_t{256} << 10;
+
+// How many hits may pass between two looks at the clock: reading it costs about as much as
+// finding a dense hit, and a report is due at most once per interval anyway.
+constexpr uint32_t kHitsPerClockCheck = 64;
+
+base::Regex::Options RegexOptions(TVStringFinderOptions options) {
+  base::Regex::Options regex_options;
+  regex_options.case_sensitive = (options & vsfoCaseSensitive) != 0;
+  return regex_options;
+}
+
+}  // namespace
+
+TVStringFinder::TVStringFinder(std::shared_ptr<base::ThreadSink> sink,
+                               base::DocumentBufferPtr text, std::string pattern,
+                               FoundEvent on_found, TerminateEvent on_terminate, int64_t start_pos,
+                               TVStringFinderOptions options, int32_t interval)
+    : base::Thread(std::move(sink)),
+      text_(std::move(text)),
+      pattern_(std::move(pattern)),
+      start_pos_(start_pos),
+      interval_(interval),
+      options_(options),
+      on_found_(std::move(on_found)),
+      on_terminate_(std::move(on_terminate)) {}
+
+std::shared_ptr<TVStringFinder> TVStringFinder::Create(
+    std::shared_ptr<base::ThreadSink> sink, base::DocumentBufferPtr text, std::string pattern,
+    FoundEvent on_found, TerminateEvent on_terminate, int64_t start_pos,
+    TVStringFinderOptions options, int32_t interval) {
+  return Launch(std::shared_ptr<TVStringFinder>(
+      new TVStringFinder(std::move(sink), std::move(text), std::move(pattern), std::move(on_found),
+                         std::move(on_terminate), start_pos, options, interval)));
+}
+
+std::shared_ptr<TVStringFinder> TVStringFinder::Launch(std::shared_ptr<TVStringFinder> finder) {
+  if (!finder->Start()) return nullptr;
+  return finder;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thread body and reports
+
+void TVStringFinder::Execute() {
+  // Whatever fails, bad_alloc included, the final report still goes out with Error set: the view
+  // waits for it to leave its running state.
+  try {
+    last_tick_ = base::NowMs();
+    Report();
+    DoFind();
+  } catch (...) {
+    error_ = true;
+  }
+  progress_ = 1.0;
+  try {
+    Report();
+  } catch (...) {
+  }
+}
+
+void TVStringFinder::Report() {
+  Synchronize([this] {
+    if (on_found_) on_found_(*this);
+  });
+  results_.clear();
+}
+
+void TVStringFinder::OnTerminate() {
+  if (on_terminate_) on_terminate_(*this);
+}
+
+bool TVStringFinder::StopRequested() const { return Terminated() || sink()->Detached(); }
+
+void TVStringFinder::SetProgress(uint64_t position) {
+  size_t size = TextSize();
+  progress_ = size == 0 ? 0.0 : std::min(1.0, static_cast<double>(position) / size);
+}
+
+bool TVStringFinder::IntervalPassed() const { return base::NowMs() - last_tick_ > interval_; }
+
+bool TVStringFinder::AddHit(uint64_t offset, bool report_now) {
+  results_.push_back(offset);
+  ++hit_count_;
+  if (report_now || (hit_count_ % kHitsPerClockCheck == 0 && IntervalPassed())) {
+    SetProgress(offset);
+    Report();
+    last_tick_ = base::NowMs();
+  }
+  if (hit_count_ >= kMaxResults) {
+    capped_ = true;
+    return false;
+  }
+  return !StopRequested();
+}
+
+void TVStringFinder::ReportIfDue(uint64_t position) {
+  if (!IntervalPassed()) return;
+  SetProgress(position);
+  Report();
+  last_tick_ = base::NowMs();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searches
+
+void TVStringFinder::DoFind() {
+  if (options_ & vsfoRegex)
+    FindRegex();
+  else
+    FindPlain();
+}
+
+void TVStringFinder::FindPlain() {
+  const SubstringSearcher searcher(pattern_, (options_ & vsfoCaseSensitive) != 0);
+  const char* text = TextData();
+  const size_t size = TextSize();
+  const size_t length = searcher.length();
+  if (length == 0) return;
+  size_t pos = start_pos_ < 1 ? 0 : static_cast<size_t>(start_pos_ - 1);
+  bool first = true;
+  while (pos < size && !StopRequested()) {
+    // Hits starting in [pos, chunk_end): the window adds the bytes the last of them may cover.
+    const size_t chunk_end = std::min(size, pos + kChunkBytes);
+    const size_t window = std::min(size, chunk_end + length - 1);
+    for (size_t hit = searcher.Find(text, window, pos); hit != SubstringSearcher::npos;
+         hit = searcher.Find(text, window, hit + 1)) {
+      if (!AddHit(hit, first)) return;
+      first = false;
+    }
+    pos = chunk_end;
+    ReportIfDue(pos);
+  }
+}
+
+void TVStringFinder::FindRegex() {
+  const base::Regex regex(pattern_, RegexOptions(options_));
+  if (!regex.ok()) {
+    error_ = true;
+    return;
+  }
+  const char* text = TextData();
+  const size_t size = TextSize();
+  size_t pos = 0;
+  while (pos < size && !StopRequested()) {
+    // Matches starting in [pos, chunk_end), each ending by window_end; the whole text stays the
+    // context, so anchors such as \b and $ see the bytes beyond the window.
+    const size_t chunk_end = std::min(size, pos + kChunkBytes);
+    const size_t window_end = std::min(size, chunk_end + kRegexOverlap);
+    while (pos < chunk_end) {
+      size_t start = 0, length = 0;
+      if (!regex.FindNextWithin(text, size, pos, window_end, &start, &length) ||
+          start >= chunk_end) {
+        pos = chunk_end;
+        break;
+      }
+      if (!AddHit(start, false)) return;
+      // One byte on, so an empty match cannot repeat and overlapping matches are all found.
+      pos = start + 1;
+    }
+    ReportIfDue(pos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+int64_t FindMatch(std::string_view text, std::string_view pattern, int64_t& match_len, int& step,
+                  TVFindRegexCache& cache, int64_t start, TVStringFinderOptions options) {
+  match_len = static_cast<int64_t>(pattern.size());
+  step = 0;
+  const size_t from = start < 1 ? 0 : static_cast<size_t>(start - 1);
+  if (from >= text.size()) return 0;  // hits lie inside the text, as the thread's do
+  if (options & vsfoRegex) {
+    // A stale cache (the owner forgot to reset it for a new pattern) is compiled again.
+    if (!cache || cache->pattern() != pattern) {
+      cache.reset();
+      auto regex = std::make_unique<base::Regex>(pattern, RegexOptions(options));
+      if (!regex->ok()) return 0;
+      cache = std::move(regex);
+    }
+    size_t match_start = 0, length = 0;
+    if (!cache->FindNext(text.data(), text.size(), from, &match_start, &length) ||
+        match_start >= text.size()) {
+      return 0;
+    }
+    match_len = static_cast<int64_t>(length);
+    step = 1;
+    return static_cast<int64_t>(match_start) + 1;
+  }
+  const SubstringSearcher searcher(pattern, (options & vsfoCaseSensitive) != 0);
+  size_t hit = searcher.Find(text, from);
+  if (hit == SubstringSearcher::npos) return 0;
+  step = 1;
+  return static_cast<int64_t>(hit) + 1;
+}
+
+}  // namespace core

@@ -1,0 +1,210 @@
+#include "core/value_token.h"
+
+#include "core/json_reader.h"
+
+namespace core {
+
+namespace {
+
+inline bool Is(char c, JsonCharSet set) { return IsJsonCharIn(c, set); }
+
+// `p` is at `n`, `t` or `f`: the literal when all its bytes are there and a literal-end byte
+// follows, else nullptr.
+char* MatchLiteral(char* p, const char* literal, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (p[i] != literal[i]) return nullptr;  // stops at the NUL, which never matches
+  return Is(p[length], kJsonLiteralEnd) ? p + length : nullptr;
+}
+
+// A call form: words (identifier-part runs separated by blanks), then `(`, an optional
+// double-quoted argument without escapes, and everything up to the first `)`.
+char* MatchCallForm(char* p) {
+  char* q = p + 1;
+  while (Is(*q, kJsonIdentifierPart)) ++q;
+  q = SkipJsonBlanks(q);
+  while (Is(*q, kJsonIdentifierStart)) {
+    ++q;
+    while (Is(*q, kJsonIdentifierPart)) ++q;
+    q = SkipJsonBlanks(q);
+  }
+  if (*q != '(') return nullptr;
+  q = SkipJsonBlanks(q + 1);
+  if (*q == '"') {
+    ++q;
+    while (*q != '"') {
+      if (*q == '\\' || *q == '\0') return nullptr;
+      ++q;
+    }
+    ++q;
+  }
+  while (*q != ')') {
+    if (*q == '\0') return nullptr;
+    ++q;
+  }
+  return q + 1;
+}
+
+// `p` is at a slash that starts no comment: up to the closing slash, then on to the first
+// value-end byte (the flags and anything else before it belong to the literal).
+char* MatchRegex(char* p) {
+  char* q = p + 1;
+  while (*q != '/') {
+    if (*q == '\0') return nullptr;
+    ++q;
+  }
+  ++q;
+  while (!Is(*q, kJsonValueEnd)) ++q;
+  while (q > p && IsJsonBlank(q[-1])) --q;
+  return q;
+}
+
+}  // namespace
+
+ValueToken ScanValueToken(char* p) {
+  ValueToken token;
+  token.start = p;
+  char* end = nullptr;
+  ValueKind kind = ValueKind::kInvalid;
+  switch (kJsonTokenClass[static_cast<uint8_t>(*p)]) {
+    case JsonTokenClass::kString: {
+      char* close = FindJsonStringEnd(p);
+      if (*close == '"') end = close + 1, kind = ValueKind::kString;
+      break;
+    }
+    case JsonTokenClass::kSingleQuote: {
+      char* q = p + 1;
+      while (*q != '\'' && static_cast<uint8_t>(*q) > 0x20) ++q;
+      if (*q == '\'') end = q + 1, kind = ValueKind::kSingleQuoted;
+      break;
+    }
+    case JsonTokenClass::kNumber: {
+      char* q = p + 1;
+      while (Is(*q, kJsonNumberPart)) ++q;
+      end = q, kind = ValueKind::kNumber;
+      break;
+    }
+    case JsonTokenClass::kNull:
+      if ((end = MatchLiteral(p, "null", 4))) kind = ValueKind::kNull;
+      break;
+    case JsonTokenClass::kTrue:
+      if ((end = MatchLiteral(p, "true", 4))) kind = ValueKind::kTrue;
+      break;
+    case JsonTokenClass::kFalse:
+      if ((end = MatchLiteral(p, "false", 5))) kind = ValueKind::kFalse;
+      break;
+    case JsonTokenClass::kArrayStart:
+      end = p + 1, kind = ValueKind::kArray;
+      break;
+    case JsonTokenClass::kObjectStart:
+      end = p + 1, kind = ValueKind::kObject;
+      break;
+    case JsonTokenClass::kSlash:
+      if (p[1] != '*' && p[1] != '/' && p[1] != '\0' && (end = MatchRegex(p)))
+        kind = ValueKind::kRegex;
+      break;
+    default:
+      break;
+  }
+  // A word (including an n, t or f that starts no literal) is a value only as a call form.
+  if (kind == ValueKind::kInvalid && Is(*p, kJsonIdentifierStart) &&
+      kJsonTokenClass[static_cast<uint8_t>(*p)] != JsonTokenClass::kNumber) {
+    if ((end = MatchCallForm(p))) kind = ValueKind::kCallForm;
+  }
+  if (kind == ValueKind::kInvalid) end = nullptr;
+  token.kind = kind;
+  token.end = end;
+  return token;
+}
+
+char* SkipBlanksAndComments(char* p) {
+  for (;;) {
+    p = SkipJsonBlanks(p);
+    if (*p != '/') return p;
+    if (p[1] == '*') {
+      char* q = p + 2;
+      while (!(q[0] == '*' && q[1] == '/')) {
+        if (*q == '\0') return nullptr;
+        ++q;
+      }
+      p = q + 2;
+    } else if (p[1] == '/') {
+      char* q = p + 2;
+      while (*q != '\n' && *q != '\r') {
+        if (*q == '\0') return nullptr;
+        ++q;
+      }
+      p = q + 1;  // a CR LF leaves the LF to the blank skip
+    } else {
+      return p;
+    }
+  }
+}
+
+Step NextArrayItem(char* p) {
+  for (;;) {
+    p = SkipBlanksAndComments(p);
+    if (!p) return {StepKind::kError, nullptr};
+    if (*p != ',') break;
+    ++p;
+  }
+  switch (*p) {
+    case ']':
+      return {StepKind::kEnd, p};
+    case '}':
+    case '\0':
+      return {StepKind::kError, p};
+    default:
+      return {StepKind::kValue, p};
+  }
+}
+
+Step NextMember(char* p, bool first) {
+  p = SkipBlanksAndComments(p);
+  if (p && !first && *p == ',') p = SkipBlanksAndComments(p + 1);
+  if (!p) return {StepKind::kError, nullptr};
+  switch (*p) {
+    case '}':
+      return {StepKind::kEnd, p};
+    case ']':
+    case ',':
+    case '\0':
+      return {StepKind::kError, p};
+    default:
+      return {StepKind::kValue, p};
+  }
+}
+
+Step NextDocument(char* p) {
+  for (;;) {
+    p = SkipBlanksAndComments(p);
+    if (!p) return {StepKind::kError, nullptr};
+    if (*p != ',') break;
+    ++p;
+  }
+  return {*p == '\0' ? StepKind::kEnd : StepKind::kValue, p};
+}
+
+bool IsStrictJsonNumber(const char* p, const char* end) {
+  auto digit = [&](const char* q) { return q < end && *q >= '0' && *q <= '9'; };
+  if (p < end && *p == '-') ++p;
+  if (!digit(p)) return false;
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (digit(p)) ++p;
+  }
+  if (p < end && *p == '.') {
+    ++p;
+    if (!digit(p)) return false;
+    while (digit(p)) ++p;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (!digit(p)) return false;
+    while (digit(p)) ++p;
+  }
+  return p == end;
+}
+
+}  // namespace core

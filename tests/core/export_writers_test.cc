@@ -1,0 +1,205 @@
+// The JSON and XML export writers against exact bytes, their failures on text they cannot read,
+// their nesting limit and write errors.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/json_reformat.h"
+#include "core/text_writer.h"
+#include "core/xml_writer.h"
+
+namespace core {
+namespace {
+
+enum class Form { kJson, kJsonFormatted, kXml, kXmlFormatted };
+
+const char* FormName(Form form) {
+  switch (form) {
+    case Form::kJson: return "json";
+    case Form::kJsonFormatted: return "json-formatted";
+    case Form::kXml: return "xml";
+    case Form::kXmlFormatted: return "xml-formatted";
+  }
+  return "";
+}
+
+std::string Write(Form form, std::string_view input, ExportResult* result = nullptr) {
+  std::string copy(input);  // the writers decode in place: a private, NUL-terminated copy
+  TTextWriter writer;
+  ExportResult r;
+  switch (form) {
+    case Form::kJson: r = ReformatJsonDocuments(writer, copy.data(), false); break;
+    case Form::kJsonFormatted: r = ReformatJsonDocuments(writer, copy.data(), true); break;
+    case Form::kXml: r = WriteXmlMinifiedDocuments(writer, copy.data()); break;
+    case Form::kXmlFormatted: r = WriteXmlFormattedDocuments(writer, copy.data()); break;
+  }
+  EXPECT_EQ(writer.IndentLevel, 0);
+  EXPECT_EQ(writer.XmlLevel, 0);
+  EXPECT_EQ(writer.XmlValueCount, 0);
+  std::string out = writer.TakeText();
+  EXPECT_EQ(out.find('\0'), std::string::npos) << "a NUL byte in the output";
+  if (result) *result = r;
+  return out;
+}
+
+struct Golden {
+  Form form;
+  std::string input;
+  std::string expected;
+};
+
+TEST(ExportGolden, ExactBytes) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::vector<Golden> cases = {
+      // Minified JSON.
+      {Form::kJson, R"( { "a" : [ 1 , 2 ] , 'b' : true } )", R"({"a":[1,2],"b":true})"},
+      {Form::kJson, "{\"a\":1}\n{\"b\":2}", R"({"a":1}{"b":2})"},
+      {Form::kJson, "[1 2]", "[1,2]"},
+      {Form::kJson, "[,1,,2,]", "[1,2]"},
+      {Form::kJson, R"({"a":1,})", R"({"a":1})"},
+      {Form::kJson, "/* c */ {// line\n a = 1 /* x */, \"b\" : 'it' } // end\n",
+       R"({"a":1,"b":"it"})"},
+      {Form::kJson, R"~(['x"y', new Date(1), /a.b/gi , ObjectId("5f")])~",
+       R"~(["x\"y","new Date(1)","/a.b/gi","ObjectId(\"5f\")"])~"},
+      {Form::kJson, "[0123, 1.2.3, -0.5e3, 1e, -]", R"(["0123","1.2.3",-0.5e3,"1e","-"])"},
+      {Form::kJson, "12", "12"},
+      {Form::kJson, "1\n2\n\"x\"", "1\r\n2\r\n\"x\""},
+      {Form::kJson, "{\"a\":1}\n5\n{\"b\":2}", R"({"a":1}5{"b":2})"},
+      {Form::kJson, "{\"a\":1},{\"b\":2},", R"({"a":1}{"b":2})"},
+      {Form::kJson, R"({"a\u00e9":"a\u00e9"})", "{\"a" + e_acute + R"(":"a\u00e9"})"},
+      {Form::kJson, "[\"a\tb\x01\"]", R"(["a\tb\u0001"])"},
+      {Form::kJson, R"(["\q\'\/\u12", "\u00E9"])", R"(["q'\/\\u12","\u00E9"])"},
+      {Form::kJson, R"({"a":{},"b":[],"c":[{}]})", R"({"a":{},"b":[],"c":[{}]})"},
+      {Form::kJson, "{'k':1, k2:2, $x = null}", R"({"k":1,"k2":2,"$x":null})"},
+      {Form::kJson, "{'a\"b':1}", R"({"a\"b":1})"},
+      {Form::kJson, "", ""},
+      {Form::kJson, " \r\n /* nothing */ ", ""},
+      // Formatted JSON.
+      {Form::kJsonFormatted, R"({"a":1,"b":[]})", "{\r\n\t\"a\": 1,\r\n\t\"b\": []\r\n}"},
+      {Form::kJsonFormatted, "[1,2]", "\r\n[\r\n\t1,\r\n\t2\r\n]"},
+      {Form::kJsonFormatted, "{}", "{\r\n\t}"},
+      {Form::kJsonFormatted, R"({"a":[1]})", "{\r\n\t\"a\": \r\n\t[\r\n\t\t1\r\n\t]\r\n}"},
+      {Form::kJsonFormatted, "[{\"a\":1},{}]",
+       "\r\n[\r\n\t{\r\n\t\t\"a\": 1\r\n\t},\r\n\t{\r\n\t\t}\r\n]"},
+      {Form::kJsonFormatted, "[[1],[]]", "\r\n[\r\n\t[\r\n\t\t1\r\n\t],\r\n\t[]\r\n]"},
+      {Form::kJsonFormatted, "{\"a\":1}\n{\"b\":2}",
+       "{\r\n\t\"a\": 1\r\n}{\r\n\t\"b\": 2\r\n}"},
+      {Form::kJsonFormatted, "\"s\"", "\"s\""},
+      // Minified XML.
+      {Form::kXml, R"({"a":"x<y","b":[1,2],"c":null,"d":{}})",
+       "<a>x&lt;y</a><b>1</b><b>2</b><c>null</c><d></d>"},
+      {Form::kXml, "[[1],[2]]", "<0><0>1</0></0><1><0>2</0></1>"},
+      {Form::kXml, R"({"a":[],"b":1})", "<b>1</b>"},
+      {Form::kXml, "[true , false\n, 1 ]", "<0>true</0><1>false</1><2>1</2>"},
+      {Form::kXml, "{\"a\\u00e9\":\"x\\u00e9\\n\"}",
+       "<a" + e_acute + ">x" + e_acute + "&#x0a;</a" + e_acute + ">"},
+      {Form::kXml, R"({"s":"\uFFF0abc","t":'x<',"u":"\uFFF1"})", "<s>abc</s><t>x&lt;</t><u></u>"},
+      {Form::kXml, R"~({"d":new Date(1),"r":/a<b/})~", "<d>new Date(1)</d><r>/a&lt;b/</r>"},
+      {Form::kXml, R"({"n":0123,"m":-1.5e3})", "<n>0123</n><m>-1.5e3</m>"},
+      {Form::kXml, "[1]\n[2]", "<0>1</0><0>2</0>"},
+      {Form::kXml, "1\n\"two\"", "1\r\ntwo"},
+      {Form::kXml, R"({"a":{"b":{"c":1}}})", "<a><b><c>1</c></b></a>"},
+      {Form::kXml, R"({"a":[[1,2]]})", "<a><0>1</0><1>2</1></a>"},
+      {Form::kXml, R"({"a&b":"it's \"q\""})", "<a&amp;b>it&apos;s &quot;q&quot;</a&amp;b>"},
+      // Formatted XML.
+      {Form::kXmlFormatted, R"({"a":1})", "<a>1</a>\r\n"},
+      {Form::kXmlFormatted, R"({"a":{"b":1},"c":[1,2],"d":[{"e":1}],"f":{}})",
+       "<a>\r\n\t<b>1</b>\r\n</a>\r\n<c>1</c>\r\n<c>2</c>\r\n<d>\r\n\t<e>1</e>\r\n</d>\r\n"
+       "<f>\r\n</f>\r\n"},
+      {Form::kXmlFormatted, "[1,2]", "<0>1</0>\r\n<1>2</1>\r\n"},
+      {Form::kXmlFormatted, "[[1],[]]", "<0>\r\n\t<0>1</0>\r\n</0>\r\n<1></1>\r\n"},
+      {Form::kXmlFormatted, R"({"a":{"b":{"c":1}}})",
+       "<a>\r\n\t<b>\r\n\t\t<c>1</c>\r\n\t</b>\r\n</a>\r\n"},
+      {Form::kXmlFormatted, "{\"a\":1}\n{\"b\":2}", "<a>1</a>\r\n<b>2</b>\r\n"},
+      {Form::kXmlFormatted, R"([{"a":1},{"a":2}])",
+       "<0>\r\n\t<a>1</a>\r\n</0>\r\n<1>\r\n\t<a>2</a>\r\n</1>\r\n"},
+      {Form::kXmlFormatted, R"({"a":{"b":[1,{"c":2}]}})",
+       "<a>\r\n\t<b>1</b>\r\n\t<b>\r\n\t\t<c>2</c>\r\n\t</b>\r\n</a>\r\n"},
+  };
+  for (const Golden& c : cases) {
+    ExportResult result;
+    std::string out = Write(c.form, c.input, &result);
+    EXPECT_TRUE(result.ok()) << FormName(c.form) << " of " << c.input << ": "
+                             << result.Message();
+    EXPECT_EQ(out, c.expected) << FormName(c.form) << " of " << c.input;
+  }
+}
+
+TEST(ExportFailure, UnreadableTextIsReportedWithItsOffset) {
+  // Every writer refuses these; the output so far stays, but the result is never success.
+  const std::vector<std::string> inputs = {
+      R"({"a":1)",   "[1,2",          R"({"a"})",           R"({"a":})",    "[abc]",
+      "[True]",      "[NaN]",         "[.5]",               "[+1]",         R"({"a":1,,"b":2})",
+      R"(["abc)",    "[1]]",          "[/* open",           "[1 // no end", "{,}",
+      "[1}",         R"({"a":1])",    ":",                  "['a b']",      "[null/*c*/]",
+      "[new Date(1]", "[x(\"a\\\"b\")]", "{\"a\":1}\n{\"b\":", "[/abc",       "{\"a\":1 2}",
+      "\"open",      "[\"a\"\x80]",   "{\"k\\\t\":1}",
+  };
+  for (Form form : {Form::kJson, Form::kJsonFormatted, Form::kXml, Form::kXmlFormatted}) {
+    for (const std::string& input : inputs) {
+      ExportResult result;
+      Write(form, input, &result);
+      EXPECT_EQ(result.error, ExportError::kMalformed) << FormName(form) << " of " << input;
+      EXPECT_LE(result.offset, input.size());
+    }
+  }
+  ExportResult result;
+  EXPECT_EQ(Write(Form::kJson, "{\"a\":1}\n{\"b\":[1,tru]}", &result), "{\"a\":1}{\"b\":[1,");
+  EXPECT_EQ(result.offset, 16u);
+  EXPECT_EQ(result.Message(), "Malformed JSON at byte 16");
+  // A string the reader cannot decode fails the XML writers, which decode it; the JSON writers
+  // keep escapes as written and only make the backslash visible.
+  EXPECT_EQ(Write(Form::kXml, "[\"\\\t\"]", &result), "<0>");
+  EXPECT_EQ(result.error, ExportError::kMalformed);
+  EXPECT_EQ(Write(Form::kJson, "[\"\\\t\"]", &result), R"(["\\\t"])");
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(ExportDepth, StopsCleanlyPastTheReadersLimit) {
+  auto nested = [](int depth, bool objects) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += objects ? "{\"a\":" : "[";
+    s += "1";
+    for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
+    return s;
+  };
+  for (bool objects : {false, true}) {
+    for (Form form : {Form::kJson, Form::kJsonFormatted, Form::kXml, Form::kXmlFormatted}) {
+      ExportResult result;
+      Write(form, nested(501, objects), &result);
+      EXPECT_TRUE(result.ok()) << FormName(form) << " " << result.Message();
+      Write(form, nested(502, objects), &result);
+      EXPECT_EQ(result.error, ExportError::kTooDeep) << FormName(form);
+      // Far deeper input costs no deeper recursion.
+      Write(form, nested(200000, objects), &result);
+      EXPECT_EQ(result.error, ExportError::kTooDeep) << FormName(form);
+    }
+  }
+}
+
+TEST(ExportWriteErrors, DiskFullFailsTheExport) {
+  std::string big = "[";
+  for (int i = 0; i < 20000; ++i) big += "{\"key\":\"value\",\"n\":12345},";
+  big += "{}]";
+  for (int form = 0; form < 4; ++form) {
+    SCOPED_TRACE(form);
+    int error = 0;
+    auto writer = TTextWriter::CreateFile("/dev/full", &error);
+    if (!writer) GTEST_SKIP() << "no /dev/full";
+    std::string copy = big;
+    ExportResult result;
+    switch (form) {
+      case 0: result = ReformatJsonDocuments(*writer, copy.data(), false); break;
+      case 1: result = ReformatJsonDocuments(*writer, copy.data(), true); break;
+      case 2: result = WriteXmlMinifiedDocuments(*writer, copy.data()); break;
+      case 3: result = WriteXmlFormattedDocuments(*writer, copy.data()); break;
+    }
+    EXPECT_EQ(result.error, ExportError::kWriteFailed);
+    EXPECT_EQ(result.write_error, ENOSPC);
+    EXPECT_FALSE(writer->Close());
+  }
+}
+
+}  // namespace
+}  // namespace core
