@@ -1,0 +1,326 @@
+#include "core/csv_writer.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/json_reader.h"
+#include "core/value_token.h"
+
+namespace core {
+
+namespace {
+
+// Whether RFC 4180 would read `text` back as something other than one field.
+bool NeedsQuoting(const char* text, size_t length) {
+  if (length == 0) return false;
+  if (text[0] == '"') {
+    // Already one quoted field when it closes at its last byte and doubles any quote inside.
+    if (length < 2 || text[length - 1] != '"') return true;
+    for (size_t i = 1; i + 1 < length; ++i) {
+      if (text[i] != '"') continue;
+      if (i + 2 < length && text[i + 1] == '"') {
+        ++i;
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c == '"' || c == ',' || c == '\n' || c == '\r') return true;
+  }
+  return false;
+}
+
+void AddField(TTextWriter& writer, const char* text, size_t length, bool quote) {
+  if (!quote) {
+    writer.Add(text, length);
+    return;
+  }
+  writer.Add('"');
+  const char* end = text + length;
+  while (text < end) {
+    const char* quote_at = static_cast<const char*>(std::memchr(text, '"', end - text));
+    const char* run_end = quote_at ? quote_at + 1 : end;
+    writer.Add(text, static_cast<size_t>(run_end - text));
+    if (quote_at) writer.Add('"');
+    text = run_end;
+  }
+  writer.Add('"');
+}
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+constexpr int64_t kUnknown = -2;  // not looked up yet
+constexpr int64_t kMissing = -1;  // looked up, not a column
+
+// The key paths met in the text, as a tree of prefixes, so that a member costs a short name
+// comparison instead of building and hashing its whole key path. Each prefix remembers the
+// members of the last object it saw in order: records of one shape (JSON Lines) then hit on the
+// first comparison.
+struct Prefix;
+struct Member {
+  std::string name;
+  int64_t column = kUnknown;      // of prefix + name
+  std::unique_ptr<Prefix> child;  // prefix + name + "."
+};
+struct Prefix {
+  std::string path;
+  int64_t parent_column = kUnknown;     // of path without its last byte
+  std::unique_ptr<Prefix> item_prefix;  // path + "."
+  std::unordered_map<std::string, std::unique_ptr<Member>, StringHash, std::equal_to<>> members;
+  std::vector<Member*> recent;          // members of the last object, by position
+};
+
+class CsvWriter {
+ public:
+  CsvWriter(TTextWriter& writer, const base::OrderedDictionary& key_paths, char* text)
+      : writer_(writer), key_paths_(key_paths), text_(text) {}
+
+  ExportResult Run(std::string_view prefix);
+
+ private:
+  struct Cell {
+    const char* text = nullptr;
+    uint32_t length = 0;
+    bool quote = false;
+  };
+
+  // Each walks the value at `p` (its first byte) and returns the position just past it, or
+  // nullptr after recording the failure. `depth` counts the containers open around the value.
+  char* Object(char* p, Prefix* prefix, int depth);
+  char* Array(char* p, Prefix* prefix, int depth);
+  // A member value or array item: a container is walked under `child()`, a scalar fills the
+  // column that `column()` finds (its key path is `key()`, for the error message).
+  template <typename ChildFn, typename ColumnFn, typename KeyFn>
+  char* Value(char* p, int depth, ChildFn child, ColumnFn column, KeyFn key);
+
+  Member* FindMember(Prefix* prefix, size_t position, std::string_view name);
+  int64_t Column(std::string_view key);
+  Prefix* ChildOf(Member* member, const Prefix* parent);
+  Prefix* ItemPrefixOf(Prefix* prefix);
+  int64_t MemberColumn(Member* member, const Prefix* parent);
+  int64_t ParentColumn(Prefix* prefix);
+
+  void WriteHeader();
+  void WriteRow();
+  void ClearCellsFrom(size_t mark);
+
+  char* Fail(ExportError error, const char* at, std::string key = {}) {
+    if (result_.ok()) {
+      result_.error = error;
+      result_.offset = at ? static_cast<size_t>(at - text_) : 0;
+      result_.key = std::move(key);
+      if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
+    }
+    return nullptr;
+  }
+
+  TTextWriter& writer_;
+  const base::OrderedDictionary& key_paths_;
+  char* const text_;
+  std::vector<Cell> cells_;      // one per column
+  std::vector<uint32_t> filled_;  // columns filled since the start of the current item or document
+  uint64_t rows_ = 0;
+  ExportResult result_;
+};
+
+ExportResult CsvWriter::Run(std::string_view prefix_text) {
+  WriteHeader();
+  Prefix root;
+  root.path = prefix_text;
+  Step step = NextDocument(text_);
+  while (step.kind == StepKind::kValue) {
+    uint64_t rows_before = rows_;
+    char* next;
+    if (*step.p == '{') {
+      next = Object(step.p, &root, 0);
+    } else if (*step.p == '[') {
+      next = Array(step.p, &root, 0);
+    } else {
+      // A scalar document is an item of the sequence of documents.
+      next = Value(step.p, 0, [] { return nullptr; }, [&] { return ParentColumn(&root); },
+                   [&] { return root.path.substr(0, root.path.empty() ? 0 : root.path.size() - 1); });
+    }
+    if (!next) break;
+    if (rows_ == rows_before) WriteRow();
+    ClearCellsFrom(0);
+    if (writer_.Failed()) {
+      Fail(ExportError::kWriteFailed, next);
+      break;
+    }
+    step = NextDocument(next);
+  }
+  if (step.kind == StepKind::kError) Fail(ExportError::kMalformed, step.p);
+  if (result_.ok() && rows_ == 0) WriteRow();
+  if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
+  return result_;
+}
+
+void CsvWriter::WriteHeader() {
+  std::vector<std::string> keys = key_paths_.Keys();
+  cells_.assign(keys.size(), Cell{});
+  TTextWriter quoted;
+  for (const std::string& key : keys) {
+    quoted.AddJsonQuoted(std::string_view(key));
+    std::string cell = quoted.TakeText();
+    AddField(writer_, cell.data(), cell.size(), NeedsQuoting(cell.data(), cell.size()));
+    writer_.Add(',');
+  }
+  writer_.CancelLastComma();
+  writer_.Add("\r\n", 2);
+}
+
+void CsvWriter::WriteRow() {
+  ++rows_;
+  for (const Cell& cell : cells_) {
+    if (cell.length) AddField(writer_, cell.text, cell.length, cell.quote);
+    writer_.Add(',');
+  }
+  writer_.CancelLastComma();
+  writer_.Add("\r\n", 2);
+}
+
+void CsvWriter::ClearCellsFrom(size_t mark) {
+  for (size_t i = mark; i < filled_.size(); ++i) cells_[filled_[i]] = Cell{};
+  filled_.resize(mark);
+}
+
+int64_t CsvWriter::Column(std::string_view key) {
+  size_t index = key_paths_.Find(key);
+  return index == base::OrderedDictionary::npos || index >= cells_.size()
+             ? kMissing
+             : static_cast<int64_t>(index);
+}
+
+Member* CsvWriter::FindMember(Prefix* prefix, size_t position, std::string_view name) {
+  if (position < prefix->recent.size()) {
+    Member* guess = prefix->recent[position];
+    if (guess->name == name) return guess;
+  }
+  auto it = prefix->members.find(name);
+  Member* member;
+  if (it != prefix->members.end()) {
+    member = it->second.get();
+  } else {
+    auto created = std::make_unique<Member>();
+    created->name = name;
+    member = created.get();
+    prefix->members.emplace(std::string(name), std::move(created));
+  }
+  if (position < prefix->recent.size()) {
+    prefix->recent[position] = member;
+  } else if (position == prefix->recent.size()) {
+    prefix->recent.push_back(member);
+  }
+  return member;
+}
+
+Prefix* CsvWriter::ChildOf(Member* member, const Prefix* parent) {
+  if (!member->child) {
+    member->child = std::make_unique<Prefix>();
+    member->child->path = parent->path + member->name + ".";
+  }
+  return member->child.get();
+}
+
+Prefix* CsvWriter::ItemPrefixOf(Prefix* prefix) {
+  if (!prefix->item_prefix) {
+    prefix->item_prefix = std::make_unique<Prefix>();
+    prefix->item_prefix->path = prefix->path + ".";
+  }
+  return prefix->item_prefix.get();
+}
+
+int64_t CsvWriter::MemberColumn(Member* member, const Prefix* parent) {
+  if (member->column == kUnknown) member->column = Column(parent->path + member->name);
+  return member->column;
+}
+
+int64_t CsvWriter::ParentColumn(Prefix* prefix) {
+  if (prefix->parent_column == kUnknown) {
+    std::string_view path = prefix->path;
+    if (!path.empty()) path.remove_suffix(1);
+    prefix->parent_column = Column(path);
+  }
+  return prefix->parent_column;
+}
+
+template <typename ChildFn, typename ColumnFn, typename KeyFn>
+char* CsvWriter::Value(char* p, int depth, ChildFn child, ColumnFn column, KeyFn key) {
+  if (*p == '{') return Object(p, child(), depth);
+  if (*p == '[') return Array(p, child(), depth);
+  int64_t index = column();
+  if (index < 0) return Fail(ExportError::kMissingKeyPath, p, std::string(key()));
+  ValueToken token = ScanValueToken(p);
+  if (token.kind == ValueKind::kInvalid) return Fail(ExportError::kMalformed, p);
+  size_t length = static_cast<size_t>(token.end - token.start);
+  if (length > UINT32_MAX) return Fail(ExportError::kMalformed, p);
+  Cell& cell = cells_[static_cast<size_t>(index)];
+  cell.text = token.start;
+  cell.length = static_cast<uint32_t>(length);
+  cell.quote = NeedsQuoting(token.start, length);
+  filled_.push_back(static_cast<uint32_t>(index));
+  return token.end;
+}
+
+char* CsvWriter::Object(char* p, Prefix* prefix, int depth) {
+  if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
+  Step step = NextMember(p + 1, /*first=*/true);
+  for (size_t position = 0; step.kind == StepKind::kValue; ++position) {
+    JsonMemberName name = ScanJsonMemberName(step.p);
+    if (!name) return Fail(ExportError::kMalformed, step.p);
+    Member* member = FindMember(
+        prefix, position,
+        std::string_view(name.NameStart, static_cast<size_t>(name.NameLength)));
+    char* value = SkipBlanksAndComments(const_cast<char*>(name.ValuePosition));
+    if (!value) return Fail(ExportError::kMalformed, name.ValuePosition);
+    char* next = Value(
+        value, depth + 1, [&] { return ChildOf(member, prefix); },
+        [&] { return MemberColumn(member, prefix); },
+        [&] { return prefix->path + member->name; });
+    if (!next) return nullptr;
+    step = NextMember(next, /*first=*/false);
+  }
+  if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
+  return step.p + 1;
+}
+
+char* CsvWriter::Array(char* p, Prefix* prefix, int depth) {
+  if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
+  Step step = NextArrayItem(p + 1);
+  while (step.kind == StepKind::kValue) {
+    size_t mark = filled_.size();
+    char* next = Value(
+        step.p, depth + 1, [&] { return ItemPrefixOf(prefix); },
+        [&] { return ParentColumn(prefix); },
+        [&] {
+          std::string_view path = prefix->path;
+          if (!path.empty()) path.remove_suffix(1);
+          return std::string(path);
+        });
+    if (!next) return nullptr;
+    WriteRow();
+    ClearCellsFrom(mark);
+    if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
+    step = NextArrayItem(next);
+  }
+  if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
+  return step.p + 1;
+}
+
+}  // namespace
+
+ExportResult WriteCsv(TTextWriter& writer, std::string_view prefix,
+                      const base::OrderedDictionary& key_paths, char* text) {
+  return CsvWriter(writer, key_paths, text).Run(prefix);
+}
+
+}  // namespace core

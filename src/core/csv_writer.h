@@ -1,0 +1,38 @@
+// CSV out of the lenient JSON of a document, with one column per leaf key path that the
+// statistics walk collected.
+//
+// A key path is the path of the enclosing object followed by the member's raw name (escapes as
+// written); a container's children get its key followed by `.`; an array item adds an empty step
+// (`d..e` is member e of an object in array d) and the scalar items of an array share the array's
+// own key. The header row holds every key path as a JSON string, in column order. Data rows hold
+// the raw JSON text of each scalar (strings with their quotes and escapes) or nothing: an object
+// fills the cells of its members, each array item writes a row and then empties the cells it
+// filled, so the cells of enclosing objects repeat on every row of a nested array. Every top-level
+// document that wrote no row of its own writes one (JSON Lines of objects: one row per line), and
+// then empties its cells too. Rows end with CR LF.
+//
+// Cells stay as written unless RFC 4180 would not read them back as one field: a cell with a `"`
+// that does not just enclose it, a raw line break, or a `,` outside a JSON string is written in
+// double quotes with its quotes doubled.
+#pragma once
+
+#include <string_view>
+
+#include "base/ordered_dictionary.h"
+#include "core/export_result.h"
+#include "core/text_writer.h"
+
+namespace core {
+
+// Writes the header and the rows for every top-level document of `text` (NUL-terminated; not
+// modified) to `writer`. `prefix` is the key path prefix of the exported value: empty for the
+// whole document, else the value's own key followed by `.`. `key_paths` maps key paths to column
+// indexes; it must not change during the call (call it after the statistics thread has ended).
+// Stops with kMissingKeyPath (message "Problem in CSV export: " and the key) at the first scalar
+// whose key path is not a column, with kMalformed at a member without a name or a value that
+// cannot be read, with kTooDeep past 501 nested containers, and with kWriteFailed when the writer
+// fails; what was written before stays written.
+ExportResult WriteCsv(TTextWriter& writer, std::string_view prefix,
+                      const base::OrderedDictionary& key_paths, char* text);
+
+}  // namespace core
