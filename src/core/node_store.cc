@@ -6,7 +6,8 @@
 // beyond its own row. When a node's visible rows change by d, the change walks up: its parent's
 // list gains d rows and d extra at the node's index; if the parent is expanded its visible rows
 // changed by d too, and the walk goes on, else it stops. Row lookups within a list use the
-// RowIndex below once any child has extra rows; before that child i is simply row i.
+// RowIndex below, built when a child of the list is first expanded; before that child i is simply
+// row i of the list.
 #include "core/node_store.h"
 
 #include <algorithm>
@@ -23,27 +24,47 @@ namespace {
 // Largest block of children, in nodes (229 KB): past it a long list grows by fixed blocks, which
 // bounds the unused tail of the last block.
 constexpr uint32_t kMaxBlock = 4096;
-// Children per row-index group: a lookup scans at most this many siblings after the index.
+// Children per row-index group, one bit each in the group's mask of expanded children.
 constexpr uint64_t kGroup = 32;
 
 uint64_t GroupCount(uint64_t children) { return (children + kGroup - 1) / kGroup; }
 
-// Fenwick tree over the groups of a child list, holding the extra rows of each group. Its size is
-// a power of two so that doubling it costs O(1) beyond the resize: in a tree of size m, the entries
-// m+1 .. 2m-1 only cover groups past m (all zero when it grows), and entry 2m is entry m.
+// The row index of one child list: a Fenwick tree over groups of kGroup children holding the
+// extra rows of each group, and per group a mask of its expanded children, so that a lookup inside
+// a group reads only the expanded siblings (a lookup that read every sibling of a group would
+// touch 32 nodes of cold memory). The tree's size is a power of two so that doubling it costs
+// O(1) beyond the resize: in a tree of size m the entries m+1 .. 2m-1 only cover groups past m (all
+// zero when it grows), and entry 2m is entry m.
 class RowIndex {
  public:
-  explicit RowIndex(uint64_t groups) : tree_(std::bit_ceil(std::max<uint64_t>(groups, 1)) + 1) {}
+  explicit RowIndex(uint64_t groups)
+      : tree_(std::bit_ceil(std::max<uint64_t>(groups, 1)) + 1), expanded_(tree_.size() - 1) {}
 
   uint64_t Size() const { return tree_.size() - 1; }
-  uint64_t Bytes() const { return sizeof(RowIndex) + tree_.capacity() * sizeof(int64_t); }
+  uint64_t Bytes() const {
+    return sizeof(RowIndex) + tree_.capacity() * sizeof(int64_t) +
+           expanded_.capacity() * sizeof(uint32_t);
+  }
 
+  // Throws std::bad_alloc with the index unchanged.
   void Grow(uint64_t groups) {
     uint64_t m = Size();
     if (groups <= m) return;
     uint64_t grown = std::bit_ceil(groups);
+    expanded_.reserve(grown);
     tree_.resize(grown + 1, 0);
+    expanded_.resize(grown, 0);
     for (; m < grown; m *= 2) tree_[2 * m] = tree_[m];
+  }
+
+  uint32_t ExpandedMask(uint64_t group) const { return expanded_[group]; }
+  void SetExpanded(uint64_t child, bool expanded) {
+    uint32_t bit = uint32_t{1} << (child % kGroup);
+    if (expanded) {
+      expanded_[child / kGroup] |= bit;
+    } else {
+      expanded_[child / kGroup] &= ~bit;
+    }
   }
 
   void Add(uint64_t group, int64_t delta) {
@@ -75,7 +96,8 @@ class RowIndex {
   }
 
  private:
-  std::vector<int64_t> tree_;  // 1-based
+  std::vector<int64_t> tree_;       // 1-based
+  std::vector<uint32_t> expanded_;  // bit i of group g: child g * kGroup + i is expanded
 };
 
 }  // namespace
@@ -88,12 +110,13 @@ class RowIndex {
 class ChildList {
  public:
   uint32_t count = 0;        // children in use
-  uint32_t first_block = 0;  // size of block 0
+  uint16_t first_block = 0;  // size of block 0, at most kMaxBlock
+  uint8_t steps = 0;         // doublings until the largest block size
   uint32_t block_count = 1;
-  uint8_t steps = 0;              // doublings until the largest block size
+  uint32_t lists_below = 0;       // children that have lists of their own
   int64_t rows = 0;               // visible rows of all children
   Node** table = nullptr;         // block addresses, nullptr while block 0 is the only block
-  RowIndex* row_index = nullptr;  // nullptr means no child has extra rows
+  RowIndex* row_index = nullptr;  // nullptr until a child is first expanded
 
   Node* Block0() { return reinterpret_cast<Node*>(this + 1); }
   const Node* Block0() const { return reinterpret_cast<const Node*>(this + 1); }
@@ -133,8 +156,11 @@ class ChildList {
   int64_t RowsBefore(uint32_t index) const {
     if (!row_index) return index;
     uint64_t group = index / kGroup;
-    int64_t rows_before = static_cast<int64_t>(group * kGroup) + row_index->Prefix(group);
-    for (uint64_t i = group * kGroup; i < index; ++i) rows_before += 1 + Extra(At(i));
+    int64_t rows_before = index + row_index->Prefix(group);
+    uint32_t before_index = (uint32_t{1} << (index % kGroup)) - 1;
+    for (uint32_t mask = row_index->ExpandedMask(group) & before_index; mask; mask &= mask - 1) {
+      rows_before += Extra(At(group * kGroup + std::countr_zero(mask)));
+    }
     return rows_before;
   }
 
@@ -142,21 +168,26 @@ class ChildList {
   std::pair<uint32_t, int64_t> ChildAtRow(int64_t row) const {
     if (!row_index) return {static_cast<uint32_t>(row), row};
     auto [group, start] = row_index->FindGroup(row);
-    uint64_t i = group * kGroup;
-    for (; i + 1 < count; ++i) {
-      int64_t rows_here = 1 + Extra(At(i));
-      if (row < start + rows_here) break;
-      start += rows_here;
+    const uint64_t first = group * kGroup;
+    // `start` is the row of child `first`; each expanded child pushes the later ones down.
+    for (uint32_t mask = row_index->ExpandedMask(group); mask; mask &= mask - 1) {
+      uint64_t index = first + std::countr_zero(mask);
+      int64_t row_of_index = start + static_cast<int64_t>(index - first);
+      if (row < row_of_index) break;
+      int64_t extra = Extra(At(index));
+      if (row <= row_of_index + extra) return {static_cast<uint32_t>(index), row_of_index};
+      start += extra;
     }
-    return {static_cast<uint32_t>(i), start};
+    return {static_cast<uint32_t>(first + (row - start)), row};
   }
 };
 
 static_assert(sizeof(ChildList) % alignof(Node) == 0, "block 0 follows the header");
+static_assert(sizeof(ChildList) <= 40, "list header budget");
+static_assert(kMaxBlock <= UINT16_MAX, "first_block is 16 bits");
 static_assert(sizeof(Node) <= 56, "node memory budget");
 
-// --- TVNodeData
-// ------------------------------------------------------------------------------------
+// --- TVNodeData ---
 
 const char* TVNodeData::NamePtr(const base::DocumentBuffer& buffer) const {
   if (!HasName) return nullptr;
@@ -187,8 +218,7 @@ std::string_view TVNodeData::Value(const base::DocumentBuffer& buffer) const {
   return Clip(buffer, ValuePos, ValueLen);
 }
 
-// --- Node
-// ------------------------------------------------------------------------------------------
+// --- Node ---
 
 int Node::Level() const {
   int level = -1;
@@ -217,7 +247,7 @@ Node* Node::PrevSibling() const {
   return parent_ && index_ > 0 ? parent_->children_->At(index_ - 1) : nullptr;
 }
 
-// --- NodeStore: lists and memory ---------------------------------------------------------------
+// --- NodeStore: lists and memory ---
 
 NodeStore::NodeStore() {
   root_.states_ = Node::kExpanded;
@@ -232,7 +262,7 @@ ChildList* NodeStore::NewList(uint32_t first_block) {
   first_block = std::clamp<uint32_t>(first_block, 1, kMaxBlock);
   size_t bytes = sizeof(ChildList) + size_t{first_block} * sizeof(Node);
   auto* list = new (::operator new(bytes)) ChildList;
-  list->first_block = first_block;
+  list->first_block = static_cast<uint16_t>(first_block);
   while ((uint64_t{first_block} << (list->steps + 1)) <= kMaxBlock) ++list->steps;
   allocated_bytes_ += bytes;
   return list;
@@ -259,14 +289,15 @@ void NodeStore::FreeList(ChildList* list) {
 
 // Frees the lists of `owner` and of every node below it, without recursion or allocation (a deep
 // tree must not exhaust the stack, and this runs from the destructor): the walk goes down to a
-// list whose children have no lists, frees it and climbs back to resume after that child.
+// list whose children have no lists, frees it and climbs back to resume after that child. Lists
+// count their children with lists, so a flat list of millions is freed without visiting them.
 void NodeStore::FreeSubtreeLists(Node* owner) {
   Node* node = owner;
   uint32_t resume = 0;
   while (true) {
     ChildList* list = node->children_;
     Node* down = nullptr;
-    for (uint32_t i = resume; i < list->count; ++i) {
+    for (uint32_t i = resume; list->lists_below > 0 && i < list->count; ++i) {
       Node* child = list->At(i);
       if (child->children_) {
         down = child;
@@ -280,6 +311,7 @@ void NodeStore::FreeSubtreeLists(Node* owner) {
     }
     FreeList(list);
     node->children_ = nullptr;
+    if (!node->IsRoot()) --node->parent_->children_->lists_below;
     if (node == owner) return;
     resume = node->index_ + 1;
     node = node->parent_;
@@ -311,7 +343,7 @@ void NodeStore::GrowCapacity(ChildList* list, uint64_t capacity) {
   }
 }
 
-// --- NodeStore: structure ----------------------------------------------------------------------
+// --- NodeStore: structure ---
 
 Node* NodeStore::AddChildren(Node* node, uint32_t count) {
   uint32_t old_count = node->ChildCount();
@@ -329,7 +361,10 @@ void NodeStore::SetChildCount(Node* node, uint32_t count) {
   // Every allocation comes before the first change, so running out of memory changes nothing
   // that anyone can see (at most an empty list or spare blocks are left behind).
   uint32_t added = count - old_count;
-  if (!node->children_) node->children_ = NewList(added);
+  if (!node->children_) {
+    node->children_ = NewList(added);
+    if (!node->IsRoot()) ++node->parent_->children_->lists_below;
+  }
   ChildList* list = node->children_;
   GrowCapacity(list, count);
   if (list->row_index) {
@@ -337,7 +372,6 @@ void NodeStore::SetChildCount(Node* node, uint32_t count) {
     list->row_index->Grow(GroupCount(count));
     allocated_bytes_ += list->row_index->Bytes() - before;
   }
-  if (node->Expanded()) ReserveRowIndexes(node);
 
   for (uint32_t i = old_count; i < count; ++i) {
     Node* child = new (list->At(i)) Node();
@@ -360,7 +394,10 @@ void NodeStore::RemoveLastChildren(Node* node, uint32_t count) {
     Node* child = list->At(i);
     int64_t extra = ChildList::Extra(child);
     removed_rows += 1 + extra;
-    if (extra) list->row_index->Add(i / kGroup, -extra);
+    if (child->Expanded()) {
+      list->row_index->Add(i / kGroup, -extra);
+      list->row_index->SetExpanded(i, false);
+    }
     if (child->children_) FreeSubtreeLists(child);
     new (child) Node();  // a stale pointer reads an empty node, not freed lists
   }
@@ -407,26 +444,13 @@ void NodeStore::ForgetDeleted(const Node* parent, uint32_t first_deleted) {
   });
 }
 
-// --- NodeStore: expansion and row accounting ---------------------------------------------------
-
-// Creates the row indexes that AddVisibleRows(node, d > 0) will write to, so that the walk itself
-// cannot fail half way. A negative change only lowers extras that exist, whose indexes exist.
-void NodeStore::ReserveRowIndexes(Node* node) {
-  while (!node->IsRoot()) {
-    ChildList* list = node->parent_->children_;
-    if (!list->row_index) {
-      list->row_index = new RowIndex(GroupCount(list->count));
-      allocated_bytes_ += list->row_index->Bytes();
-    }
-    if (!node->parent_->Expanded()) return;
-    node = node->parent_;
-  }
-}
+// --- NodeStore: expansion and row accounting ---
 
 // `node`'s visible rows changed by `delta`: carry the change up through the expanded ancestors.
+// Called only for an expanded node (or one being expanded), so every list on the way has its row
+// index: a list gets one when a child is first expanded and keeps it.
 void NodeStore::AddVisibleRows(Node* node, int64_t delta) {
   if (delta == 0) return;
-  if (delta > 0) ReserveRowIndexes(node);
   while (!node->IsRoot()) {
     Node* parent = node->parent_;
     ChildList* list = parent->children_;
@@ -439,8 +463,14 @@ void NodeStore::AddVisibleRows(Node* node, int64_t delta) {
 
 void NodeStore::SetExpanded(Node* node, bool expanded) {
   if (node->IsRoot() || node->Expanded() == expanded) return;
+  ChildList* siblings = node->parent_->children_;
+  if (!siblings->row_index) {
+    siblings->row_index = new RowIndex(GroupCount(siblings->count));
+    allocated_bytes_ += siblings->row_index->Bytes();
+  }
   int64_t rows = node->children_ ? node->children_->rows : 0;
   AddVisibleRows(node, expanded ? rows : -rows);
+  siblings->row_index->SetExpanded(node->index_, expanded);
   node->states_ ^= Node::kExpanded;
   if (expanded) std::erase(recently_collapsed_, node);
   MarkChanged();
@@ -459,7 +489,7 @@ void NodeStore::Collapse(Node* node) {
   }
 }
 
-// --- NodeStore: rows -----------------------------------------------------------------------------
+// --- NodeStore: rows ---
 
 int64_t NodeStore::VisibleRowCount() const { return root_.children_ ? root_.children_->rows : 0; }
 
@@ -524,7 +554,7 @@ Node* NodeStore::PreviousVisible(const Node* node) const {
   return previous;
 }
 
-// --- NodeStore: paths and updates --------------------------------------------------------------
+// --- NodeStore: paths and updates ---
 
 std::vector<uint32_t> NodeStore::IndexPath(const Node* node) const {
   std::vector<uint32_t> path;

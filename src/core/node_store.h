@@ -13,8 +13,9 @@
 // row index. Each node that has children adds one 40-byte list header.
 //
 // Visible rows. Each child list knows the total visible rows below it; a Fenwick tree over groups
-// of 32 children holds the extra rows of expanded children and is only built when a child of the
-// list is first expanded (until then child i is simply row i of the list).
+// of 32 children holds the extra rows of expanded children, with a bit mask of the expanded
+// children per group, and is only built when a child of the list is first expanded (until then
+// child i is simply row i of the list).
 //
 // Node pointers stay valid until the node is deleted: appending children never moves a node. Nodes
 // are deleted by Clear, DeleteChildren, lowering a child count and the collapse memory; each of
@@ -214,7 +215,6 @@ class NodeStore {
   void FreeList(ChildList* list);
   void GrowCapacity(ChildList* list, uint64_t capacity);
   void RemoveLastChildren(Node* node, uint32_t count);
-  void ReserveRowIndexes(Node* node);
   void AddVisibleRows(Node* node, int64_t delta);
   void ForgetDeleted(const Node* parent, uint32_t first_deleted);
   void MarkChanged();

@@ -135,4 +135,12 @@ void Form::OnConfigure(int width, int height) {
   if (OnResize) OnResize();
 }
 
+void CenterForm(const Form& parent, Form& child) {
+  const Rect p = parent.Bounds();
+  Rect c = child.Bounds();
+  c.left = p.left + p.width / 2 - c.width / 2;
+  c.top = p.top + p.height / 2 - c.height / 2;
+  child.SetBounds(c);
+}
+
 }  // namespace widgets

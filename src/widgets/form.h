@@ -136,4 +136,7 @@ void Form::ConnectGuarded(gpointer instance, const char* signal, F handler, bool
   connections_.push_back(Connect<Sig>(instance, signal, std::move(wrapped), after));
 }
 
+// Moves `child` so that it is centred over `parent` (integer halves, truncated).
+void CenterForm(const Form& parent, Form& child);
+
 }  // namespace widgets

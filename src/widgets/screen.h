@@ -28,6 +28,10 @@ MonitorInfo MonitorOfWidget(GtkWidget* widget);
 // Pixels per inch of the default screen, rounded to the nearest integer.
 int ScreenPixelsPerInch();
 
+// `value` scaled from 96 pixels per inch to `pixels_per_inch`, rounded to the nearest integer
+// with halves to even: (22, 120) is 28, (10, 120) is 12.
+int ScaleToDPI(int value, int pixels_per_inch);
+
 // Replaces the monitor list seen by the functions above (empty: back to the real screen).
 void SetFakeMonitorsForTesting(std::vector<MonitorInfo> monitors);
 

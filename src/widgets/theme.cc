@@ -37,6 +37,11 @@ ThemeColors SystemThemeColors() {
   return *g_cached;
 }
 
+bool IsDarkTheme() {
+  const ThemeColors c = SystemThemeColors();
+  return ColorLuminance(c.window_text) > ColorLuminance(c.window);
+}
+
 void SetThemeColorsForTesting(std::optional<ThemeColors> colors) { g_override = colors; }
 
 }  // namespace widgets

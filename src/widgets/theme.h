@@ -15,6 +15,8 @@ struct ThemeColors {
 };
 
 ThemeColors SystemThemeColors();
+// True when the theme's text is lighter than its window (equal luminances are light).
+bool IsDarkTheme();
 
 // Makes SystemThemeColors() return `colors` (nullopt: back to the theme). For tests.
 void SetThemeColorsForTesting(std::optional<ThemeColors> colors);

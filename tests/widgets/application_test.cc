@@ -189,6 +189,19 @@ TEST(Form, CloseCanBeRefusedAndWindowCloseGoesThroughIt) {
   EXPECT_FALSE(form.Visible());  // default action hides
 }
 
+TEST(Form, CenterFormOverItsParent) {
+  Application app;
+  Form parent, child;
+  parent.SetBounds({100, 50, 801, 601});
+  child.SetBounds({0, 0, 200, 100});
+  parent.Show();
+  child.Show();
+  widgets_test::Pump(40);
+  CenterForm(parent, child);
+  widgets_test::Pump(40);
+  EXPECT_EQ(child.Bounds(), (Rect{400, 300, 200, 100}));
+}
+
 TEST(Form, ModalFormEndsWithResultOrCancelOnClose) {
   Application app;
   Form form;

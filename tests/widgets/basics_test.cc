@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -94,10 +95,15 @@ TEST(Screen, PixelsPerInchRule) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(PixelsPerInchFrom(c.resolution, c.px, c.mm), c.expected) << c.px << "/" << c.mm;
-  // The test server runs at 96 DPI.
-  EXPECT_EQ(ScreenPixelsPerInch(), 96);
+  // The test server runs at 96 DPI (144 in the second pass). Without a settings daemon the
+  // resolution is -1 until GTK's settings derive one from the same sizes.
+  GdkScreen* screen = gdk_screen_get_default();
+  const int server_ppi = static_cast<int>(
+      std::lround(25.4 * gdk_screen_get_width(screen) / gdk_screen_get_width_mm(screen)));
+  EXPECT_TRUE(server_ppi == 96 || server_ppi == 144) << server_ppi;
+  EXPECT_EQ(ScreenPixelsPerInch(), server_ppi);
   ASSERT_FALSE(Monitors().empty());
-  EXPECT_EQ(Monitors()[0].pixels_per_inch, 96);
+  EXPECT_EQ(Monitors()[0].pixels_per_inch, server_ppi);
   EXPECT_EQ(MonitorAt(0, 0), 0);
   EXPECT_EQ(MonitorAt(-5, 0), -1);
 
@@ -106,6 +112,30 @@ TEST(Screen, PixelsPerInchRule) {
   EXPECT_EQ(Monitors()[1].pixels_per_inch, 144);
   SetFakeMonitorsForTesting({});
   EXPECT_EQ(Monitors().size(), 1u);
+}
+
+TEST(Screen, ScaleToDpiRoundsHalvesToEven) {
+  struct Case {
+    int value, ppi, expected;
+  } cases[] = {{22, 96, 22}, {22, 120, 28}, {10, 120, 12}, {398, 144, 597}, {180, 192, 360},
+               {14, 120, 18}, {-10, 120, -12}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ScaleToDPI(c.value, c.ppi), c.expected) << c.value << " at " << c.ppi;
+}
+
+TEST(Theme, DarkWhenTextIsLighterThanTheWindow) {
+  struct Case {
+    TColor window, text;
+    bool dark;
+  } cases[] = {{0xFFFFFF, 0x000000, false}, {0x303030, 0xFFFFFF, true}, {0x808080, 0x808080, false},
+               // Luminance weighs green most: pure green text on a red window is "lighter".
+               {0x0000FF, 0x00FF00, true}};
+  for (const Case& c : cases) {
+    SetThemeColorsForTesting(ThemeColors{c.window, c.text});
+    EXPECT_EQ(IsDarkTheme(), c.dark) << std::hex << c.window << " " << c.text;
+  }
+  SetThemeColorsForTesting(std::nullopt);
+  EXPECT_DOUBLE_EQ(ColorLuminance(0x0000FF), 0.3 * 255);
 }
 
 TEST(Theme, ColorsComeFromTheThemeOrTheTestOverride) {
@@ -238,7 +268,7 @@ TEST(MessageDlg, RealDialogAnswersKeysAndEscape) {
         EXPECT_TRUE(ok && GTK_IS_BUTTON(ok));
         if (ok) widgets_test::SendKey(ok, GDK_Return);
       } else {
-        widgets_test::SendKey(d, sc->key);
+        widgets_test::SendKey(gtk_window_get_focus(GTK_WINDOW(d)), sc->key);
       }
       return FALSE;
     }, const_cast<Script*>(&s));
