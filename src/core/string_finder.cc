@@ -101,6 +101,8 @@ void TVStringFinder::SetProgress(uint64_t position) {
 bool TVStringFinder::IntervalPassed() const { return base::NowMs() - last_tick_ > interval_; }
 
 bool TVStringFinder::AddHit(uint64_t offset, bool report_now) {
+  // A hit found after the terminate request is not appended: a stopped search adds nothing.
+  if (StopRequested()) return false;
   results_.push_back(offset);
   ++hit_count_;
   if (report_now || (hit_count_ % kHitsPerClockCheck == 0 && IntervalPassed())) {
@@ -108,11 +110,11 @@ bool TVStringFinder::AddHit(uint64_t offset, bool report_now) {
     Report();
     last_tick_ = base::NowMs();
   }
-  if (hit_count_ >= kMaxResults) {
+  if (hit_count_ >= max_results_) {
     capped_ = true;
     return false;
   }
-  return !StopRequested();
+  return true;
 }
 
 void TVStringFinder::ReportIfDue(uint64_t position) {

@@ -110,7 +110,8 @@ class TVStringFinder : public base::Thread {
   // For DoFind implementations (search thread only):
   // Appends one hit at `offset` (ascending, below the text's length) and sends the batch when it
   // is due; `report_now` sends it whatever the interval. Returns false when the search must end:
-  // asked to terminate, nobody listens any more, or the cap was reached (Capped() then holds).
+  // asked to terminate or nobody listens any more (the hit is then dropped), or the cap was
+  // reached with this hit (Capped() then holds).
   bool AddHit(uint64_t offset, bool report_now);
   // Sends the batch (possibly empty) when the interval has passed; `position` is how far the
   // search got, for Progress(). Call between chunks of text.
@@ -118,6 +119,8 @@ class TVStringFinder : public base::Thread {
   // Terminate() was called or the owner detached the sink.
   bool StopRequested() const;
   void SetError() { error_ = true; }
+  // Lowers the cap below kMaxResults (tests); call before Start.
+  void SetMaxResults(uint64_t max_results) { max_results_ = max_results; }
   const char* TextData() const { return text_->data(); }
   size_t TextSize() const { return text_->size(); }
 
@@ -140,6 +143,7 @@ class TVStringFinder : public base::Thread {
   // Search thread only, except while the batch handler runs (the search thread then waits).
   int64_t last_tick_ = 0;
   uint64_t hit_count_ = 0;
+  uint64_t max_results_ = kMaxResults;
   TVStringFinderResults results_;
   double progress_ = 0;
   bool error_ = false;
