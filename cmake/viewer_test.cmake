@@ -15,6 +15,11 @@ function(viewer_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
                        ENVIRONMENT "VIEWER_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(T_GUI)
+    # GTK's font stack keeps process-long caches that LeakSanitizer reports at exit.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt")
+  endif()
 endfunction()
 
 # viewer_add_fuzz(NAME SOURCE LIBS ...)

@@ -37,7 +37,25 @@ void Pump(int ms) {
 }
 
 void SendKey(GtkWidget* widget, guint keyval, GdkModifierType mods) {
-  ASSERT_TRUE(gtk_test_widget_send_key(widget, keyval, mods)) << keyval;
+  // The key travels through the X server: wait until its release reached the window, so the
+  // press has been handled when this returns (a window closed by the key never sees it: the wait
+  // then ends by time).
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  struct Seen {
+    guint keyval;
+    bool released;
+  } seen{keyval, false};
+  gulong id = g_signal_connect(top, "key-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer p) -> gboolean {
+    auto* s = static_cast<Seen*>(p);
+    if (e->keyval == s->keyval) s->released = true;
+    return FALSE;
+  }), &seen);
+  g_object_ref(top);
+  const bool sent = gtk_test_widget_send_key(widget, keyval, mods);
+  if (sent) PumpUntil([&] { return seen.released; }, 1000);
+  if (g_signal_handler_is_connected(top, id)) g_signal_handler_disconnect(top, id);
+  g_object_unref(top);
+  ASSERT_TRUE(sent) << keyval;
 }
 
 void SendButton(GtkWidget* widget, int x, int y, guint button, GdkEventType type,
