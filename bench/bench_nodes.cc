@@ -39,7 +39,7 @@ std::string Fixed(double value, int digits) {
 }
 
 // Fills a batch of new siblings as a scan of `[1,2,3,...]`-like members would.
-void Fill(core::NodeStore& store, core::Node* first, uint64_t& position) {
+void Fill(core::Node* first, uint64_t& position) {
   for (core::Node* n = first; n; n = n->NextSibling()) {
     n->Data() = {.NamePos = position + 1,
                  .ValuePos = position + 8,
@@ -67,7 +67,7 @@ BENCH_COMMAND(nodes, "nodes COUNT") {
   store->BeginUpdate();
   for (uint64_t added = 0; added < count; added += 32) {
     uint32_t batch = static_cast<uint32_t>(std::min<uint64_t>(32, count - added));
-    Fill(*store, store->AddChildren(root, batch), position);
+    Fill(store->AddChildren(root, batch), position);
   }
   const double build_seconds = build_clock.Seconds();
   // Expanded subtrees: 50 children, the first of them expanded with 20 of its own.
@@ -75,10 +75,10 @@ BENCH_COMMAND(nodes, "nodes COUNT") {
     core::Node* top = root->Child(static_cast<uint32_t>(i));
     store->SetHasChildren(top, true);
     core::Node* first = store->AddChildren(top, 50);
-    Fill(*store, first, position);
+    Fill(first, position);
     store->SetExpanded(top, true);
     store->SetHasChildren(first, true);
-    Fill(*store, store->AddChildren(first, 20), position);
+    Fill(store->AddChildren(first, 20), position);
     store->SetExpanded(first, true);
   }
   store->EndUpdate();

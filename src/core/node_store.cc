@@ -106,7 +106,8 @@ class RowIndex {
 // the other blocks are allocated one by one and never move. Block sizes: block 0 holds
 // `first_block` nodes, block k >= 1 holds first_block << (k - 1) up to first_block << steps, and
 // every later block that many again. So with c = first_block and S = c << steps, blocks 0..k-1
-// hold c << (k - 1) nodes while k <= steps + 2, and the list locates child i with one division.
+// hold c << (k - 1) nodes while k <= steps + 2, and the list locates child i with at most two
+// divisions and no search.
 class ChildList {
  public:
   uint32_t count = 0;        // children in use
@@ -478,7 +479,9 @@ void NodeStore::SetExpanded(Node* node, bool expanded) {
 
 void NodeStore::Collapse(Node* node) {
   if (node->IsRoot() || !node->Expanded()) return;
-  UpdateScope batch(*this);
+  // One notification for both steps. Nothing here throws: the expanded node's siblings already
+  // have their row index, and the memory has room for a third entry.
+  BeginUpdate();
   SetExpanded(node, false);
   std::erase(recently_collapsed_, node);
   recently_collapsed_.push_back(node);
@@ -487,6 +490,7 @@ void NodeStore::Collapse(Node* node) {
     recently_collapsed_.erase(recently_collapsed_.begin());
     DeleteChildren(oldest);
   }
+  EndUpdate();
 }
 
 // --- NodeStore: rows ---

@@ -66,6 +66,11 @@ class NodeStore;
 // record may be written directly.
 class Node {
  public:
+  // Nodes live in the store's blocks and are linked by address: a copy would be a node that no
+  // parent lists.
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
   TVNodeData& Data() { return data_; }
   const TVNodeData& Data() const { return data_; }
 
@@ -96,6 +101,8 @@ class Node {
   friend class NodeStore;
   friend class ChildList;
 
+  Node() = default;  // zeroed when value-initialised, which is how the store makes nodes
+
   static constexpr uint8_t kHasChildren = 1;
   static constexpr uint8_t kExpanded = 2;
 
@@ -112,8 +119,8 @@ class NodeStore {
  public:
   // Called after the structure, a state or the visible rows changed; while an update is open, once
   // at the outermost EndUpdate instead. The store is consistent when it runs and the handler may
-  // change the store again (which notifies again). Exceptions from it pass to the caller of the
-  // mutating call.
+  // change the store again (which notifies again). It must not throw: it may run from
+  // UpdateScope's destructor.
   using ChangeHandler = std::function<void()>;
 
   NodeStore();
