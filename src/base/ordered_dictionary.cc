@@ -177,12 +177,17 @@ size_t OrderedDictionary::Add(std::string_view key, Cache* cache) {
   if (entry.index != npos && entry.hash == hash && entry.key == key) return entry.index;
 
   size_t index;
+  size_t count_before;
   uint64_t generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    count_before = keys_.size();
     index = AddLocked(key, hash);
     generation = generation_.load(std::memory_order_relaxed);
   }
+  // Only keys seen before are worth a cache entry: a key met once (a member of one very wide
+  // object) would just push out the keys that repeat.
+  if (index == count_before) return index;
   if (cache->generation_ != generation) cache->Reset(generation);
   entry.hash = hash;
   entry.key.assign(key.data(), key.size());
