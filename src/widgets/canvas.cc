@@ -50,16 +50,26 @@ void Canvas::Line(int x1, int y1, int x2, int y2, TColor color, int width) {
 }
 
 void Canvas::DottedLine(int x1, int y1, int x2, int y2, TColor color) {
-  SetSourceColor(cr_, color);
-  if (y1 == y2) {
-    for (int x = std::min(x1, x2); x <= std::max(x1, x2); x += 2) cairo_rectangle(cr_, x, y1, 1, 1);
-  } else if (x1 == x2) {
-    for (int y = std::min(y1, y2); y <= std::max(y1, y2); y += 2) cairo_rectangle(cr_, x1, y, 1, 1);
-  } else {
+  if (x1 != x2 && y1 != y2) {
     Line(x1, y1, x2, y2, color);
     return;
   }
-  cairo_fill(cr_);
+  // One dashed stroke along pixel centres: a pixel on, a pixel off, from the first end.
+  const double dash = 1.0;
+  SetSourceColor(cr_, color);
+  cairo_save(cr_);
+  cairo_set_line_width(cr_, 1);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+  cairo_set_dash(cr_, &dash, 1, 0);
+  if (y1 == y2) {
+    cairo_move_to(cr_, std::min(x1, x2), y1 + 0.5);
+    cairo_line_to(cr_, std::max(x1, x2) + 1, y1 + 0.5);
+  } else {
+    cairo_move_to(cr_, x1 + 0.5, std::min(y1, y2));
+    cairo_line_to(cr_, x1 + 0.5, std::max(y1, y2) + 1);
+  }
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
 }
 
 void Canvas::Rectangle(const Rect& r, TColor color) {
@@ -76,11 +86,12 @@ void Canvas::SetLayoutText(std::string_view text) {
   pango_layout_set_text(layout_, scratch_.data(), static_cast<int>(scratch_.size()));
 }
 
-void Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor color) {
-  if (clip.empty() || text.empty()) return;
+int Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor color) {
+  if (text.empty()) return 0;
   SetLayoutText(text);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout_, &w, &h);
+  if (clip.empty()) return w;
   cairo_save(cr_);
   cairo_rectangle(cr_, clip.left, clip.top, clip.width, clip.height);
   cairo_clip(cr_);
@@ -88,6 +99,7 @@ void Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor colo
   cairo_move_to(cr_, x, clip.top + (clip.height - h) / 2);
   pango_cairo_show_layout(cr_, layout_);
   cairo_restore(cr_);
+  return w;
 }
 
 int Canvas::TextWidth(std::string_view text) {

@@ -36,12 +36,14 @@ class Canvas {
   void FillRect(const Rect& r, TColor color);
   // A straight line from (x1, y1) to (x2, y2) including both end pixels.
   void Line(int x1, int y1, int x2, int y2, TColor color, int width = 1);
-  // Dotted line of single pixels, every other pixel from the start (tree lines).
+  // Dotted line of single pixels, every other pixel from the start (tree lines); horizontal or
+  // vertical.
   void DottedLine(int x1, int y1, int x2, int y2, TColor color);
   void Rectangle(const Rect& r, TColor color);
 
   // Draws one line of text with its left edge at x, vertically centred in `clip`, clipped to it.
-  void TextOut(const Rect& clip, int x, std::string_view text, TColor color);
+  // Returns the text's full width (as TextWidth), drawn or not.
+  int TextOut(const Rect& clip, int x, std::string_view text, TColor color);
   // Width in pixels of `text` as TextOut would draw it; trailing blanks count.
   int TextWidth(std::string_view text);
   // Height of one line of text in the current font.

@@ -63,6 +63,7 @@ VirtualTree::VirtualTree() {
                                    GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK |
                                    GDK_POINTER_MOTION_MASK | GDK_FOCUS_CHANGE_MASK);
   gtk_widget_set_has_tooltip(area_, TRUE);
+  gtk_widget_set_double_buffered(area_, FALSE);  // we keep our own back buffer (OnExpose)
 
   // Layout: the drawing area with the vertical bar at its right and the horizontal bar below.
   table_ = gtk_table_new(2, 2, FALSE);
@@ -113,6 +114,7 @@ VirtualTree::~VirtualTree() {
   connections_.clear();
   gtk_widget_destroy(table_);
   g_object_unref(table_);
+  if (back_buffer_) cairo_surface_destroy(back_buffer_);
 }
 
 // --- Appearance ------------------------------------------------------------------------------
@@ -465,33 +467,53 @@ void VirtualTree::DoPaintButton(Canvas& canvas, Node*, int cx, int cy, bool expa
 int VirtualTree::DoPaintText(Canvas& canvas, Node* node, const RowPaintInfo& info) {
   const std::string text = DoGetText(node);
   if (text.empty()) return info.cell.left;
-  canvas.TextOut(info.cell, info.cell.left, text, TextColor());
-  return info.cell.left + canvas.TextWidth(text);
+  return info.cell.left + canvas.TextOut(info.cell, info.cell.left, text, TextColor());
 }
 
 // --- Painting ------------------------------------------------------------------------------
 
 gboolean VirtualTree::OnExpose(GdkEventExpose* event) {
-  cairo_t* cr = gdk_cairo_create(area_->window);
+  const int width = ClientWidth(), height = ClientHeight();
+  if (width <= 0 || height <= 0) return TRUE;
+  // Rows are drawn into a client-side image and copied to the window in one operation: drawing
+  // each line and glyph run through the X server costs several times more, and the single copy
+  // means the window never shows a half-painted row.
+  cairo_t* window_cr = gdk_cairo_create(area_->window);
+  if (!back_buffer_ || cairo_image_surface_get_width(back_buffer_) != width ||
+      cairo_image_surface_get_height(back_buffer_) != height) {
+    if (back_buffer_) cairo_surface_destroy(back_buffer_);
+    // An image "similar" to the window lives in memory shared with the X server where it can,
+    // which makes the copy to the window cheap.
+    back_buffer_ = cairo_surface_create_similar_image(cairo_get_target(window_cr),
+                                                      CAIRO_FORMAT_RGB24, width, height);
+  }
+  cairo_t* cr = cairo_create(back_buffer_);
   gdk_cairo_region(cr, event->region);
   cairo_clip(cr);
-  {
-    Canvas canvas(cr, gtk_widget_get_pango_context(area_));
-    const int first = std::max(0, event->area.y / row_height_);
-    const int last = (event->area.y + event->area.height - 1) / row_height_;
-    Node* node = store_.NodeAtRow(top_row_ + first);
-    int i = first;
-    for (; i <= last && node; ++i, node = store_.NextVisible(node))
-      PaintRow(canvas, node, top_row_ + i, i * row_height_);
-    // Below the last row.
-    const int bottom = i * row_height_;
-    if (bottom < event->area.y + event->area.height)
-      canvas.FillRect({event->area.x, bottom, event->area.width,
-                       event->area.y + event->area.height - bottom},
-                      BackgroundColor());
-  }
+  PaintTo(cr, {event->area.x, event->area.y, event->area.width, event->area.height});
   cairo_destroy(cr);
+
+  gdk_cairo_region(window_cr, event->region);
+  cairo_clip(window_cr);
+  cairo_set_operator(window_cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(window_cr, back_buffer_, 0, 0);
+  cairo_paint(window_cr);
+  cairo_destroy(window_cr);
   return TRUE;
+}
+
+void VirtualTree::PaintTo(cairo_t* cr, const Rect& area) {
+  Canvas canvas(cr, gtk_widget_get_pango_context(area_));
+  const int first = std::max(0, area.top / row_height_);
+  const int last = (area.bottom() - 1) / row_height_;
+  Node* node = store_.NodeAtRow(top_row_ + first);
+  int i = first;
+  for (; i <= last && node; ++i, node = store_.NextVisible(node))
+    PaintRow(canvas, node, top_row_ + i, i * row_height_);
+  // Below the last row.
+  const int bottom = i * row_height_;
+  if (bottom < area.bottom())
+    canvas.FillRect({area.left, bottom, area.width, area.bottom() - bottom}, BackgroundColor());
 }
 
 void VirtualTree::PaintRow(Canvas& canvas, Node* node, int64_t row, int y) {

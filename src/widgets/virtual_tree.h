@@ -155,6 +155,9 @@ class VirtualTree {
 
   void Invalidate();
   void InvalidateNode(core::Node* node);
+  // Paints the rows covering `area` (client coordinates) into `cr` as they appear on screen; the
+  // expose handler uses it with its back buffer, tests and benchmarks with an image of their own.
+  void PaintTo(cairo_t* cr, const Rect& area);
 
   // Longest tooltip shown; longer texts are cut at a character boundary and end in "...".
   static constexpr size_t kMaxTooltipBytes = 16384;
@@ -254,6 +257,7 @@ class VirtualTree {
   int content_width_ = 0;
   bool syncing_adjustments_ = false;  // our own adjustment updates must not scroll again
   PopupMenu* popup_menu_ = nullptr;
+  cairo_surface_t* back_buffer_ = nullptr;  // client-side image of the area, owned
   std::vector<SignalConnection> connections_;
 };
 
