@@ -2,7 +2,8 @@
 // way the provider does (32 at a time, data filled in), expands a subtree of 70 nodes under every
 // 10 000th one, then reports the memory per node three ways (the allocator's bytes in use, the
 // resident set and the store's own count) and the time of row lookups both ways and of walking
-// the visible rows, after checking that the lookups agree with each other.
+// the visible rows, after checking that the lookups agree with each other. Last, the memory per
+// node of many small and medium lists.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -141,5 +142,29 @@ BENCH_COMMAND(nodes, "nodes COUNT") {
   bench::Stopwatch clear_clock;
   store->Clear();
   bench::Report("nodes_clear", 0, clear_clock.Seconds());
+
+  // Small and medium lists, as "expand all" over many small objects makes them: every one of
+  // COUNT / 100 top-level nodes expanded with 1 to 100 children, added 32 at a time. Here list
+  // headers and the unused tail of each list's last block weigh in.
+  const double allocator_before_lists = AllocatorBytes();
+  const uint64_t parents = std::max<uint64_t>(count / 100, 1);
+  store->BeginUpdate();
+  Fill(store->AddChildren(root, static_cast<uint32_t>(parents)), position);
+  for (core::Node* parent = root->FirstChild(); parent; parent = parent->NextSibling()) {
+    uint32_t children = 1 + static_cast<uint32_t>(rng() % 100);
+    for (uint32_t added = 0; added < children; added += 32) {
+      Fill(store->AddChildren(parent, std::min(32u, children - added)), position);
+    }
+    store->SetExpanded(parent, true);
+  }
+  store->EndUpdate();
+  const double list_nodes = static_cast<double>(store->NodeCount());
+  bench::Report("nodes_small_lists", static_cast<double>(store->AllocatedBytes()), 0,
+                {{"nodes", Fixed(list_nodes, 0)},
+                 {"lists", std::to_string(parents + 1)},
+                 {"bytes_per_node_allocator",
+                  Fixed((AllocatorBytes() - allocator_before_lists) / list_nodes, 2)},
+                 {"bytes_per_node_store",
+                  Fixed(static_cast<double>(store->AllocatedBytes()) / list_nodes, 2)}});
   return 0;
 }

@@ -21,9 +21,15 @@ namespace core {
 
 namespace {
 
-// Largest block of children, in nodes (229 KB): past it a long list grows by fixed blocks, which
-// bounds the unused tail of the last block.
+// Blocks of the first size that a list starts with. The provider raises child counts by 32, so
+// four such blocks hold lists of up to 128 children with less than one raise unused.
+constexpr uint32_t kLinearBlocks = 4;
+// Largest block of the doubling phase and largest first block, in nodes.
 constexpr uint32_t kMaxBlock = 4096;
+// Size of every block after the doubling phase: 4095 nodes and glibc's 16-byte chunk header fill
+// 48 pages of 4 KiB to within a node (4096 would start a 49th page for the header, a byte per
+// node).
+constexpr uint32_t kFixedBlock = 4095;
 // Children per row-index group, one bit each in the group's mask of expanded children.
 constexpr uint64_t kGroup = 32;
 
@@ -103,16 +109,18 @@ class RowIndex {
 }  // namespace
 
 // The children of one node. Allocated together with its first block, which follows the header;
-// the other blocks are allocated one by one and never move. Block sizes: block 0 holds
-// `first_block` nodes, block k >= 1 holds first_block << (k - 1) up to first_block << steps, and
-// every later block that many again. So with c = first_block and S = c << steps, blocks 0..k-1
-// hold c << (k - 1) nodes while k <= steps + 2, and the list locates child i with at most two
-// divisions and no search.
+// the other blocks are allocated one by one and never move. With c = first_block and
+// B = kLinearBlocks * c, the blocks are, in three phases:
+//   linear:   kLinearBlocks blocks of c nodes, holding children [0, B);
+//   doubling: `doublings` blocks of B, 2B, 4B ... nodes (each at most kMaxBlock), block
+//             kLinearBlocks + k holding children [B << k, B << (k + 1)), up to E = B << doublings;
+//   fixed:    blocks of kFixedBlock nodes from E on.
+// So a list locates child i with at most two divisions and no search.
 class ChildList {
  public:
   uint32_t count = 0;        // children in use
-  uint16_t first_block = 0;  // size of block 0, at most kMaxBlock
-  uint8_t steps = 0;         // doublings until the largest block size
+  uint16_t first_block = 0;  // c, at most kMaxBlock
+  uint8_t doublings = 0;     // blocks in the doubling phase
   uint32_t block_count = 1;
   uint32_t lists_below = 0;       // children that have lists of their own
   int64_t rows = 0;               // visible rows of all children
@@ -122,31 +130,34 @@ class ChildList {
   Node* Block0() { return reinterpret_cast<Node*>(this + 1); }
   const Node* Block0() const { return reinterpret_cast<const Node*>(this + 1); }
 
-  uint64_t LargestBlock() const { return uint64_t{first_block} << steps; }
+  uint64_t LinearEnd() const { return uint64_t{kLinearBlocks} * first_block; }
+  uint64_t DoublingEnd() const { return LinearEnd() << doublings; }
 
   uint64_t BlockSize(uint32_t block) const {
-    if (block == 0) return first_block;
-    if (block <= steps + 1u) return uint64_t{first_block} << (block - 1);
-    return LargestBlock();
+    if (block < kLinearBlocks) return first_block;
+    if (block < kLinearBlocks + doublings) return LinearEnd() << (block - kLinearBlocks);
+    return kFixedBlock;
   }
 
   uint64_t Capacity() const {
-    if (block_count <= steps + 2u) return uint64_t{first_block} << (block_count - 1);
-    return 2 * LargestBlock() + (block_count - steps - 2u) * LargestBlock();
+    if (block_count <= kLinearBlocks) return uint64_t{block_count} * first_block;
+    if (block_count <= kLinearBlocks + doublings) {
+      return LinearEnd() << (block_count - kLinearBlocks);
+    }
+    return DoublingEnd() + uint64_t{block_count - kLinearBlocks - doublings} * kFixedBlock;
   }
 
   static uint32_t TableCapacity(uint32_t blocks) { return blocks <= 2 ? 2 : std::bit_ceil(blocks); }
 
   Node* At(uint64_t index) const {
-    Node* block0 = const_cast<Node*>(Block0());
-    if (index < first_block) return block0 + index;
-    uint64_t q = index / first_block;
-    if (q < (uint64_t{2} << steps)) {
-      unsigned k = std::bit_width(q);
-      return table[k] + (index - (uint64_t{first_block} << (k - 1)));
+    if (index < first_block) return const_cast<Node*>(Block0()) + index;
+    if (index < LinearEnd()) return table[index / first_block] + index % first_block;
+    if (index < DoublingEnd()) {
+      unsigned k = std::bit_width(index / LinearEnd()) - 1;
+      return table[kLinearBlocks + k] + (index - (LinearEnd() << k));
     }
-    uint64_t past = index - 2 * LargestBlock();
-    return table[steps + 2 + past / LargestBlock()] + past % LargestBlock();
+    uint64_t past = index - DoublingEnd();
+    return table[kLinearBlocks + doublings + past / kFixedBlock] + past % kFixedBlock;
   }
 
   static int64_t Extra(const Node* child) {
@@ -186,7 +197,8 @@ class ChildList {
 static_assert(sizeof(ChildList) % alignof(Node) == 0, "block 0 follows the header");
 static_assert(sizeof(ChildList) <= 40, "list header budget");
 static_assert(kMaxBlock <= UINT16_MAX, "first_block is 16 bits");
-static_assert(sizeof(Node) <= 56, "node memory budget");
+static_assert(sizeof(TVNodeData) == 28 && sizeof(Node) == 48, "node memory budget");
+static_assert(4096 - (kFixedBlock * sizeof(Node) + 16) % 4096 < sizeof(Node), "see kFixedBlock");
 
 // --- TVNodeData ---
 
@@ -223,7 +235,7 @@ std::string_view TVNodeData::Value(const base::DocumentBuffer& buffer) const {
 
 int Node::Level() const {
   int level = -1;
-  for (const Node* n = parent_; n; n = n->parent_) ++level;
+  for (const Node* n = Parent(); n; n = n->Parent()) ++level;
   return level;
 }
 
@@ -240,18 +252,19 @@ Node* Node::LastChild() const {
 }
 
 Node* Node::NextSibling() const {
-  return parent_ && index_ + 1 < parent_->children_->count ? parent_->children_->At(index_ + 1)
-                                                           : nullptr;
+  const Node* parent = Parent();
+  return parent && index_ + 1 < parent->children_->count ? parent->children_->At(index_ + 1)
+                                                         : nullptr;
 }
 
 Node* Node::PrevSibling() const {
-  return parent_ && index_ > 0 ? parent_->children_->At(index_ - 1) : nullptr;
+  return index_ > 0 ? Parent()->children_->At(index_ - 1) : nullptr;
 }
 
 // --- NodeStore: lists and memory ---
 
 NodeStore::NodeStore() {
-  root_.states_ = Node::kExpanded;
+  root_.SetState(Node::kExpanded, true);
   recently_collapsed_.reserve(3);  // Collapse appends a third entry before dropping the oldest
 }
 
@@ -264,7 +277,7 @@ ChildList* NodeStore::NewList(uint32_t first_block) {
   size_t bytes = sizeof(ChildList) + size_t{first_block} * sizeof(Node);
   auto* list = new (::operator new(bytes)) ChildList;
   list->first_block = static_cast<uint16_t>(first_block);
-  while ((uint64_t{first_block} << (list->steps + 1)) <= kMaxBlock) ++list->steps;
+  while ((list->LinearEnd() << list->doublings) <= kMaxBlock) ++list->doublings;
   allocated_bytes_ += bytes;
   return list;
 }
@@ -312,10 +325,10 @@ void NodeStore::FreeSubtreeLists(Node* owner) {
     }
     FreeList(list);
     node->children_ = nullptr;
-    if (!node->IsRoot()) --node->parent_->children_->lists_below;
+    if (!node->IsRoot()) --node->Parent()->children_->lists_below;
     if (node == owner) return;
     resume = node->index_ + 1;
-    node = node->parent_;
+    node = node->Parent();
   }
 }
 
@@ -364,7 +377,7 @@ void NodeStore::SetChildCount(Node* node, uint32_t count) {
   uint32_t added = count - old_count;
   if (!node->children_) {
     node->children_ = NewList(added);
-    if (!node->IsRoot()) ++node->parent_->children_->lists_below;
+    if (!node->IsRoot()) ++node->Parent()->children_->lists_below;
   }
   ChildList* list = node->children_;
   GrowCapacity(list, count);
@@ -377,12 +390,12 @@ void NodeStore::SetChildCount(Node* node, uint32_t count) {
   for (uint32_t i = old_count; i < count; ++i) {
     Node* child = new (list->At(i)) Node();
     child->index_ = i;
-    child->parent_ = node;
+    child->SetParent(node);
   }
   list->count = count;
   list->rows += added;
   node_count_ += added;
-  node->states_ |= Node::kHasChildren;
+  node->SetState(Node::kHasChildren, true);
   if (node->Expanded()) AddVisibleRows(node, added);
   MarkChanged();
 }
@@ -428,7 +441,7 @@ void NodeStore::Clear() {
 
 void NodeStore::SetHasChildren(Node* node, bool has_children) {
   if (node->HasChildren() == has_children) return;
-  node->states_ ^= Node::kHasChildren;
+  node->SetState(Node::kHasChildren, has_children);
   MarkChanged();
 }
 
@@ -438,8 +451,8 @@ void NodeStore::SetHasChildren(Node* node, bool has_children) {
 void NodeStore::ForgetDeleted(const Node* parent, uint32_t first_deleted) {
   std::erase_if(recently_collapsed_, [&](const Node* entry) {
     if (first_deleted == 0 && entry == parent) return true;
-    for (const Node* n = entry; n->parent_; n = n->parent_) {
-      if (n->parent_ == parent) return n->index_ >= first_deleted;
+    for (const Node* n = entry; n->Parent(); n = n->Parent()) {
+      if (n->Parent() == parent) return n->index_ >= first_deleted;
     }
     return false;
   });
@@ -453,7 +466,7 @@ void NodeStore::ForgetDeleted(const Node* parent, uint32_t first_deleted) {
 void NodeStore::AddVisibleRows(Node* node, int64_t delta) {
   if (delta == 0) return;
   while (!node->IsRoot()) {
-    Node* parent = node->parent_;
+    Node* parent = node->Parent();
     ChildList* list = parent->children_;
     list->rows += delta;
     list->row_index->Add(node->index_ / kGroup, delta);
@@ -464,7 +477,7 @@ void NodeStore::AddVisibleRows(Node* node, int64_t delta) {
 
 void NodeStore::SetExpanded(Node* node, bool expanded) {
   if (node->IsRoot() || node->Expanded() == expanded) return;
-  ChildList* siblings = node->parent_->children_;
+  ChildList* siblings = node->Parent()->children_;
   if (!siblings->row_index) {
     siblings->row_index = new RowIndex(GroupCount(siblings->count));
     allocated_bytes_ += siblings->row_index->Bytes();
@@ -472,7 +485,7 @@ void NodeStore::SetExpanded(Node* node, bool expanded) {
   int64_t rows = node->children_ ? node->children_->rows : 0;
   AddVisibleRows(node, expanded ? rows : -rows);
   siblings->row_index->SetExpanded(node->index_, expanded);
-  node->states_ ^= Node::kExpanded;
+  node->SetState(Node::kExpanded, expanded);
   if (expanded) std::erase(recently_collapsed_, node);
   MarkChanged();
 }
@@ -499,7 +512,7 @@ int64_t NodeStore::VisibleRowCount() const { return root_.children_ ? root_.chil
 
 bool NodeStore::IsVisible(const Node* node) const {
   if (!node || node->IsRoot()) return false;
-  for (const Node* n = node->parent_; !n->IsRoot(); n = n->parent_) {
+  for (const Node* n = node->Parent(); !n->IsRoot(); n = n->Parent()) {
     if (!n->Expanded()) return false;
   }
   return true;
@@ -508,9 +521,9 @@ bool NodeStore::IsVisible(const Node* node) const {
 int64_t NodeStore::RowOf(const Node* node) const {
   if (!IsVisible(node)) return -1;
   int64_t row = 0;
-  for (const Node* n = node; !n->IsRoot(); n = n->parent_) {
-    row += n->parent_->children_->RowsBefore(n->index_);
-    if (!n->parent_->IsRoot()) row += 1;  // the parent's own row
+  for (const Node* n = node; !n->IsRoot(); n = n->Parent()) {
+    row += n->Parent()->children_->RowsBefore(n->index_);
+    if (!n->Parent()->IsRoot()) row += 1;  // the parent's own row
   }
   return row;
 }
@@ -544,7 +557,7 @@ Node* NodeStore::LastVisible() const {
 Node* NodeStore::NextVisible(const Node* node) const {
   if (!node) return nullptr;
   if (node->Expanded() && node->ChildCount() > 0) return node->FirstChild();
-  for (; !node->IsRoot(); node = node->parent_) {
+  for (; !node->IsRoot(); node = node->Parent()) {
     if (Node* next = node->NextSibling()) return next;
   }
   return nullptr;
@@ -553,7 +566,7 @@ Node* NodeStore::NextVisible(const Node* node) const {
 Node* NodeStore::PreviousVisible(const Node* node) const {
   if (!node || node->IsRoot()) return nullptr;
   Node* previous = node->PrevSibling();
-  if (!previous) return node->parent_->IsRoot() ? nullptr : node->parent_;
+  if (!previous) return node->Parent()->IsRoot() ? nullptr : node->Parent();
   while (previous->Expanded() && previous->ChildCount() > 0) previous = previous->LastChild();
   return previous;
 }
@@ -563,7 +576,7 @@ Node* NodeStore::PreviousVisible(const Node* node) const {
 std::vector<uint32_t> NodeStore::IndexPath(const Node* node) const {
   std::vector<uint32_t> path;
   if (!node) return path;
-  for (const Node* n = node; !n->IsRoot(); n = n->parent_) path.push_back(n->index_);
+  for (const Node* n = node; !n->IsRoot(); n = n->Parent()) path.push_back(n->index_);
   std::reverse(path.begin(), path.end());
   return path;
 }

@@ -6,11 +6,13 @@
 // row of every node, so that the widget can map a scroll position to a node and back in
 // O(depth x log n) whatever the size of the tree (10 million top-level rows scroll instantly).
 //
-// Memory. A node is 56 bytes. The children of a node live in blocks that are never moved or
+// Memory. A node is 48 bytes. The children of a node live in blocks that are never moved or
 // reallocated: the first block is sized exactly by the first raise of the child count (so a node
-// with a handful of children wastes nothing), the next ones double up to 4096 nodes, then stay at
-// 4096. A long list therefore costs 56 bytes per node plus well under one byte of block table and
-// row index. Each node that has children adds one 40-byte list header.
+// with a handful of children wastes nothing), three more blocks of that size follow (the provider
+// raises by 32, so lists up to 128 children waste less than one raise), then blocks double up to
+// 4096 nodes and stay near that size. A long list therefore costs 48 bytes per node plus well
+// under one byte of block table and row index. Each node that has children adds one 40-byte list
+// header.
 //
 // Visible rows. Each child list knows the total visible rows below it; a Fenwick tree over groups
 // of 32 children holds the extra rows of expanded children, with a bit mask of the expanded
@@ -41,12 +43,15 @@ namespace core {
 // the start of the buffer, not pointers: a node that somehow outlives its buffer, or is read
 // against a shorter one, gives clamped (wrong but harmless) text instead of a read through a
 // dangling pointer. New nodes are all zero: no name, empty value at offset 0.
-struct TVNodeData {
+//
+// Packed to 28 bytes at 4-byte alignment, which is what keeps a node at 48 bytes. Fields are read
+// and assigned as usual; only a reference or pointer to one of them cannot be taken (copy it).
+struct __attribute__((packed, aligned(4))) TVNodeData {
   uint64_t NamePos = 0;  // first byte of the name (after an opening quote); meaningful with HasName
-  uint64_t ValuePos = 0;  // first byte of the value
-  int64_t ValueLen = 0;   // from the first to the last non-blank byte of the value
-  int32_t NameLen = 0;    // 0 without a name, and also for the empty member name ""
-  bool HasName = false;   // false for array items and top-level documents
+  uint64_t ValuePos = 0;      // first byte of the value
+  int64_t ValueLen = 0;       // from the first to the last non-blank byte of the value
+  uint32_t NameLen : 31 = 0;  // 0 without a name, and also for the empty member name ""
+  uint32_t HasName : 1 = 0;   // 0 for array items and top-level documents
 
   // The name's first byte in `buffer`, nullptr when the node has no name. A position past the
   // buffer's end is clamped to the end (the terminating NUL).
@@ -75,8 +80,8 @@ class Node {
   const TVNodeData& Data() const { return data_; }
 
   // nullptr for the root.
-  Node* Parent() const { return parent_; }
-  bool IsRoot() const { return parent_ == nullptr; }
+  Node* Parent() const { return reinterpret_cast<Node*>(link_ & ~kStates); }
+  bool IsRoot() const { return Parent() == nullptr; }
   // Position among the parent's children, from 0 (0 for the root).
   uint32_t Index() const { return index_; }
   // Depth below the root: 0 for a top-level node, -1 for the root.
@@ -85,9 +90,9 @@ class Node {
   // The has-children mark: the node shows an expand button and asks the provider for its children
   // when expanded. It is a state of its own, not "ChildCount() > 0": a node whose children were
   // deleted keeps the mark so that its next expansion scans again.
-  bool HasChildren() const { return (states_ & kHasChildren) != 0; }
+  bool HasChildren() const { return (link_ & kHasChildren) != 0; }
   // The root always reads as expanded.
-  bool Expanded() const { return (states_ & kExpanded) != 0; }
+  bool Expanded() const { return (link_ & kExpanded) != 0; }
 
   uint32_t ChildCount() const;
   // nullptr when out of range. O(1).
@@ -103,13 +108,18 @@ class Node {
 
   Node() = default;  // zeroed when value-initialised, which is how the store makes nodes
 
-  static constexpr uint8_t kHasChildren = 1;
-  static constexpr uint8_t kExpanded = 2;
+  // The two states live in the low bits of the parent's address, which nodes' alignment leaves
+  // free.
+  static constexpr uintptr_t kHasChildren = 1;
+  static constexpr uintptr_t kExpanded = 2;
+  static constexpr uintptr_t kStates = kHasChildren | kExpanded;
+
+  void SetParent(Node* parent) { link_ = reinterpret_cast<uintptr_t>(parent) | (link_ & kStates); }
+  void SetState(uintptr_t state, bool on) { link_ = on ? link_ | state : link_ & ~state; }
 
   TVNodeData data_;
   uint32_t index_;
-  uint8_t states_;
-  Node* parent_;
+  uintptr_t link_;       // parent address | states
   ChildList* children_;  // owned; nullptr until children are first added
 };
 
