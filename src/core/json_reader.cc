@@ -131,6 +131,10 @@ char* SkipComments(char* p) {
 
 void InitJsonCharClasses() { json_kernels::ActiveKernel(); }
 
+const char* SkipJsonBlanksAndComments(const char* p) {
+  return SkipComments(const_cast<char*>(SkipJsonBlanks(p)));
+}
+
 const char* SkipJsonValue(const char* position) {
   if (!position) return nullptr;
   return json_kernels::ActiveKernel().skip_value(position);

@@ -163,6 +163,10 @@ inline char* SkipJsonBlanks(char* p) {
   return p;
 }
 
+// The first byte at or after `p` that is neither a blank nor inside a complete comment (possibly
+// the NUL). An unclosed comment is left in place, at its `/`.
+const char* SkipJsonBlanksAndComments(const char* p);
+
 // The tables above are compile-time constants; this only picks the fastest block kernel this
 // processor runs (SSE2 or AVX2). Safe to call any number of times from any thread; the routines
 // below pick the kernel themselves on first use, so calling it is optional.

@@ -4,12 +4,17 @@
 // check each against the plain reference reader.
 #pragma once
 
+#include <cstddef>
+
 namespace core::json_kernels {
 
 struct Kernel {
   const char* name;  // "sse2" or "avx2"
   const char* (*skip_value)(const char* position);         // SkipJsonValue, position not nullptr
   const char* (*find_string_end)(const char* opening_quote);  // FindJsonStringEnd, not nullptr
+  // skip_value that also adds to *handoffs the number of times its block loop met text it leaves
+  // to the step-by-step loop (none for standard JSON); for tests and benchmarks.
+  const char* (*skip_value_traced)(const char* position, size_t* handoffs);
 };
 
 // SSE2 is part of x86-64, so this kernel always runs.

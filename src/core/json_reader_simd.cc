@@ -29,6 +29,17 @@
 
 namespace core::json_kernels {
 
+// Byte classes of one aligned 64-byte block, bit i for byte i.
+struct BlockMasks {
+  uint64_t quote;         // "
+  uint64_t backslash;     // the backslash
+  uint64_t zero;          // NUL
+  uint64_t structural;    // { } [ ] : ,
+  uint64_t blank;         // 0x01..0x20
+  uint64_t number_part;   // + - . 0-9 E e
+  uint64_t number_start;  // - 0-9
+};
+
 namespace sse2 {
 
 constexpr int kBlock = 16;
@@ -50,15 +61,66 @@ JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
   return static_cast<uint32_t>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
 }
 
+struct VectorMasks {
+  uint32_t quote, backslash, zero, structural, blank, number_part, number_start;
+};
+
+static inline __m128i Eq(__m128i a, char c) { return _mm_cmpeq_epi8(a, _mm_set1_epi8(c)); }
+static inline uint32_t Bits(__m128i a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+
+JSON_BLOCK_FN VectorMasks ClassifyVector(const char* at) {
+  __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  // `{` and `[` differ only in bit 0x20, and so do `}` and `]`.
+  __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  __m128i structural = _mm_or_si128(_mm_or_si128(Eq(folded, '{'), Eq(folded, '}')),
+                                    _mm_or_si128(Eq(v, ':'), Eq(v, ',')));
+  __m128i limit = _mm_set1_epi8(0x1F);
+  __m128i blank = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, _mm_set1_epi8(1)), limit), limit);
+  __m128i nine = _mm_set1_epi8(9);
+  __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, _mm_set1_epi8('0')), nine), nine);
+  __m128i number_start = _mm_or_si128(digit, Eq(v, '-'));
+  __m128i number_part =
+      _mm_or_si128(_mm_or_si128(number_start, Eq(folded, 'e')), _mm_or_si128(Eq(v, '+'), Eq(v, '.')));
+  return {Bits(Eq(v, '"')),  Bits(Eq(v, '\\')), Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128())),
+          Bits(structural),  Bits(blank),       Bits(number_part),
+          Bits(number_start)};
+}
+
+static inline BlockMasks Classify(const char* block) {
+  BlockMasks m{};
+  for (int part = 0; part < 4; ++part) {
+    VectorMasks v = ClassifyVector(block + 16 * part);
+    int shift = 16 * part;
+    m.quote |= uint64_t{v.quote} << shift;
+    m.backslash |= uint64_t{v.backslash} << shift;
+    m.zero |= uint64_t{v.zero} << shift;
+    m.structural |= uint64_t{v.structural} << shift;
+    m.blank |= uint64_t{v.blank} << shift;
+    m.number_part |= uint64_t{v.number_part} << shift;
+    m.number_start |= uint64_t{v.number_start} << shift;
+  }
+  return m;
+}
+
+static inline uint64_t PrefixXor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
 #include "core/json_reader_kernel.inc"
 
 }  // namespace sse2
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,pclmul"))), apply_to = function)
 #elif defined(__GNUC__)
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#pragma GCC target("avx2,bmi,bmi2,pclmul")
 #endif
 
 namespace avx2 {
@@ -81,6 +143,47 @@ JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(blank));
 }
 
+struct VectorMasks {
+  uint32_t quote, backslash, zero, structural, blank, number_part, number_start;
+};
+
+static inline __m256i Eq(__m256i a, char c) { return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(c)); }
+static inline uint32_t Bits(__m256i a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
+
+JSON_BLOCK_FN VectorMasks ClassifyVector(const char* at) {
+  __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
+  __m256i structural = _mm256_or_si256(_mm256_or_si256(Eq(folded, '{'), Eq(folded, '}')),
+                                       _mm256_or_si256(Eq(v, ':'), Eq(v, ',')));
+  __m256i limit = _mm256_set1_epi8(0x1F);
+  __m256i blank = _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(1)), limit), limit);
+  __m256i nine = _mm256_set1_epi8(9);
+  __m256i digit = _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8('0')), nine), nine);
+  __m256i number_start = _mm256_or_si256(digit, Eq(v, '-'));
+  __m256i number_part = _mm256_or_si256(_mm256_or_si256(number_start, Eq(folded, 'e')),
+                                        _mm256_or_si256(Eq(v, '+'), Eq(v, '.')));
+  return {Bits(Eq(v, '"')),  Bits(Eq(v, '\\')), Bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
+          Bits(structural),  Bits(blank),       Bits(number_part),
+          Bits(number_start)};
+}
+
+static inline uint64_t Join(uint32_t low, uint32_t high) { return uint64_t{low} | (uint64_t{high} << 32); }
+
+static inline BlockMasks Classify(const char* block) {
+  VectorMasks lo = ClassifyVector(block);
+  VectorMasks hi = ClassifyVector(block + 32);
+  return {Join(lo.quote, hi.quote),           Join(lo.backslash, hi.backslash),
+          Join(lo.zero, hi.zero),             Join(lo.structural, hi.structural),
+          Join(lo.blank, hi.blank),           Join(lo.number_part, hi.number_part),
+          Join(lo.number_start, hi.number_start)};
+}
+
+static inline uint64_t PrefixXor(uint64_t x) {
+  // Carry-less multiplication by all ones XORs every lower bit into each bit.
+  __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
+}
+
 #include "core/json_reader_kernel.inc"
 
 }  // namespace avx2
@@ -92,14 +195,18 @@ JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
 #endif
 
 const Kernel& Sse2Kernel() {
-  static constexpr Kernel kernel{"sse2", sse2::SkipValueImpl, sse2::FindStringEndImpl};
+  static constexpr Kernel kernel{"sse2", sse2::SkipValueImpl, sse2::FindStringEndImpl,
+                                 sse2::SkipValueTraced};
   return kernel;
 }
 
 const Kernel* Avx2Kernel() {
-  static constexpr Kernel kernel{"avx2", avx2::SkipValueImpl, avx2::FindStringEndImpl};
+  static constexpr Kernel kernel{"avx2", avx2::SkipValueImpl, avx2::FindStringEndImpl,
+                                 avx2::SkipValueTraced};
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") ? &kernel : nullptr;
+  bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                __builtin_cpu_supports("pclmul");
+  return usable ? &kernel : nullptr;
 }
 
 const Kernel& ActiveKernel() {

@@ -75,7 +75,9 @@ TEST(JsonReaderDifferentialTest, EverySmallInput) {
 // that tokens straddle block edges.
 class DocumentGenerator {
  public:
-  explicit DocumentGenerator(uint32_t seed) : rng_(seed) {}
+  // `plain`: only standard JSON (the forms the block loop takes without handing back), with
+  // backslash runs and literals that land on every block edge.
+  explicit DocumentGenerator(uint32_t seed, bool plain = false) : rng_(seed), plain_(plain) {}
 
   std::string Document() {
     std::string out;
@@ -83,7 +85,7 @@ class DocumentGenerator {
     for (int i = 0; i < count; ++i) {
       Value(out, 0);
       Blanks(out);
-      if (Pick(2)) out += ',';
+      if (Pick(2) || plain_) out += ',';
     }
     return out;
   }
@@ -108,6 +110,12 @@ class DocumentGenerator {
   int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
   void Blanks(std::string& out) {
+    if (plain_) {
+      static const char* const kPlain[] = {"", "", "", " ", "\n  ", "\t", "\r\n"};
+      out += kPlain[Pick(7)];
+      if (Pick(20) == 0) out.append(Pick(80), ' ');
+      return;
+    }
     switch (Pick(8)) {
       case 0: out.append(Pick(70), ' '); break;
       case 1: out += "\r\n\t\t"; break;
@@ -127,6 +135,9 @@ class DocumentGenerator {
       if (r == 0 && quote == '"') {
         out += '\\';
         out += "\"\\/nu"[Pick(5)];
+      } else if (r == 3 && quote == '"' && plain_) {
+        out.append(Pick(6), '\\');  // runs of backslashes of either parity before a quote
+        if (out.back() == '\\' && (out.size() - out.find_last_not_of('\\') - 1) % 2) out += '"';
       } else if (r == 1) {
         out += quote == '"' ? "\xC3\xA9" : "''";
       } else if (r == 2 && quote == '"') {
@@ -141,6 +152,7 @@ class DocumentGenerator {
   void Value(std::string& out, int depth) {
     Blanks(out);
     int kind = depth > 6 ? Pick(8) : Pick(12);
+    if (plain_ && (kind == 4 || kind == 5 || kind == 6)) kind = Pick(2) ? 3 : 0;
     switch (kind) {
       case 0: String(out, '"'); break;
       case 1: out += std::to_string(static_cast<int>(rng_() % 100000) - 500); break;
@@ -157,7 +169,7 @@ class DocumentGenerator {
         for (int i = 0; i < n; ++i) {
           Value(out, depth + 1);
           Blanks(out);
-          if (Pick(5)) out += ',';
+          if (Pick(5) || plain_) out += ',';
         }
         Blanks(out);
         out += ']';
@@ -168,16 +180,16 @@ class DocumentGenerator {
         int n = Pick(5);
         for (int i = 0; i < n; ++i) {
           Blanks(out);
-          switch (Pick(4)) {
+          switch (plain_ ? 3 : Pick(4)) {
             case 0: out += "key" + std::to_string(i); break;
             case 1: String(out, '\''); break;
             default: String(out, '"'); break;
           }
           Blanks(out);
-          out += Pick(6) ? ':' : '=';
+          out += Pick(6) || plain_ ? ':' : '=';
           Value(out, depth + 1);
           Blanks(out);
-          if (Pick(5)) out += ',';
+          if (Pick(5) || plain_) out += ',';
         }
         Blanks(out);
         out += '}';
@@ -187,6 +199,7 @@ class DocumentGenerator {
   }
 
   std::mt19937 rng_;
+  bool plain_;
 };
 
 TEST(JsonReaderDifferentialTest, RandomDocumentsAndMutations) {
@@ -196,6 +209,31 @@ TEST(JsonReaderDifferentialTest, RandomDocumentsAndMutations) {
     std::string doc = generator.Document();
     mismatches += CompareAll(doc, 400);
     mismatches += CompareAll(generator.Mutate(doc), 400);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Standard JSON is what the block loop runs on: whole documents, documents with one byte changed
+// (which hand back to the step-by-step loop mid-block) and the same from every offset of the
+// first block, so every alignment of every token meets the block edges.
+TEST(JsonReaderDifferentialTest, PlainJsonThroughTheBlockLoop) {
+  DocumentGenerator generator(99, /*plain=*/true);
+  int mismatches = 0;
+  for (int i = 0; i < 1500 && mismatches == 0; ++i) {
+    std::string doc = "[" + generator.Document() + "]";
+    mismatches += CompareAll(doc, 80);
+    mismatches += CompareAll(generator.Mutate(doc), 80);
+    std::string deep = std::string(40, '[') + doc + std::string(40, ']');
+    mismatches += CompareAll(deep, 2);
+    // Standard JSON never leaves the block loop before the end of the text.
+    ExactText exact(doc);
+    for (const auto* kernel : Kernels()) {
+      size_t handoffs = 0;
+      const char* end = kernel->skip_value_traced(exact.data(), &handoffs);
+      EXPECT_EQ(Offset(exact.data(), end), static_cast<long>(doc.size())) << kernel->name << " " << doc;
+      if (handoffs > 0 && ++mismatches <= 3)
+        ADD_FAILURE() << kernel->name << " handed back " << handoffs << " times on " << doc;
+    }
   }
   EXPECT_EQ(mismatches, 0);
 }

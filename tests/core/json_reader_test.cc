@@ -288,6 +288,20 @@ TEST(FindJsonStringEndTest, Table) {
   }
 }
 
+TEST(SkipJsonBlanksAndCommentsTest, Table) {
+  const struct {
+    std::string text;
+    long expected;
+  } cases[] = {
+      {"  x", 2},         {"/* a */ // b\n x", 14}, {"// b\r\n/**/x", 10}, {"/* open", 0},
+      {"  // open", 2},   {"/x", 0},                {"", 0},                 {" \t\n", 3},
+  };
+  for (const auto& c : cases) {
+    ExactText text(c.text);
+    EXPECT_EQ(text.Offset(SkipJsonBlanksAndComments(text.data())), c.expected) << c.text;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // ScanJsonMemberName
 
@@ -598,7 +612,7 @@ TEST(JsonKernelTest, PicksTheWidestKernelTheProcessorRuns) {
   InitJsonCharClasses();
   InitJsonCharClasses();
   const auto& active = json_kernels::ActiveKernel();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("pclmul"))
     EXPECT_STREQ(active.name, "avx2");
   else
     EXPECT_STREQ(active.name, "sse2");
