@@ -198,6 +198,7 @@ static_assert(sizeof(ChildList) % alignof(Node) == 0, "block 0 follows the heade
 static_assert(sizeof(ChildList) <= 40, "list header budget");
 static_assert(kMaxBlock <= UINT16_MAX, "first_block is 16 bits");
 static_assert(sizeof(TVNodeData) == 28 && sizeof(Node) == 48, "node memory budget");
+static_assert(alignof(Node) >= 4, "two state bits ride in the parent address");
 static_assert(4096 - (kFixedBlock * sizeof(Node) + 16) % 4096 < sizeof(Node), "see kFixedBlock");
 
 // --- TVNodeData ---
