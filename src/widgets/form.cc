@@ -4,10 +4,17 @@
 #include "widgets/screen_cursor.h"
 
 namespace widgets {
+namespace {
+
+// Names the Form behind a GtkWindow.
+constexpr char kFormKey[] = "widgets-form";
+
+}  // namespace
 
 Form::Form() {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
+  g_object_set_data(G_OBJECT(window_), kFormKey, this);
   client_ = GTK_BOX(gtk_vbox_new(FALSE, 0));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(client_));
   gtk_widget_show(GTK_WIDGET(client_));
@@ -33,6 +40,7 @@ Form::Form() {
 }
 
 Form::~Form() {
+  g_object_set_data(G_OBJECT(window_), kFormKey, nullptr);
   connections_.clear();
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
@@ -42,6 +50,12 @@ Form::Guard::~Guard() {
   if (--form_.depth_ == 0 && form_.release_pending_) {
     if (Application* app = Application::Current()) app->ScheduleReleases();
   }
+}
+
+Form* Form::FromWidget(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (!top || !GTK_IS_WINDOW(top)) return nullptr;
+  return static_cast<Form*>(g_object_get_data(G_OBJECT(top), kFormKey));
 }
 
 void Form::SetCaption(const std::string& caption) { gtk_window_set_title(window_, caption.c_str()); }

@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ class Form {
   // True while one of the form's methods is on the stack.
   bool InUse() const { return depth_ > 0; }
 
+  // The form whose window holds `widget`, or nullptr.
+  static Form* FromWidget(GtkWidget* widget);
+
   // Counts a method of this form as running; the form is not deleted while one is alive.
   class Guard {
    public:
@@ -135,6 +139,19 @@ void Form::ConnectGuarded(gpointer instance, const char* signal, F handler, bool
   };
   connections_.push_back(Connect<Sig>(instance, signal, std::move(wrapped), after));
 }
+
+// Counts a handler of any widget as a method of the form that holds it (when there is one), so
+// a control's own handler that runs a nested loop (an expansion with progress, a confirmation)
+// cannot see its window deleted under it. Controls take one at each GTK entry point.
+class WidgetGuard {
+ public:
+  explicit WidgetGuard(GtkWidget* widget) {
+    if (Form* f = widget ? Form::FromWidget(widget) : nullptr) guard_.emplace(*f);
+  }
+
+ private:
+  std::optional<Form::Guard> guard_;
+};
 
 // Moves `child` so that it is centred over `parent` (integer halves, truncated).
 void CenterForm(const Form& parent, Form& child);

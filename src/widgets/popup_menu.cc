@@ -1,11 +1,15 @@
 #include "widgets/popup_menu.h"
 
+#include "widgets/form.h"
+
 namespace widgets {
 
 MenuItem::MenuItem(GtkMenuItem* item, bool separator) : item_(item), separator_(separator) {
   g_object_ref_sink(item_);
   if (!separator_)
     activate_ = Connect<void(GtkMenuItem*)>(item_, "activate", [this](GtkMenuItem*) {
+      // A command may run a nested loop (a confirmation): the window it acts for must outlive it.
+      WidgetGuard guard(owner_ ? owner_->attach_ : nullptr);
       if (OnClick) OnClick();
     });
 }
@@ -61,6 +65,7 @@ MenuItem* PopupMenu::AddItem(const std::string& caption, std::function<void()> o
   gtk_widget_show(w);
   items_.push_back(std::make_unique<MenuItem>(GTK_MENU_ITEM(w), false));
   items_.back()->OnClick = std::move(on_click);
+  items_.back()->owner_ = this;
   return items_.back().get();
 }
 
@@ -74,6 +79,7 @@ MenuItem* PopupMenu::AddSeparator() {
 
 void PopupMenu::Popup(GtkWidget* attach, guint button, guint32 time) {
   if (OnPopup) CallGuarded("popup menu", [this] { OnPopup(); });
+  attach_ = attach;
   if (attach) gtk_menu_set_screen(menu_, gtk_widget_get_screen(attach));
   gtk_menu_popup(menu_, nullptr, nullptr, nullptr, nullptr, button, time);
 }

@@ -14,6 +14,8 @@
 
 namespace widgets {
 
+class PopupMenu;
+
 class MenuItem {
  public:
   void SetCaption(const std::string& caption);
@@ -36,8 +38,10 @@ class MenuItem {
   MenuItem& operator=(const MenuItem&) = delete;
 
  private:
+  friend class PopupMenu;
   GtkMenuItem* item_;  // one reference held
   bool separator_;
+  PopupMenu* owner_ = nullptr;  // the menu that holds this item
   SignalConnection activate_;
 };
 
@@ -55,7 +59,8 @@ class PopupMenu {
 
   // Shows the menu at the pointer for the button press `button` at `time` (0 and
   // GDK_CURRENT_TIME for a keyboard request). OnPopup runs first so its owner can update items.
-  // `attach` (optional) gives the menu its screen.
+  // `attach` (optional, must outlive the menu) gives the menu its screen, and its window counts
+  // as in use while an item's click runs.
   void Popup(GtkWidget* attach, guint button, guint32 time);
   void Close();
   bool Shown() const;
@@ -64,7 +69,9 @@ class PopupMenu {
   std::function<void()> OnPopup;
 
  private:
+  friend class MenuItem;
   GtkMenu* menu_;  // one reference held
+  GtkWidget* attach_ = nullptr;  // set by Popup, not owned
   std::vector<std::unique_ptr<MenuItem>> items_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/form.h"
 #include "widgets/popup_menu.h"
 #include "widgets/theme.h"
 
@@ -588,6 +589,7 @@ void VirtualTree::PaintTreeLines(Canvas& canvas, Node* node, int level, const Re
 // --- Input ---------------------------------------------------------------------------------
 
 gboolean VirtualTree::OnButtonPress(GdkEventButton* event) {
+  WidgetGuard guard(area_);  // hooks may run nested loops: keep our window alive
   if (!GTK_WIDGET_HAS_FOCUS(area_)) gtk_widget_grab_focus(area_);
   const HitInfo hit = HitTest(static_cast<int>(event->x), static_cast<int>(event->y));
   if (event->button == 3 && event->type == GDK_BUTTON_PRESS) {
@@ -608,6 +610,7 @@ gboolean VirtualTree::OnButtonPress(GdkEventButton* event) {
 }
 
 gboolean VirtualTree::OnKeyPress(GdkEventKey* event) {
+  WidgetGuard guard(area_);  // hooks may run nested loops: keep our window alive
   const auto state = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
   if (!DoKeyAction(event->keyval, state)) return FALSE;
   return HandleNavigationKey(event->keyval, state) ? TRUE : FALSE;
@@ -690,6 +693,7 @@ bool VirtualTree::HandleNavigationKey(guint keyval, GdkModifierType state) {
 }
 
 gboolean VirtualTree::OnScrollEvent(GdkEventScroll* event) {
+  WidgetGuard guard(area_);  // hooks may run nested loops: keep our window alive
   const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
   switch (event->direction) {
     case GDK_SCROLL_UP:

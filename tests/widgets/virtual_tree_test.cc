@@ -274,6 +274,40 @@ TEST_F(VirtualTreeTest, NestedLoopThatClearsTheTreeDuringExpansion) {
   EXPECT_TRUE(tree().At("0")->Expanded());
 }
 
+// A window whose tree is its own, deleted with it.
+class TreeForm : public widgets::Form {
+ public:
+  TreeForm(bool* deleted) : deleted_(deleted), tree(std::make_unique<HostTree>(HostTree::Options{})) {
+    gtk_box_pack_start(Client(), tree->Widget(), TRUE, TRUE, 0);
+    SetBounds({0, 0, 400, 300});
+  }
+  ~TreeForm() override { *deleted_ = true; }
+
+ private:
+  bool* deleted_;
+
+ public:
+  std::unique_ptr<HostTree> tree;
+};
+
+TEST_F(VirtualTreeTest, WindowReleasedDuringAnExpansionOutlivesTheClick) {
+  bool deleted = false;
+  auto* form = new TreeForm(&deleted);
+  form->Show();
+  Pump(40);
+  bool alive_in_loop = false;
+  form->tree->during_expanding = [&](Node*) {
+    form->Release();  // the window is closed while the expansion's loop runs
+    app_.ProcessMessages();
+    Pump(20);
+    alive_in_loop = !deleted;
+  };
+  GtkWidget* area = form->tree->Area();
+  SendButton(area, 4 + form->tree->Indent() / 2, form->tree->DefaultNodeHeight() / 2);
+  EXPECT_TRUE(alive_in_loop);
+  EXPECT_TRUE(PumpUntil([&] { return deleted; }));
+}
+
 TEST_F(VirtualTreeTest, FocusedNodeDeletedByTheStoreIsForgotten) {
   Open({});
   Node* n0 = tree().At("0");
