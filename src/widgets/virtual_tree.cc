@@ -350,6 +350,19 @@ HitInfo VirtualTree::HitTest(int x, int y) const {
   return hit;
 }
 
+int VirtualTree::MeasureTextWidth(std::string_view text) const {
+  if (text.empty()) return 0;
+  std::string clean;
+  SanitizeUtf8(text, clean);
+  PangoLayout* layout = gtk_widget_create_pango_layout(area_, nullptr);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  pango_layout_set_text(layout, clean.data(), static_cast<int>(clean.size()));
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  return w;
+}
+
 void VirtualTree::Invalidate() { gtk_widget_queue_draw(area_); }
 
 void VirtualTree::InvalidateNode(Node* node) {
@@ -487,6 +500,10 @@ gboolean VirtualTree::OnExpose(GdkEventExpose* event) {
     // which makes the copy to the window cheap.
     back_buffer_ = cairo_surface_create_similar_image(cairo_get_target(window_cr),
                                                       CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(back_buffer_) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(back_buffer_);
+      back_buffer_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
   }
   cairo_t* cr = cairo_create(back_buffer_);
   gdk_cairo_region(cr, event->region);

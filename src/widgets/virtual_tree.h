@@ -153,6 +153,10 @@ class VirtualTree {
   Rect RowRect(core::Node* node) const;
   HitInfo HitTest(int x, int y) const;
 
+  // Width in pixels of one line of `text` in the tree's font, as Canvas::TextWidth measures it
+  // while painting; usable outside a paint.
+  int MeasureTextWidth(std::string_view text) const;
+
   void Invalidate();
   void InvalidateNode(core::Node* node);
   // Paints the rows covering `area` (client coordinates) into `cr` as they appear on screen; the

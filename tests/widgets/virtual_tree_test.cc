@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,13 @@ TEST_F(VirtualTreeTest, WheelScrollsRowsAndShiftWheelScrollsSideways) {
   EXPECT_GT(gtk_adjustment_get_upper(tree().HorizontalAdjustment()), tree().ClientWidth());
   int scrolls = 0;
   tree().OnScroll = [&] { ++scrolls; };
+  // The measure outside a paint agrees with what the paint found.
+  int widest = 0;
+  for (int64_t row = 0; row <= tree().PageRows(); ++row)
+    widest = std::max(widest, tree().MeasureTextWidth(tree().TextOf(tree().Store().NodeAtRow(row))));
+  // margin, the level's indent cell, text margin, text, margin
+  EXPECT_EQ(gtk_adjustment_get_upper(tree().HorizontalAdjustment()),
+            4 + tree().Indent() + 4 + widest + 4);
   SendScroll(area(), 50, 50, GDK_SCROLL_DOWN);
   EXPECT_EQ(tree().TopRow(), 3);
   SendScroll(area(), 50, 50, GDK_SCROLL_UP);
