@@ -19,6 +19,7 @@ bool NeedsQuoting(const char* text, size_t length) {
   if (text[0] == '"') {
     // Already one quoted field when it closes at its last byte and doubles any quote inside.
     if (length < 2 || text[length - 1] != '"') return true;
+    if (!std::memchr(text + 1, '"', length - 2)) return false;
     for (size_t i = 1; i + 1 < length; ++i) {
       if (text[i] != '"') continue;
       if (i + 2 < length && text[i + 1] == '"') {
@@ -81,7 +82,7 @@ struct Prefix {
 
 class CsvWriter {
  public:
-  CsvWriter(TTextWriter& writer, const base::OrderedDictionary& key_paths, char* text)
+  CsvWriter(TTextWriter& writer, const base::OrderedDictionary& key_paths, std::string_view text)
       : writer_(writer), key_paths_(key_paths), text_(text) {}
 
   ExportResult Run(std::string_view prefix);
@@ -95,12 +96,12 @@ class CsvWriter {
 
   // Each walks the value at `p` (its first byte) and returns the position just past it, or
   // nullptr after recording the failure. `depth` counts the containers open around the value.
-  char* Object(char* p, Prefix* prefix, int depth);
-  char* Array(char* p, Prefix* prefix, int depth);
+  const char* Object(const char* p, Prefix* prefix, int depth);
+  const char* Array(const char* p, Prefix* prefix, int depth);
   // A member value or array item: a container is walked under `child()`, a scalar fills the
   // column that `column()` finds (its key path is `key()`, for the error message).
   template <typename ChildFn, typename ColumnFn, typename KeyFn>
-  char* Value(char* p, int depth, ChildFn child, ColumnFn column, KeyFn key);
+  const char* Value(const char* p, int depth, ChildFn child, ColumnFn column, KeyFn key);
 
   Member* FindMember(Prefix* prefix, size_t position, std::string_view name);
   int64_t Column(std::string_view key);
@@ -113,10 +114,10 @@ class CsvWriter {
   void WriteRow();
   void ClearCellsFrom(size_t mark);
 
-  char* Fail(ExportError error, const char* at, std::string key = {}) {
+  const char* Fail(ExportError error, const char* at, std::string key = {}) {
     if (result_.ok()) {
       result_.error = error;
-      result_.offset = at ? static_cast<size_t>(at - text_) : 0;
+      result_.offset = at ? static_cast<size_t>(at - text_.data()) : 0;
       result_.key = std::move(key);
       if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
     }
@@ -125,7 +126,7 @@ class CsvWriter {
 
   TTextWriter& writer_;
   const base::OrderedDictionary& key_paths_;
-  char* const text_;
+  const std::string_view text_;
   std::vector<Cell> cells_;      // one per column
   std::vector<uint32_t> filled_;  // columns filled since the start of the current item or document
   uint64_t rows_ = 0;
@@ -136,10 +137,11 @@ ExportResult CsvWriter::Run(std::string_view prefix_text) {
   WriteHeader();
   Prefix root;
   root.path = prefix_text;
-  Step step = NextDocument(text_);
-  while (step.kind == StepKind::kValue) {
+  const char* end = text_.data() + text_.size();
+  Step step = NextDocument(text_.data());
+  while (step.kind == StepKind::kValue && step.p < end) {
     uint64_t rows_before = rows_;
-    char* next;
+    const char* next;
     if (*step.p == '{') {
       next = Object(step.p, &root, 0);
     } else if (*step.p == '[') {
@@ -158,7 +160,9 @@ ExportResult CsvWriter::Run(std::string_view prefix_text) {
     }
     step = NextDocument(next);
   }
-  if (step.kind == StepKind::kError) Fail(ExportError::kMalformed, step.p);
+  if (step.kind == StepKind::kError && (!step.p || step.p < end)) {
+    Fail(ExportError::kMalformed, step.p);
+  }
   if (result_.ok() && rows_ == 0) WriteRow();
   if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
   return result_;
@@ -254,35 +258,57 @@ int64_t CsvWriter::ParentColumn(Prefix* prefix) {
 }
 
 template <typename ChildFn, typename ColumnFn, typename KeyFn>
-char* CsvWriter::Value(char* p, int depth, ChildFn child, ColumnFn column, KeyFn key) {
+const char* CsvWriter::Value(const char* p, int depth, ChildFn child, ColumnFn column, KeyFn key) {
   if (*p == '{') return Object(p, child(), depth);
   if (*p == '[') return Array(p, child(), depth);
   int64_t index = column();
   if (index < 0) return Fail(ExportError::kMissingKeyPath, p, std::string(key()));
-  ValueToken token = ScanValueToken(p);
-  if (token.kind == ValueKind::kInvalid) return Fail(ExportError::kMalformed, p);
-  size_t length = static_cast<size_t>(token.end - token.start);
+  const char* end;
+  bool quote = false;
+  if (const char* close = *p == '"' ? FindCleanStringEnd(p) : nullptr) {
+    // A string without raw control bytes: one quoted field unless an escaped quote is inside.
+    end = close + 1;
+    quote = std::memchr(p + 1, '"', static_cast<size_t>(close - p - 1)) != nullptr;
+  } else if (!(end = MatchStrictNumber(p)) && !(end = MatchLiteralValue(p))) {
+    ValueToken token = ScanValueToken(p);
+    if (token.kind == ValueKind::kInvalid) return Fail(ExportError::kMalformed, p);
+    end = token.end;
+    quote = NeedsQuoting(p, static_cast<size_t>(end - p));
+  }
+  size_t length = static_cast<size_t>(end - p);
   if (length > UINT32_MAX) return Fail(ExportError::kMalformed, p);
   Cell& cell = cells_[static_cast<size_t>(index)];
-  cell.text = token.start;
+  cell.text = p;
   cell.length = static_cast<uint32_t>(length);
-  cell.quote = NeedsQuoting(token.start, length);
+  cell.quote = quote;
   filled_.push_back(static_cast<uint32_t>(index));
-  return token.end;
+  return end;
 }
 
-char* CsvWriter::Object(char* p, Prefix* prefix, int depth) {
+const char* CsvWriter::Object(const char* p, Prefix* prefix, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextMember(p + 1, /*first=*/true);
   for (size_t position = 0; step.kind == StepKind::kValue; ++position) {
-    JsonMemberName name = ScanJsonMemberName(step.p);
-    if (!name) return Fail(ExportError::kMalformed, step.p);
-    Member* member = FindMember(
-        prefix, position,
-        std::string_view(name.NameStart, static_cast<size_t>(name.NameLength)));
-    char* value = SkipBlanksAndComments(const_cast<char*>(name.ValuePosition));
-    if (!value) return Fail(ExportError::kMalformed, name.ValuePosition);
-    char* next = Value(
+    // Key paths hold raw names (escapes as written): a quoted name is its bytes.
+    std::string_view name;
+    const char* value_position = nullptr;
+    if (const char* close = *step.p == '"' ? FindCleanStringEnd(step.p) : nullptr) {
+      const char* colon = SkipJsonBlanks(close + 1);
+      if (*colon == ':') {
+        name = std::string_view(step.p + 1, static_cast<size_t>(close - step.p - 1));
+        value_position = colon + 1;
+      }
+    }
+    if (!value_position) {
+      JsonMemberName scanned = ScanJsonMemberName(step.p);
+      if (!scanned) return Fail(ExportError::kMalformed, step.p);
+      name = std::string_view(scanned.NameStart, static_cast<size_t>(scanned.NameLength));
+      value_position = scanned.ValuePosition;
+    }
+    Member* member = FindMember(prefix, position, name);
+    const char* value = SkipBlanksAndComments(value_position);
+    if (!value) return Fail(ExportError::kMalformed, value_position);
+    const char* next = Value(
         value, depth + 1, [&] { return ChildOf(member, prefix); },
         [&] { return MemberColumn(member, prefix); },
         [&] { return prefix->path + member->name; });
@@ -293,12 +319,12 @@ char* CsvWriter::Object(char* p, Prefix* prefix, int depth) {
   return step.p + 1;
 }
 
-char* CsvWriter::Array(char* p, Prefix* prefix, int depth) {
+const char* CsvWriter::Array(const char* p, Prefix* prefix, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextArrayItem(p + 1);
   while (step.kind == StepKind::kValue) {
     size_t mark = filled_.size();
-    char* next = Value(
+    const char* next = Value(
         step.p, depth + 1, [&] { return ItemPrefixOf(prefix); },
         [&] { return ParentColumn(prefix); },
         [&] {
@@ -319,7 +345,7 @@ char* CsvWriter::Array(char* p, Prefix* prefix, int depth) {
 }  // namespace
 
 ExportResult WriteCsv(TTextWriter& writer, std::string_view prefix,
-                      const base::OrderedDictionary& key_paths, char* text) {
+                      const base::OrderedDictionary& key_paths, std::string_view text) {
   return CsvWriter(writer, key_paths, text).Run(prefix);
 }
 

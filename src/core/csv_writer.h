@@ -24,8 +24,9 @@
 
 namespace core {
 
-// Writes the header and the rows for every top-level document of `text` (NUL-terminated; not
-// modified) to `writer`. `prefix` is the key path prefix of the exported value: empty for the
+// Writes the header and the rows for every top-level document that starts inside `text` to
+// `writer`. The text is only read: it may be the document buffer itself or a span inside it (the
+// memory must be NUL-terminated at or after the view's end). `prefix` is the key path prefix of the exported value: empty for the
 // whole document, else the value's own key followed by `.`. `key_paths` maps key paths to column
 // indexes; it must not change during the call (call it after the statistics thread has ended).
 // Stops with kMissingKeyPath (message "Problem in CSV export: " and the key) at the first scalar
@@ -33,6 +34,6 @@ namespace core {
 // cannot be read, with kTooDeep past 501 nested containers, and with kWriteFailed when the writer
 // fails; what was written before stays written.
 ExportResult WriteCsv(TTextWriter& writer, std::string_view prefix,
-                      const base::OrderedDictionary& key_paths, char* text);
+                      const base::OrderedDictionary& key_paths, std::string_view text);
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/json_reader.h"
 #include "core/value_token.h"
@@ -33,7 +34,7 @@ bool IsHexDigit(char c) { return kJsonHexValue[static_cast<uint8_t>(c)] >= 0; }
 
 class Reformatter {
  public:
-  Reformatter(TTextWriter& writer, char* text, bool formatted)
+  Reformatter(TTextWriter& writer, std::string_view text, bool formatted)
       : writer_(writer), text_(text), formatted_(formatted) {}
 
   ExportResult Run();
@@ -41,38 +42,42 @@ class Reformatter {
  private:
   // Each writes the value at `p` (its first byte) and returns the position just past it, or
   // nullptr after recording the failure. `depth` counts the containers open around the value.
-  char* Value(char* p, int depth);
-  char* Array(char* p, int depth);
-  char* Object(char* p, int depth);
+  const char* Value(const char* p, int depth);
+  const char* OtherValue(const char* p, int depth);
+  const char* Array(const char* p, int depth);
+  const char* Object(const char* p, int depth);
+  const char* MemberName(const char* p);
   void String(const char* start, const char* end);
   void TextAsString(const char* start, const char* end);
 
   void LineBreak() {
     if (formatted_) writer_.AddLineBreakAndIndent();
   }
-  char* Fail(ExportError error, const char* at) {
+  const char* Fail(ExportError error, const char* at) {
     if (result_.ok()) {
       result_.error = error;
-      result_.offset = at ? static_cast<size_t>(at - text_) : 0;
+      result_.offset = at ? static_cast<size_t>(at - text_.data()) : 0;
       if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
     }
     return nullptr;
   }
 
   TTextWriter& writer_;
-  char* const text_;
+  const std::string_view text_;
   const bool formatted_;
+  std::string scratch_;  // decoding of escaped member names
   ExportResult result_;
 };
 
 ExportResult Reformatter::Run() {
   const int32_t saved_level = writer_.IndentLevel;
+  const char* end = text_.data() + text_.size();
   bool previous_was_scalar = false;
-  Step step = NextDocument(text_);
-  while (step.kind == StepKind::kValue) {
+  Step step = NextDocument(text_.data());
+  while (step.kind == StepKind::kValue && step.p < end) {
     bool scalar = *step.p != '[' && *step.p != '{';
     if (scalar && previous_was_scalar) writer_.Add("\r\n", 2);
-    char* next = Value(step.p, 0);
+    const char* next = Value(step.p, 0);
     writer_.IndentLevel = saved_level;
     if (!next) break;
     if (writer_.Failed()) {
@@ -82,13 +87,34 @@ ExportResult Reformatter::Run() {
     previous_was_scalar = scalar;
     step = NextDocument(next);
   }
-  if (step.kind == StepKind::kError) Fail(ExportError::kMalformed, step.p);
+  if (step.kind == StepKind::kError && (!step.p || step.p < end)) {
+    Fail(ExportError::kMalformed, step.p);
+  }
   if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
   writer_.IndentLevel = saved_level;
   return result_;
 }
 
-char* Reformatter::Value(char* p, int depth) {
+inline const char* Reformatter::Value(const char* p, int depth) {
+  // Most values are strings, numbers and literals that go out exactly as written.
+  const char* end = nullptr;
+  if (*p == '"') {
+    if (const char* close = FindCleanStringEnd(p)) end = close + 1;
+  } else if (*p == '[') {
+    return Array(p, depth);
+  } else if (*p == '{') {
+    return Object(p, depth);
+  } else if (!(end = MatchStrictNumber(p))) {
+    end = MatchLiteralValue(p);
+  }
+  if (end) {
+    writer_.Add(p, static_cast<size_t>(end - p));
+    return end;
+  }
+  return OtherValue(p, depth);
+}
+
+const char* Reformatter::OtherValue(const char* p, int depth) {
   ValueToken token = ScanValueToken(p);
   switch (token.kind) {
     case ValueKind::kInvalid:
@@ -125,7 +151,7 @@ char* Reformatter::Value(char* p, int depth) {
   return token.end;
 }
 
-char* Reformatter::Array(char* p, int depth) {
+const char* Reformatter::Array(const char* p, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextArrayItem(p + 1);
   if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
@@ -138,7 +164,7 @@ char* Reformatter::Array(char* p, int depth) {
   writer_.Add('[');
   for (;;) {
     LineBreak();
-    char* next = Value(step.p, depth + 1);
+    const char* next = Value(step.p, depth + 1);
     if (!next) return nullptr;
     if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
     step = NextArrayItem(next);
@@ -152,33 +178,18 @@ char* Reformatter::Array(char* p, int depth) {
   return step.p + 1;
 }
 
-char* Reformatter::Object(char* p, int depth) {
+const char* Reformatter::Object(const char* p, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   writer_.Add('{');
   ++writer_.IndentLevel;
   LineBreak();
   Step step = NextMember(p + 1, /*first=*/true);
   while (step.kind == StepKind::kValue) {
-    char* name_at = step.p;
-    JsonMemberName member = ScanJsonMemberName(name_at);
-    if (!member) return Fail(ExportError::kMalformed, name_at);
-    const char* name = member.NameStart;
-    int32_t length = member.NameLength;
-    if (*name_at == '"' && std::memchr(name, '\\', static_cast<size_t>(length))) {
-      char* position = name_at;
-      name = ReadJsonMemberName(position, &length);
-      if (!name) return Fail(ExportError::kMalformed, name_at);
-    }
-    writer_.Add('"');
-    writer_.AddJsonEscaped(name, static_cast<size_t>(length));
-    if (formatted_) {
-      writer_.Add("\": ", 3);
-    } else {
-      writer_.Add("\":", 2);
-    }
-    char* value = SkipBlanksAndComments(const_cast<char*>(member.ValuePosition));
-    if (!value) return Fail(ExportError::kMalformed, member.ValuePosition);
-    char* next = Value(value, depth + 1);
+    const char* value_position = MemberName(step.p);
+    if (!value_position) return Fail(ExportError::kMalformed, step.p);
+    const char* value = SkipBlanksAndComments(value_position);
+    if (!value) return Fail(ExportError::kMalformed, value_position);
+    const char* next = Value(value, depth + 1);
     if (!next) return nullptr;
     if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
     step = NextMember(next, /*first=*/false);
@@ -192,6 +203,40 @@ char* Reformatter::Object(char* p, int depth) {
   LineBreak();
   writer_.Add('}');
   return step.p + 1;
+}
+
+// Writes the member name at `p` always double-quoted, decoded and escaped again, and its
+// separator. Returns the position after the name's colon, or nullptr when there is no name.
+const char* Reformatter::MemberName(const char* p) {
+  const char* value_position = nullptr;
+  if (*p == '"') {
+    // Nothing to decode or escape: the name as written, quotes included.
+    const char* close = FindPlainStringEnd(p);
+    const char* colon = close ? SkipJsonBlanks(close + 1) : nullptr;
+    if (colon && *colon == ':') {
+      writer_.Add(p, static_cast<size_t>(close + 1 - p));
+      value_position = colon + 1;
+    }
+  }
+  if (!value_position) {
+    JsonMemberName member = ScanJsonMemberName(p);
+    if (!member) return nullptr;
+    std::string_view name(member.NameStart, static_cast<size_t>(member.NameLength));
+    if (*p == '"' && std::memchr(name.data(), '\\', name.size()) &&
+        !DecodeQuotedName(name, scratch_, &name)) {
+      return nullptr;
+    }
+    writer_.Add('"');
+    writer_.AddJsonEscaped(name.data(), name.size());
+    writer_.Add('"');
+    value_position = member.ValuePosition;
+  }
+  if (formatted_) {
+    writer_.Add(": ", 2);
+  } else {
+    writer_.Add(':');
+  }
+  return value_position;
 }
 
 // A double-quoted string from its opening quote to just past its closing quote. Escapes are kept
@@ -211,7 +256,7 @@ void Reformatter::String(const char* start, const char* end) {
       run = ++p;
     } else {
       char next = p + 1 < close ? p[1] : '\0';
-      if (std::strchr("\"\\/bfnrt", next) && next != '\0') {
+      if (next != '\0' && std::strchr("\"\\/bfnrt", next)) {
         writer_.Add(p, 2);
         p += 2;
       } else if (next == 'u' && close - p >= 6 && IsHexDigit(p[2]) && IsHexDigit(p[3]) &&
@@ -244,7 +289,7 @@ void Reformatter::TextAsString(const char* start, const char* end) {
 
 }  // namespace
 
-ExportResult ReformatJsonDocuments(TTextWriter& writer, char* text, bool formatted) {
+ExportResult ReformatJsonDocuments(TTextWriter& writer, std::string_view text, bool formatted) {
   return Reformatter(writer, text, formatted).Run();
 }
 

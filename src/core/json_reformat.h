@@ -18,15 +18,20 @@
 // except that two scalar documents in a row are separated by CR LF so they cannot run together.
 #pragma once
 
+#include <string_view>
+
 #include "core/export_result.h"
 #include "core/text_writer.h"
 
 namespace core {
 
-// Writes every top-level document of `text` (NUL-terminated, a private copy: escaped member names
-// are decoded in place) to `writer`. Stops at the first value it cannot read (kMalformed), at
-// the 502nd nested container (kTooDeep) or when the writer fails (kWriteFailed); what was written
-// before stays written. Leaves writer.IndentLevel as it found it. An empty text writes nothing.
-ExportResult ReformatJsonDocuments(TTextWriter& writer, char* text, bool formatted);
+// Writes every top-level document that starts inside `text` to `writer`. The text is only read
+// (escapes are decoded in a scratch copy), so it may be the document buffer itself or a node's
+// span inside it: the memory must be NUL-terminated at or after the view's end, and a value that
+// starts inside the view is read to its end. Stops at the first value it cannot read
+// (kMalformed), at the 502nd nested container (kTooDeep) or when the writer fails
+// (kWriteFailed); what was written before stays written. Leaves writer.IndentLevel as it found
+// it. A text of blanks and comments writes nothing.
+ExportResult ReformatJsonDocuments(TTextWriter& writer, std::string_view text, bool formatted);
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #include "core/text_writer.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,7 +53,43 @@ size_t ClampedLevel(int32_t level) {
              : static_cast<size_t>(level);
 }
 
+// The first byte in [p, end) that the JSON table escapes (a control byte, `"` or `\`).
+const char* FindJsonEscapeByte(const char* p, const char* end) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_subs_epu8(block, control_max), _mm_setzero_si128()),
+        _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+  while (p < end && kJsonEscapes[Byte(*p)] == 0) ++p;
+  return p;
+}
+
+// The first byte in [p, end) that the XML table changes (a control byte, " & ' < >).
+const char* FindXmlEscapeByte(const char* p, const char* end) {
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(block, control_max), _mm_setzero_si128());
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8('<')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8('>')));
+    if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+  while (p < end && kXmlEscapes[Byte(*p)] == 0) ++p;
+  return p;
+}
+
 }  // namespace
+
 
 TTextWriter::TTextWriter()
     : buffer_(new char[kBufferSize]), pos_(buffer_.get()), end_(buffer_.get() + kBufferSize) {}
@@ -156,7 +193,7 @@ void TTextWriter::AddJsonEscaped(const char* text, size_t length) {
   const char* end = text + length;
   while (text < end) {
     const char* run = text;
-    while (text < end && kJsonEscapes[Byte(*text)] == 0) ++text;
+    text = FindJsonEscapeByte(text, end);
     Add(run, static_cast<size_t>(text - run));
     if (text == end) break;
     char code = kJsonEscapes[Byte(*text)];
@@ -192,7 +229,7 @@ void TTextWriter::AddXmlEscaped(const char* text, size_t length) {
   const char* end = text + length;
   while (text < end) {
     const char* run = text;
-    while (text < end && kXmlEscapes[Byte(*text)] == 0) ++text;
+    text = FindXmlEscapeByte(text, end);
     Add(run, static_cast<size_t>(text - run));
     if (text == end) break;
     Add(kXmlEntities[kXmlEscapes[Byte(*text)]]);

@@ -48,7 +48,7 @@ class TTextWriter {
   }
   void Add(const char* bytes, size_t length) {
     if (length <= static_cast<size_t>(end_ - pos_)) {
-      if (length) std::memcpy(pos_, bytes, length);
+      CopySmall(pos_, bytes, length);
       pos_ += length;
     } else {
       AddLong(bytes, length);
@@ -117,6 +117,40 @@ class TTextWriter {
 
  private:
   explicit TTextWriter(int fd);
+
+  // Most additions are a few bytes: fixed-size moves that overlap beat a call to memcpy, and
+  // never touch a byte outside either range.
+  static void CopySmall(char* to, const char* from, size_t length) {
+    if (length >= 8) {
+      if (length > 16) {
+        if (length > 32) {
+          std::memcpy(to, from, length);
+          return;
+        }
+        char head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + length - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + length - 16, tail, 16);
+        return;
+      }
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + length - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + length - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + length - 4, &tail, 4);
+    } else if (length > 0) {
+      to[0] = from[0];
+      to[length / 2] = from[length / 2];
+      to[length - 1] = from[length - 1];
+    }
+  }
 
   // The buffer is full: sends all of it but the last byte, which stays for CancelLastComma.
   void Spill();

@@ -10,7 +10,7 @@ inline bool Is(char c, JsonCharSet set) { return IsJsonCharIn(c, set); }
 
 // `p` is at `n`, `t` or `f`: the literal when all its bytes are there and a literal-end byte
 // follows, else nullptr.
-char* MatchLiteral(char* p, const char* literal, size_t length) {
+const char* MatchLiteral(const char* p, const char* literal, size_t length) {
   for (size_t i = 0; i < length; ++i)
     if (p[i] != literal[i]) return nullptr;  // stops at the NUL, which never matches
   return Is(p[length], kJsonLiteralEnd) ? p + length : nullptr;
@@ -18,8 +18,8 @@ char* MatchLiteral(char* p, const char* literal, size_t length) {
 
 // A call form: words (identifier-part runs separated by blanks), then `(`, an optional
 // double-quoted argument without escapes, and everything up to the first `)`.
-char* MatchCallForm(char* p) {
-  char* q = p + 1;
+const char* MatchCallForm(const char* p) {
+  const char* q = p + 1;
   while (Is(*q, kJsonIdentifierPart)) ++q;
   q = SkipJsonBlanks(q);
   while (Is(*q, kJsonIdentifierStart)) {
@@ -46,8 +46,8 @@ char* MatchCallForm(char* p) {
 
 // `p` is at a slash that starts no comment: up to the closing slash, then on to the first
 // value-end byte (the flags and anything else before it belong to the literal).
-char* MatchRegex(char* p) {
-  char* q = p + 1;
+const char* MatchRegex(const char* p) {
+  const char* q = p + 1;
   while (*q != '/') {
     if (*q == '\0') return nullptr;
     ++q;
@@ -60,25 +60,25 @@ char* MatchRegex(char* p) {
 
 }  // namespace
 
-ValueToken ScanValueToken(char* p) {
+ValueToken ScanValueToken(const char* p) {
   ValueToken token;
   token.start = p;
-  char* end = nullptr;
+  const char* end = nullptr;
   ValueKind kind = ValueKind::kInvalid;
   switch (kJsonTokenClass[static_cast<uint8_t>(*p)]) {
     case JsonTokenClass::kString: {
-      char* close = FindJsonStringEnd(p);
+      const char* close = FindJsonStringEnd(p);
       if (*close == '"') end = close + 1, kind = ValueKind::kString;
       break;
     }
     case JsonTokenClass::kSingleQuote: {
-      char* q = p + 1;
+      const char* q = p + 1;
       while (*q != '\'' && static_cast<uint8_t>(*q) > 0x20) ++q;
       if (*q == '\'') end = q + 1, kind = ValueKind::kSingleQuoted;
       break;
     }
     case JsonTokenClass::kNumber: {
-      char* q = p + 1;
+      const char* q = p + 1;
       while (Is(*q, kJsonNumberPart)) ++q;
       end = q, kind = ValueKind::kNumber;
       break;
@@ -116,19 +116,19 @@ ValueToken ScanValueToken(char* p) {
   return token;
 }
 
-char* SkipBlanksAndComments(char* p) {
+const char* SkipBlanksAndCommentsSlow(const char* p) {
   for (;;) {
     p = SkipJsonBlanks(p);
     if (*p != '/') return p;
     if (p[1] == '*') {
-      char* q = p + 2;
+      const char* q = p + 2;
       while (!(q[0] == '*' && q[1] == '/')) {
         if (*q == '\0') return nullptr;
         ++q;
       }
       p = q + 2;
     } else if (p[1] == '/') {
-      char* q = p + 2;
+      const char* q = p + 2;
       while (*q != '\n' && *q != '\r') {
         if (*q == '\0') return nullptr;
         ++q;
@@ -140,7 +140,7 @@ char* SkipBlanksAndComments(char* p) {
   }
 }
 
-Step NextArrayItem(char* p) {
+Step NextArrayItemSlow(const char* p) {
   for (;;) {
     p = SkipBlanksAndComments(p);
     if (!p) return {StepKind::kError, nullptr};
@@ -158,7 +158,7 @@ Step NextArrayItem(char* p) {
   }
 }
 
-Step NextMember(char* p, bool first) {
+Step NextMemberSlow(const char* p, bool first) {
   p = SkipBlanksAndComments(p);
   if (p && !first && *p == ',') p = SkipBlanksAndComments(p + 1);
   if (!p) return {StepKind::kError, nullptr};
@@ -174,7 +174,7 @@ Step NextMember(char* p, bool first) {
   }
 }
 
-Step NextDocument(char* p) {
+Step NextDocument(const char* p) {
   for (;;) {
     p = SkipBlanksAndComments(p);
     if (!p) return {StepKind::kError, nullptr};
@@ -182,6 +182,29 @@ Step NextDocument(char* p) {
     ++p;
   }
   return {*p == '\0' ? StepKind::kEnd : StepKind::kValue, p};
+}
+
+bool DecodeQuotedName(std::string_view raw, std::string& scratch, std::string_view* name) {
+  // ReadJsonMemberName wants the whole name with its colon.
+  scratch.assign(1, '"');
+  scratch.append(raw);
+  scratch.append("\":", 2);
+  char* position = scratch.data();
+  int32_t length = 0;
+  char* decoded = ReadJsonMemberName(position, &length);
+  if (!decoded) return false;
+  *name = std::string_view(decoded, static_cast<size_t>(length));
+  return true;
+}
+
+bool DecodeQuotedString(const ValueToken& token, std::string& scratch, std::string_view* text) {
+  scratch.assign(token.start, static_cast<size_t>(token.end - token.start));
+  JsonFieldReader reader;
+  reader.Cursor = scratch.data();
+  ReadJsonScalar(reader);
+  if (!reader.Cursor || !reader.IsString) return false;
+  *text = std::string_view(reader.Value, static_cast<size_t>(reader.ValueLength));
+  return true;
 }
 
 bool IsStrictJsonNumber(const char* p, const char* end) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "core/json_reader.h"
@@ -24,7 +25,7 @@ std::string_view WithoutTypeMark(const char* text, size_t length) {
 
 class XmlWriter {
  public:
-  XmlWriter(TTextWriter& writer, char* text, bool formatted)
+  XmlWriter(TTextWriter& writer, std::string_view text, bool formatted)
       : writer_(writer), text_(text), formatted_(formatted) {}
 
   ExportResult Run();
@@ -38,9 +39,9 @@ class XmlWriter {
 
   // Each writes the value at `p` (its first byte) and returns the position just past it, or
   // nullptr after recording the failure. `depth` counts the containers open around the value.
-  char* Value(char* p, Name name, int depth);
-  char* Array(char* p, Name name, int depth);
-  char* Object(char* p, int depth);
+  const char* Value(const char* p, Name name, int depth);
+  const char* Array(const char* p, Name name, int depth);
+  const char* Object(const char* p, int depth);
   bool Scalar(const ValueToken& token);
 
   void OpenTag(Name name, uint64_t index) {
@@ -76,28 +77,30 @@ class XmlWriter {
     if (opened && writer_.XmlLevel > 0) --writer_.XmlLevel;
   }
 
-  char* Fail(ExportError error, const char* at) {
+  const char* Fail(ExportError error, const char* at) {
     if (result_.ok()) {
       result_.error = error;
-      result_.offset = at ? static_cast<size_t>(at - text_) : 0;
+      result_.offset = at ? static_cast<size_t>(at - text_.data()) : 0;
       if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
     }
     return nullptr;
   }
 
   TTextWriter& writer_;
-  char* const text_;
+  const std::string_view text_;
+  std::string scratch_;  // decoding of escaped names and strings
   const bool formatted_;
   ExportResult result_;
 };
 
 ExportResult XmlWriter::Run() {
+  const char* end = text_.data() + text_.size();
   bool previous_was_scalar = false;
-  Step step = NextDocument(text_);
-  while (step.kind == StepKind::kValue) {
+  Step step = NextDocument(text_.data());
+  while (step.kind == StepKind::kValue && step.p < end) {
     bool scalar = *step.p != '[' && *step.p != '{';
     if (scalar && previous_was_scalar) writer_.Add("\r\n", 2);
-    char* next = Value(step.p, Name{}, 0);
+    const char* next = Value(step.p, Name{}, 0);
     writer_.XmlLevel = 0;
     writer_.XmlValueCount = 0;
     if (!next) break;
@@ -108,13 +111,30 @@ ExportResult XmlWriter::Run() {
     previous_was_scalar = scalar;
     step = NextDocument(next);
   }
-  if (step.kind == StepKind::kError) Fail(ExportError::kMalformed, step.p);
+  if (step.kind == StepKind::kError && (!step.p || step.p < end)) {
+    Fail(ExportError::kMalformed, step.p);
+  }
   if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
   return result_;
 }
 
-char* XmlWriter::Value(char* p, Name name, int depth) {
+inline const char* XmlWriter::Value(const char* p, Name name, int depth) {
   if (formatted_) ++writer_.XmlValueCount;
+  // Most values are strings without escapes, numbers and literals, written as they are.
+  if (*p == '"') {
+    if (const char* close = FindPlainStringEnd(p)) {
+      std::string_view text = WithoutTypeMark(p + 1, static_cast<size_t>(close - p - 1));
+      writer_.AddXmlEscaped(text.data(), text.size());
+      return close + 1;
+    }
+  } else if (*p == '[') {
+    return Array(p, name, depth);
+  } else if (*p == '{') {
+    return Object(p, depth);
+  } else if (const char* end = MatchStrictNumber(p)) {
+    writer_.Add(p, static_cast<size_t>(end - p));
+    return end;
+  }
   ValueToken token = ScanValueToken(p);
   switch (token.kind) {
     case ValueKind::kInvalid:
@@ -134,19 +154,13 @@ bool XmlWriter::Scalar(const ValueToken& token) {
       writer_.Add("null", 4);
       return true;
     case ValueKind::kString: {
-      // Decode in place; a NUL put just past the closing quote keeps the reader inside the token.
-      char saved = *token.end;
-      *token.end = '\0';
-      JsonFieldReader reader;
-      reader.Cursor = token.start;
-      ReadJsonScalar(reader);
-      *token.end = saved;
-      if (!reader.Cursor || !reader.IsString) {
+      std::string_view text(token.start + 1, static_cast<size_t>(token.end - token.start - 2));
+      if (std::memchr(text.data(), '\\', text.size()) &&
+          !DecodeQuotedString(token, scratch_, &text)) {
         Fail(ExportError::kMalformed, token.start);
         return false;
       }
-      std::string_view text =
-          WithoutTypeMark(reader.Value, static_cast<size_t>(reader.ValueLength));
+      text = WithoutTypeMark(text.data(), text.size());
       writer_.AddXmlEscaped(text.data(), text.size());
       return true;
     }
@@ -162,7 +176,7 @@ bool XmlWriter::Scalar(const ValueToken& token) {
   }
 }
 
-char* XmlWriter::Array(char* p, Name name, int depth) {
+const char* XmlWriter::Array(const char* p, Name name, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextArrayItem(p + 1);
   if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
@@ -173,7 +187,7 @@ char* XmlWriter::Array(char* p, Name name, int depth) {
   for (uint64_t index = 0;; ++index) {
     if (formatted_) writer_.AddXmlIndent();
     OpenTag(name, index);
-    char* next = Value(step.p, Name{}, depth + 1);
+    const char* next = Value(step.p, Name{}, depth + 1);
     if (!next) return nullptr;
     CloseTag(name, index);
     if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
@@ -185,26 +199,45 @@ char* XmlWriter::Array(char* p, Name name, int depth) {
   return step.p + 1;
 }
 
-char* XmlWriter::Object(char* p, int depth) {
+const char* XmlWriter::Object(const char* p, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextMember(p + 1, /*first=*/true);
   if (step.kind == StepKind::kError) return Fail(ExportError::kMalformed, step.p ? step.p : p);
   bool nested = OpenNestedLevel();
+  // A decoded name gets a copy of its own: the scratch is reused inside the member's value, while
+  // the name is still needed for its closing tag and for the items of its array.
+  std::string decoded_name;
   while (step.kind == StepKind::kValue) {
-    char* name_at = step.p;
-    JsonMemberName member = ScanJsonMemberName(name_at);
-    if (!member) return Fail(ExportError::kMalformed, name_at);
-    Name name{member.NameStart, static_cast<size_t>(member.NameLength)};
-    if (*name_at == '"' && std::memchr(name.text, '\\', name.length)) {
-      char* position = name_at;
-      int32_t length = 0;
-      name.text = ReadJsonMemberName(position, &length);
-      if (!name.text) return Fail(ExportError::kMalformed, name_at);
-      name.length = static_cast<size_t>(length);
+    const char* name_at = step.p;
+    Name name;
+    const char* value_position = nullptr;
+    if (*name_at == '"') {
+      // A name without escapes is its bytes.
+      const char* close = FindPlainStringEnd(name_at);
+      const char* colon = close ? SkipJsonBlanks(close + 1) : nullptr;
+      if (colon && *colon == ':') {
+        name = Name{name_at + 1, static_cast<size_t>(close - name_at - 1)};
+        value_position = colon + 1;
+      }
     }
-    char* value = SkipBlanksAndComments(const_cast<char*>(member.ValuePosition));
-    if (!value) return Fail(ExportError::kMalformed, member.ValuePosition);
-    char* next;
+    if (!value_position) {
+      JsonMemberName member = ScanJsonMemberName(name_at);
+      if (!member) return Fail(ExportError::kMalformed, name_at);
+      std::string_view raw(member.NameStart, static_cast<size_t>(member.NameLength));
+      if (*name_at == '"' && std::memchr(raw.data(), '\\', raw.size())) {
+        std::string_view decoded;
+        if (!DecodeQuotedName(raw, scratch_, &decoded)) {
+          return Fail(ExportError::kMalformed, name_at);
+        }
+        decoded_name.assign(decoded);
+        raw = decoded_name;
+      }
+      name = Name{raw.data(), raw.size()};
+      value_position = member.ValuePosition;
+    }
+    const char* value = SkipBlanksAndComments(value_position);
+    if (!value) return Fail(ExportError::kMalformed, value_position);
+    const char* next;
     if (*value == '[') {
       next = Value(value, name, depth + 1);
       if (!next) return nullptr;
@@ -225,11 +258,11 @@ char* XmlWriter::Object(char* p, int depth) {
 
 }  // namespace
 
-ExportResult WriteXmlMinifiedDocuments(TTextWriter& writer, char* text) {
+ExportResult WriteXmlMinifiedDocuments(TTextWriter& writer, std::string_view text) {
   return XmlWriter(writer, text, /*formatted=*/false).Run();
 }
 
-ExportResult WriteXmlFormattedDocuments(TTextWriter& writer, char* text) {
+ExportResult WriteXmlFormattedDocuments(TTextWriter& writer, std::string_view text) {
   return XmlWriter(writer, text, /*formatted=*/true).Run();
 }
 

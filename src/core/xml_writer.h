@@ -18,16 +18,21 @@
 // row are separated by CR LF.
 #pragma once
 
+#include <string_view>
+
 #include "core/export_result.h"
 #include "core/text_writer.h"
 
 namespace core {
 
-// Write every top-level document of `text` (NUL-terminated, a private copy: names and strings are
-// decoded in place) to `writer`. Stop at the first value they cannot read (kMalformed), at the
-// 502nd nested container (kTooDeep) or when the writer fails (kWriteFailed); what was written
-// before stays written. writer.XmlLevel and writer.XmlValueCount are 0 after every document.
-ExportResult WriteXmlMinifiedDocuments(TTextWriter& writer, char* text);
-ExportResult WriteXmlFormattedDocuments(TTextWriter& writer, char* text);
+// Write every top-level document that starts inside `text` to `writer`. The text is only read
+// (escapes are decoded in a scratch copy), so it may be the document buffer itself or a node's
+// span inside it: the memory must be NUL-terminated at or after the view's end, and a value that
+// starts inside the view is read to its end. Stop at the first value they cannot read
+// (kMalformed), at the 502nd nested container (kTooDeep) or when the writer fails
+// (kWriteFailed); what was written before stays written. writer.XmlLevel and
+// writer.XmlValueCount are 0 after every document.
+ExportResult WriteXmlMinifiedDocuments(TTextWriter& writer, std::string_view text);
+ExportResult WriteXmlFormattedDocuments(TTextWriter& writer, std::string_view text);
 
 }  // namespace core

@@ -18,11 +18,10 @@ std::string WriteCsvText(std::string_view input, const std::vector<std::string>&
                          ExportResult* result = nullptr, std::string_view prefix = {}) {
   base::OrderedDictionary dictionary;
   for (const auto& key : key_paths) dictionary.Add(key);
-  std::string copy(input);
-  std::string before = copy;
+  const std::string text(input);  // NUL-terminated; the writer only reads it
   TTextWriter writer;
-  ExportResult r = WriteCsv(writer, prefix, dictionary, copy.data());
-  EXPECT_EQ(copy, before) << "the CSV writer changed its input";
+  ExportResult r = WriteCsv(writer, prefix, dictionary, text);
+  EXPECT_EQ(text, input) << "the CSV writer changed its input";
   std::string out = writer.TakeText();
   EXPECT_EQ(out.find('\0'), std::string::npos) << "a NUL byte in the output";
   if (result) *result = r;
@@ -135,7 +134,7 @@ TEST(ExportCsv, DiskFullFailsTheExport) {
   int error = 0;
   auto writer = TTextWriter::CreateFile("/dev/full", &error);
   if (!writer) GTEST_SKIP() << "no /dev/full";
-  ExportResult result = WriteCsv(*writer, "", keys, big.data());
+  ExportResult result = WriteCsv(*writer, "", keys, big);
   EXPECT_EQ(result.error, ExportError::kWriteFailed);
   EXPECT_EQ(result.write_error, ENOSPC);
   EXPECT_FALSE(writer->Close());

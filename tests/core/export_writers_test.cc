@@ -24,16 +24,21 @@ const char* FormName(Form form) {
   return "";
 }
 
-std::string Write(Form form, std::string_view input, ExportResult* result = nullptr) {
-  std::string copy(input);  // the writers decode in place: a private, NUL-terminated copy
-  TTextWriter writer;
-  ExportResult r;
+ExportResult WriteTo(TTextWriter& writer, Form form, std::string_view text) {
   switch (form) {
-    case Form::kJson: r = ReformatJsonDocuments(writer, copy.data(), false); break;
-    case Form::kJsonFormatted: r = ReformatJsonDocuments(writer, copy.data(), true); break;
-    case Form::kXml: r = WriteXmlMinifiedDocuments(writer, copy.data()); break;
-    case Form::kXmlFormatted: r = WriteXmlFormattedDocuments(writer, copy.data()); break;
+    case Form::kJson: return ReformatJsonDocuments(writer, text, false);
+    case Form::kJsonFormatted: return ReformatJsonDocuments(writer, text, true);
+    case Form::kXml: return WriteXmlMinifiedDocuments(writer, text);
+    case Form::kXmlFormatted: return WriteXmlFormattedDocuments(writer, text);
   }
+  return {};
+}
+
+std::string Write(Form form, std::string_view input, ExportResult* result = nullptr) {
+  const std::string text(input);  // NUL-terminated; the writers only read it
+  TTextWriter writer;
+  ExportResult r = WriteTo(writer, form, text);
+  EXPECT_EQ(text, input) << "the writer changed its input";
   EXPECT_EQ(writer.IndentLevel, 0);
   EXPECT_EQ(writer.XmlLevel, 0);
   EXPECT_EQ(writer.XmlValueCount, 0);
@@ -178,6 +183,21 @@ TEST(ExportDepth, StopsCleanlyPastTheReadersLimit) {
   }
 }
 
+TEST(ExportSpan, OnlyTheValuesThatStartInsideTheView) {
+  // A node's span inside the document buffer: the writers read on to the end of a value that
+  // starts inside the view, and stop there.
+  const std::string buffer = R"([{"a\u00e9":"x\n"} , {"b":2}] 7)";
+  std::string_view first = std::string_view(buffer).substr(1, 17);  // {"a\u00e9":"x\n"}
+  TTextWriter writer;
+  EXPECT_TRUE(ReformatJsonDocuments(writer, first, false).ok());
+  EXPECT_EQ(writer.TakeText(), "{\"a\xC3\xA9\":\"x\\n\"}");
+  EXPECT_TRUE(WriteXmlMinifiedDocuments(writer, first).ok());
+  EXPECT_EQ(writer.TakeText(), "<a\xC3\xA9>x&#x0a;</a\xC3\xA9>");
+  // A scalar span whose end is followed by more text.
+  EXPECT_TRUE(ReformatJsonDocuments(writer, std::string_view(buffer).substr(26, 1), true).ok());
+  EXPECT_EQ(writer.TakeText(), "2");
+}
+
 TEST(ExportWriteErrors, DiskFullFailsTheExport) {
   std::string big = "[";
   for (int i = 0; i < 20000; ++i) big += "{\"key\":\"value\",\"n\":12345},";
@@ -187,14 +207,7 @@ TEST(ExportWriteErrors, DiskFullFailsTheExport) {
     int error = 0;
     auto writer = TTextWriter::CreateFile("/dev/full", &error);
     if (!writer) GTEST_SKIP() << "no /dev/full";
-    std::string copy = big;
-    ExportResult result;
-    switch (form) {
-      case 0: result = ReformatJsonDocuments(*writer, copy.data(), false); break;
-      case 1: result = ReformatJsonDocuments(*writer, copy.data(), true); break;
-      case 2: result = WriteXmlMinifiedDocuments(*writer, copy.data()); break;
-      case 3: result = WriteXmlFormattedDocuments(*writer, copy.data()); break;
-    }
+    ExportResult result = WriteTo(*writer, static_cast<Form>(form), big);
     EXPECT_EQ(result.error, ExportError::kWriteFailed);
     EXPECT_EQ(result.write_error, ENOSPC);
     EXPECT_FALSE(writer->Close());

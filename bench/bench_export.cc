@@ -1,0 +1,164 @@
+// viewer-bench export FILE FORMAT [OUT]: one whole-document export as the program runs it: the
+// writer reads the document buffer and writes into OUT (default /dev/null) through the 16 KiB
+// buffered text writer. FORMAT is json-min, json-formatted, xml-min,
+// xml-formatted or csv. Reports the rate over the input bytes and the peak RSS against the
+// document size.
+//
+// CSV needs the statistics' key paths. They are collected here by a plain walk that records the
+// same leaf key paths in the same order as the statistics thread, timed apart from the export.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/ordered_dictionary.h"
+#include "bench_common.h"
+#include "core/csv_writer.h"
+#include "core/json_reader.h"
+#include "core/json_reformat.h"
+#include "core/text_writer.h"
+#include "core/xml_writer.h"
+
+namespace {
+
+class KeyPathWalk {
+ public:
+  explicit KeyPathWalk(base::OrderedDictionary& keys) : keys_(keys) {}
+
+  // Walks every top-level object and array of `text`; false when the walk had to stop early.
+  bool Run(const char* text) {
+    const char* p = NextContainer(text);
+    while (p && *p) {
+      std::string prefix;
+      p = *p == '{' ? Object(p, prefix, 0) : Array(p, prefix, 0);
+      if (!p) return false;
+      p = NextContainer(p);
+    }
+    return true;
+  }
+
+ private:
+  static const char* NextContainer(const char* p) {
+    while (*p && *p != '{' && *p != '[') ++p;
+    return p;
+  }
+
+  const char* Value(const char* p, std::string& key, int depth) {
+    if (*p == '{' || *p == '[') {
+      size_t size = key.size();
+      key += '.';
+      const char* next = *p == '{' ? Object(p, key, depth + 1) : Array(p, key, depth + 1);
+      key.resize(size);
+      return next;
+    }
+    if (*p == '"') {
+      const char* end = core::FindJsonStringEnd(p);
+      return *end == '"' ? end + 1 : nullptr;
+    }
+    return core::SkipJsonValue(p);
+  }
+
+  const char* Object(const char* p, std::string& prefix, int depth) {
+    if (depth >= core::kMaxJsonDepth) return nullptr;
+    p = core::SkipJsonBlanks(p + 1);
+    if (*p == '}') return p + 1;
+    for (;;) {
+      core::JsonMemberName name = core::ScanJsonMemberName(p);
+      if (!name) return nullptr;
+      size_t size = prefix.size();
+      prefix.append(name.NameStart, static_cast<size_t>(name.NameLength));
+      const char* value = core::SkipJsonBlanks(name.ValuePosition);
+      if (*value != '{' && *value != '[') keys_.Add(prefix, &cache_);
+      p = Value(value, prefix, depth);
+      prefix.resize(size);
+      if (!p) return nullptr;
+      while (*p && *p != ',' && *p != '}') ++p;
+      if (*p != ',') return *p ? p + 1 : p;
+      p = core::SkipJsonBlanks(p + 1);
+    }
+  }
+
+  const char* Array(const char* p, std::string& prefix, int depth) {
+    if (depth >= core::kMaxJsonDepth) return nullptr;
+    p = core::SkipJsonBlanks(p + 1);
+    if (*p == ']') return p + 1;
+    bool recorded = false;
+    for (;;) {
+      if (*p != '{' && *p != '[' && !recorded) {
+        keys_.Add(std::string_view(prefix).substr(0, prefix.empty() ? 0 : prefix.size() - 1),
+                  &cache_);
+        recorded = true;
+      }
+      p = Value(p, prefix, depth);  // a container item gets prefix + "." (an empty step)
+      if (!p) return nullptr;
+      while (*p && *p != ',' && *p != ']') ++p;
+      if (*p != ',') return *p ? p + 1 : p;
+      p = core::SkipJsonBlanks(p + 1);
+    }
+  }
+
+  base::OrderedDictionary& keys_;
+  base::OrderedDictionary::Cache cache_;
+};
+
+}  // namespace
+
+BENCH_COMMAND(export, "export FILE FORMAT [OUT]  (json-min|json-formatted|xml-min|xml-formatted|csv)") {
+  if (args.size() < 2 || args.size() > 3) return 2;
+  const std::string& format = args[1];
+  const std::string out = args.size() == 3 ? args[2] : "/dev/null";
+  if (format != "json-min" && format != "json-formatted" && format != "xml-min" &&
+      format != "xml-formatted" && format != "csv") {
+    std::fprintf(stderr, "unknown format %s\n", format.c_str());
+    return 2;
+  }
+  auto buffer = bench::LoadFile(args[0]);
+  const size_t size = buffer->size();
+
+  base::OrderedDictionary key_paths;
+  bench::Extras extras;
+  if (format == "csv") {
+    bench::Stopwatch keys_clock;
+    bool complete = KeyPathWalk(key_paths).Run(buffer->data());
+    extras.push_back({"key_paths", std::to_string(key_paths.Count())});
+    extras.push_back({"key_paths_seconds", std::to_string(keys_clock.Seconds())});
+    extras.push_back({"key_paths_complete", complete ? "true" : "false"});
+  }
+
+  int error = 0;
+  auto writer = core::TTextWriter::CreateFile(out, &error);
+  if (!writer) {
+    std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), std::strerror(error));
+    return 2;
+  }
+
+  // The writers only read: they work on the shared document buffer itself, with no copy.
+  const std::string_view text = buffer->view();
+  bench::Stopwatch clock;
+
+  core::ExportResult result;
+  if (format == "json-min") {
+    result = core::ReformatJsonDocuments(*writer, text, false);
+  } else if (format == "json-formatted") {
+    result = core::ReformatJsonDocuments(*writer, text, true);
+  } else if (format == "xml-min") {
+    writer->Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    result = core::WriteXmlMinifiedDocuments(*writer, text);
+  } else if (format == "xml-formatted") {
+    writer->Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    result = core::WriteXmlFormattedDocuments(*writer, text);
+  } else {
+    result = core::WriteCsv(*writer, "", key_paths, text);
+  }
+  uint64_t written = writer->Size();
+  bool closed = writer->Close();
+  double seconds = clock.Seconds();
+
+  extras.push_back({"format", bench::Quote(format)});
+  extras.push_back({"ok", result.ok() && closed ? "true" : "false"});
+  if (!result.ok()) extras.push_back({"error", bench::Quote(result.Message())});
+  extras.push_back({"output_bytes", std::to_string(written)});
+  extras.push_back({"rss_per_document",
+                    std::to_string(bench::PeakRssMb() * 1048576.0 / static_cast<double>(size))});
+  bench::Report("export", static_cast<double>(size), seconds, extras);
+  return result.ok() && closed ? 0 : 1;
+}
