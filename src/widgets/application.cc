@@ -17,10 +17,6 @@ constexpr int kMaxEventsPerProcess = 10000;
 
 }  // namespace
 
-EventLoop::~EventLoop() {
-  // A loop object dies only after its Run() returned; nothing to undo.
-}
-
 bool EventLoop::Run() {
   Application* app = Application::Current();
   if (!app || app->terminated_ || quit_ || running_) return app && !app->terminated_;

@@ -25,7 +25,6 @@ class Application;
 class EventLoop {
  public:
   EventLoop() = default;
-  ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 

@@ -35,8 +35,9 @@ struct MessageDialogRequest {
 };
 
 // Shows the dialog over `parent` (may be nullptr) and returns the modal result of the button
-// pressed; closing the window, Escape or terminating gives mrCancel. With no button in
-// `buttons`, an OK button is shown. The title and the text are plain text, not markup.
+// pressed; closing the window, Escape, terminating or having no current Application gives
+// mrCancel. With no button in `buttons`, an OK button is shown. The title and the text are plain
+// text, not markup.
 int MessageDlg(GtkWindow* parent, const MessageDialogRequest& request);
 
 // A hook that sees every request first; when it returns a value, that is the answer and no

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "widgets/form.h"
 #include "widgets/popup_menu.h"
@@ -492,7 +493,10 @@ gboolean VirtualTree::OnExpose(GdkEventExpose* event) {
   // Rows are drawn into a client-side image and copied to the window in one operation: drawing
   // each line and glyph run through the X server costs several times more, and the single copy
   // means the window never shows a half-painted row.
-  cairo_t* window_cr = gdk_cairo_create(area_->window);
+  // Both contexts are released also when a paint hook throws.
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> window_owner(gdk_cairo_create(area_->window),
+                                                                   &cairo_destroy);
+  cairo_t* window_cr = window_owner.get();
   if (!back_buffer_ || cairo_image_surface_get_width(back_buffer_) != width ||
       cairo_image_surface_get_height(back_buffer_) != height) {
     if (back_buffer_) cairo_surface_destroy(back_buffer_);
@@ -505,18 +509,19 @@ gboolean VirtualTree::OnExpose(GdkEventExpose* event) {
       back_buffer_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     }
   }
-  cairo_t* cr = cairo_create(back_buffer_);
-  gdk_cairo_region(cr, event->region);
-  cairo_clip(cr);
-  PaintTo(cr, {event->area.x, event->area.y, event->area.width, event->area.height});
-  cairo_destroy(cr);
+  {
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(back_buffer_),
+                                                          &cairo_destroy);
+    gdk_cairo_region(cr.get(), event->region);
+    cairo_clip(cr.get());
+    PaintTo(cr.get(), {event->area.x, event->area.y, event->area.width, event->area.height});
+  }
 
   gdk_cairo_region(window_cr, event->region);
   cairo_clip(window_cr);
   cairo_set_operator(window_cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(window_cr, back_buffer_, 0, 0);
   cairo_paint(window_cr);
-  cairo_destroy(window_cr);
   return TRUE;
 }
 
