@@ -132,7 +132,24 @@ char* SkipComments(char* p) {
 void InitJsonCharClasses() { json_kernels::ActiveKernel(); }
 
 const char* SkipJsonBlanksAndComments(const char* p) {
-  return SkipComments(const_cast<char*>(SkipJsonBlanks(p)));
+  for (;;) {
+    p = SkipJsonBlanks(p);
+    if (p[0] != '/') return p;
+    const char* q = p + 2;
+    if (p[1] == '*') {
+      while (!(q[0] == '*' && q[1] == '/')) {
+        if (*q == '\0') return p;
+        ++q;
+      }
+      p = q + 2;
+    } else if (p[1] == '/') {
+      // A line comment also ends at the end of the text: a last line "// done" ends a document.
+      while (*q != '\n' && *q != '\r' && *q != '\0') ++q;
+      p = q;
+    } else {
+      return p;
+    }
+  }
 }
 
 const char* SkipJsonValue(const char* position) {
@@ -372,7 +389,10 @@ std::string DecodeJsonUnicode(std::string_view text) {
     uint32_t c = 0;
     if (n - i < 6 || ReadHex4(t + i + 2, &c) < 4 || c == 0) {
       out += '?';
-      i += 6;  // past the end when the text ends inside the escape: decoding stops
+      // The escape takes the four bytes after the `u` (fewer where the text ends), but never a
+      // byte of a multi-byte character, which would leave the rest of it stranded.
+      i += 2;
+      for (int k = 0; k < 4 && i < n && static_cast<uint8_t>(t[i]) < 0x80; ++k) ++i;
       continue;
     }
     size_t consumed = 6;

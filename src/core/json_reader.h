@@ -163,8 +163,9 @@ inline char* SkipJsonBlanks(char* p) {
   return p;
 }
 
-// The first byte at or after `p` that is neither a blank nor inside a complete comment (possibly
-// the NUL). An unclosed comment is left in place, at its `/`.
+// The first byte at or after `p` that is neither a blank nor inside a comment (possibly the NUL).
+// A line comment ends at a line break or at the end of the text; an unclosed /* comment is left
+// in place, at its `/`.
 const char* SkipJsonBlanksAndComments(const char* p);
 
 // The tables above are compile-time constants; this only picks the fastest block kernel this
@@ -220,7 +221,9 @@ inline constexpr int kBOMNone = 2;
 int DetectBOM(const void* data, size_t size);
 
 // A copy of `text` (its length counts, not a NUL) with every \uXXXX escape replaced by UTF-8:
-// \u0000 and anything that is not four hex digits become `?`, \u0001 to \u001F stay as their six
+// \u0000 and anything that is not four hex digits become `?` (such a malformed escape swallows up
+// to four ASCII bytes after the `u`, never part of a multi-byte character), \u0001 to \u001F stay
+// as their six
 // characters (control bytes stay visible), a surrogate pair (in either order) becomes one 4-byte
 // sequence and a lone or mismatched surrogate becomes `?`. Every other byte and escape is copied
 // unchanged, so the result is valid UTF-8 whenever `text` is.

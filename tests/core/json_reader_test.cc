@@ -294,7 +294,7 @@ TEST(SkipJsonBlanksAndCommentsTest, Table) {
     long expected;
   } cases[] = {
       {"  x", 2},         {"/* a */ // b\n x", 14}, {"// b\r\n/**/x", 10}, {"/* open", 0},
-      {"  // open", 2},   {"/x", 0},                {"", 0},                 {" \t\n", 3},
+      {"  // open", 9},   {"/x", 0},                {"", 0},                 {" \t\n", 3},
   };
   for (const auto& c : cases) {
     ExactText text(c.text);
@@ -571,6 +571,8 @@ TEST(DecodeJsonUnicodeTest, Table) {
       {"\\uDE00\\uDE00", "??"},
       {"\\uD83D\\uDE0", "??"},
       {"\\uzzzz1", "?1"},
+      {"\\u20\xE2\x82\xAC!", "?\xE2\x82\xAC!"},
+      {"\\u\xC3\xA9", "?\xC3\xA9"},
       {"\\u12", "?"},
       {"x\\u1", "x?"},
       {"x\\u", "x?"},

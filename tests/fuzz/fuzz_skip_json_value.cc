@@ -1,0 +1,38 @@
+// SkipJsonValue: every kernel agrees with the plain reference from several starts, and the
+// top-level loop that the scanner runs (feed each result back in) always ends inside the text.
+#include <cstdint>
+
+#include "core/json_reader.h"
+#include "core/json_reader_kernels.h"
+#include "core/json_reader_reference.h"
+#include "fuzz_reader_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Text text(data, size);
+  const char* begin = text.data();
+  const char* end = begin + text.text_length();
+
+  const core::json_kernels::Kernel* kernels[] = {&core::json_kernels::Sse2Kernel(),
+                                                 core::json_kernels::Avx2Kernel()};
+  // Starts inside the text only: past its NUL there is no text to read.
+  size_t length = text.text_length();
+  size_t starts[] = {0, 1, 2, length / 2, length};
+  for (size_t start : starts) {
+    if (start > length) continue;
+    const char* want = reference::SkipJsonValue(begin + start);
+    for (const auto* kernel : kernels) {
+      if (!kernel) continue;
+      fuzz::Check(kernel->skip_value(begin + start) == want);
+    }
+  }
+
+  const char* p = begin;
+  size_t steps = 0;
+  while (p && *p) {
+    const char* next = core::SkipJsonValue(p);
+    fuzz::Check(!next || (next > p && next <= end));
+    p = next;
+    fuzz::Check(++steps <= size + 1);
+  }
+  return 0;
+}
