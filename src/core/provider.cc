@@ -1,0 +1,352 @@
+// Loading: files, folders and clipboard text into one buffer, in chunks of at most 10 MiB.
+#include "core/provider.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/file_util.h"
+#include "core/json_reader.h"
+#include "core/tick_log.h"
+#include "core/tree_control.h"
+#include "core/ui_helpers.h"
+#include "core/view.h"
+
+namespace core {
+namespace {
+
+// Closes a folder listing on every path out of a walk.
+class DirHandle {
+ public:
+  explicit DirHandle(DIR* dir) : dir_(dir) {}
+  ~DirHandle() {
+    if (dir_) closedir(dir_);
+  }
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+// Size of a named regular file; 0 when it does not exist or is not a regular file.
+int64_t FileSize(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return st.st_size;
+}
+
+bool IsFolder(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HasDocumentExtension(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = name.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".json" || ext == ".jsonl" || ext == ".ndjson";
+}
+
+std::string WithTrailingSeparator(const std::string& folder) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder;
+  return folder + "/";
+}
+
+// One entry of a folder walk: sub-folders are walked (never through a symbolic link, so a link
+// cycle cannot make the walk endless), matching files are visited.
+enum class EntryKind { kSkip, kFolder, kDocumentFile };
+
+EntryKind Classify(const std::string& path, const dirent* entry) {
+  std::string_view name(entry->d_name);
+  if (name == "." || name == "..") return EntryKind::kSkip;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return EntryKind::kSkip;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a file counts as that file; a link to a folder is not followed.
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return EntryKind::kSkip;
+  } else if (!S_ISREG(st.st_mode)) {
+    return EntryKind::kSkip;
+  }
+  return HasDocumentExtension(path) ? EntryKind::kDocumentFile : EntryKind::kSkip;
+}
+
+}  // namespace
+
+TVProvider::TVProvider() = default;
+
+TVProvider::~TVProvider() = default;
+
+bool TVProvider::IsStopped() const { return View && View->Stopped(); }
+
+void TVProvider::DoLoadProgress(int64_t size, int64_t read) {
+  if (size != 0 && View && View->OnLoadProgress) View->OnLoadProgress(size, read);
+}
+
+void TVProvider::DoScanProgress(double percent) {
+  if (View && View->OnScanProgress) View->OnScanProgress(View, percent < 0 ? 0 : percent);
+}
+
+void TVProvider::DoExportProgress() {
+  if (View && View->OnExportProgress) View->OnExportProgress(this);
+}
+
+void TVProvider::DoError(TVViewErrorType kind) {
+  if (!View || View->Stopped()) return;
+  if (View->OnError) View->OnError(View, kind);
+  View->Close();
+}
+
+void TVProvider::AddLoadedPath(const std::string& path, bool is_file) {
+  loaded_paths_.emplace(path, is_file);  // an existing key is not overwritten
+}
+
+bool TVProvider::Contains(const std::string& file_name) const {
+  return loaded_paths_.count(file_name) != 0;
+}
+
+void TVProvider::Close() {
+  StopMoreInfo();
+  data_.reset();
+}
+
+bool TVProvider::Show() {
+  if (IsStopped()) return false;
+  StartMoreInfo();
+  if (DataLength() == 0 || !Viewer) return false;
+  try {
+    return InitChildren(Viewer->Store().Root());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TVProvider::BeginLog(TVFileKind kind, int64_t size) {
+  StartTick("FileInformation");
+  std::vector<TickPair> pairs = {{"Size", size}, {"Kind", std::string(EnumName(kind))}};
+  if (kind == TVFileKind::vfkDirectory) pairs.push_back({"Count", int64_t{file_count_}});
+  LogTick("FileInformation", pairs);
+  SaveTickLog(/*save_to_file=*/View && View->UsageLogging, /*keep=*/true);
+  // The statistics of the previous document stop before its buffer is read again.
+  StopMoreInfo();
+  StartTick("Load");
+}
+
+void TVProvider::EndLog() {
+  LoadTime = LogTick("Load", {{"DataLength", DataLength()}});
+  DoLoadProgress(DataLength(), DataLength());
+}
+
+bool TVProvider::LoadFromFile(const std::string& file_name) {
+  if (IsStopped()) return false;
+  clipboard_document_ = false;
+  file_count_ = 1;
+  total_size_ = FileSize(file_name);
+  loaded_size_ = 0;
+  loaded_paths_.clear();
+  file_names_.clear();
+  invalid_ = false;
+  AddLoadedPath(file_name, true);
+  file_names_.push_back(file_name);
+  bool ok = false;
+  try {
+    ok = BeginLoad(1, total_size_);
+    if (ok) {
+      BeginLog(TVFileKind::vfkFile, total_size_);
+      ok = ReadFile(file_name);
+    }
+    if (ok) {
+      EndLog();
+      ok = EndLoad() && Show();
+    }
+  } catch (...) {
+    invalid_ = true;
+    DoError(TVViewErrorType::vveFileNotValid);
+    throw;
+  }
+  invalid_ = !ok;
+  if (!ok) DoError(TVViewErrorType::vveFileNotValid);
+  return ok;
+}
+
+bool TVProvider::LoadFromClipboard() {
+  if (IsStopped()) return false;
+  loaded_paths_.clear();
+  file_names_.clear();
+  invalid_ = false;
+  clipboard_document_ = true;
+  std::string name = ClipboardDocumentName();
+  file_names_.push_back(name);
+  bool ok = false;
+  try {
+    std::string text;
+    ok = View && View->ReadClipboardText && View->ReadClipboardText(text);
+    if (ok) ok = BeginLoad(1, -1) && BeginFile(name);
+    if (ok) {
+      BeginLog(TVFileKind::vfkClipboard, static_cast<int64_t>(text.size()));
+      // The text is cut at its first NUL: every reader stops there anyway.
+      text.resize(std::min(text.size(), text.find('\0')));
+      std::unique_ptr<base::DocumentBuffer> part = base::DocumentBuffer::Allocate(text.size());
+      std::copy(text.begin(), text.end(), part->mutable_data());
+      text = std::string();
+      ok = AddData(std::move(part), true);
+    }
+    if (ok) {
+      EndLog();
+      ok = EndFile() && EndLoad() && Show();
+    }
+  } catch (...) {
+    invalid_ = true;
+    DoError(TVViewErrorType::vvePasteFromClipboard);
+    throw;
+  }
+  invalid_ = !ok;
+  if (!ok) DoError(TVViewErrorType::vvePasteFromClipboard);
+  return ok;
+}
+
+bool TVProvider::LoadFromFiles(const std::vector<std::string>& names) {
+  if (IsStopped()) return false;
+  clipboard_document_ = false;
+  invalid_ = false;
+  file_count_ = 0;
+  total_size_ = 0;
+  loaded_size_ = 0;
+  loaded_paths_.clear();
+  file_names_.clear();
+  bool ok = false;
+  try {
+    ok = LoadFiles(names);
+  } catch (...) {
+    invalid_ = true;
+    DoError(file_count_ == 0 ? TVViewErrorType::vveNoFilesError
+                             : TVViewErrorType::vveFilesReadError);
+    throw;
+  }
+  invalid_ = !ok;
+  if (!ok) {
+    DoError(file_count_ == 0 ? TVViewErrorType::vveNoFilesError
+                             : TVViewErrorType::vveFilesReadError);
+  }
+  return ok;
+}
+
+bool TVProvider::LoadFiles(const std::vector<std::string>& names) {
+  for (const std::string& entry : names) {
+    file_names_.push_back(entry);
+    if (IsFolder(entry)) {
+      AddLoadedPath(entry, false);
+      CountFiles(entry);
+    } else {
+      AddLoadedPath(entry, true);
+      ++file_count_;
+      total_size_ += FileSize(entry);
+    }
+  }
+  if (!BeginLoad(file_count_, total_size_)) return false;
+  BeginLog(TVFileKind::vfkDirectory, total_size_);
+  for (const std::string& entry : names) {
+    bool part_ok = IsFolder(entry) ? ReadDirectory(entry) : ReadFile(entry);
+    if (!part_ok) return false;
+  }
+  if (!EndLoad()) return false;
+  EndLog();
+  return file_count_ != 0 && Show();
+}
+
+void TVProvider::CountFiles(const std::string& folder) {
+  std::string prefix = WithTrailingSeparator(folder);
+  DirHandle dir(opendir(prefix.c_str()));
+  if (!dir.get()) return;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string path = prefix + entry->d_name;
+    switch (Classify(path, entry)) {
+      case EntryKind::kFolder:
+        CountFiles(path);
+        break;
+      case EntryKind::kDocumentFile:
+        ++file_count_;
+        total_size_ += FileSize(path);
+        break;
+      case EntryKind::kSkip:
+        break;
+    }
+  }
+}
+
+bool TVProvider::ReadDirectory(const std::string& folder) {
+  std::string prefix = WithTrailingSeparator(folder);
+  DirHandle dir(opendir(prefix.c_str()));
+  if (!dir.get()) return true;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string path = prefix + entry->d_name;
+    switch (Classify(path, entry)) {
+      case EntryKind::kFolder:
+        if (!ReadDirectory(path)) return false;
+        break;
+      case EntryKind::kDocumentFile:
+        if (!ReadFile(path)) return false;
+        break;
+      case EntryKind::kSkip:
+        break;
+    }
+  }
+  return true;
+}
+
+bool TVProvider::ReadFile(const std::string& file_name) {
+  if (IsStopped()) return false;
+  if (!BeginFile(file_name)) return false;
+  base::ReadOptions options;
+  options.chunk_size = static_cast<size_t>(kReadChunk);
+  const int64_t loaded_before = loaded_size_;
+  options.progress = [&](uint64_t read, uint64_t size) {
+    // A single file that changed size since it was counted would not match its totals: take it
+    // as a failed read rather than show a document that may be cut.
+    if (read == 0 && file_count_ == 1 && static_cast<uint64_t>(total_size_) != size) return false;
+    loaded_size_ = loaded_before + static_cast<int64_t>(read);
+    DoLoadProgress(total_size_, loaded_size_);
+    return !IsStopped();
+  };
+  // The file's bytes land straight in their final allocation; a FIFO, a device, a read error or
+  // a file that changes size while it is read fails the part instead of cutting it.
+  std::unique_ptr<base::DocumentBuffer> part;
+  if (!base::ReadFileToBuffer(file_name, &part, options).ok() || part->size() == 0) return false;
+
+  if (part->size() >= 3) {
+    int bom = DetectBOM(part->data(), part->size());
+    if (bom == kBOMUtf8) {
+      part->DropPrefix(3);
+      total_size_ -= 3;
+    } else if (bom == kBOMUtf16LE) {
+      part->DropPrefix(2);
+      total_size_ -= 2;
+    }
+  }
+  return AddData(std::move(part), true) && EndFile();
+}
+
+bool TVProvider::Reload() {
+  if (IsStopped()) return false;
+  if (clipboard_document_) {
+    // Its only name is a display name: a file that happens to carry it is not the document.
+    invalid_ = true;
+    DoError(TVViewErrorType::vveFileNotValid);
+    return true;
+  }
+  std::vector<std::string> names = file_names_;
+  if (names.size() == 1 && !IsFolder(names[0])) {
+    LoadFromFile(names[0]);
+  } else {
+    LoadFromFiles(names);
+  }
+  return true;
+}
+
+}  // namespace core
