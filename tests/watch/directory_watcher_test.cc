@@ -123,7 +123,7 @@ TEST(DirectoryWatcherTest, BurstDuringASlowCallbackIsReportedInFull) {
   ASSERT_TRUE(watcher->Start().ok());
   testing::WriteFile(dir / "first", "");
   ASSERT_TRUE(gate->WaitEntered());
-  constexpr int kFiles = 300;
+  constexpr int kFiles = 1000;  // more records than one read takes
   for (int i = 0; i < kFiles; ++i) testing::WriteFile(dir / testing::NumberedName(i), "");
   gate->Open();
   EXPECT_TRUE(log->WaitUntil([](const std::vector<Change>& c) { return c.size() == kFiles + 1; }))
