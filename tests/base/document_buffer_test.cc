@@ -35,5 +35,19 @@ TEST(DocumentBuffer, EmptyAndCopiedText) {
   ExpectPadded(*text);
 }
 
+TEST(DocumentBuffer, LargeBuffersAreMappedAndPaddedToo) {
+  // Large buffers take another allocation path; the padding rule must hold there as well.
+  for (size_t size : {size_t{32} << 20, (size_t{48} << 20) + 13}) {
+    auto owned = DocumentBuffer::Allocate(size);
+    std::memset(owned->mutable_data(), 'x', size);
+    ExpectPadded(*owned);
+    owned->DropPrefix(3);
+    ExpectPadded(*owned);
+    owned->Truncate(1000);
+    ExpectPadded(*owned);
+    EXPECT_EQ(owned->view(), std::string(1000, 'x'));
+  }
+}
+
 }  // namespace
 }  // namespace base

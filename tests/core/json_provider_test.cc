@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "core/format_registry.h"
+#include "core/headless_tree_control.h"
 #include "core/tree_control.h"
 #include "core/view.h"
 
@@ -20,16 +21,6 @@ namespace core {
 namespace {
 
 namespace fs = std::filesystem;
-
-class HeadlessTree : public ITreeControl {
- public:
-  NodeStore& Store() override { return store_; }
-  void Clear() override { store_.Clear(); }
-  void Repaint() override {}
-
- private:
-  NodeStore store_;
-};
 
 // A child as the tests compare it: name (or "-" for none), value text, has-children mark.
 struct Child {
@@ -48,7 +39,7 @@ class ProviderTest : public ::testing::Test {
   void SetUp() override {
     FormatClassRegistry::Entry(TVFormat::vfJSON) = {
         [] { return std::make_unique<TVJSONProvider>(); },
-        [](void*) { return std::make_unique<HeadlessTree>(); }};
+        [](void*) { return std::make_unique<HeadlessTreeControl>(); }};
     folder_ = fs::temp_directory_path() / ("provider_test_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
