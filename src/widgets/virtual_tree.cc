@@ -552,7 +552,8 @@ void VirtualTree::PaintRow(Canvas& canvas, Node* node, int64_t row, int y) {
 
   TColor background = BackgroundColor();
   DoBeforeItemErase(canvas, node, info, background);
-  if (background != clNone) canvas.FillRect(info.row, background);
+  // Every pixel of the row is painted: the back buffer still holds the previous frame.
+  canvas.FillRect(info.row, background == clNone ? BackgroundColor() : background);
 
   if (info.selected) {
     GtkStyle* style = gtk_widget_get_style(area_);

@@ -94,7 +94,7 @@ class VirtualTree {
   // Background of rows the erase hook leaves alone; clDefault: the theme's window colour.
   void SetBackgroundColor(TColor color);
   TColor BackgroundColor() const;
-  // Text colour of the default text painting; clDefault: the theme's window-text colour.
+  // The theme's window-text colour, which the default text painting uses.
   TColor TextColor() const;
   // Colours of the expand buttons: the box's border and sign, and its fill (clNone: background).
   void SetButtonColors(TColor border, TColor fill);
@@ -124,7 +124,7 @@ class VirtualTree {
   // refused or the node vanished meanwhile.
   bool MakeVisible(core::Node* node);
 
-  // Empties the store and forgets every node it held (focus, hover). Use this, not
+  // Empties the store and forgets the focused node without firing DoFocusChanged. Use this, not
   // Store().Clear(), to close a document.
   void Clear();
 
@@ -187,8 +187,8 @@ class VirtualTree {
   virtual void DoCollapsed(core::Node* node);
   // The focused node changed (nullptr: no focus).
   virtual void DoFocusChanged(core::Node* node);
-  // The background of a row: set `color` (default: the background colour) or leave it; clNone
-  // leaves the row unpainted under the selection and the text.
+  // The background of a row: set `color` (it comes in as the background colour) or leave it;
+  // clNone also gives the background colour.
   virtual void DoBeforeItemErase(Canvas& canvas, core::Node* node, const RowPaintInfo& info,
                                  TColor& color) {}
   // One straight piece of tree line at indentation `level`; the default draws it dotted in the
