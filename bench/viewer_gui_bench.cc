@@ -40,7 +40,9 @@ double PeakRssMb() {
 class BenchTree : public widgets::VirtualTree {
  protected:
   std::string DoGetText(core::Node* node) override {
-    std::string text = "[" + std::to_string(node->Index()) + "]  : ";
+    std::string text = "[";
+    text += std::to_string(node->Index());
+    text += "]  : ";
     text += node->HasChildren() ? "{...}" : "\"a string value of moderate length\"";
     return text;
   }

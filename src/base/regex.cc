@@ -5,6 +5,12 @@
 #include <re2/re2.h>
 
 namespace base {
+namespace {
+
+// How many leading bytes of the possible matches are examined for a common prefix.
+constexpr int kPrefixProbeLength = 32;
+
+}  // namespace
 
 Regex::Regex(std::string_view pattern, const Options& options) : pattern_(pattern) {
   RE2::Options re2_options;
@@ -14,10 +20,27 @@ Regex::Regex(std::string_view pattern, const Options& options) : pattern_(patter
   re2_options.set_never_capture(true);
   re2_options.set_log_errors(false);
   re_ = std::make_unique<RE2>(re2::StringPiece(pattern_.data(), pattern_.size()), re2_options);
-  if (!re_->ok()) error_ = re_->error();
+  if (!re_->ok()) {
+    error_ = re_->error();
+    return;
+  }
+  // Every anchored match lies between min and max, so it starts with their common prefix.
+  std::string min, max;
+  if (re_->PossibleMatchRange(&min, &max, kPrefixProbeLength)) {
+    size_t common = 0;
+    while (common < min.size() && common < max.size() && min[common] == max[common]) ++common;
+    required_prefix_ = min.substr(0, common);
+  }
 }
 
 Regex::~Regex() = default;
+
+bool Regex::MatchesAt(const char* text, size_t length, size_t start_offset,
+                      size_t end_offset) const {
+  if (!re_->ok() || start_offset > end_offset || end_offset > length) return false;
+  return re_->Match(re2::StringPiece(text, length), start_offset, end_offset, RE2::ANCHOR_START,
+                    nullptr, 0);
+}
 
 bool Regex::ok() const { return re_->ok(); }
 

@@ -54,11 +54,19 @@ class Regex {
   // start_offset > end_offset or end_offset > length.
   bool FindNextWithin(const char* text, size_t length, size_t start_offset, size_t end_offset,
                       size_t* match_start, size_t* match_length) const;
+  // True when a match starts exactly at `start_offset` and ends by `end_offset` (<= length);
+  // context as for FindNextWithin. Cheaper than a search: nothing is measured.
+  bool MatchesAt(const char* text, size_t length, size_t start_offset, size_t end_offset) const;
+  // Bytes that every match begins with, as far as the engine can tell; empty when it cannot say
+  // (for example when the pattern can match the empty string). A caller may find candidate starts
+  // with a faster literal search and confirm each with MatchesAt.
+  const std::string& required_prefix() const { return required_prefix_; }
 
  private:
   const std::string pattern_;
   std::unique_ptr<re2::RE2> re_;
   std::string error_;
+  std::string required_prefix_;
 };
 
 }  // namespace base

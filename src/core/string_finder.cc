@@ -9,6 +9,8 @@
 #include "core/string_finder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include "base/clock.h"
@@ -30,6 +32,84 @@ base::Regex::Options RegexOptions(TVStringFinderOptions options) {
   regex_options.case_sensitive = (options & vsfoCaseSensitive) != 0;
   return regex_options;
 }
+
+// Finds the candidate starts of a regular expression whose matches all begin with a known
+// literal, with the SIMD substring search, so that the engine only confirms candidates instead of
+// scanning every byte (several times faster when the literal is rare). A confirmation can scan
+// far when the pattern allows long matches, and a common literal gives many candidates, so each
+// window has a budget of candidates and of time; past it the engine search takes over for the rest
+// of the window, and after a few such windows in a row for the rest of the text (one slow window
+// may only mean the thread was not scheduled). Either way the hits are the same.
+class RegexPrefilter {
+ public:
+  // Shorter literals are not worth it: the engine's own first-byte scan is as good.
+  static constexpr size_t kMinLiteral = 3;
+  static constexpr uint32_t kMaxCandidatesPerWindow = 16384;
+  static constexpr auto kMaxTimePerWindow = std::chrono::milliseconds(4);
+  static constexpr int kMaxSlowWindows = 4;
+  // Candidates between two looks at the clock.
+  static constexpr uint32_t kClockEvery = 16;
+
+  RegexPrefilter(const base::Regex& regex, const std::string& pattern,
+                 TVStringFinderOptions options) {
+    std::string literal;
+    if (options & vsfoCaseSensitive) {
+      literal = regex.required_prefix();
+    } else {
+      // The folded pattern has no common prefix (every letter has two forms), but its matches
+      // begin with a case variant of the case-sensitive pattern's prefix. That variant is an
+      // ASCII case variant only up to the first byte above 127 or the first k or s, whose fold
+      // orbits hold the Kelvin sign and the long s.
+      const base::Regex exact(pattern, RegexOptions(options | vsfoCaseSensitive));
+      literal = exact.required_prefix();
+      size_t keep = 0;
+      while (keep < literal.size()) {
+        unsigned char c = static_cast<unsigned char>(literal[keep]);
+        if (c >= 0x80 || (c | 0x20) == 'k' || (c | 0x20) == 's') break;
+        ++keep;
+      }
+      literal.resize(keep);
+    }
+    if (literal.size() >= kMinLiteral) {
+      searcher_.emplace(literal, (options & vsfoCaseSensitive) != 0);
+    }
+  }
+
+  // Whether the next window is to be filtered.
+  bool active() const { return searcher_.has_value() && slow_windows_ < kMaxSlowWindows; }
+  size_t literal_length() const { return searcher_->length(); }
+
+  void StartWindow() {
+    candidates_ = 0;
+    over_budget_ = false;
+    window_start_ = std::chrono::steady_clock::now();
+  }
+
+  // The next candidate start at or after `from` whose literal ends by `limit`, or npos: at the
+  // end of the window, or when its budget ran out (over_budget() then holds and the caller goes
+  // on with the engine search from `from`).
+  size_t Next(const char* text, size_t limit, size_t from) {
+    ++candidates_;
+    if (candidates_ > kMaxCandidatesPerWindow ||
+        (candidates_ % kClockEvery == 0 &&
+         std::chrono::steady_clock::now() - window_start_ > kMaxTimePerWindow)) {
+      over_budget_ = true;
+      ++slow_windows_;
+      return SubstringSearcher::npos;
+    }
+    size_t candidate = searcher_->Find(text, limit, from);
+    if (candidate == SubstringSearcher::npos) slow_windows_ = 0;
+    return candidate;
+  }
+  bool over_budget() const { return over_budget_; }
+
+ private:
+  std::optional<SubstringSearcher> searcher_;
+  uint32_t candidates_ = 0;
+  bool over_budget_ = false;
+  int slow_windows_ = 0;
+  std::chrono::steady_clock::time_point window_start_;
+};
 
 }  // namespace
 
@@ -162,6 +242,7 @@ void TVStringFinder::FindRegex() {
     error_ = true;
     return;
   }
+  RegexPrefilter prefilter(regex, pattern_, options_);
   const char* text = TextData();
   const size_t size = TextSize();
   size_t pos = 0;
@@ -170,6 +251,21 @@ void TVStringFinder::FindRegex() {
     // context, so anchors such as \b and $ see the bytes beyond the window.
     const size_t chunk_end = std::min(size, pos + kChunkBytes);
     const size_t window_end = std::min(size, chunk_end + kRegexOverlap);
+    if (prefilter.active()) {
+      prefilter.StartWindow();
+      const size_t literal_end = std::min(size, chunk_end + prefilter.literal_length() - 1);
+      for (;;) {
+        size_t candidate = prefilter.Next(text, literal_end, pos);
+        if (candidate == SubstringSearcher::npos) {
+          if (!prefilter.over_budget()) pos = chunk_end;
+          break;
+        }
+        if (regex.MatchesAt(text, size, candidate, window_end) && !AddHit(candidate, false)) {
+          return;
+        }
+        pos = candidate + 1;
+      }
+    }
     while (pos < chunk_end) {
       size_t start = 0, length = 0;
       if (!regex.FindNextWithin(text, size, pos, window_end, &start, &length) ||

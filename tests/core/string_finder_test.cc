@@ -126,6 +126,12 @@ TEST_F(StringFinderTest, HitTable) {
       {"\xff\xfe" "abc\xff" "abc\xc3", "abc", kRegex, {2, 6}},  // invalid UTF-8 stops nothing
       {"a\xff" "b", "[^x]", kRegex, {0, 2}},
       {"xaby", "a|ab", kRegex, {1}},
+      // Folding beyond ASCII: the Kelvin sign is a k, the long s an s, also behind a literal
+      // prefix that the thread searches for first.
+      {"xABC\xe2\x84\xaa abck", "abck", kRegex, {1, 8}},
+      {"u\xc5\xbf" "er user", "user", kRegex, {0, 6}},
+      {"abcabcabd", "abc(abd)?", kRegex | kCase, {0, 3}},
+      {"abcabcabd", "abcabd", kRegex, {3}},
   };
   for (const HitCase& c : cases) {
     SearchRequest request;
@@ -464,6 +470,8 @@ TEST_F(StringFinderTest, FindMatchAgreesWithTheThread) {
       {"ab", 0},           {"aB", kCase},        {"a b", 0},           {"\xc3\xa4", 0},
       {"abab", 0},         {"ab+a", kRegex},     {"\\bab", kRegex},    {"b$", kRegex},
       {"a[^\\n]{0,6}b\\b", kRegex | kCase},      {"\xc3\xa4+", kRegex}, {"(?m)^a", kRegex},
+      // A literal prefix of three bytes or more: candidates found by the substring search.
+      {"aba[b ]", kRegex}, {"aBa[b ]+\\b", kRegex | kCase}, {"a\xc3\xa4" "a", kRegex | kCase},
   };
   auto buffer = base::DocumentBuffer::FromString(text);
   for (const Case& c : cases) {
@@ -474,6 +482,18 @@ TEST_F(StringFinderTest, FindMatchAgreesWithTheThread) {
     TVFindRegexCache cache;
     EXPECT_EQ(FindMatchHits(text, c.pattern, c.options, cache), thread) << c.pattern;
     EXPECT_FALSE(thread.empty()) << c.pattern;
+  }
+  // A literal too common to help: the engine takes over once the candidates per window run out.
+  std::string dense(3 << 20, 'a');
+  for (char& c : dense) c = "ab"[rng() % 2];
+  auto dense_buffer = base::DocumentBuffer::FromString(dense);
+  for (const char* pattern : {"aab[ab]b", "aabbbbbbbbbbbbbbbbbbbbbb"}) {
+    SearchRequest request;
+    request.pattern = pattern;
+    request.options = kRegex;
+    Hits thread = Search(dense_buffer, request).AllHits();
+    TVFindRegexCache cache;
+    EXPECT_EQ(FindMatchHits(dense, pattern, kRegex, cache), thread) << pattern;
   }
 }
 
@@ -501,6 +521,19 @@ TEST(RegexWindowTest, AnchorsSeeBeyondTheWindow) {
               c.found)
         << c.pattern;
   }
+  base::Regex::Options exact;
+  exact.case_sensitive = true;
+  base::Regex prefixed("user[0-9]+7\\b", exact);
+  EXPECT_EQ(prefixed.required_prefix(), "user");
+  const std::string users = "user1 user77 user7x";
+  EXPECT_FALSE(prefixed.MatchesAt(users.data(), users.size(), 0, users.size()));
+  EXPECT_TRUE(prefixed.MatchesAt(users.data(), users.size(), 6, 12));
+  EXPECT_FALSE(prefixed.MatchesAt(users.data(), users.size(), 6, 11));  // must end by the limit
+  EXPECT_FALSE(prefixed.MatchesAt(users.data(), users.size(), 13, users.size()));
+  EXPECT_EQ(base::Regex("x*", exact).required_prefix(), "");
+  EXPECT_EQ(base::Regex("ab|ac", exact).required_prefix(), "a");
+  EXPECT_EQ(base::Regex("user").required_prefix(), "");  // folded: USER and user differ
+
   base::Regex regex("a");
   size_t start, length;
   EXPECT_FALSE(regex.FindNextWithin(text.data(), text.size(), 3, 2, &start, &length));

@@ -1,0 +1,169 @@
+// The search thread over a whole file: plain (exact or case-folded), regular expression or JSON
+// path, beside memchr over the same buffer in the same run. Each figure is the best of three
+// runs; the hit count is checked against a slow reference before the timing is trusted.
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/main_loop.h"
+#include "base/regex.h"
+#include "bench_common.h"
+#include "core/json_finder.h"
+#include "core/substring_search_kernels.h"
+
+namespace {
+
+constexpr int kRuns = 3;
+
+struct SearchFigures {
+  double seconds = 0;
+  uint64_t hits = 0;
+  int batches = 0;
+  bool error = false;
+  bool capped = false;
+};
+
+// One search through the real thread, pumping the main loop like the program does.
+SearchFigures RunFinder(const base::DocumentBufferPtr& buffer, const std::string& pattern,
+                        core::TVStringFinderOptions options) {
+  SearchFigures figures;
+  bool done = false;
+  auto sink = base::ThreadSink::Create();
+  bench::Stopwatch clock;
+  auto finder = core::TVJSONFinder::Create(
+      sink, buffer, pattern,
+      [&](core::TVStringFinder& f) {
+        figures.hits += f.Results().size();
+        figures.batches++;
+        figures.error = f.Error();
+        figures.capped = f.Capped();
+      },
+      [&](core::TVStringFinder&) { done = true; }, 1, options, 100);
+  if (!finder) {
+    std::fprintf(stderr, "cannot start the search thread\n");
+    std::exit(2);
+  }
+  finder.reset();
+  while (!done) g_main_context_iteration(nullptr, TRUE);
+  figures.seconds = clock.Seconds();
+  sink->Detach();
+  return figures;
+}
+
+// Hits by a slow, obviously right loop: the byte-by-byte kernel, or RE2 over the whole text
+// without windows. Returns false when there is no reference for the mode.
+bool ReferenceHits(const base::DocumentBuffer& buffer, const std::string& pattern,
+                   core::TVStringFinderOptions options, uint64_t* hits, double* seconds) {
+  if (options & core::vsfoPath) return false;
+  bench::Stopwatch clock;
+  uint64_t count = 0;
+  const char* text = buffer.data();
+  const size_t size = buffer.size();
+  if (options & core::vsfoRegex) {
+    base::Regex::Options regex_options;
+    regex_options.case_sensitive = (options & core::vsfoCaseSensitive) != 0;
+    base::Regex regex(pattern, regex_options);
+    size_t pos = 0, start = 0, length = 0;
+    while (pos < size && regex.FindNext(text, size, pos, &start, &length) && start < size) {
+      ++count;
+      pos = start + 1;
+    }
+  } else {
+    std::string bytes = pattern, mask(pattern.size(), '\0');
+    if (!(options & core::vsfoCaseSensitive)) {
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (static_cast<unsigned char>((c | 0x20) - 'a') < 26) {
+          bytes[i] = static_cast<char>(c | 0x20);
+          mask[i] = 0x20;
+        }
+      }
+    }
+    core::substring_kernels::Pattern p;
+    p.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
+    p.mask = reinterpret_cast<const uint8_t*>(mask.data());
+    p.length = bytes.size();
+    const auto& scalar = core::substring_kernels::ScalarKernel();
+    for (size_t pos = scalar.find(text, size, 0, p); pos != static_cast<size_t>(-1);
+         pos = scalar.find(text, size, pos + 1, p)) {
+      ++count;
+    }
+  }
+  *hits = count;
+  *seconds = clock.Seconds();
+  return true;
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+}  // namespace
+
+BENCH_COMMAND(search, "search FILE PATTERN [--ci] [--regex] [--path]") {
+  if (args.size() < 2) return 2;
+  core::TVStringFinderOptions options = core::vsfoCaseSensitive;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--ci") {
+      options &= ~core::vsfoCaseSensitive;
+    } else if (args[i] == "--regex") {
+      options |= core::vsfoRegex;
+    } else if (args[i] == "--path") {
+      options |= core::vsfoPath;
+    } else {
+      return 2;
+    }
+  }
+  base::MarkMainThread();
+  auto buffer = bench::LoadFile(args[0]);
+  const double bytes = static_cast<double>(buffer->size());
+
+  double memchr_seconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    bench::Stopwatch clock;
+    // A byte that never occurs in text, so memchr reads the whole buffer.
+    const void* hit = std::memchr(buffer->data(), 0x01, buffer->size());
+    asm volatile("" : : "r"(hit) : "memory");
+    memchr_seconds = std::min(memchr_seconds, clock.Seconds());
+  }
+  bench::Report("memchr", bytes, memchr_seconds,
+                {{"gb_per_s", Number(bytes / memchr_seconds / 1e9)}});
+
+  SearchFigures best;
+  best.seconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    SearchFigures figures = RunFinder(buffer, args[1], options);
+    if (figures.seconds < best.seconds) best = figures;
+  }
+  const char* mode = (options & core::vsfoPath)    ? "path"
+                     : (options & core::vsfoRegex) ? "regex"
+                     : (options & core::vsfoCaseSensitive) ? "plain"
+                                                          : "plain-ci";
+  bench::Report("search", bytes, best.seconds,
+                {{"mode", bench::Quote(mode)},
+                 {"pattern", bench::Quote(args[1])},
+                 {"kernel", bench::Quote(core::substring_kernels::ActiveKernel().name)},
+                 {"hits", std::to_string(best.hits)},
+                 {"batches", std::to_string(best.batches)},
+                 {"error", best.error ? "true" : "false"},
+                 {"capped", best.capped ? "true" : "false"},
+                 {"gb_per_s", Number(bytes / best.seconds / 1e9)},
+                 {"ratio_to_memchr", Number(memchr_seconds / best.seconds)}});
+
+  uint64_t reference_hits = 0;
+  double reference_seconds = 0;
+  if (!best.capped && ReferenceHits(*buffer, args[1], options, &reference_hits,
+                                    &reference_seconds)) {
+    bench::Report("search-reference", bytes, reference_seconds,
+                  {{"hits", std::to_string(reference_hits)},
+                   {"agrees", reference_hits == best.hits ? "true" : "false"},
+                   {"gb_per_s", Number(bytes / reference_seconds / 1e9)}});
+    if (reference_hits != best.hits) return 1;
+  }
+  return 0;
+}
