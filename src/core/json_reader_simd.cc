@@ -34,11 +34,34 @@ struct BlockMasks {
   uint64_t quote;         // "
   uint64_t backslash;     // the backslash
   uint64_t zero;          // NUL
-  uint64_t structural;    // { } [ ] : ,
+  uint64_t colon;         // :
+  uint64_t comma;         // ,
+  uint64_t open;          // { [
+  uint64_t close;         // } ]
+  uint64_t curly;         // bytes with bit 0x20 set: tells { } from [ ] among the brackets
   uint64_t blank;         // 0x01..0x20
   uint64_t number_part;   // + - . 0-9 E e
   uint64_t number_start;  // - 0-9
 };
+
+// The same classes for one vector (16 or 32 bytes), before they are joined into a block.
+struct VectorMasks {
+  uint32_t quote, backslash, zero, colon, comma, open, close, curly, blank, number_part, number_start;
+};
+
+static inline void AddVector(BlockMasks& m, const VectorMasks& v, int shift) {
+  m.quote |= uint64_t{v.quote} << shift;
+  m.backslash |= uint64_t{v.backslash} << shift;
+  m.zero |= uint64_t{v.zero} << shift;
+  m.colon |= uint64_t{v.colon} << shift;
+  m.comma |= uint64_t{v.comma} << shift;
+  m.open |= uint64_t{v.open} << shift;
+  m.close |= uint64_t{v.close} << shift;
+  m.curly |= uint64_t{v.curly} << shift;
+  m.blank |= uint64_t{v.blank} << shift;
+  m.number_part |= uint64_t{v.number_part} << shift;
+  m.number_start |= uint64_t{v.number_start} << shift;
+}
 
 namespace sse2 {
 
@@ -61,44 +84,38 @@ JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
   return static_cast<uint32_t>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
 }
 
-struct VectorMasks {
-  uint32_t quote, backslash, zero, structural, blank, number_part, number_start;
-};
-
 static inline __m128i Eq(__m128i a, char c) { return _mm_cmpeq_epi8(a, _mm_set1_epi8(c)); }
 static inline uint32_t Bits(__m128i a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+// Bytes from lo to hi (unsigned).
+static inline __m128i InRange(__m128i a, char lo, char hi) {
+  __m128i span = _mm_set1_epi8(static_cast<char>(hi - lo));
+  return _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(a, _mm_set1_epi8(lo)), span), span);
+}
 
 JSON_BLOCK_FN VectorMasks ClassifyVector(const char* at) {
   __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
   // `{` and `[` differ only in bit 0x20, and so do `}` and `]`.
   __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  __m128i structural = _mm_or_si128(_mm_or_si128(Eq(folded, '{'), Eq(folded, '}')),
-                                    _mm_or_si128(Eq(v, ':'), Eq(v, ',')));
-  __m128i limit = _mm_set1_epi8(0x1F);
-  __m128i blank = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, _mm_set1_epi8(1)), limit), limit);
-  __m128i nine = _mm_set1_epi8(9);
-  __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, _mm_set1_epi8('0')), nine), nine);
-  __m128i number_start = _mm_or_si128(digit, Eq(v, '-'));
-  __m128i number_part =
-      _mm_or_si128(_mm_or_si128(number_start, Eq(folded, 'e')), _mm_or_si128(Eq(v, '+'), Eq(v, '.')));
-  return {Bits(Eq(v, '"')),  Bits(Eq(v, '\\')), Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128())),
-          Bits(structural),  Bits(blank),       Bits(number_part),
-          Bits(number_start)};
+  __m128i number_start = _mm_or_si128(InRange(v, '0', '9'), Eq(v, '-'));
+  __m128i number_part = _mm_or_si128(_mm_or_si128(number_start, Eq(folded, 'e')), _mm_or_si128(Eq(v, '+'), Eq(v, '.')));
+  VectorMasks m;
+  m.quote = Bits(Eq(v, '"'));
+  m.backslash = Bits(Eq(v, '\\'));
+  m.zero = Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  m.colon = Bits(Eq(v, ':'));
+  m.comma = Bits(Eq(v, ','));
+  m.open = Bits(Eq(folded, '{'));
+  m.close = Bits(Eq(folded, '}'));
+  m.curly = Bits(_mm_slli_epi16(v, 2));  // bit 0x20 moved to each byte's top bit
+  m.blank = Bits(InRange(v, 1, 0x20));
+  m.number_part = Bits(number_part);
+  m.number_start = Bits(number_start);
+  return m;
 }
 
 static inline BlockMasks Classify(const char* block) {
   BlockMasks m{};
-  for (int part = 0; part < 4; ++part) {
-    VectorMasks v = ClassifyVector(block + 16 * part);
-    int shift = 16 * part;
-    m.quote |= uint64_t{v.quote} << shift;
-    m.backslash |= uint64_t{v.backslash} << shift;
-    m.zero |= uint64_t{v.zero} << shift;
-    m.structural |= uint64_t{v.structural} << shift;
-    m.blank |= uint64_t{v.blank} << shift;
-    m.number_part |= uint64_t{v.number_part} << shift;
-    m.number_start |= uint64_t{v.number_start} << shift;
-  }
+  for (int part = 0; part < 4; ++part) AddVector(m, ClassifyVector(block + 16 * part), 16 * part);
   return m;
 }
 
@@ -143,39 +160,39 @@ JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(blank));
 }
 
-struct VectorMasks {
-  uint32_t quote, backslash, zero, structural, blank, number_part, number_start;
-};
-
 static inline __m256i Eq(__m256i a, char c) { return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(c)); }
 static inline uint32_t Bits(__m256i a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
+static inline __m256i InRange(__m256i a, char lo, char hi) {
+  __m256i span = _mm256_set1_epi8(static_cast<char>(hi - lo));
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(a, _mm256_set1_epi8(lo)), span), span);
+}
 
 JSON_BLOCK_FN VectorMasks ClassifyVector(const char* at) {
   __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
   __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
-  __m256i structural = _mm256_or_si256(_mm256_or_si256(Eq(folded, '{'), Eq(folded, '}')),
-                                       _mm256_or_si256(Eq(v, ':'), Eq(v, ',')));
-  __m256i limit = _mm256_set1_epi8(0x1F);
-  __m256i blank = _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(1)), limit), limit);
-  __m256i nine = _mm256_set1_epi8(9);
-  __m256i digit = _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8('0')), nine), nine);
-  __m256i number_start = _mm256_or_si256(digit, Eq(v, '-'));
-  __m256i number_part = _mm256_or_si256(_mm256_or_si256(number_start, Eq(folded, 'e')),
-                                        _mm256_or_si256(Eq(v, '+'), Eq(v, '.')));
-  return {Bits(Eq(v, '"')),  Bits(Eq(v, '\\')), Bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
-          Bits(structural),  Bits(blank),       Bits(number_part),
-          Bits(number_start)};
+  __m256i number_start = _mm256_or_si256(InRange(v, '0', '9'), Eq(v, '-'));
+  __m256i number_part =
+      _mm256_or_si256(_mm256_or_si256(number_start, Eq(folded, 'e')), _mm256_or_si256(Eq(v, '+'), Eq(v, '.')));
+  VectorMasks m;
+  m.quote = Bits(Eq(v, '"'));
+  m.backslash = Bits(Eq(v, '\\'));
+  m.zero = Bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+  m.colon = Bits(Eq(v, ':'));
+  m.comma = Bits(Eq(v, ','));
+  m.open = Bits(Eq(folded, '{'));
+  m.close = Bits(Eq(folded, '}'));
+  m.curly = Bits(_mm256_slli_epi16(v, 2));
+  m.blank = Bits(InRange(v, 1, 0x20));
+  m.number_part = Bits(number_part);
+  m.number_start = Bits(number_start);
+  return m;
 }
 
-static inline uint64_t Join(uint32_t low, uint32_t high) { return uint64_t{low} | (uint64_t{high} << 32); }
-
 static inline BlockMasks Classify(const char* block) {
-  VectorMasks lo = ClassifyVector(block);
-  VectorMasks hi = ClassifyVector(block + 32);
-  return {Join(lo.quote, hi.quote),           Join(lo.backslash, hi.backslash),
-          Join(lo.zero, hi.zero),             Join(lo.structural, hi.structural),
-          Join(lo.blank, hi.blank),           Join(lo.number_part, hi.number_part),
-          Join(lo.number_start, hi.number_start)};
+  BlockMasks m{};
+  AddVector(m, ClassifyVector(block), 0);
+  AddVector(m, ClassifyVector(block + 32), 32);
+  return m;
 }
 
 static inline uint64_t PrefixXor(uint64_t x) {
