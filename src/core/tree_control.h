@@ -9,6 +9,9 @@
 
 namespace core {
 
+class TVProvider;
+class TVView;
+
 class ITreeControl {
  public:
   virtual ~ITreeControl() = default;
@@ -19,6 +22,16 @@ class ITreeControl {
   virtual void Clear() = 0;
   // Schedules a repaint (match highlights changed, a mode changed).
   virtual void Repaint() = 0;
+
+  // Wires the control to the view that owns it and to that view's provider (neither owned); the
+  // view calls it right after creating both. A control without a display needs neither.
+  virtual void SetView(TVView* /*view*/, TVProvider* /*provider*/) {}
+  // Makes the node of the current search match focused, selected and scrolled into view; nullptr
+  // does nothing. A control without a display has nothing to show.
+  virtual void SelectNode(Node* /*node*/) {}
+  // Drops what the control keeps of the current search for painting it (the compiled pattern,
+  // the match's node); the view calls it when a search stops or a new one starts.
+  virtual void FreeFindRegex() {}
 };
 
 }  // namespace core

@@ -32,6 +32,7 @@ bool TVView::Init(TVFormat format) {
     provider_ = classes.Provider();
     provider_->View = this;
     provider_->Viewer = viewer_.get();
+    viewer_->SetView(this, provider_.get());
   }
   return true;
 }
