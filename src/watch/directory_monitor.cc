@@ -88,8 +88,13 @@ WatchStatus TDirectoryMonitor::Start() {
     sink->Synchronize([self, &info] { self->DoDirectoryChange(info); });
   };
 
+  // A filter names opened files, which lie in the listed folders themselves: their subfolders
+  // could only bring in namesakes.
+  const bool filtered = !file_name_filter_.empty();
   TDirectoryWatcherBuilder builder = TDirectoryWatcherBuilder::New();
-  for (const WatchedFolder& folder : directories_) builder.WatchDirectory(folder.path, folder.recursive);
+  for (const WatchedFolder& folder : directories_) {
+    builder.WatchDirectory(folder.path, folder.recursive && !filtered);
+  }
   std::unique_ptr<TDirectoryWatcher> watcher = builder.OnChangeTrigger(on_change).Build();
   WatchStatus status = watcher->Start();
   if (!status.ok()) return status;

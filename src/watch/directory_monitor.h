@@ -46,9 +46,10 @@ class TDirectoryMonitor {
   bool Active() const { return watcher_ != nullptr; }
 
   // Adds a folder. `recursive` watches its non-hidden subfolders too: true for a folder opened as
-  // a folder, false for the folder of an opened file (only that file can be of interest). A path
-  // already listed (exact comparison) is kept once, recursive when either asked for it. While
-  // active: kMonitorActive, and nothing changes.
+  // a folder, false for the folder of an opened file (only that file can be of interest). While
+  // the file-name filter is not empty no folder is watched recursively, whatever was asked. A
+  // path already listed (exact comparison) is kept once, recursive when either asked for it.
+  // While active: kMonitorActive, and nothing changes.
   WatchStatus AddDirectory(const std::string& path, bool recursive = true);
   // Adds a bare file name (no folder part) to the filter; duplicates are kept. While active:
   // kMonitorActive, and nothing changes.

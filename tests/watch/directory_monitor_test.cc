@@ -144,22 +144,31 @@ TEST_F(DirectoryMonitorTest, ActionsReachTheOwner) {
   EXPECT_EQ(deliveries_, expected) << ToString(deliveries_);
 }
 
-// The filter compares file names without regard to ASCII case and never looks at the folder; the
-// folder of an opened file is watched without its subfolders.
+// The filter compares file names without regard to ASCII case and never looks at the folder. It
+// names opened files, so a filtered monitor watches no subfolder; without a filter a folder opened
+// as a folder is watched with its subfolders.
 TEST_F(DirectoryMonitorTest, FileNameFilter) {
   testing::MakeDir(dir_ / "sub");
   struct Case {
+    const char* filter;
     bool recursive;
     std::vector<std::string> delivered;
   };
-  for (const Case& c : {Case{true, {"Data.JSON", "sub/data.json", "data.json"}},
-                        Case{false, {"Data.JSON", "data.json"}}}) {
-    SCOPED_TRACE(c.recursive);
+  const Case cases[] = {
+      {"data.json", false, {"Data.JSON", "data.json"}},
+      {"data.json", true, {"Data.JSON", "data.json"}},
+      {nullptr, true, {"Data.JSON", "data.json.bak", "sub/data.json", "xdata.json", "data.json"}},
+      {nullptr, false, {"Data.JSON", "data.json.bak", "xdata.json", "data.json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.filter ? c.filter : "no filter") << " " << c.recursive);
     monitor_->Stop();
     monitor_->Clear();
     deliveries_.clear();
     ASSERT_TRUE(monitor_->AddDirectory(dir_.path(), c.recursive).ok());
-    ASSERT_TRUE(monitor_->AddFileName("data.json").ok());
+    if (c.filter) {
+      ASSERT_TRUE(monitor_->AddFileName(c.filter).ok());
+    }
     ASSERT_TRUE(monitor_->Start().ok());
     for (const char* name : {"Data.JSON", "data.json.bak", "sub/data.json", "xdata.json"}) {
       testing::WriteFile(dir_ / name);
