@@ -31,9 +31,9 @@ enum class TDirectoryWatcherAction { dwaAdded, dwaRemoved, dwaModified };
 
 // Called on the worker thread with the full path of the changed entry; the worker handles the
 // next change only after it returned. It is owned by the worker, which may outlive the watcher
-// by one wait, and a call may already have begun when the watcher is destroyed: capture shared
-// state (a shared_ptr, a detachable base::ThreadSink), never a raw pointer to a consumer that may
-// be gone. After the watcher's destruction no new call begins.
+// by one wait, and one call may be under way (or just starting) while the watcher is destroyed;
+// none follows it. So capture shared state (a shared_ptr, a detachable base::ThreadSink), never a
+// raw pointer to a consumer that may be gone.
 using TDirectoryWatcherChangeEvent =
     std::function<void(const std::string& path, TDirectoryWatcherAction action)>;
 
