@@ -24,7 +24,12 @@ std::string HostTree::Dotted(const Node* node) const {
   return out;
 }
 
-std::string HostTree::TextOf(const Node* node) const { return "Node " + Dotted(node) + options_.suffix; }
+std::string HostTree::TextOf(const Node* node) const {
+  std::string text = "Node ";
+  text += Dotted(node);
+  text += options_.suffix;
+  return text;
+}
 
 Node* HostTree::At(const std::string& dotted) {
   std::vector<uint32_t> path;
@@ -61,7 +66,11 @@ void HostTree::DoFocusChanged(Node* node) {
   VirtualTree::DoFocusChanged(node);
 }
 
-std::string HostTree::DoGetTooltip(Node* node, size_t) { return "Tip of " + TextOf(node); }
+std::string HostTree::DoGetTooltip(Node* node, size_t) {
+  std::string tip = "Tip of ";
+  tip += TextOf(node);
+  return tip;
+}
 
 bool HostTree::DoKeyAction(guint keyval, GdkModifierType) { return withheld_keys.count(keyval) == 0; }
 

@@ -347,5 +347,73 @@ TEST_F(VirtualTreeTest, FullExpandAndFullCollapseGoThroughTheHooks) {
   MaybeScreenshot("tree_full_collapse");
 }
 
+// Rows coloured by the parity of their row number, and every tree line recorded.
+class PaintHookTree : public HostTree {
+ public:
+  PaintHookTree() : HostTree(Options{3, 2, 3, ""}) {}
+  struct LineCall {
+    std::string node;
+    bool horizontal;
+    int level;
+    int x1, y1, x2, y2;
+  };
+  std::vector<LineCall> lines;
+
+ protected:
+  void DoBeforeItemErase(widgets::Canvas&, Node*, const widgets::RowPaintInfo& info,
+                         widgets::TColor& color) override {
+    color = info.row_index % 2 ? 0x00FF00 : 0x0000FF;  // odd green, even red
+  }
+  void DoDrawTreeLine(widgets::Canvas&, Node* node, bool horizontal, int level, int x1, int y1,
+                      int x2, int y2) override {
+    lines.push_back({TextOf(node), horizontal, level, x1, y1, x2, y2});
+  }
+};
+
+TEST_F(VirtualTreeTest, RowColoursFollowVisibleRowsAndLinesFollowLevels) {
+  host_ = std::make_unique<TreeHostWindow>(HostTree::Options{}, 300, 200);  // for the app window
+  PaintHookTree tree;
+  widgets::Form form;
+  gtk_box_pack_start(form.Client(), tree.Widget(), TRUE, TRUE, 0);
+  form.SetBounds({0, 0, 300, 200});
+  form.Show();
+  Pump(40);
+  ASSERT_TRUE(tree.SetExpanded(tree.At("0"), true));  // rows: 0, 0.0, 0.1, 1, 2
+  const int h = tree.DefaultNodeHeight();
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 5 * h);
+  cairo_t* cr = cairo_create(image);
+  tree.PaintTo(cr, {0, 0, 300, 5 * h});
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int row = 0; row < 5; ++row) {
+    // The far right of the row holds only the background.
+    const int x = tree.ClientWidth() - 3;
+    const uint32_t px = *reinterpret_cast<const uint32_t*>(data + (row * h + h / 2) * stride + x * 4);
+    EXPECT_EQ(px & 0xFFFFFF, row % 2 ? 0x00FF00u : 0xFF0000u) << "row " << row;  // RGB24 is 0xRRGGBB
+  }
+  cairo_surface_destroy(image);
+
+  // Lines of "0.1" (level 1, last child of 0, whose parent has a next sibling): its own vertical
+  // piece ends at the middle, its stub, and the continued level-0 line of its parent.
+  std::vector<PaintHookTree::LineCall> mine;
+  for (const auto& l : tree.lines)
+    if (l.node == "Node 0.1") mine.push_back(l);
+  ASSERT_EQ(mine.size(), 3u);
+  const int indent = tree.Indent(), top = 2 * h, mid = 2 * h + h / 2;
+  EXPECT_FALSE(mine[0].horizontal);
+  EXPECT_EQ(mine[0].level, 1);
+  EXPECT_EQ(mine[0].x1, 4 + indent + indent / 2);
+  EXPECT_EQ(mine[0].y1, top);
+  EXPECT_EQ(mine[0].y2, mid);
+  EXPECT_TRUE(mine[1].horizontal);
+  EXPECT_EQ(mine[1].y1, mid);
+  EXPECT_EQ(mine[1].x2, 4 + 2 * indent - 1);
+  EXPECT_FALSE(mine[2].horizontal);
+  EXPECT_EQ(mine[2].level, 0);
+  EXPECT_EQ(mine[2].y2, 3 * h - 1);
+}
+
 }  // namespace
 }  // namespace widgets_test
