@@ -1,10 +1,12 @@
-// Posting onto the GLib main loop. Closures travel as heap-allocated std::function objects owned
-// by the idle source, so a source that never runs (the loop ended) still frees its closure.
+// Posting onto the GLib main loop. Closures wait in a queue guarded by our own mutex (so thread
+// checkers see the hand-over, which GLib's internal locking hides from them); each posting adds
+// one idle source that runs the oldest waiting closure, which keeps them in posting order.
 #include "base/main_loop.h"
 
 #include <glib.h>
 
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -14,7 +16,17 @@ namespace base {
 namespace {
 
 std::atomic<bool> g_shutting_down{false};
-std::thread::id g_main_thread;
+std::atomic<std::thread::id> g_main_thread;
+
+std::mutex& QueueMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::deque<std::function<void()>>& Queue() {
+  static std::deque<std::function<void()>> queue;
+  return queue;
+}
 
 std::mutex& HandlerMutex() {
   static std::mutex mutex;
@@ -26,24 +38,31 @@ std::function<void(const char*)>& Handler() {
   return handler;
 }
 
-gboolean RunPosted(gpointer data) {
-  auto* fn = static_cast<std::function<void()>*>(data);
-  if (!g_shutting_down.load()) RunGuarded(*fn);
+gboolean RunPosted(gpointer) {
+  std::function<void()> fn;
+  {
+    std::lock_guard<std::mutex> lock(QueueMutex());
+    if (Queue().empty()) return G_SOURCE_REMOVE;
+    fn = std::move(Queue().front());
+    Queue().pop_front();
+  }
+  if (!g_shutting_down.load()) RunGuarded(fn);
   return G_SOURCE_REMOVE;
 }
 
-void FreePosted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
 }  // namespace
 
-void MarkMainThread() { g_main_thread = std::this_thread::get_id(); }
+void MarkMainThread() { g_main_thread.store(std::this_thread::get_id()); }
 
-bool IsMainThread() { return std::this_thread::get_id() == g_main_thread; }
+bool IsMainThread() { return std::this_thread::get_id() == g_main_thread.load(); }
 
 void PostToMainLoop(std::function<void()> fn) {
   if (g_shutting_down.load()) return;
-  g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, new std::function<void()>(std::move(fn)),
-                  FreePosted);
+  {
+    std::lock_guard<std::mutex> lock(QueueMutex());
+    Queue().push_back(std::move(fn));
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunPosted, nullptr, nullptr);
 }
 
 void SetShuttingDown(bool shutting_down) { g_shutting_down.store(shutting_down); }
