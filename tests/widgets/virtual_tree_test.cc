@@ -371,7 +371,6 @@ class PaintHookTree : public HostTree {
 };
 
 TEST_F(VirtualTreeTest, RowColoursFollowVisibleRowsAndLinesFollowLevels) {
-  host_ = std::make_unique<TreeHostWindow>(HostTree::Options{}, 300, 200);  // for the app window
   PaintHookTree tree;
   widgets::Form form;
   gtk_box_pack_start(form.Client(), tree.Widget(), TRUE, TRUE, 0);
