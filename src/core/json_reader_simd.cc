@@ -167,31 +167,33 @@ static inline __m256i InRange(__m256i a, char lo, char hi) {
   return _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(a, _mm256_set1_epi8(lo)), span), span);
 }
 
-JSON_BLOCK_FN VectorMasks ClassifyVector(const char* at) {
-  __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
-  __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
-  __m256i number_start = _mm256_or_si256(InRange(v, '0', '9'), Eq(v, '-'));
-  __m256i number_part =
-      _mm256_or_si256(_mm256_or_si256(number_start, Eq(folded, 'e')), _mm256_or_si256(Eq(v, '+'), Eq(v, '.')));
-  VectorMasks m;
-  m.quote = Bits(Eq(v, '"'));
-  m.backslash = Bits(Eq(v, '\\'));
-  m.zero = Bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-  m.colon = Bits(Eq(v, ':'));
-  m.comma = Bits(Eq(v, ','));
-  m.open = Bits(Eq(folded, '{'));
-  m.close = Bits(Eq(folded, '}'));
-  m.curly = Bits(_mm256_slli_epi16(v, 2));
-  m.blank = Bits(InRange(v, 1, 0x20));
-  m.number_part = Bits(number_part);
-  m.number_start = Bits(number_start);
-  return m;
+static inline uint64_t Join(__m256i low, __m256i high) {
+  return uint64_t{Bits(low)} | (uint64_t{Bits(high)} << 32);
 }
 
-static inline BlockMasks Classify(const char* block) {
-  BlockMasks m{};
-  AddVector(m, ClassifyVector(block), 0);
-  AddVector(m, ClassifyVector(block + 32), 32);
+// One class at a time over both halves, so that few vectors are live at once.
+JSON_BLOCK_FN BlockMasks Classify(const char* block) {
+  __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+  __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 32));
+  BlockMasks m;
+  m.quote = Join(Eq(lo, '"'), Eq(hi, '"'));
+  m.backslash = Join(Eq(lo, '\\'), Eq(hi, '\\'));
+  m.zero = Join(Eq(lo, 0), Eq(hi, 0));
+  m.colon = Join(Eq(lo, ':'), Eq(hi, ':'));
+  m.comma = Join(Eq(lo, ','), Eq(hi, ','));
+  m.curly = Join(_mm256_slli_epi16(lo, 2), _mm256_slli_epi16(hi, 2));  // bit 0x20 to the top
+  __m256i folded_lo = _mm256_or_si256(lo, _mm256_set1_epi8(0x20));
+  __m256i folded_hi = _mm256_or_si256(hi, _mm256_set1_epi8(0x20));
+  m.open = Join(Eq(folded_lo, '{'), Eq(folded_hi, '{'));
+  m.close = Join(Eq(folded_lo, '}'), Eq(folded_hi, '}'));
+  m.blank = Join(InRange(lo, 1, 0x20), InRange(hi, 1, 0x20));
+  __m256i start_lo = _mm256_or_si256(InRange(lo, '0', '9'), Eq(lo, '-'));
+  __m256i start_hi = _mm256_or_si256(InRange(hi, '0', '9'), Eq(hi, '-'));
+  m.number_start = Join(start_lo, start_hi);
+  // The other number bytes: + . and E or e.
+  __m256i more_lo = _mm256_or_si256(_mm256_or_si256(Eq(lo, '+'), Eq(lo, '.')), Eq(folded_lo, 'e'));
+  __m256i more_hi = _mm256_or_si256(_mm256_or_si256(Eq(hi, '+'), Eq(hi, '.')), Eq(folded_hi, 'e'));
+  m.number_part = m.number_start | Join(more_lo, more_hi);
   return m;
 }
 
