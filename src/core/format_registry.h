@@ -1,11 +1,12 @@
-// The plug-in point of the core: each document format registers how to build its provider and its
-// tree control under its TVFormat value. Only vfJSON is registered (at start-up, by the JSON
+// The plug-in point of the core: each document format registers how to build its provider, its
+// tree control and its search thread under its TVFormat value. Only vfJSON is registered (at start-up, by the JSON
 // module); entries are empty until then.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "core/string_finder.h"
 #include "core/types.h"
 
 namespace core {
@@ -17,6 +18,7 @@ struct FormatClasses {
   std::function<std::unique_ptr<TVProvider>()> Provider;
   // `owner` is the window control that hosts the tree; opaque to the headless core.
   std::function<std::unique_ptr<ITreeControl>(void* owner)> TreeControl;
+  TVStringFinderClass Finder = nullptr;
 };
 
 class FormatClassRegistry {

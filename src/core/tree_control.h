@@ -32,6 +32,9 @@ class ITreeControl {
   // Drops what the control keeps of the current search for painting it (the compiled pattern,
   // the match's node); the view calls it when a search stops or a new one starts.
   virtual void FreeFindRegex() {}
+  // Expands `node` as the user would, through the control's expansion hooks (which scan its
+  // children); returns whether it is expanded now. Used to walk to a search match.
+  virtual bool ExpandNode(Node* node) = 0;
 };
 
 }  // namespace core

@@ -1,14 +1,24 @@
 #include "core/view.h"
 
+#include <glib.h>
+
+#include <cmath>
+
+#include "base/thread.h"
 #include "core/format_registry.h"
 #include "core/provider.h"
+#include "core/result_mapping.h"
+#include "core/tick_log.h"
 #include "core/tree_control.h"
 
 namespace core {
 
 TVView::TVView(void* parent) : parent_(parent) {}
 
-TVView::~TVView() { Close(); }
+TVView::~TVView() {
+  Close();
+  DropTicks(this);
+}
 
 void TVView::SetParent(void* parent) { parent_ = parent; }
 
@@ -16,6 +26,7 @@ void TVView::SetStopped(bool value) {
   if (value == stopped_) return;
   stopped_ = value;
   if (provider_) provider_->StopMoreInfo();
+  if (finder_) finder_->Terminate();
 }
 
 bool TVView::Init(TVFormat format) {
@@ -52,10 +63,157 @@ bool TVView::LoadFromFiles(const std::vector<std::string>& names) {
 bool TVView::Reload() { return Init(TVFormat::vfJSON) && provider_->Reload(); }
 
 void TVView::Close() {
+  StopFind();
   if (provider_) {
     provider_->Close();
     if (viewer_) viewer_->Clear();
   }
+}
+
+void TVView::RepaintTree() {
+  if (viewer_) viewer_->Repaint();
+}
+
+void TVView::DoUpdateFind(bool fake) {
+  if (OnUpdateFind) OnUpdateFind(this, fake);
+}
+
+Node* TVView::ResultNode() const {
+  if (!result_node_ || !viewer_ || viewer_->Store().Epoch() != result_node_epoch_) return nullptr;
+  return result_node_;
+}
+
+void TVView::Find(const std::string& value, TVStringFinderOptions options) {
+  if (!provider_ || provider_->DataLength() == 0) return;
+  StopFind();
+  find_value_ = value;
+  find_options_ = options;
+  find_fake_count_ = 0;
+  invalid_find_ = false;
+  if (value.empty()) {
+    DoUpdateFind(false);
+    RepaintTree();
+    return;
+  }
+  RepaintTree();
+  TVStringFinderClass create = FormatClassRegistry::Entry(provider_->Format()).Finder;
+  if (!create) return;
+  StartTick("Find", this);
+  const uint64_t run = ++find_run_;
+  finder_sink_ = base::ThreadSink::Create();
+  finder_ = create(
+      finder_sink_, provider_->Data(), value,
+      [this, run](TVStringFinder& finder) { FinderFound(run, finder); },
+      [this, run](TVStringFinder&) { FinderDone(run); }, 1, options, kFindBatchIntervalMs);
+  if (!finder_) {
+    // No thread could be started: the search ends at once with nothing found.
+    finder_sink_->Detach();
+    finder_sink_.reset();
+    StopTick("Find", this);
+    DoUpdateFind(false);
+  }
+}
+
+void TVView::FinderFound(uint64_t run, TVStringFinder& finder) {
+  if (run != find_run_ || !finder_) return;
+  const TVStringFinderResults& batch = finder.Results();
+  const int64_t n = static_cast<int64_t>(batch.size());
+  fake_step_ = n / 100;
+  invalid_find_ = finder.Error();
+  find_progress_ = finder.Progress();
+  find_capped_ = finder.Capped();
+  bool first = false;
+  if (n > 0) {
+    first = results_.empty();
+    if (first) {
+      // Sized from the first batch's share of the text, so most searches never reallocate.
+      double progress = find_progress_ > 0.001 ? find_progress_ : 0.001;
+      double estimate = std::nearbyint(static_cast<double>(n) / progress);
+      estimate = std::min(estimate, static_cast<double>(TVStringFinder::kMaxResults));
+      results_.reserve(static_cast<size_t>(estimate));
+    }
+    results_.insert(results_.end(), batch.begin(), batch.end());
+    find_fake_count_ = FindCount();
+  }
+  if (first) RepaintTree();
+  SetTimerEnabled(fake_step_ > 0 && !results_.empty() && find_progress_ < 1);
+  DoUpdateFind(false);
+  // The first match becomes current while the search goes on.
+  if (first) GoToFindResult(0);
+}
+
+void TVView::FinderDone(uint64_t run) {
+  if (run != find_run_ || !finder_) return;
+  finder_.reset();
+  finder_sink_.reset();
+  SetTimerEnabled(false);
+  if (results_.empty()) RepaintTree();
+  find_time_ = LogTick("Find",
+                       {{"Options", FinderOptionsName(find_options_)}, {"Count", FindCount()}},
+                       this);
+  DoUpdateFind(false);
+}
+
+void TVView::FindTimerTick() {
+  find_fake_count_ += fake_step_;
+  DoUpdateFind(true);
+}
+
+void TVView::SetTimerEnabled(bool enabled) {
+  if (enabled == (timer_id_ != 0)) return;
+  if (enabled) {
+    timer_id_ = g_timeout_add(
+        kFindTimerMs,
+        [](gpointer data) -> gboolean {
+          static_cast<TVView*>(data)->FindTimerTick();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  } else {
+    g_source_remove(timer_id_);
+    timer_id_ = 0;
+  }
+}
+
+void TVView::StopFind() {
+  if (finder_) {
+    // Nobody waits for the thread: its late batches and end die with the detached sink.
+    finder_sink_->Detach();
+    finder_->Terminate();
+    finder_.reset();
+    finder_sink_.reset();
+    StopTick("Find", this);
+  }
+  ++find_run_;
+  find_value_.clear();
+  results_ = TVStringFinderResults();
+  find_progress_ = 0;
+  find_capped_ = false;
+  SetTimerEnabled(false);
+  find_result_index_ = -1;
+  hit_in_node_ = -1;
+  invalid_find_ = false;
+  result_node_ = nullptr;
+  if (viewer_) viewer_->FreeFindRegex();
+}
+
+void TVView::GoToFindResult(int64_t index) {
+  const int64_t count = FindCount();
+  find_result_index_ = index;
+  if (find_result_index_ > count - 1) find_result_index_ = 0;
+  if (find_result_index_ < 0) find_result_index_ = count - 1;
+  if (count == 0 || !viewer_) return;
+  int64_t before = 0;
+  int64_t after = 0;
+  ITreeControl* viewer = viewer_.get();
+  Node* node = ResultToNode(viewer->Store(), static_cast<size_t>(find_result_index_), results_,
+                            before, after, [viewer](Node* n) { return viewer->ExpandNode(n); });
+  if (!node) return;
+  result_node_ = node;
+  result_node_epoch_ = viewer->Store().Epoch();
+  viewer->SelectNode(node);
+  hit_in_node_ = before;
+  DoUpdateFind(false);
 }
 
 }  // namespace core

@@ -5,8 +5,14 @@
 // cancel flag `Stopped` is the one every loader, scanner and exporter polls; the window sets it
 // when it closes, and nothing sets it back.
 //
+// It also owns the search state: the running search thread, the growing array of match offsets
+// delivered in batches, a displayed match count that a 30 ms timer advances between batches, and
+// the current match.
+//
 // Threads: main thread only. Loads run nested event loops through the progress events, so the
-// window may close (setting Stopped) in the middle of any load.
+// window may close (setting Stopped) in the middle of any load. Search batches and the search's
+// end arrive on the main thread; each search listens through a sink of its own, detached when the
+// search is stopped or the view destroyed, so a stopped search can never reach this view.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "core/string_finder.h"
 #include "core/types.h"
+
+namespace base {
+class ThreadSink;
+}
 
 namespace core {
 
 class TVProvider;
 class ITreeControl;
+class Node;
 class TVView;
 
 using TVViewErrorEvent = std::function<void(TVView* ASender, TVViewErrorType AViewErrorType)>;
@@ -76,9 +88,71 @@ class TVView {
   // Ends the search, closes the provider (statistics stopped, buffer emptied) and clears the tree.
   void Close();
 
+  // --- Search ----------------------------------------------------------------------------------
+  // Interval of the displayed-count timer and of the search thread's batches.
+  static constexpr int kFindTimerMs = 30;
+  static constexpr int32_t kFindBatchIntervalMs = 100;
+
+  // Starts a search over the document (an empty `value` clears it). Nothing happens without a
+  // document.
+  void Find(const std::string& value, TVStringFinderOptions options);
+  // Ends the search and resets its state (options, displayed count and time stay).
+  void StopFind();
+  // Makes match `index` current, wrapping around the matches received so far.
+  void GoToFindResult(int64_t index);
+  void FindNext() { GoToFindResult(find_result_index_ + 1); }
+  void FindPrev() { GoToFindResult(find_result_index_ - 1); }
+
+  int64_t FindCount() const { return static_cast<int64_t>(results_.size()); }
+  bool FindIsActive() const { return !results_.empty(); }
+  int64_t FindFakeCount() const { return find_fake_count_; }
+  double FindProgress() const { return find_progress_; }
+  const std::string& FindValue() const { return find_value_; }
+  TVStringFinderOptions FindOptions() const { return find_options_; }
+  bool InvalidFind() const { return invalid_find_; }
+  // The search stopped at the result cap: there may be more matches than FindCount.
+  bool FindCapped() const { return find_capped_; }
+  int64_t FindTime() const { return find_time_; }
+  int64_t FindResultIndex() const { return find_result_index_; }
+  // Matches before the current one inside the same node; -1 when none is current.
+  int64_t HitInNode() const { return hit_in_node_; }
+  // The node of the current match; nullptr when none, or once the tree dropped it.
+  Node* ResultNode() const;
+  // The match offsets received so far, ascending.
+  const TVStringFinderResults& Results() const { return results_; }
+  bool FindRunning() const { return static_cast<bool>(finder_); }
+  bool FindTimerEnabled() const { return timer_id_ != 0; }
+  // One tick of the displayed-count timer (the timer calls it; tests may too).
+  void FindTimerTick();
+
  private:
+  void FinderFound(uint64_t run, TVStringFinder& finder);
+  void FinderDone(uint64_t run);
+  void SetTimerEnabled(bool enabled);
+  void DoUpdateFind(bool fake);
+  void RepaintTree();
+
   void* parent_;
   bool stopped_ = false;
+
+  // The running search; its sink is detached when the search is stopped.
+  std::shared_ptr<TVStringFinder> finder_;
+  std::shared_ptr<base::ThreadSink> finder_sink_;
+  uint64_t find_run_ = 0;
+  TVStringFinderResults results_;
+  std::string find_value_;
+  TVStringFinderOptions find_options_ = 0;
+  int64_t find_fake_count_ = 0;
+  int64_t fake_step_ = 0;
+  double find_progress_ = 0;
+  bool invalid_find_ = false;
+  bool find_capped_ = false;
+  int64_t find_time_ = 0;
+  int64_t find_result_index_ = -1;
+  int64_t hit_in_node_ = -1;
+  Node* result_node_ = nullptr;
+  uint64_t result_node_epoch_ = 0;
+  unsigned timer_id_ = 0;
   // The provider points into the tree control's store: it goes first.
   std::unique_ptr<ITreeControl> viewer_;
   std::unique_ptr<TVProvider> provider_;
