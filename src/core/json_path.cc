@@ -254,6 +254,7 @@ void TVJSONPath::VisitObject(const char* p, size_t step_index) {
     JsonMemberName name = ScanJsonMemberName(p);  // also ends the object at `}` and the NUL
     if (!name) return;
     const char* value = SkipJsonBlanks(name.ValuePosition);
+    if (*value == '\0') return;  // a name with no value before the end of the text
     const char* next = SkipJsonValue(value);
     if (next == nullptr) return;
     if (step.Kind != StepKind::Name || SelectsName(step, name.NameStart, name.NameLength)) {

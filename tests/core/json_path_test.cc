@@ -76,6 +76,7 @@ TEST(JsonPathTest, SelectionTable) {
       {"", "$", V{}},
       {R"({"a":1,"b":2)", "$.b", V{"2"}},  // an unclosed object still lists its members
       {R"({"a":1,"b":,"c":3})", "$.c", V{}},  // a member the reader rejects ends the object
+      {R"({"a":1,"b":)", "$..", V{"1"}},     // a name with no value at the end of the text
   };
   for (const SelectCase& c : cases) {
     EXPECT_EQ(Select(c.document, c.path), c.values) << c.path << " on " << c.document;
