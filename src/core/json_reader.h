@@ -9,18 +9,22 @@
 // literals such as `/a.b/i`. It stops at the first NUL and accepts at most 501 open containers.
 //
 // Text contract (all routines that take a position):
-// - The text runs from the position to the first NUL byte, which must exist. No routine reads a
-//   byte past that NUL in the scalar sense. The block loops of the fast path use aligned 16- or
-//   32-byte loads: they may touch bytes before the position and after the NUL, but only inside the
-//   aligned 32-byte block that holds the byte in question. An aligned block never crosses a page,
-//   so any NUL-terminated text is safe to read (a plain std::string included); no padding is
-//   needed. Those loads are invisible to AddressSanitizer by design.
+// - The text runs from the position to the first NUL byte, which must exist; a NUL inside loaded
+//   data therefore ends the document for every routine. No routine looks at a byte past that NUL.
+//   The block loops load whole aligned 16-, 32- or 64-byte blocks: they may touch bytes before the
+//   position and after the NUL, but never outside the aligned 64-byte blocks that hold text bytes
+//   (the NUL included). An aligned block never crosses a page, so any NUL-terminated text is safe
+//   to read, a plain std::string or an exactly sized allocation included; no padding is needed.
+//   Those loads are deliberately hidden from AddressSanitizer, which checks every other access.
 // - Reaching the NUL where a closing bracket, quote, parenthesis or comment end was still
 //   expected is an error (nullptr / failure) in every routine, so a loop that feeds a routine's
 //   result back into it always ends.
-//
-// Threads: the character tables are constants built at compile time and there is no other state,
-// so every routine may run on any number of threads at once. SkipJsonValue, FindJsonStringEnd,
+// - A call form (`new Date(1)`, `ObjectId("x")`) is one value that ends at its closing
+//   parenthesis, at the top level too.
+
+// Threads: the character tables are constants built at compile time; the only other state is the
+// block kernel picked once on first use (thread-safe), so every routine may run on any number of
+// threads at once. SkipJsonValue, FindJsonStringEnd,
 // ScanJsonMemberName, DecodeJsonUnicode and DetectBOM only read. ReadJsonScalar and
 // ReadJsonMemberName decode in place: give them only a writable copy that belongs to the caller.
 //
@@ -262,8 +266,10 @@ void ReadJsonScalar(JsonFieldReader& reader);
 // Reads one member name at `position` (blanks and comments before it skipped), decodes it in
 // place, NUL-terminates it and moves `position` just past its `:` (or `=` after a bare name).
 // Returns the name and stores its length in *length when given; returns nullptr when there is no
-// name. On failure `position` is nullptr when the text ended before a name or when a name with
-// escapes failed to read; otherwise it is left where it was.
+// name. A name with escapes is read by ReadJsonScalar: `position` then becomes that read's Cursor
+// whether or not the name is accepted (nullptr when the read failed). Otherwise, on failure,
+// `position` is nullptr when only blanks were left and unchanged in every other case (a bare or
+// quoted name may already have been NUL-terminated in place).
 char* ReadJsonMemberName(char*& position, int32_t* length = nullptr);
 
 }  // namespace core

@@ -186,7 +186,10 @@ JSON_BLOCK_FN BlockMasks Classify(const char* block) {
   __m256i folded_hi = _mm256_or_si256(hi, _mm256_set1_epi8(0x20));
   m.open = Join(Eq(folded_lo, '{'), Eq(folded_hi, '{'));
   m.close = Join(Eq(folded_lo, '}'), Eq(folded_hi, '}'));
-  m.blank = Join(InRange(lo, 1, 0x20), InRange(hi, 1, 0x20));
+  // Blanks are 0x01..0x20: the bytes up to 0x20 but the NUL.
+  __m256i space = _mm256_set1_epi8(0x20);
+  m.blank = Join(_mm256_cmpeq_epi8(_mm256_max_epu8(lo, space), space),
+                 _mm256_cmpeq_epi8(_mm256_max_epu8(hi, space), space)) & ~m.zero;
   __m256i start_lo = _mm256_or_si256(InRange(lo, '0', '9'), Eq(lo, '-'));
   __m256i start_hi = _mm256_or_si256(InRange(hi, '0', '9'), Eq(hi, '-'));
   m.number_start = Join(start_lo, start_hi);
