@@ -227,10 +227,9 @@ int DetectBOM(const void* data, size_t size);
 // A copy of `text` (its length counts, not a NUL) with every \uXXXX escape replaced by UTF-8:
 // \u0000 and anything that is not four hex digits become `?` (such a malformed escape swallows up
 // to four ASCII bytes after the `u`, never part of a multi-byte character), \u0001 to \u001F stay
-// as their six
-// characters (control bytes stay visible), a surrogate pair (in either order) becomes one 4-byte
-// sequence and a lone or mismatched surrogate becomes `?`. Every other byte and escape is copied
-// unchanged, so the result is valid UTF-8 whenever `text` is.
+// as their six characters (control bytes stay visible), a surrogate pair (in either order) becomes
+// one 4-byte sequence and a lone or mismatched surrogate becomes `?`. Every other byte and escape
+// is copied unchanged, so the result is valid UTF-8 whenever `text` is.
 std::string DecodeJsonUnicode(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
