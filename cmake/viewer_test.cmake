@@ -15,6 +15,10 @@ function(viewer_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
                        ENVIRONMENT "VIEWER_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(VIEWER_TSAN)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt")
+  endif()
   if(T_GUI)
     # GTK's font stack keeps process-long caches that LeakSanitizer reports at exit.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
