@@ -70,6 +70,12 @@ void TVView::Close() {
   }
 }
 
+void TVView::SetUnicodeSuportMode(bool value) {
+  if (value == unicode_suport_mode_) return;
+  unicode_suport_mode_ = value;
+  RepaintTree();
+}
+
 void TVView::RepaintTree() {
   if (viewer_) viewer_->Repaint();
 }

@@ -72,6 +72,12 @@ class TVView {
   // Setting it stops the statistics and any search; loads and scans return at their next check.
   void SetStopped(bool value);
 
+  // How the tree control draws its rows (the shell sets vvmNameValue); repaint after a change.
+  TVViewMode ViewMode = TVViewMode::vvmSimple;
+  // The tree shows the \uXXXX escapes of names and values decoded; setting it repaints.
+  bool UnicodeSuportMode() const { return unicode_suport_mode_; }
+  void SetUnicodeSuportMode(bool value);
+
   TVProvider* Provider() const { return provider_.get(); }
   ITreeControl* Viewer() const { return viewer_.get(); }
 
@@ -134,6 +140,7 @@ class TVView {
 
   void* parent_;
   bool stopped_ = false;
+  bool unicode_suport_mode_ = true;
 
   // The running search; its sink is detached when the search is stopped.
   std::shared_ptr<TVStringFinder> finder_;
