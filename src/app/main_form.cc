@@ -1,0 +1,571 @@
+// The main window: controls and layout, creation, the welcome page, the tree's hand-over, the
+// caption, placement, activation timing, the error dialog, closing and destruction.
+//
+// Contents, by caller:
+//   construction      BuildControls, BuildFindBar, BuildWelcomePage, BuildStatusBars, FormCreate,
+//                     ApplySettings, InitUI
+//   the form's events FormShow, FormActivate, FormResize, FormClose, FormDestroy, OnKeyPress
+//   document states   ShowWelcome, AttachViewer, UpdateCaption, OpenFiles, DoViewError
+//   the program       ApplicationOnActivate, ApplicationOnDeactivate, RestorePlacement,
+//                     SavePlacement
+//   layout            LayoutWelcome, UpdateOpenURLLabel, SetStatusBarVisible, SetNodePathVisible,
+//                     LayoutStatusPanels
+// The menu bar and the commands are in main_form_menu.cc.
+#include "app/main_form.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "app/artwork.h"
+#include "app/form_shortcut.h"
+#include "app/main_form_texts.h"
+#include "app/translation_tools.h"
+#include "app/viewer_process.h"
+#include "app/window_placement.h"
+#include "core/provider.h"
+#include "core/tick_log.h"
+#include "core/tree_control.h"
+#include "widgets/application.h"
+#include "widgets/message_dialog.h"
+#include "widgets/screen.h"
+#include "widgets/screen_cursor.h"
+#include "widgets/theme.h"
+#include "widgets/virtual_tree.h"
+
+namespace app {
+namespace {
+
+// Grey of the welcome texts and the "Getting data..." label.
+constexpr widgets::TColor kWelcomeTextColor = widgets::RGBToColor(0x80, 0x80, 0x80);
+// Heights of the two bars at the bottom.
+constexpr int kStatusBarHeight = 24;
+// Sizes from the form's design.
+constexpr int kFindBarHeight = 25;
+constexpr int kCaseToggleWidth = 32;
+constexpr int kFindEditMinWidth = 200;
+constexpr int kFindResultSpinWidth = 76;
+// The welcome emblem at 96 pixels per inch, and the gap between it and the first line.
+constexpr int kEmblemSize = 96;
+constexpr int kEmblemGap = 16;
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------------
+
+TMainForm::TMainForm() : registration_(this) {
+  BuildControls();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::BuildControls() {
+  SetCaption("Vantrel JSON Viewer");
+  SetBounds({0, 0, kDesignWidth, kDesignHeight});
+  gtk_window_set_default_size(Window(), kDesignWidth, kDesignHeight);
+  SetMinSize(kMinSize, kMinSize);
+
+  // Menu bar, then the find bar and its line along the top edge.
+  BuildMainMenu();
+  gtk_box_pack_start(Client(), MainMenu.Widget(), FALSE, FALSE, 0);
+  BuildFindBar();
+  gtk_box_pack_start(Client(), Find_pnl.Widget(), FALSE, FALSE, 0);
+  TopSepLabel.SetSizeRequest(-1, 1);
+  TopSepLabel.SetVisible(false);
+  gtk_box_pack_start(Client(), TopSepLabel.Widget(), FALSE, FALSE, 0);
+
+  // The two bars along the bottom edge, the status bar lowest.
+  BuildStatusBars();
+  gtk_box_pack_end(Client(), Main_sb.Widget(), FALSE, FALSE, 0);
+  gtk_box_pack_end(Client(), NodePath_sb.Widget(), FALSE, FALSE, 0);
+
+  // The client area: the welcome page, "Getting data..." and (later) the view's tree control.
+  client_area_ = gtk_vbox_new(FALSE, 0);
+  gtk_box_pack_start(Client(), client_area_, TRUE, TRUE, 0);
+  gtk_widget_show(client_area_);
+  BuildWelcomePage();
+  gtk_box_pack_start(GTK_BOX(client_area_), AllPanel.Widget(), TRUE, TRUE, 0);
+  OpenURLLabel.SetFontColor(kWelcomeTextColor);
+  gtk_misc_set_alignment(GTK_MISC(OpenURLLabel.LabelWidget()), 0.5f, 0.5f);
+  gtk_box_pack_start(GTK_BOX(client_area_), OpenURLLabel.Widget(), TRUE, TRUE, 0);
+  UpdateOpenURLLabel();
+
+  // The form's events.
+  OnShow = [this] { FormShow(); };
+  OnActivate = [this] { FormActivate(); };
+  OnResize = [this] { FormResize(); };
+  OnClose = [this](widgets::CloseAction& action) { FormClose(action); };
+  ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
+      Window(), "key-press-event",
+      [this](GtkWidget*, GdkEventKey* e) -> gboolean { return OnKeyPress(e); });
+}
+
+void TMainForm::BuildFindBar() {
+  // Left to right: "Aa", ".*", the find box, "<", ">", then the result label (or its spin box).
+  Find_pnl.SetColor(widgets::SystemThemeColors().window);
+  Find_pnl.SetSizeRequest(-1, kFindBarHeight);
+  Find_pnl.SetVisible(false);
+
+  CaseSensitivity_tb.SetHint("Match Case (Alt+C)");
+  CaseSensitivity_tb.SetSizeRequest(kCaseToggleWidth, -1);
+  CaseSensitivity_tb.SetEnabled(false);
+  Regex_tb.SetHint("Use RegEx (Alt+R)");
+  Regex_tb.SetSizeRequest(kCaseToggleWidth, -1);
+  Regex_tb.SetEnabled(false);
+  Find_edt.SetHint("Find");
+  Find_edt.SetPlaceholder("Find");
+  Find_edt.SetSizeRequest(kFindEditMinWidth, -1);
+  Find_edt.SetEnabled(false);
+  PrevFind_btn.SetHint("Previous Match (Shift+F3)");
+  PrevFind_btn.SetEnabled(false);
+  NextFind_btn.SetHint("Next Match (F3)");
+  NextFind_btn.SetEnabled(false);
+  FindResult_se.SetHint("Go to result");
+  FindResult_se.SetSizeRequest(kFindResultSpinWidth, -1);
+  FindResult_se.SetVisible(false);
+  FindResult_lbl.SetVisible(false);
+
+  Find_pnl.PackStart(CaseSensitivity_tb.Widget());
+  Find_pnl.PackStart(Regex_tb.Widget());
+  Find_pnl.PackStart(Find_edt.Widget(), true, 1);
+  Find_pnl.PackStart(PrevFind_btn.Widget());
+  Find_pnl.PackStart(NextFind_btn.Widget());
+  Find_pnl.PackStart(FindResult_se.Widget());
+  Find_pnl.PackStart(FindResult_lbl.Widget(), false, 4);
+  // The result label's hand cursor needs its window, which exists once it is realized.
+  ConnectGuarded<void(GtkWidget*)>(FindResult_lbl.Widget(), "realize", [this](GtkWidget*) {
+    FindResult_lbl.SetCursor(widgets::TCursor::crHandPoint);
+  }, true);
+}
+
+void TMainForm::BuildWelcomePage() {
+  const widgets::TColor window_color = widgets::SystemThemeColors().window;
+  AllPanel.SetColor(window_color);
+
+  // The emblem above the welcome lines.
+  emblem_ = gtk_drawing_area_new();
+  const GdkColor background = widgets::ColorToGdk(window_color);
+  gtk_widget_modify_bg(emblem_, GTK_STATE_NORMAL, &background);
+  ConnectGuarded<gboolean(GtkWidget*, GdkEventExpose*)>(
+      emblem_, "expose-event", [](GtkWidget* w, GdkEventExpose*) -> gboolean {
+        cairo_t* cr = gdk_cairo_create(w->window);
+        DrawEmblem(cr, 0, 0, std::min(w->allocation.width, w->allocation.height),
+                   widgets::IsDarkTheme());
+        cairo_destroy(cr);
+        return TRUE;
+      });
+  AllPanel.Put(emblem_, 0, 0);
+  gtk_widget_show(emblem_);
+
+  for (widgets::Label* label : {&Main1Label, &Main2Label, &Main3Label}) {
+    label->SetColor(window_color);
+    label->SetFontColor(kWelcomeTextColor);
+    AllPanel.Put(label->Widget(), 0, 0);
+  }
+  // Line 2 starts with a link.
+  Main2Label.SetFontStyle(true, true);
+  // Moving the welcome lines relayouts the panel: do it when the panel gets its size.
+  ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
+      AllPanel.Widget(), "size-allocate",
+      [this](GtkWidget*, GtkAllocation*) { LayoutWelcome(); }, true);
+}
+
+void TMainForm::BuildStatusBars() {
+  Main_sb.SetSizeRequest(-1, kStatusBarHeight);
+  NodePath_sb.SetSizeRequest(-1, kStatusBarHeight);
+  NodePathCopy_mi = NodePath_pm.AddItem("Copy", [this] { NodePathCopy_miClick(); });
+  ConnectGuarded<gboolean(GtkWidget*, GdkEventButton*)>(
+      NodePath_sb.Widget(), "button-release-event",
+      [this](GtkWidget*, GdkEventButton* e) -> gboolean {
+        if (e->button != 3) return FALSE;
+        NodePath_pm.Popup(NodePath_sb.Widget(), e->button, e->time);
+        return TRUE;
+      });
+}
+
+void TMainForm::FormCreate() {
+  // 1. The folder monitor. Its change handler comes with the reload-on-change module.
+  DirectoryMonitor = std::make_unique<watch::TDirectoryMonitor>();
+  // 2.
+  ApplySettings();
+  // 3. The view, hosting its tree control in the client area. Its find, progress and statistics
+  // events are the find bar's and the status bar's, set where those are built, as is its view
+  // mode (name and value).
+  View = std::make_unique<core::TVView>(client_area_);
+  View->ReadClipboardText = [](std::string& text) {
+    gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (!t) return false;
+    text = t;
+    g_free(t);
+    return true;
+  };
+  // 4. - 5.
+  ShowWelcome();
+  InitUI();
+  // 6. The URL client and its stored credentials come with the URL flow.
+  // 7.
+  View->OnError = [this](core::TVView* sender, core::TVViewErrorType kind) {
+    DoViewError(sender, kind);
+  };
+  // 8. The focus rule of the Copy Selection items comes with the menu states.
+}
+
+void TMainForm::ApplySettings() {
+  TVantrelViewerSettings& settings = Settings();
+  settings.Load();
+  SetStatusBarVisible(settings.View.StatusBar);
+  SetNodePathVisible(settings.View.NodePathStatusBar);
+  // A new installation ID, and Logging 0 read as 1.
+  settings.ApplyWindowCreationRules();
+  // The Open Recent menus and the update decision on the stored answer follow here once the
+  // recent list and the web-service wrapper are built.
+}
+
+void TMainForm::InitUI() {
+  using namespace vantrelviewertranslationtools;
+  // 1. - 2.
+  CaptionBase = TextOr(MainFormCaption2Str, "Vantrel JSON Viewer");
+  UpdateCaption();
+  Main1Label.SetCaption(TextOr(MainFormLabel1Str, "Welcome to Vantrel JSON Viewer."));
+  Main2Label.SetCaption(TextOr(MainFormLabel2Str, "Open"));
+  Main3Label.SetCaption(TextOr(MainFormLabel3Str, ", paste or drag and drop .json file here."));
+  // 3. The link's cursor. Clicking it opens a file once the open commands are built.
+  Main2Label.OnMouseEnter = [this] { LinkLabelMouseEnter(Main2Label); };
+  Main2Label.OnMouseLeave = [this] { LinkLabelMouseLeave(Main2Label); };
+  // 4. The welcome layout is computed in one place (LayoutWelcome, step 10).
+  // 5. The captions of the bars' View menu items.
+  SetStatusBarVisible(StatusBarShown);
+  SetNodePathVisible(NodePathShown);
+  // 6. The menu captions; the hidden menu.
+  for (const TMainMenuEntry& e : MainMenuEntries())
+    if (e.HasText && !e.CaptionByState) Item(e.Name)->SetCaption(TextOr(e.Text, e.Caption));
+  Item("FileMacMi")->SetVisible(false);
+  // 7.
+  NextFind_btn.SetHint("Next Match (F3)");
+  PrevFind_btn.SetHint("Previous Match (Shift+F3)");
+  // 8.
+  const TVantrelViewerStyleSettings& style = Settings().Style;
+  TopSepLabel.SetColor(widgets::IsDarkTheme() ? style.TreeLinesDark : style.TreeLines);
+  // 9.
+  Item("SepMi2")->SetVisible(false);
+  Item("FileExportSelectionAsCsvMi")->SetVisible(false);
+  TopSepLabel.SetVisible(true);
+  // 10.
+  LayoutWelcome();
+}
+
+// --- The form's events ----------------------------------------------------------------------
+
+void TMainForm::FormShow() {
+  // The find bar is laid out once, at construction (BuildFindBar).
+  RestorePlacement();
+}
+
+void TMainForm::FormActivate() {
+  if (TViewerProcess* p = TViewerProcess::Current()) {
+    p->SetActivationTarget(this);
+    p->SetTitle(Caption());
+  }
+}
+
+void TMainForm::FormResize() {
+  LayoutStatusPanels();
+  LayoutWelcome();
+}
+
+void TMainForm::FormClose(widgets::CloseAction& action) {
+  // 1. Stops the view's loads, search and statistics.
+  View->SetStopped(true);
+  // 2. A running download is cancelled here once the URL flow is built.
+  // 3. - 4.
+  action = widgets::CloseAction::caFree;
+  registration_.Remove();
+  // 5.
+  if (TWindowList::Count() > 0) return;
+  // 6. The last window: the window list lives on, empty, for the whole process.
+  SavePlacement();
+  core::SaveTickLog(Settings().Logging == 1, false);
+  widgets::Application* application = widgets::Application::Current();
+  if (!application) return;
+  application->ProcessMessages();
+  application->Terminate();
+}
+
+void TMainForm::FormDestroy() {
+  // The URL client and the active-control notification go first once they are built.
+  DirectoryMonitor.reset();
+  ApplicationOnDeactivate();
+  if (TViewerProcess* p = TViewerProcess::Current())
+    if (p->ActivationTarget() == this) p->SetActivationTarget(nullptr);
+  core::DropTicks(this);
+  // The view frees its provider and its tree control.
+  View.reset();
+}
+
+bool TMainForm::OnKeyPress(GdkEventKey* event) {
+  const widgets::ShortCut key = widgets::ShortCutFromKeyEvent(event);
+  if (FormShortCut(key)) return true;
+  return MainMenu.DispatchShortCut(key);
+}
+
+bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
+  TFormShortCutState state;
+  state.FindEditFocused = Find_edt.Focused();
+  state.FindEditEnabled = Find_edt.Enabled();
+  state.NextFindEnabled = NextFind_btn.Enabled();
+  state.PrevFindEnabled = PrevFind_btn.Enabled();
+  state.CaseSensitivityEnabled = CaseSensitivity_tb.Enabled();
+  state.RegexEnabled = Regex_tb.Enabled();
+  widgets::MainMenuItem* clipboard = Item("FileOpenFromClipboardMI");
+  state.ClipboardItemHasShortCut = !clipboard->GetShortCut().empty();
+  const TFormShortCutDecision d = DecideFormShortCut(key, state);
+  switch (d.Action) {
+    case TFormShortCutAction::fsaClickNextFind:
+      NextFind_btn.Click();
+      break;
+    case TFormShortCutAction::fsaClickPrevFind:
+      PrevFind_btn.Click();
+      break;
+    case TFormShortCutAction::fsaToggleCaseSensitivity:
+      CaseSensitivity_tb.Toggle();
+      break;
+    case TFormShortCutAction::fsaToggleRegex:
+      Regex_tb.Toggle();
+      break;
+    case TFormShortCutAction::fsaLoadFromClipboard:
+      // The clipboard open is the Open Clipboard command's.
+      clipboard->Click();
+      break;
+    case TFormShortCutAction::fsaNone:
+      break;
+  }
+  return d.Handled;
+}
+
+// --- Document states ------------------------------------------------------------------------
+
+core::TVProvider* TMainForm::Provider() const { return View ? View->Provider() : nullptr; }
+core::ITreeControl* TMainForm::Viewer() const { return View ? View->Viewer() : nullptr; }
+widgets::VirtualTree* TMainForm::ViewerWidget() const {
+  return dynamic_cast<widgets::VirtualTree*>(Viewer());
+}
+
+void TMainForm::ShowWelcome() {
+  // 1.
+  for (int i = 0; i < Main_sb.PanelCount(); ++i) {
+    Main_sb.SetPanelStyle(i, widgets::PanelStyle::psText);
+    Main_sb.SetPanelText(i, "");
+  }
+  Main_sb.OnDrawPanel = nullptr;
+  Main_sb.OnClick = nullptr;
+  LayoutStatusPanels();
+  // 2. The node path and the document's menu items follow "no node" once the menu states are
+  // built.
+  // 3.
+  View->Close();
+  // 4. The find bar is emptied and disabled here once its behaviour is built.
+  // 5. - 6.
+  UpdateCaption();
+  DirectoryMonitor->Stop();
+  DirectoryMonitor->Clear();
+  // 7. - 8.
+  Find_pnl.SetVisible(true);
+  Regex_tb.SetEnabled(false);
+  CaseSensitivity_tb.SetEnabled(false);
+  PendingRefresh = false;
+  // 9. - 10.
+  if (widgets::VirtualTree* tree = ViewerWidget()) gtk_widget_hide(tree->Widget());
+  AllPanel.SetVisible(true);
+  UpdateOpenURLLabel();
+}
+
+void TMainForm::AttachViewer() {
+  widgets::VirtualTree* tree = ViewerWidget();
+  if (!tree) return;
+  // 1. - 2.
+  gtk_widget_set_sensitive(GTK_WIDGET(Window()), TRUE);
+  gtk_widget_show(tree->Widget());
+  AllPanel.SetVisible(false);
+  UpdateOpenURLLabel();
+  gtk_widget_grab_focus(tree->Area());
+  // 2. - 3. The tree's focus changes reach the node path and the menu states once those are
+  // built.
+  // 4. The colours of the settings' Style section.
+  // 5.
+  Find_pnl.SetVisible(true);
+  Regex_tb.SetEnabled(true);
+  CaseSensitivity_tb.SetEnabled(true);
+  Find_edt.SetEnabled(true);
+  // 6. The tree control draws no border of its own.
+}
+
+void TMainForm::UpdateCaption() {
+  const core::TVProvider* provider = Provider();
+  const std::vector<std::string>* names =
+      provider && !provider->Invalid() ? &provider->FileNames() : nullptr;
+  SetCaption(MainFormCaption(CaptionBase, names));
+  if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
+}
+
+bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
+  if (names.empty() || loading_) return false;
+  Guard guard(*this);
+  loading_ = true;
+  ShowWelcome();
+  AllPanel.SetVisible(false);
+  View->UsageLogging = Settings().Logging == 1;
+  bool ok = false;
+  {
+    widgets::BusyCursor busy;
+    const bool single = names.size() == 1 && !g_file_test(names[0].c_str(), G_FILE_TEST_IS_DIR);
+    ok = single ? View->LoadFromFile(names[0]) : View->LoadFromFiles(names);
+  }
+  loading_ = false;
+  // A window closed during the load shows nothing more.
+  if (View->Stopped()) return false;
+  if (ok) {
+    AttachViewer();
+  } else {
+    ShowWelcome();
+  }
+  UpdateCaption();
+  return ok;
+}
+
+void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType) {
+  Guard guard(*this);
+  const std::string text = ViewErrorText(AViewErrorType);
+  // Each window times its own dialog: two dialogs open at once keep two timers.
+  core::StartTick("Error", this);
+  widgets::MessageDialogRequest request;
+  request.title = std::string(kErrorTitle);
+  request.text = text;
+  request.type = widgets::MsgDlgType::mtError;
+  request.buttons = widgets::mbOK;
+  widgets::MessageDlg(Window(), request);
+  core::LogTick("Error", {{"Message", text}}, this);
+}
+
+// --- The program ----------------------------------------------------------------------------
+
+void TMainForm::ApplicationOnActivate() {
+  if (!Provider()) return;
+  core::StartTick("Active");
+  // A reload that waited for this activation runs here once reloading on change is built.
+}
+
+void TMainForm::ApplicationOnDeactivate() {
+  if (Provider()) core::LogTick("Active");
+}
+
+void TMainForm::RestorePlacement() {
+  TVantrelViewerSettings& settings = Settings();
+  const bool read = settings.Load();
+  const widgets::Rect stored{settings.Window.Left, settings.Window.Top, settings.Window.Width,
+                             settings.Window.Height};
+  SetBounds(RestoredPlacement(stored, !read, PlacementMonitors()));
+}
+
+void TMainForm::SavePlacement() {
+  TVantrelViewerSettings& settings = Settings();
+  const widgets::Rect r = Bounds();
+  settings.Window.Left = r.left;
+  settings.Window.Top = r.top;
+  settings.Window.Width = r.width;
+  settings.Window.Height = r.height;
+  TWindowState state = TWindowState::wsNormal;
+  if (GdkWindow* w = GTK_WIDGET(Window())->window) {
+    const GdkWindowState s = gdk_window_get_state(w);
+    if (s & GDK_WINDOW_STATE_FULLSCREEN)
+      state = TWindowState::wsFullScreen;
+    else if (s & GDK_WINDOW_STATE_MAXIMIZED)
+      state = TWindowState::wsMaximized;
+    else if (s & GDK_WINDOW_STATE_ICONIFIED)
+      state = TWindowState::wsMinimized;
+  }
+  settings.Window.WindowState = state;
+  settings.Save();
+}
+
+// --- Layout ---------------------------------------------------------------------------------
+
+void TMainForm::LayoutWelcome() {
+  const GtkAllocation& a = AllPanel.Widget()->allocation;
+  if (a.width <= 1 || a.height <= 1) return;
+  const int width = a.width;
+  const int height = a.height;
+  const int line1_height = Main1Label.Height();
+  const int line2_height = std::max(Main2Label.Height(), Main3Label.Height());
+  // The top part ends a little below the middle; its two lines sit at its bottom, line 1 above
+  // line 2. A line's panel is its label's height plus 2 (line 2: both labels' heights, as the
+  // form's design adds them).
+  const int top_height = height / 2 + line1_height + line2_height + 2;
+  const int line23_height = Main2Label.Height() + Main3Label.Height() + 2;
+  const int line1_panel_height = line1_height + 2;
+  line2_top_ = top_height - line23_height;
+  line1_top_ = line2_top_ - line1_panel_height;
+  AllPanel.Move(Main1Label.Widget(), (width - Main1Label.Width()) / 2, line1_top_);
+  const int left2 = (width - Main2Label.Width() - Main3Label.Width()) / 2;
+  AllPanel.Move(Main2Label.Widget(), left2, line2_top_);
+  AllPanel.Move(Main3Label.Widget(), left2 + Main2Label.Width(), line2_top_);
+
+  // The emblem, when there is room for it above line 1.
+  const int size = widgets::ScaleToDPI(kEmblemSize, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
+  const int emblem_top = line1_top_ - kEmblemGap - size;
+  if (emblem_top >= 0) {
+    gtk_widget_set_size_request(emblem_, size, size);
+    AllPanel.Move(emblem_, (width - size) / 2, emblem_top);
+    gtk_widget_show(emblem_);
+  } else {
+    gtk_widget_hide(emblem_);
+  }
+}
+
+void TMainForm::UpdateOpenURLLabel() {
+  const widgets::VirtualTree* tree = ViewerWidget();
+  const bool covered = AllPanel.Visible() || (tree && GTK_WIDGET_VISIBLE(tree->Widget()));
+  OpenURLLabel.SetVisible(!covered);
+}
+
+void TMainForm::SetStatusBarVisible(bool Show) {
+  using namespace vantrelviewertranslationtools;
+  StatusBarShown = Show;
+  Main_sb.SetVisible(Show);
+  Item("ViewShowHideStatusBarMi")
+      ->SetCaption(Show ? TextOr(MainMenuViewHideStatusBarMiStr, "Hide Status Bar")
+                        : TextOr(MainMenuViewShowStatusBarMiStr, "Show Status Bar"));
+  LayoutWelcome();
+}
+
+void TMainForm::SetNodePathVisible(bool Show) {
+  using namespace vantrelviewertranslationtools;
+  NodePathShown = Show;
+  NodePath_sb.SetVisible(Show);
+  Item("ViewShowHideNodePathMi")
+      ->SetCaption(Show ? TextOr(MainMenuViewHideNodePathMiStr, "Hide Node Path")
+                        : TextOr(MainMenuViewShowNodePathMiStr, "Show Node Path"));
+  LayoutWelcome();
+}
+
+void TMainForm::LayoutStatusPanels() {
+  const int m = widgets::ScaleToDPI(24, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
+  const int w0 = Main_sb.TextWidth(Main_sb.Panel(0).text) + m;
+  const int w2 = Main_sb.TextWidth(Main_sb.Panel(2).text) + m;
+  Main_sb.SetPanelWidth(0, w0);
+  Main_sb.SetPanelWidth(2, w2);
+  Main_sb.SetPanelWidth(1, Main_sb.Widget()->allocation.width - w0 - w2);
+}
+
+void TMainForm::LinkLabelMouseEnter(widgets::Label& sender) {
+  sender.SetCursor(widgets::TCursor::crHandPoint);
+}
+
+void TMainForm::LinkLabelMouseLeave(widgets::Label& sender) {
+  sender.SetCursor(widgets::TCursor::crDefault);
+}
+
+void TMainForm::NodePathCopy_miClick() {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), NodePathText.c_str(),
+                         static_cast<gint>(NodePathText.size()));
+}
+
+}  // namespace app

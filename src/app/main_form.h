@@ -1,0 +1,214 @@
+// TMainForm: the document window. Any number are open at a time; each owns a view controller
+// (whose tree control fills the client area once a document is shown), a folder monitor, its menu
+// bar, find bar, status bar and node-path bar, and the welcome page shown while no document is.
+//
+// Layout, top to bottom: the menu bar; the find bar (Find_pnl) and a 1-pixel line under it
+// (TopSepLabel); the client area, which shows exactly one of the welcome page (AllPanel), the
+// tree control and the "Getting data..." label; the node-path bar (NodePath_sb); the status bar
+// (Main_sb).
+//
+// Lifecycle: the constructor registers the window in the window list before anything else,
+// builds the controls and runs FormCreate. Showing runs FormShow (placement from the settings);
+// closing runs FormClose, which stops the view, leaves the window list and, for the last window,
+// saves and ends the program; the window then releases itself and its destructor runs
+// FormDestroy. Windows still open when the program ends are destroyed by the program.
+//
+// Keys: every key press first meets FormShortCut (the find bar's keys), then the menu's
+// shortcuts (see widgets/main_menu.h), then the focused control.
+//
+// The pieces that other modules add to this window have their places marked in main_form.cc and
+// main_form_menu.cc: the find bar's behaviour, the status texts and menu states, opening and
+// reloading documents, the menu commands and the URL flow. Menu items whose command is not built
+// yet are wired to the command table with no handler and do nothing.
+//
+// Main thread only. Created with new through CreateMainWindow; freed by its own close (deferred
+// release) or by the program at exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/translation_tools.h"
+#include "app/window_list.h"
+#include "core/types.h"
+#include "core/view.h"
+#include "watch/directory_monitor.h"
+#include "widgets/button.h"
+#include "widgets/edit.h"
+#include "widgets/form.h"
+#include "widgets/label.h"
+#include "widgets/main_menu.h"
+#include "widgets/panel.h"
+#include "widgets/popup_menu.h"
+#include "widgets/spin_edit.h"
+#include "widgets/status_bar.h"
+
+namespace core {
+class TVProvider;
+class ITreeControl;
+}  // namespace core
+
+namespace widgets {
+class VirtualTree;
+}  // namespace widgets
+
+namespace app {
+
+class TMainForm : public widgets::Form {
+ public:
+  // Design size of the form and its smallest size.
+  static constexpr int kDesignWidth = 608;
+  static constexpr int kDesignHeight = 470;
+  static constexpr int kMinSize = 400;
+
+  // Registers the window, builds its controls, then FormCreate. Needs the process-wide objects
+  // (viewer_process.h).
+  TMainForm();
+  // FormDestroy, then the controls and the window go.
+  ~TMainForm() override;
+
+  // --- Fields ---------------------------------------------------------------------------------
+ private:
+  TWindowRegistration registration_;  // first member: registered before anything else is built
+
+ public:
+  std::unique_ptr<watch::TDirectoryMonitor> DirectoryMonitor;
+  std::string CaptionBase;
+  bool PendingRefresh = false;
+  bool StatusBarShown = false;
+  bool NodePathShown = false;
+  // 0 no document yet, 1 files or folders, 2 clipboard text.
+  int32_t RefreshKind = 0;
+  // 0 local or none, 1 a URL download is under way, 2 downloaded from a URL.
+  int32_t DocumentSource = 0;
+  std::unique_ptr<core::TVView> View;
+  std::string NodePathText;
+
+  // The view's provider and tree control; null before the window's first load.
+  core::TVProvider* Provider() const;
+  core::ITreeControl* Viewer() const;
+  // The tree control as a widget; null before the first load.
+  widgets::VirtualTree* ViewerWidget() const;
+
+  // --- Components -----------------------------------------------------------------------------
+  widgets::MainMenu MainMenu;
+  // The menu item named `name` (as in the menu table); null when there is none.
+  widgets::MainMenuItem* Item(std::string_view name) const;
+
+  // Find bar.
+  widgets::Panel Find_pnl{widgets::PanelLayout::plHorizontal};
+  widgets::ToggleButton CaseSensitivity_tb{"Aa"};
+  widgets::ToggleButton Regex_tb{".*"};
+  widgets::Edit Find_edt;
+  widgets::Button PrevFind_btn{"<"};
+  widgets::Button NextFind_btn{">"};
+  widgets::SpinEdit FindResult_se{0, 1 << 30};
+  widgets::Label FindResult_lbl;
+  widgets::Panel TopSepLabel{widgets::PanelLayout::plHorizontal};
+
+  // Welcome page: a fixed layout placed by LayoutWelcome.
+  widgets::Panel AllPanel{widgets::PanelLayout::plFixed};
+  widgets::Label Main1Label;
+  widgets::Label Main2Label;
+  widgets::Label Main3Label;
+  widgets::Label OpenURLLabel{"Getting data..."};
+
+  // Bottom bars.
+  widgets::StatusBar NodePath_sb{1};
+  widgets::StatusBar Main_sb{3};
+  widgets::PopupMenu NodePath_pm;
+  widgets::MenuItem* NodePathCopy_mi = nullptr;
+
+  // --- Handlers and operations ------------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormResize();
+  void FormClose(widgets::CloseAction& action);
+  void FormDestroy();
+  // The window's own shortcuts; true when the key was handled (no menu item runs for it).
+  bool FormShortCut(const widgets::ShortCut& key);
+
+  void InitUI();
+  void ApplySettings();
+  void ShowWelcome();
+  void AttachViewer();
+  void UpdateCaption();
+  void DoViewError(core::TVView* Sender, core::TVViewErrorType AViewErrorType);
+  void ApplicationOnActivate();
+  void ApplicationOnDeactivate();
+  void RestorePlacement();
+  void SavePlacement();
+  void LayoutWelcome();
+  void LinkLabelMouseEnter(widgets::Label& sender);
+  void LinkLabelMouseLeave(widgets::Label& sender);
+
+  // The bars at the bottom.
+  void SetStatusBarVisible(bool Show);
+  void SetNodePathVisible(bool Show);
+  void LayoutStatusPanels();
+  void NodePath_sbMouseUp(int button);
+  void NodePathCopy_miClick();
+
+  // Opens `names` in this window: one name that is not a folder as a single file, else all of
+  // them together as one document; the tree is shown on success, the welcome page (after the
+  // view's error dialog) on failure. Refused (false) while a load of this window runs. This is
+  // the load alone: the recent list, folder watching and the menu bracket around a load come
+  // with the document-opening commands.
+  bool OpenFiles(const std::vector<std::string>& names);
+  bool Loading() const { return loading_; }
+
+  // --- Commands (main_form_menu.cc) -------------------------------------------------------------
+  void FileNewWindowMiClick();
+  void FileCloseMiClick();
+
+  // The welcome emblem's size at the window's density, and where LayoutWelcome put the texts
+  // (for tests): the top of line 1 and of line 2 in the welcome panel.
+  int WelcomeLine1Top() const { return line1_top_; }
+  int WelcomeLine2Top() const { return line2_top_; }
+
+ private:
+  void BuildControls();
+  void BuildFindBar();
+  void BuildWelcomePage();
+  void BuildStatusBars();
+  void BuildMainMenu();
+  // Shows "Getting data..." only while neither the welcome page nor the tree is visible.
+  void UpdateOpenURLLabel();
+  bool OnKeyPress(GdkEventKey* event);
+
+  GtkWidget* client_area_ = nullptr;  // holds the welcome page, the label and the tree
+  GtkWidget* emblem_ = nullptr;       // the welcome emblem (a drawing area in AllPanel)
+  int line1_top_ = 0;
+  int line2_top_ = 0;
+  bool loading_ = false;
+};
+
+// One entry of the menu bar's table, in menu order (a menu, then its items; a submenu's items
+// follow their submenu item). The command table of the window: name, caption, shortcut and
+// handler of every item.
+enum class TMenuEntryKind { mekMenu, mekItem, mekSeparator };
+
+struct TMainMenuEntry {
+  TMenuEntryKind Kind;
+  int Level;              // 0 the menu bar, 1 a menu's items, 2 a submenu's items
+  const char* Name;       // the item's name, e.g. "FileOpenMi"
+  const char* Caption;    // the caption before InitUI, and TextOr's default
+  bool HasText;           // the caption comes from the UI text `Text`
+  TUIText Text;
+  bool CaptionByState;    // the Hide/Show items: their caption follows the bar's state
+  widgets::ShortCut ShortCut;
+  bool Hidden;            // never shown (or, for Update Available, not until an update is known)
+  bool Disabled;          // disabled when the window is created
+  // Null while the command is not built: the item is wired and does nothing.
+  void (TMainForm::*Handler)();
+};
+
+// The table, in menu order.
+std::span<const TMainMenuEntry> MainMenuEntries();
+
+}  // namespace app

@@ -1,0 +1,139 @@
+#include "app/viewer_program.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <exception>
+
+#include "app/artwork.h"
+#include "app/config_folder.h"
+#include "app/main_form.h"
+#include "app/translation_tools.h"
+#include "app/viewer_process.h"
+#include "app/window_list.h"
+#include "base/main_loop.h"
+#include "core/tick_log.h"
+#include "widgets/application.h"
+
+namespace app {
+namespace {
+
+constexpr char kApplicationTitle[] = "Vantrel JSON Viewer";
+
+// Everything the program builds, taken down in the fixed clean-up order whenever it goes out of
+// scope, on the normal path and after an exception alike.
+class TProgramState {
+ public:
+  TProgramState() = default;
+  TProgramState(const TProgramState&) = delete;
+  TProgramState& operator=(const TProgramState&) = delete;
+  ~TProgramState() { CleanUp(); }
+
+  std::unique_ptr<widgets::Application> application;
+  std::unique_ptr<TViewerProcess> process;
+
+ private:
+  void CleanUp() noexcept {
+    base::SetShuttingDown(true);
+    // Windows still open (the program ended without closing them): stop their work, then
+    // destroy them. Their deletion does not wait for an idle callback that will never run.
+    while (!TWindowList::Windows().empty()) {
+      TMainForm* window = TWindowList::Windows().back();
+      window->View->SetStopped(true);
+      delete window;
+    }
+    // Closed windows still waiting for their deferred release go with the application object,
+    // before the settings and the other process-wide objects.
+    application.reset();
+    process.reset();
+  }
+};
+
+bool Terminated(const TProgramState& state) {
+  return state.application && state.application->Terminated();
+}
+
+}  // namespace
+
+std::optional<std::string> LanguageOption(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--lang=", 0) == 0) return a.substr(7);
+    if ((a == "-l" || a == "--lang") && i + 1 < args.size()) return args[i + 1];
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> CommandLineDocuments(const std::vector<std::string>& args) {
+  if (args.empty()) return {};
+  // g_file_test follows symbolic links.
+  if (!g_file_test(args.front().c_str(), GFileTest(G_FILE_TEST_IS_REGULAR | G_FILE_TEST_IS_DIR)))
+    return {};
+  return args;
+}
+
+int RunViewerProgram(int argc, char** argv) {
+  TProgramState state;
+
+  // 1. Module initialisation. The toolkit takes a language named on the command line through
+  // the environment it reads its own translations from; the program's texts are English.
+  base::MarkMainThread();
+  {
+    std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto language = LanguageOption(raw)) g_setenv("LANGUAGE", language->c_str(), TRUE);
+  }
+  gtk_init(&argc, &argv);
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  TranslateResources("en");
+  // The JSON classes register in the format registry here (with the JSON tree control).
+
+  // 2. Single-instance set-up ("VantrelSingleInstance") goes here once the hand-over is built.
+
+  // 3. The configuration folder; a failure is not reported (its files fail on their own terms).
+  const std::string config_folder = ConfigurationFolder();
+  CreateConfigurationFolder(config_folder);
+  core::SetTickLogFolder(config_folder);
+
+  // 4. Application name, title and icon; the application object. A second instance would hand
+  // its arguments over and mark itself terminated while the application initialises.
+  g_set_prgname(std::string(kApplicationName).c_str());
+  g_set_application_name(kApplicationTitle);
+  InstallApplicationIcon();
+  state.application = std::make_unique<widgets::Application>();
+  state.process = std::make_unique<TViewerProcess>();
+  state.process->SetTitle(kApplicationTitle);
+
+  // 5. Settings (the credential manager joins here with the URL client), the hidden main form,
+  // the tracking of the application's activation.
+  state.process->CreateSettings(config_folder);
+  state.process->CreateHiddenMainForm();
+  state.process->CreateActivationTracker();
+
+  // 6. The web-service wrapper, which also receives later instances' arguments, goes here.
+
+  // 7. - 8. The window list is one registry for the whole process.
+  if (Terminated(state)) return 0;
+
+  // 9.
+  TMainForm* first = CreateMainWindow();
+  if (Terminated(state)) return 0;
+  first->Show();
+  first->Activate();
+  if (Terminated(state)) return 0;
+
+  // 10. The start-up requests (update check, in-app messages, usage report) go here.
+
+  // 11.
+  const std::vector<std::string> documents = CommandLineDocuments(args);
+  if (!documents.empty())
+    if (TMainForm* window = FirstMainForm()) window->OpenFiles(documents);
+  if (Terminated(state)) return 0;
+
+  // 12.
+  state.process->SetTitle(kApplicationTitle);
+  state.application->Run();
+  // 13. TProgramState's destructor.
+  return 0;
+}
+
+}  // namespace app

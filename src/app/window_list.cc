@@ -1,0 +1,88 @@
+#include "app/window_list.h"
+
+#include <algorithm>
+
+#include "app/main_form.h"
+#include "app/window_placement.h"
+
+namespace app {
+namespace {
+
+std::vector<TMainForm*>& List() {
+  static std::vector<TMainForm*> list;
+  return list;
+}
+
+}  // namespace
+
+const std::vector<TMainForm*>& TWindowList::Windows() { return List(); }
+
+bool TWindowList::Contains(const TMainForm* window) {
+  return std::find(List().begin(), List().end(), window) != List().end();
+}
+
+void TWindowList::Add(TMainForm* window) {
+  if (!Contains(window)) List().push_back(window);
+}
+
+bool TWindowList::Remove(TMainForm* window) {
+  auto it = std::find(List().begin(), List().end(), window);
+  if (it == List().end()) return false;
+  List().erase(it);
+  return true;
+}
+
+TMainForm* CreateMainWindow() {
+  auto* window = new TMainForm();
+  gtk_window_set_skip_taskbar_hint(window->Window(), FALSE);
+  return window;
+}
+
+TMainForm* FirstMainForm() {
+  const auto& list = TWindowList::Windows();
+  return list.empty() ? nullptr : list.front();
+}
+
+TMainForm* LastMainForm() {
+  const auto& list = TWindowList::Windows();
+  return list.empty() ? nullptr : list.back();
+}
+
+void PlaceNewWindow(TMainForm& window) {
+  window.Show();
+  window.Activate();
+  const auto monitors = PlacementMonitors();
+  const auto& list = TWindowList::Windows();
+  // The window itself is the last entry; the one before it is the newest other window.
+  auto self = std::find(list.begin(), list.end(), &window);
+  if (list.size() < 2 || self == list.begin()) {
+    window.SetBounds(CenteredPlacement(window.Bounds(), monitors));
+    return;
+  }
+  const TMainForm& previous = **(self - 1);
+  const widgets::Rect p = previous.Bounds();
+  const int i = MonitorIndexAt(monitors, p.left, p.top);
+  const int ppi = monitors.empty() ? 96 : monitors[i >= 0 ? i : 0].PixelsPerInch;
+  window.SetBounds(CascadedPlacement(p, window.Bounds(), ppi));
+}
+
+void ShowStatusBarInAllWindows(bool show) {
+  // A copy: a handler may open or close windows.
+  const auto list = TWindowList::Windows();
+  for (TMainForm* w : list)
+    if (TWindowList::Contains(w)) w->SetStatusBarVisible(show);
+}
+
+void ShowNodePathInAllWindows(bool show) {
+  const auto list = TWindowList::Windows();
+  for (TMainForm* w : list)
+    if (TWindowList::Contains(w)) w->SetNodePathVisible(show);
+}
+
+void ShowUpdateAvailable() {
+  const auto list = TWindowList::Windows();
+  for (TMainForm* w : list)
+    if (TWindowList::Contains(w)) w->Item("HelpUpdateAvailableMi")->SetVisible(true);
+}
+
+}  // namespace app

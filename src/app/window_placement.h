@@ -1,0 +1,52 @@
+// Where a main window goes: the stored placement when it fits, the fallback otherwise, centring
+// on a monitor, and the cascade of a new window. Pure geometry over a list of monitors, so the
+// rules are tested with any monitor layout (Xvfb shows GTK 2 only one).
+#pragma once
+
+#include <vector>
+
+#include "widgets/geometry.h"
+
+namespace app {
+
+struct TPlacementMonitor {
+  widgets::Rect Bounds;
+  widgets::Rect WorkArea;  // the bounds less panels and docks
+  int PixelsPerInch = 96;
+};
+
+// Smallest width and height of a stored placement, and the fallback placement.
+inline constexpr int kMinPlacementSize = 400;
+inline constexpr widgets::Rect kFallbackPlacement{150, 150, 600, 800};
+
+// Index of the first monitor whose bounds hold (x, y), or -1.
+int MonitorIndexAt(const std::vector<TPlacementMonitor>& monitors, int x, int y);
+
+// A stored placement is valid when the monitor holding its top-left corner holds the whole
+// window and the window is at least kMinPlacementSize in both directions.
+bool PlacementIsValid(const widgets::Rect& bounds, const std::vector<TPlacementMonitor>& monitors);
+
+// The fallback placement clamped into the work area of the monitor holding its top-left corner
+// (the first monitor when none does): no larger than the work area, moved inside it.
+widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors);
+
+// `bounds` moved to the centre of the work area of the monitor holding its top-left corner (the
+// first monitor when none does); the size is kept.
+widgets::Rect CenteredPlacement(const widgets::Rect& bounds,
+                                const std::vector<TPlacementMonitor>& monitors);
+
+// The whole rule of a window being shown: `stored` when valid, else the fallback; centred on its
+// monitor when the settings file could not be read (`centered`).
+widgets::Rect RestoredPlacement(const widgets::Rect& stored, bool centered,
+                                const std::vector<TPlacementMonitor>& monitors);
+
+// A new window cascaded from the previous one: `window` (its size kept) moved to `previous`'s
+// corner plus 24 pixels scaled to the density of `previous`'s monitor, right and down.
+widgets::Rect CascadedPlacement(const widgets::Rect& previous, const widgets::Rect& window,
+                                int previous_pixels_per_inch);
+
+// The screen's monitors (widgets::Monitors, fake ones in tests) with their work areas. Needs a
+// display; main thread only.
+std::vector<TPlacementMonitor> PlacementMonitors();
+
+}  // namespace app

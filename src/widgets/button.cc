@@ -1,0 +1,51 @@
+#include "widgets/button.h"
+
+namespace widgets {
+
+Button::Button(const std::string& caption) : Control(gtk_button_new_with_label(caption.c_str())) {
+  gtk_widget_show(Widget());
+  ConnectHandler<void(GtkButton*)>(Widget(), "clicked", [this](GtkButton*) {
+    if (OnClick) OnClick();
+  });
+}
+
+void Button::SetCaption(const std::string& caption) {
+  gtk_button_set_label(GTK_BUTTON(Widget()), caption.c_str());
+}
+
+std::string Button::Caption() const {
+  const char* t = gtk_button_get_label(GTK_BUTTON(Widget()));
+  return t ? t : "";
+}
+
+void Button::Click() {
+  if (!GTK_WIDGET_IS_SENSITIVE(Widget()) || !Visible()) return;
+  gtk_button_clicked(GTK_BUTTON(Widget()));
+}
+
+ToggleButton::ToggleButton(const std::string& caption)
+    : Control(gtk_toggle_button_new_with_label(caption.c_str())) {
+  gtk_widget_show(Widget());
+  ConnectHandler<void(GtkToggleButton*)>(Widget(), "toggled", [this](GtkToggleButton*) {
+    if (OnChange) OnChange();
+  });
+}
+
+void ToggleButton::SetCaption(const std::string& caption) {
+  gtk_button_set_label(GTK_BUTTON(Widget()), caption.c_str());
+}
+
+std::string ToggleButton::Caption() const {
+  const char* t = gtk_button_get_label(GTK_BUTTON(Widget()));
+  return t ? t : "";
+}
+
+bool ToggleButton::Down() const {
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget()));
+}
+
+void ToggleButton::SetDown(bool down) {
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget()), down);
+}
+
+}  // namespace widgets

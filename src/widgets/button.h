@@ -1,0 +1,42 @@
+// Push buttons and toggle buttons with a plain caption.
+//
+// Button::Click and a user's click both run OnClick, and only while the button is enabled.
+// ToggleButton::SetDown changes the state and fires OnChange when the state changed, as a
+// user's toggle does. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "widgets/control.h"
+
+namespace widgets {
+
+class Button : public Control {
+ public:
+  explicit Button(const std::string& caption);
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // Runs OnClick as a user's click would; nothing while disabled or hidden.
+  void Click();
+
+  std::function<void()> OnClick;
+};
+
+class ToggleButton : public Control {
+ public:
+  explicit ToggleButton(const std::string& caption);
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  bool Down() const;
+  // Fires OnChange when the state changes.
+  void SetDown(bool down);
+  // Flips the state (OnChange fires).
+  void Toggle() { SetDown(!Down()); }
+
+  std::function<void()> OnChange;
+};
+
+}  // namespace widgets
