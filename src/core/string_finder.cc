@@ -118,7 +118,7 @@ TVStringFinder::TVStringFinder(std::shared_ptr<base::ThreadSink> sink,
                                FoundEvent on_found, TerminateEvent on_terminate, int64_t start_pos,
                                TVStringFinderOptions options, int32_t interval)
     : base::Thread(std::move(sink)),
-      text_(std::move(text)),
+      text_(text ? std::move(text) : base::DocumentBuffer::FromString({})),
       pattern_(std::move(pattern)),
       start_pos_(start_pos),
       interval_(interval),

@@ -20,9 +20,11 @@
 //   match is sought from one byte after the previous match's start, so a pattern that matches the
 //   empty string hits every byte offset of the text). UTF-8 mode, letters folded unless
 //   vsfoCaseSensitive; invalid UTF-8 bytes in the text do not stop matches elsewhere. A pattern the
-//   engine rejects sets Error() and finds nothing. The text is searched in windows of about 1 MiB
-//   each (so Terminate() is honoured promptly); a match must end within one more window after the
-//   one it starts in, so a match longer than 1 MiB that starts near a window's end is not seen.
+//   engine rejects sets Error() and finds nothing. The text is searched in windows of 1 MiB (so
+//   Terminate() is honoured promptly); a match is seen when it ends at most 256 KiB past the end
+//   of the window it starts in, so only a match longer than 256 KiB that starts near a window's
+//   end can be missed. When every match begins with a literal of three bytes or more, candidates
+//   are found with the plain search and confirmed by the engine.
 // - hits lie inside the text: every offset is below the text's length.
 // At most kMaxResults hits are reported: the search then ends as if it had reached the end of the
 // text and Capped() is true, so that a pattern like `x*` on a large document cannot exhaust memory.
@@ -69,7 +71,7 @@ class TVStringFinder : public base::Thread {
   // the whole text); `interval` is the minimum time in milliseconds between two batches after the
   // first. `on_found` runs for every batch, `on_terminate` once at the end, both on the main
   // thread, both dropped once `sink` is detached. Returns nullptr when no thread could be started
-  // (then neither event ever runs). `text` must not be null.
+  // (then neither event ever runs). A null `text` is searched as an empty text.
   static std::shared_ptr<TVStringFinder> Create(std::shared_ptr<base::ThreadSink> sink,
                                                 base::DocumentBufferPtr text, std::string pattern,
                                                 FoundEvent on_found, TerminateEvent on_terminate,
