@@ -1,0 +1,262 @@
+#include "core/tree/json_viewer.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "core/format_registry.h"
+#include "core/provider.h"
+#include "core/tree/cell_text.h"
+#include "widgets/canvas.h"
+
+namespace core {
+
+// Handlers, grouped by caller:
+//   construction      Create, TVJSONViewer
+//   texts             GetNodeTexts, CellText, TooltipText
+//   widget hooks      DoPaintText, DoDrawTreeLine, DoFocusChanged, OnQueryTooltip
+//   the view          Clear
+
+namespace {
+
+using widgets::Canvas;
+using widgets::Rect;
+using widgets::TColor;
+
+// Where the bytes of one cell are drawn, for the match painter: the cell is drawn whole
+// (vvmSimple, vvmSimpleColored) or as a label followed by a value (vvmNameValue). Positions are
+// measured on the drawn text (cut, decoded), so highlights sit on the characters drawn.
+class CellGeometry : public MatchGeometry {
+ public:
+  CellGeometry(Canvas& canvas, const TVNodeTexts& texts, bool split, bool decode)
+      : canvas_(canvas), texts_(texts), split_(split), decode_(decode) {}
+
+  int XAt(uint64_t position) override {
+    if (!split_) {
+      if (!cell_) cell_ = texts_.CellText(kMaxCellBytes);
+      return Width(ShownPrefix(*cell_, texts_.Length(), 0, position, decode_));
+    }
+    const uint64_t label_length = texts_.LabelLength();
+    if (!label_) label_ = texts_.Label(kMaxCellBytes);
+    if (position <= label_length || PieceIsCut(label_length, 0))
+      return Width(ShownPrefix(*label_, label_length, 0, position, decode_));
+    if (!value_) value_ = texts_.Value(kMaxCellBytes);
+    const uint64_t value_length = texts_.Length() - label_length;
+    return Width(ShownPiece(*label_, label_length, 0, decode_)) +
+           Width(ShownPrefix(*value_, value_length, label_length, position - label_length, decode_));
+  }
+  int EllipsisWidth() override { return Width(kCutEllipsis); }
+
+ private:
+  int Width(std::string_view text) { return text.empty() ? 0 : canvas_.TextWidth(text); }
+
+  Canvas& canvas_;
+  const TVNodeTexts& texts_;
+  const bool split_;
+  const bool decode_;
+  // The raw texts, built on first use (at most kMaxCellBytes bytes each).
+  std::optional<std::string> cell_, label_, value_;
+};
+
+bool AnyResultIn(std::span<const uint64_t> results, const std::array<TVNodeTexts::Span, 2>& spans) {
+  for (const TVNodeTexts::Span& span : spans) {
+    if (span.begin >= span.end) continue;
+    auto it = std::lower_bound(results.begin(), results.end(), span.begin);
+    if (it != results.end() && *it < span.end) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------------
+
+std::unique_ptr<TVJSONViewer> TVJSONViewer::Create(GtkWidget* owner) {
+  std::unique_ptr<TVJSONViewer> viewer(new TVJSONViewer(owner));
+  viewer->AfterConstruction();
+  return viewer;
+}
+
+TVJSONViewer::TVJSONViewer(GtkWidget* owner) : TVViewer(owner) {
+  // The widget's own tooltip handler runs first and declines (DoGetTooltip gives nothing), so this
+  // one shows the longer tooltips of a JSON value.
+  tooltip_connection_ = widgets::Connect<gboolean(GtkWidget*, gint, gint, gboolean, GtkTooltip*)>(
+      Area(), "query-tooltip", [this](GtkWidget*, gint x, gint y, gboolean kb, GtkTooltip* t) {
+        return OnQueryTooltip(x, y, kb, t);
+      });
+}
+
+TVJSONViewer::~TVJSONViewer() = default;
+
+// --- Texts ----------------------------------------------------------------------------------
+
+TVNodeTexts TVJSONViewer::GetNodeTexts(Node* node) const {
+  const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
+  if (!data || !node || node->IsRoot()) return {};
+  return core::GetNodeTexts(*node, *data);
+}
+
+std::string TVJSONViewer::CellText(Node* node) const {
+  const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
+  if (!data || !node || node->IsRoot()) return {};
+  return core::GetNodeTexts(*node, *data).CellText(kMaxCellBytes);
+}
+
+std::string TVJSONViewer::TooltipText(Node* node) const {
+  const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
+  if (!data || !node || node->IsRoot()) return {};
+  std::string_view value = node->Data().Value(*data);
+  if (value.size() <= kMaxTooltipBytes) return std::string(value);
+  size_t cut = kMaxTooltipBytes;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  std::string text(value.substr(0, cut));
+  text += "...";
+  return text;
+}
+
+Node* TVJSONViewer::FocusedParent() {
+  if (!has_focused_parent_) return nullptr;
+  return focused_parent_is_root_ ? Store().Root() : focused_parent_.Get(Store());
+}
+
+void TVJSONViewer::Clear() {
+  has_focused_parent_ = false;
+  focused_parent_.Reset();
+  popup_node_.Reset();
+  TVViewer::Clear();
+}
+
+// --- Widget hooks ---------------------------------------------------------------------------
+
+int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPaintInfo& info) {
+  const Rect& cell = info.cell;
+  // Held for the whole paint: the texts view it.
+  const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
+  if (!data) return cell.left;
+  const TVViewState state = ViewState();
+  const TVNodeTexts texts = core::GetNodeTexts(*node, *data);
+  const bool split = state.ViewMode == TVViewMode::vvmNameValue;
+  const bool decode = state.UnicodeSuportMode;
+  CellGeometry geometry(canvas, texts, split, decode);
+
+  // Match backgrounds first: the text is drawn over them.
+  if (state.FindIsActive() && !state.InvalidFind) {
+    if (state.FindOptions & vsfoPath) {
+      // A path search selects values: a row is a match when its value is a result.
+      const uint64_t value_pos = node->Data().ValuePos;
+      if (node == state.ResultNode ||
+          std::binary_search(state.Results.begin(), state.Results.end(), value_pos))
+        PaintNodeMatch(canvas, node, cell);
+    } else {
+      const std::string text =
+          texts.CellText(kMaxCellBytes + CellMatchWindow(state.FindValue, state.FindOptions));
+      const TVNodeTexts::Ranges ranges = texts.MatchRanges();
+      CellMatchQuery query;
+      query.text = text;
+      query.length = texts.Length();
+      query.ranges = std::span<const int64_t>(ranges.pairs.data(), ranges.size);
+      query.pattern = state.FindValue;
+      query.options = state.FindOptions;
+      if (state.ResultOffset >= 0 && node == state.ResultNode)
+        query.current = texts.CellPositionOf(static_cast<uint64_t>(state.ResultOffset));
+      const uint64_t visible = VisibleCellBytes(text, query.length);
+      query.results_beyond_cut =
+          visible < query.length && AnyResultIn(state.Results, texts.BufferSpansFrom(visible));
+      PaintFindMatches(canvas, geometry, query, cell);
+    }
+  }
+
+  TColor kind_color;
+  switch (texts.Kind) {
+    case TVValueKind::vkString:
+      kind_color = Themed(StringColor, StringColorDark);
+      break;
+    case TVValueKind::vkNumber:
+      kind_color = Themed(NumberColor, NumberColorDark);
+      break;
+    case TVValueKind::vkBoolean:
+    case TVValueKind::vkNull:
+      kind_color = Themed(BooleanColor, BooleanColorDark);
+      break;
+    case TVValueKind::vkArray:
+    case TVValueKind::vkObject:
+      kind_color = Themed(ObjectColor, ObjectColorDark);
+      break;
+    case TVValueKind::vkOther:
+    default:
+      kind_color = Themed(TextHighColor, TextHighColorDark);
+      break;
+  }
+
+  if (!split) {
+    const std::string shown = ShownPiece(texts.CellText(kMaxCellBytes), texts.Length(), 0, decode);
+    const TColor color = state.ViewMode == TVViewMode::vvmSimple ? TextColor() : kind_color;
+    return cell.left + canvas.TextOut(cell, cell.left, shown, color);
+  }
+  const uint64_t label_length = texts.LabelLength();
+  const std::string label = ShownPiece(texts.Label(kMaxCellBytes), label_length, 0, decode);
+  int x = cell.left + canvas.TextOut(cell, cell.left, label, Themed(TextHighColor, TextHighColorDark));
+  // An expanded container shows its label only; a cut label ends the cell.
+  if (node->Expanded() || PieceIsCut(label_length, 0)) return x;
+  const std::string value =
+      ShownPiece(texts.Value(kMaxCellBytes), texts.Length() - label_length, label_length, decode);
+  x += canvas.TextOut(cell, x, value, kind_color);
+  return x;
+}
+
+void TVJSONViewer::DoDrawTreeLine(Canvas& canvas, Node* node, bool, int level, int x1, int y1,
+                                  int x2, int y2) {
+  TColor color = Themed(TreeLinesColor, TreeLinesColorDark);
+  if (has_focused_parent_ && level >= 0 && static_cast<uint32_t>(level) == focused_level_) {
+    if (const Node* parent = FocusedParent()) {
+      for (const Node* n = node; n; n = n->Parent())
+        if (n == parent) {
+          color = Themed(TextMediumColor, TextMediumColorDark);
+          break;
+        }
+    }
+  }
+  canvas.Line(x1, y1, x2, y2, color);
+}
+
+void TVJSONViewer::DoFocusChanged(Node* node) {
+  TVViewer::DoFocusChanged(node);
+  // The owner's focus callback may have run anything: ask the tree for its focus again.
+  if (Node* focused = FocusedNode()) {
+    focused_level_ = static_cast<uint32_t>(focused->Level());
+    Node* parent = focused->Parent();
+    focused_parent_is_root_ = parent->IsRoot();
+    if (focused_parent_is_root_)
+      focused_parent_.Reset();
+    else
+      focused_parent_.Set(Store(), parent);
+    has_focused_parent_ = true;
+  }
+  // The focused branch's tree lines change colour anywhere on the screen.
+  Invalidate();
+}
+
+gboolean TVJSONViewer::OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip) {
+  Node* node = keyboard ? FocusedNode() : HitTest(x, y).node;
+  const std::string text = TooltipText(node);
+  if (text.empty()) return FALSE;
+  std::string shown;
+  widgets::SanitizeUtf8(text, shown);
+  gtk_tooltip_set_text(tooltip, shown.c_str());
+  // The tip stays while the pointer is on the same row and is asked again on another.
+  const Rect r = RowRect(node);
+  GdkRectangle area{r.left, r.top, r.width, r.height};
+  gtk_tooltip_set_tip_area(tooltip, &area);
+  return TRUE;
+}
+
+// --- Registration ---------------------------------------------------------------------------
+
+void RegisterJsonTreeControl() {
+  FormatClassRegistry::Entry(TVFormat::vfJSON).TreeControl =
+      [](void* owner) -> std::unique_ptr<ITreeControl> {
+    return TVJSONViewer::Create(static_cast<GtkWidget*>(owner));
+  };
+}
+
+}  // namespace core

@@ -1,0 +1,86 @@
+// TVJSONViewer: the tree control for vfJSON documents.
+//
+// Every row stands for one JSON value of the document buffer and carries only where its name and
+// value lie (TVNodeData); its text is made again from those positions at every paint, tooltip and
+// text request (node_texts.h), and only the bytes that are drawn are copied (cell_text.h). Rows are
+// drawn in one of the view's three modes:
+//   vvmSimple         the cell text in the theme's text colour;
+//   vvmSimpleColored  the cell text in the colour of the value's kind;
+//   vvmNameValue      the label (index label, name, separator) in the text-high colour, then the
+//                     value in the colour of its kind; an expanded container shows its label only.
+// Search matches are painted under the text (match_painter.h). Tree lines are solid, in the
+// tree-line colour, except those of the focused node's level inside its parent, which take the
+// medium text colour. The tooltip shows the node's raw value text, at most kMaxTooltipBytes of it.
+//
+// Text reaches Pango as plain text with invalid UTF-8 bytes shown as `?`. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/tree/node_texts.h"
+#include "core/tree/viewer.h"
+#include "widgets/signal.h"
+
+namespace core {
+
+class TVJSONViewer : public TVViewer {
+ public:
+  // The longest part of a value a tooltip shows; a longer value ends in "...".
+  static constexpr size_t kMaxTooltipBytes = 64 * 1024;
+
+  // Builds the control packed into `owner` (nullptr: the caller packs Widget()) and runs its
+  // second construction phase. The class registry's factory for vfJSON.
+  static std::unique_ptr<TVJSONViewer> Create(GtkWidget* owner);
+  ~TVJSONViewer() override;
+
+  // The five texts of `node`, viewing the provider's buffer: valid until the document is closed
+  // (hold Provider->Data() to keep them longer). Empty texts without a document.
+  TVNodeTexts GetNodeTexts(Node* node) const;
+  // The cell text as the text hook gives it: at most kMaxCellBytes bytes of it, raw.
+  std::string CellText(Node* node) const;
+  // The tooltip of `node`: its raw value text, cut after kMaxTooltipBytes (at a character
+  // boundary) with "..." appended; empty when the node has no value text.
+  std::string TooltipText(Node* node) const;
+
+  // Level of the node that last got the focus (0 for a top-level node) and its parent (the root
+  // for a top-level node); the parent reads nullptr before any focus and once it was freed.
+  uint32_t FocusedLevel() const { return focused_level_; }
+  Node* FocusedParent();
+
+  void Clear() override;
+
+ protected:
+  explicit TVJSONViewer(GtkWidget* owner);
+
+  // The node the pop-up menu was last opened for (nullptr when none, or once it was freed).
+  Node* PopupNode() { return popup_node_.Get(Store()); }
+  void SetPopupNode(Node* node) { popup_node_.Set(Store(), node); }
+
+  // --- Widget hooks ----------------------------------------------------------------------------
+  int DoPaintText(widgets::Canvas& canvas, Node* node, const widgets::RowPaintInfo& info) override;
+  std::string DoGetText(Node* node) override { return CellText(node); }
+  void DoDrawTreeLine(widgets::Canvas& canvas, Node* node, bool horizontal, int level, int x1,
+                      int y1, int x2, int y2) override;
+  void DoFocusChanged(Node* node) override;
+
+ private:
+  gboolean OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip);
+
+  // Main thread only.
+  uint32_t focused_level_ = 0;
+  bool has_focused_parent_ = false;
+  bool focused_parent_is_root_ = false;
+  widgets::NodeRef focused_parent_;  // when not the root
+  widgets::NodeRef popup_node_;
+  widgets::SignalConnection tooltip_connection_;
+};
+
+// Registers TVJSONViewer as the vfJSON tree control of the format class registry; the program
+// calls it once at start-up, beside the core's own registration of the provider.
+void RegisterJsonTreeControl();
+
+}  // namespace core

@@ -1,0 +1,156 @@
+#include "core/tree/tree_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/format_registry.h"
+#include "core/json_format.h"
+#include "widgets/color.h"
+#include "widgets/gtk_environment.h"
+
+namespace tree_test {
+
+bool CountingProvider::InitChildren(core::Node* node) {
+  if (node->IsRoot()) return TVJSONProvider::InitChildren(node);
+  ++scans;
+  if (during_scan) during_scan(node);
+  if (refuse) return false;
+  const bool ok = TVJSONProvider::InitChildren(node);
+  return ok && !fail_after_listing;
+}
+
+// --- Snapshot ---------------------------------------------------------------------------------
+
+Snapshot::Snapshot(core::TVJSONViewer& tree)
+    : width_(tree.ClientWidth()), height_(tree.ClientHeight()) {
+  image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+  cairo_t* cr = cairo_create(image_);
+  tree.PaintTo(cr, {0, 0, width_, height_});
+  cairo_destroy(cr);
+  cairo_surface_flush(image_);
+}
+
+Snapshot::~Snapshot() { cairo_surface_destroy(image_); }
+
+widgets::TColor Snapshot::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return widgets::clNone;
+  const unsigned char* data = cairo_image_surface_get_data(image_);
+  uint32_t pixel;
+  std::memcpy(&pixel, data + y * cairo_image_surface_get_stride(image_) + x * 4, 4);
+  return widgets::RGBToColor((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+int Snapshot::Count(const widgets::Rect& r, widgets::TColor color, int tolerance) const {
+  int n = 0;
+  for (int y = std::max(0, r.top); y < std::min(height_, r.bottom()); ++y)
+    for (int x = std::max(0, r.left); x < std::min(width_, r.right()); ++x) {
+      const widgets::TColor c = At(x, y);
+      if (std::abs(widgets::Red(c) - widgets::Red(color)) <= tolerance &&
+          std::abs(widgets::Green(c) - widgets::Green(color)) <= tolerance &&
+          std::abs(widgets::Blue(c) - widgets::Blue(color)) <= tolerance)
+        ++n;
+    }
+  return n;
+}
+
+void Snapshot::SavePng(const std::string& path) const {
+  cairo_surface_write_to_png(image_, path.c_str());
+}
+
+// --- TreeFixture --------------------------------------------------------------------------------
+
+TreeFixture::TreeFixture(int width, int height) {
+  core::RegisterJsonFormat();
+  core::RegisterJsonTreeControl();
+  core::FormatClassRegistry::Entry(core::TVFormat::vfJSON).Provider = [this] {
+    auto p = std::make_unique<CountingProvider>();
+    provider_ = p.get();
+    return std::unique_ptr<core::TVProvider>(std::move(p));
+  };
+  form_ = std::make_unique<widgets::Form>();
+  form_->SetCaption("Tree control test");
+  form_->SetBounds({0, 0, width, height});
+  view_ = std::make_unique<core::TVView>(form_->Client());
+  EXPECT_TRUE(view_->Init(core::TVFormat::vfJSON));
+  tree_ = static_cast<core::TVJSONViewer*>(view_->Viewer());
+  SetColors();
+  form_->Show();
+  gtk_widget_grab_focus(tree_->Area());
+  widgets_test::Pump(40);
+}
+
+TreeFixture::~TreeFixture() {
+  view_.reset();
+  form_.reset();
+  core::UnregisterJsonFormat();
+  widgets_test::Pump(10);
+}
+
+void TreeFixture::SetColors() {
+  using namespace colors;
+  auto& t = *tree_;
+  t.ContentEvenColor = kEven;
+  t.ContentOddColor = kOdd;
+  t.TreeLinesColor = kLines;
+  t.SearchResultsFocusedColor = kFocused;
+  t.SearchResultsColor = kMatch;
+  t.StringColor = kString;
+  t.ObjectColor = kObject;
+  t.BooleanColor = kBoolean;
+  t.NumberColor = kNumber;
+  t.TextMediumColor = kMedium;
+  t.TextHighColor = kTextHigh;
+  t.ContentEvenColorDark = kEvenDark;
+  t.ContentOddColorDark = kOddDark;
+  t.TreeLinesColorDark = kLinesDark;
+  t.SearchResultsFocusedColorDark = kFocusedDark;
+  t.SearchResultsColorDark = kMatchDark;
+  t.StringColorDark = kStringDark;
+  t.ObjectColorDark = kObjectDark;
+  t.BooleanColorDark = kBooleanDark;
+  t.NumberColorDark = kNumberDark;
+  t.TextMediumColorDark = kMediumDark;
+  t.TextHighColorDark = kTextHighDark;
+  t.Repaint();
+}
+
+bool TreeFixture::Load(const std::string& text) {
+  view_->Close();
+  const bool ok = view_->LoadFromFile(folder_.Write("doc.json", text));
+  widgets_test::Pump(20);
+  return ok;
+}
+
+int TreeFixture::RowTop(int64_t row) const {
+  return static_cast<int>(row - tree_->TopRow()) * tree_->DefaultNodeHeight();
+}
+int TreeFixture::RowY(int64_t row) const { return RowTop(row) + tree_->DefaultNodeHeight() / 2; }
+int TreeFixture::ButtonX(int level) const {
+  return 4 + level * tree_->Indent() + tree_->Indent() / 2 - tree_->HorizontalOffset();
+}
+int TreeFixture::CellX(int level) const {
+  return 4 + (level + 1) * tree_->Indent() + 4 - tree_->HorizontalOffset();
+}
+widgets::Rect TreeFixture::RowRect(int64_t row) const {
+  return {0, RowTop(row), tree_->ClientWidth(), tree_->DefaultNodeHeight()};
+}
+
+void TreeFixture::Find(const std::string& value, core::TVStringFinderOptions options) {
+  view_->Find(value, options);
+  EXPECT_TRUE(widgets_test::PumpUntil([&] { return !view_->FindRunning(); }, 5000));
+  widgets_test::Pump(10);
+}
+
+void Screenshot(const std::string& name) {
+  if (!std::getenv("VIEWER_SCREENSHOTS")) return;
+  gdk_flush();
+  widgets_test::Pump(50);
+  const std::string cmd = "import -window root /tmp/tree-" + name + ".png";
+  if (std::system(cmd.c_str()) != 0) {
+    // A missing picture only costs the person looking; the test goes on.
+  }
+}
+
+}  // namespace tree_test
