@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/clock.h"
 #include "core/substring_search.h"
@@ -49,46 +49,34 @@ class RegexPrefilter {
   static constexpr int kMaxSlowWindows = 4;
   // Candidates between two looks at the clock.
   static constexpr uint32_t kClockEvery = 16;
+  // A folded literal is searched once per spelling of its k and s letters (see below).
+  static constexpr int kMaxFoldedKS = 2;
 
   RegexPrefilter(const base::Regex& regex, const std::string& pattern,
                  TVStringFinderOptions options) {
-    std::string literal;
     if (options & vsfoCaseSensitive) {
-      literal = regex.required_prefix();
+      const std::string& literal = regex.required_prefix();
+      if (literal.size() >= kMinLiteral) searchers_.emplace_back(literal, true);
     } else {
-      // The folded pattern has no common prefix (every letter has two forms), but its matches
-      // begin with a case variant of the case-sensitive pattern's prefix. That variant is an
-      // ASCII case variant only up to the first byte above 127 or the first k or s, whose fold
-      // orbits hold the Kelvin sign and the long s.
-      const base::Regex exact(pattern, RegexOptions(options | vsfoCaseSensitive));
-      literal = exact.required_prefix();
-      size_t keep = 0;
-      while (keep < literal.size()) {
-        unsigned char c = static_cast<unsigned char>(literal[keep]);
-        if (c >= 0x80 || (c | 0x20) == 'k' || (c | 0x20) == 's') break;
-        ++keep;
-      }
-      literal.resize(keep);
+      AddFoldedSpellings(pattern, options);
     }
-    if (literal.size() >= kMinLiteral) {
-      searcher_.emplace(literal, (options & vsfoCaseSensitive) != 0);
-    }
+    next_.assign(searchers_.size(), kStale);
   }
 
   // Whether the next window is to be filtered.
-  bool active() const { return searcher_.has_value() && slow_windows_ < kMaxSlowWindows; }
-  size_t literal_length() const { return searcher_->length(); }
+  bool active() const { return !searchers_.empty() && slow_windows_ < kMaxSlowWindows; }
 
   void StartWindow() {
     candidates_ = 0;
     over_budget_ = false;
     window_start_ = std::chrono::steady_clock::now();
+    std::fill(next_.begin(), next_.end(), kStale);
   }
 
-  // The next candidate start at or after `from` whose literal ends by `limit`, or npos: at the
-  // end of the window, or when its budget ran out (over_budget() then holds and the caller goes
-  // on with the engine search from `from`).
-  size_t Next(const char* text, size_t limit, size_t from) {
+  // The next candidate start in [from, window_end) of text[0, size), or npos: at the end of the
+  // window, or when its budget ran out (over_budget() then holds and the caller goes on with the
+  // engine search from `from`). `from` never decreases within a window.
+  size_t Next(const char* text, size_t size, size_t window_end, size_t from) {
     ++candidates_;
     if (candidates_ > kMaxCandidatesPerWindow ||
         (candidates_ % kClockEvery == 0 &&
@@ -97,14 +85,59 @@ class RegexPrefilter {
       ++slow_windows_;
       return SubstringSearcher::npos;
     }
-    size_t candidate = searcher_->Find(text, limit, from);
-    if (candidate == SubstringSearcher::npos) slow_windows_ = 0;
-    return candidate;
+    size_t best = SubstringSearcher::npos;
+    for (size_t i = 0; i < searchers_.size(); ++i) {
+      if (next_[i] == kStale || next_[i] < from) {
+        size_t limit = std::min(size, window_end + searchers_[i].length() - 1);
+        next_[i] = searchers_[i].Find(text, limit, from);
+      }
+      best = std::min(best, next_[i]);
+    }
+    if (best == SubstringSearcher::npos) slow_windows_ = 0;
+    return best;
   }
   bool over_budget() const { return over_budget_; }
 
  private:
-  std::optional<SubstringSearcher> searcher_;
+  static constexpr size_t kStale = SubstringSearcher::npos - 1;
+
+  // The folded pattern has no common prefix (USER and user differ), but its matches begin with a
+  // case variant of the case-sensitive pattern's prefix: with ASCII letters folded, as the
+  // folding substring search compares them, except that k may also be the Kelvin sign and s the
+  // long s. So the prefix, cut at its first byte above 127 (other scripts fold differently) and
+  // before its third k or s, is searched once for each spelling of its k and s letters.
+  void AddFoldedSpellings(const std::string& pattern, TVStringFinderOptions options) {
+    const base::Regex exact(pattern, RegexOptions(options | vsfoCaseSensitive));
+    std::string literal = exact.required_prefix();
+    std::vector<size_t> ks;
+    size_t keep = 0;
+    for (; keep < literal.size(); ++keep) {
+      unsigned char c = static_cast<unsigned char>(literal[keep]);
+      if (c >= 0x80) break;
+      if ((c | 0x20) == 'k' || (c | 0x20) == 's') {
+        if (ks.size() == kMaxFoldedKS) break;
+        ks.push_back(keep);
+      }
+    }
+    literal.resize(keep);
+    if (literal.size() < kMinLiteral) return;
+    for (unsigned spelling = 0; spelling < (1u << ks.size()); ++spelling) {
+      std::string variant;
+      size_t copied = 0;
+      for (size_t j = 0; j < ks.size(); ++j) {
+        variant.append(literal, copied, ks[j] - copied);
+        bool ascii = !(spelling & (1u << j));
+        bool is_k = (literal[ks[j]] | 0x20) == 'k';
+        variant += ascii ? std::string(1, literal[ks[j]]) : is_k ? "\xe2\x84\xaa" : "\xc5\xbf";
+        copied = ks[j] + 1;
+      }
+      variant.append(literal, copied, std::string::npos);
+      searchers_.emplace_back(variant, false);
+    }
+  }
+
+  std::vector<SubstringSearcher> searchers_;
+  std::vector<size_t> next_;  // per searcher: its next candidate in this window, or kStale
   uint32_t candidates_ = 0;
   bool over_budget_ = false;
   int slow_windows_ = 0;
@@ -253,9 +286,8 @@ void TVStringFinder::FindRegex() {
     const size_t window_end = std::min(size, chunk_end + kRegexOverlap);
     if (prefilter.active()) {
       prefilter.StartWindow();
-      const size_t literal_end = std::min(size, chunk_end + prefilter.literal_length() - 1);
       for (;;) {
-        size_t candidate = prefilter.Next(text, literal_end, pos);
+        size_t candidate = prefilter.Next(text, size, chunk_end, pos);
         if (candidate == SubstringSearcher::npos) {
           if (!prefilter.over_budget()) pos = chunk_end;
           break;

@@ -130,6 +130,8 @@ TEST_F(StringFinderTest, HitTable) {
       // prefix that the thread searches for first.
       {"xABC\xe2\x84\xaa abck", "abck", kRegex, {1, 8}},
       {"u\xc5\xbf" "er user", "user", kRegex, {0, 6}},
+      {"XSKY x\xc5\xbf\xe2\x84\xaay xsky", "xsky", kRegex, {0, 5, 13}},
+      {"SKs \xc5\xbf\xe2\x84\xaa\xc5\xbf sks", "sks", kRegex, {0, 4, 12}},
       {"abcabcabd", "abc(abd)?", kRegex | kCase, {0, 3}},
       {"abcabcabd", "abcabd", kRegex, {3}},
   };
