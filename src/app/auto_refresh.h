@@ -1,0 +1,59 @@
+// What a main window does when a file of its open document changes on disk, as the auto-refresh
+// setting says: nothing ("Never"), ask whether to reload when the program is next activated
+// ("Needs confirmation"), reload silently when it is next activated ("On focus"), or reload
+// silently at once ("Always"). A settings file may also ask for a question at once (Instant
+// without Silent).
+//
+// TAutoRefreshState keeps the window's side of it: whether a reload waits for the next
+// activation, and whether the reload question is on screen (changes that arrive while it is
+// open are answered by it, so the question is never stacked). Changes that arrive while the
+// window loads are the window's to collect: it passes them here once the load has ended.
+//
+// Main thread only (it lives in a window); no GTK.
+#pragma once
+
+namespace app {
+
+enum class TAutoRefreshMode {
+  armNever,
+  armAskWhenActivated,     // Active, not Silent, not Instant
+  armSilentWhenActivated,  // Active, Silent, not Instant
+  armSilentAtOnce,         // Active, Silent, Instant
+  armAskAtOnce,            // Active, Instant, not Silent
+};
+
+// The mode of the settings' AutoRefresh section.
+TAutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant);
+
+enum class TAutoRefreshStep {
+  arsNone,    // nothing to do now
+  arsReload,  // reload without asking
+  arsAsk,     // ask "Reload it?", reload on Yes
+};
+
+class TAutoRefreshState {
+ public:
+  // A change of a file that belongs to the open document (added or modified, not removed).
+  // Never: nothing. At once: reload or ask now. When activated: remembered until Activated.
+  // While the question is open: nothing (its answer covers the change).
+  TAutoRefreshStep Changed(TAutoRefreshMode mode);
+  // The program became active: a remembered change is reloaded silently or asked about, as the
+  // mode says now (nothing when it is Never by now); the change is forgotten either way.
+  TAutoRefreshStep Activated(TAutoRefreshMode mode);
+
+  // The reload question is open from AskStarted to AskEnded.
+  void AskStarted() { asking_ = true; }
+  void AskEnded() { asking_ = false; }
+  bool Asking() const { return asking_; }
+
+  // A change waits for the next activation.
+  bool Pending() const { return pending_; }
+  // The document was closed, reloaded or refreshed by hand: nothing waits any more.
+  void ClearPending() { pending_ = false; }
+
+ private:
+  bool pending_ = false;
+  bool asking_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,48 @@
+// What a text taken from the clipboard stands for when the user opens the clipboard: a list of
+// files and folders to open together, an http or https address to download, or a document.
+//
+// A text that begins with "file://" or "/" (letters compared without case) is a list when, after
+// every "file://" (exact case) is removed and the text is split into lines (LF, CR or CR LF),
+// each non-empty line names an existing file or folder; empty lines are skipped and names are
+// used as they stand (no percent-decoding, no trimming). A text of more than 10,000 lines is
+// never a list: it is a document, as is any text whose names do not all exist (so JSON that
+// begins with a comment opens as JSON).
+//
+// Pure apart from the existence test the caller passes; any thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+enum class TClipboardTextKind {
+  ctkNothing,   // an empty text: nothing to open
+  ctkFileList,  // FileNames holds the names to open together
+  ctkURL,       // the whole text is an http or https address
+  ctkDocument,  // the text itself is the document
+};
+
+struct TClipboardText {
+  TClipboardTextKind Kind = TClipboardTextKind::ctkNothing;
+  std::vector<std::string> FileNames;
+};
+
+// Lines beyond which a text is a document, whatever it begins with.
+inline constexpr size_t kMaxClipboardPathLines = 10000;
+
+// True when a file or folder exists at `path` (symbolic links followed).
+using TPathExists = std::function<bool(const std::string& path)>;
+
+TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& exists);
+// The same with the file system's own test.
+TClipboardText ClassifyClipboardText(std::string_view text);
+
+// True when `text` is one http or https address: the scheme (any case), "://", a non-empty host,
+// and no blank or control byte anywhere.
+bool IsHttpUrl(std::string_view text);
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// Help menu addresses and the browser launch.
+#include "app/help_links.h"
+
+#include <glib.h>
+
+#include "app/clipboard_text.h"
+
+namespace app {
+
+std::string_view HelpLinkURL(THelpLink link) {
+  switch (link) {
+    case THelpLink::hlReleaseNotes:
+      return "https://www.vantrel.example/viewer/release-notes";
+    case THelpLink::hlContactSupport:
+      return "https://www.vantrel.example/contact";
+    case THelpLink::hlX:
+      return "https://www.vantrel.example/x";
+    case THelpLink::hlLegal:
+      return "https://www.vantrel.example/legal";
+  }
+  return {};
+}
+
+bool OpenURLInBrowser(std::string_view url, const std::string& launcher) {
+  if (!IsHttpUrl(url)) return false;
+  std::string address(url);
+  gchar* argv[] = {const_cast<gchar*>(launcher.c_str()), address.data(), nullptr};
+  GError* error = nullptr;
+  const gboolean started = g_spawn_async(
+      nullptr, argv, nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                               G_SPAWN_STDERR_TO_DEV_NULL),
+      nullptr, nullptr, nullptr, &error);
+  if (error) g_error_free(error);
+  return started;
+}
+
+}  // namespace app

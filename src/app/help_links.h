@@ -1,0 +1,26 @@
+// The web addresses of the Help menu, kept in this one place, and the one way the program opens
+// an address in the user's web browser.
+//
+// The addresses lie under the reserved domain vantrel.example until the program has a site of
+// its own; they are deliberately not taken from the UI text table.
+//
+// Main thread (spawning a process is safe from any thread, but the callers are menu commands).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+enum class THelpLink { hlReleaseNotes, hlContactSupport, hlX, hlLegal };
+
+// The address of a Help menu link.
+std::string_view HelpLinkURL(THelpLink link);
+
+// Opens `url` in the user's web browser by starting `launcher` (searched in PATH) with the
+// address as its one argument, without a shell and without waiting for it. Only http and https
+// addresses are opened (see IsHttpUrl); returns false for any other text or when the launcher
+// could not be started. The launcher is xdg-open; tests pass a program of their own.
+bool OpenURLInBrowser(std::string_view url, const std::string& launcher = "xdg-open");
+
+}  // namespace app

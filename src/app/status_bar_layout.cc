@@ -1,0 +1,26 @@
+// Status panel widths and the panel hit test.
+#include "app/status_bar_layout.h"
+
+#include <algorithm>
+
+namespace app {
+
+TStatusPanelWidths LayoutStatusPanelWidths(const TStatusPanelWidths& text_widths, int bar_width,
+                                           int margin) {
+  TStatusPanelWidths widths{};
+  widths[0] = text_widths[0] + margin;
+  widths[2] = text_widths[2] + margin;
+  widths[1] = std::max(0, bar_width - widths[0] - widths[2]);
+  return widths;
+}
+
+int StatusPanelAt(const TStatusPanelWidths& widths, int x) {
+  int sum = 0;
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    sum += widths[i];
+    if (sum > x) return i;
+  }
+  return kStatusPanelCount - 1;
+}
+
+}  // namespace app

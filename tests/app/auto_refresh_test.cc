@@ -1,0 +1,85 @@
+// Auto-refresh: the four choices (and the at-once question) against changes and activations.
+#include "app/auto_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+using M = TAutoRefreshMode;
+using S = TAutoRefreshStep;
+
+TEST(AutoRefreshModeTest, SettingsGiveTheMode) {
+  const struct {
+    bool active, silent, instant;
+    M mode;
+  } cases[] = {
+      {false, false, false, M::armNever},           {false, true, true, M::armNever},
+      {true, false, false, M::armAskWhenActivated}, {true, true, false, M::armSilentWhenActivated},
+      {true, true, true, M::armSilentAtOnce},       {true, false, true, M::armAskAtOnce},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AutoRefreshModeOf(c.active, c.silent, c.instant), c.mode)
+        << c.active << c.silent << c.instant;
+  }
+}
+
+// Runs a script of events ('c' change, 'a' activation, '[' question opens, ']' it closes,
+// 'x' the document is closed or reloaded by hand) and returns the steps of 'c' and 'a'.
+std::vector<S> RunScript(M mode, const std::string& script) {
+  TAutoRefreshState state;
+  std::vector<S> steps;
+  for (char e : script) {
+    switch (e) {
+      case 'c': steps.push_back(state.Changed(mode)); break;
+      case 'a': steps.push_back(state.Activated(mode)); break;
+      case '[': state.AskStarted(); break;
+      case ']': state.AskEnded(); break;
+      case 'x': state.ClearPending(); break;
+    }
+  }
+  return steps;
+}
+
+TEST(AutoRefreshStateTest, Matrix) {
+  const struct {
+    const char* what;
+    M mode;
+    std::string script;
+    std::vector<S> steps;
+  } cases[] = {
+      {"never: nothing, ever", M::armNever, "cca", {S::arsNone, S::arsNone, S::arsNone}},
+      {"needs confirmation: asks once at the next activation", M::armAskWhenActivated, "ccaa",
+       {S::arsNone, S::arsNone, S::arsAsk, S::arsNone}},
+      {"on focus: silent reload at the next activation", M::armSilentWhenActivated, "caa",
+       {S::arsNone, S::arsReload, S::arsNone}},
+      {"always: silent reload at once, each time", M::armSilentAtOnce, "cca",
+       {S::arsReload, S::arsReload, S::arsNone}},
+      {"at-once question", M::armAskAtOnce, "ca", {S::arsAsk, S::arsNone}},
+      {"activation without a change", M::armAskWhenActivated, "a", {S::arsNone}},
+      {"a manual reload drops the waiting change", M::armSilentWhenActivated, "cxa",
+       {S::arsNone, S::arsNone}},
+      {"changes while the question is open are answered by it", M::armAskAtOnce, "c[cc]c",
+       {S::arsAsk, S::arsNone, S::arsNone, S::arsAsk}},
+      {"no activation step while the question is open", M::armAskWhenActivated, "c[a]a",
+       {S::arsNone, S::arsNone, S::arsAsk}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunScript(c.mode, c.script), c.steps) << c.what;
+}
+
+TEST(AutoRefreshStateTest, ActivationFollowsTheModeOfThatMoment) {
+  TAutoRefreshState state;
+  EXPECT_EQ(state.Changed(M::armAskWhenActivated), S::arsNone);
+  EXPECT_TRUE(state.Pending());
+  // Switched to "Never" in the meantime: the waiting change is dropped.
+  EXPECT_EQ(state.Activated(M::armNever), S::arsNone);
+  EXPECT_FALSE(state.Pending());
+  EXPECT_EQ(state.Changed(M::armAskWhenActivated), S::arsNone);
+  EXPECT_EQ(state.Activated(M::armSilentWhenActivated), S::arsReload);
+}
+
+}  // namespace
+}  // namespace app
