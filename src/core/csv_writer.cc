@@ -140,20 +140,23 @@ ExportResult CsvWriter::Run(std::string_view prefix_text) {
   const char* end = text_.data() + text_.size();
   Step step = NextDocument(text_.data());
   while (step.kind == StepKind::kValue && step.p < end) {
-    uint64_t rows_before = rows_;
     const char* next;
-    if (*step.p == '{') {
-      next = Object(step.p, &root, 0);
-    } else if (*step.p == '[') {
-      next = Array(step.p, &root, 0);
+    if (*step.p == '{' || *step.p == '[') {
+      uint64_t rows_before = rows_;
+      next = *step.p == '{' ? Object(step.p, &root, 0) : Array(step.p, &root, 0);
+      if (!next) break;
+      if (rows_ == rows_before) WriteRow();
+      ClearCellsFrom(0);
     } else {
-      // A scalar document is an item of the sequence of documents.
-      next = Value(step.p, 0, [] { return nullptr; }, [&] { return ParentColumn(&root); },
-                   [&] { return root.path.substr(0, root.path.empty() ? 0 : root.path.size() - 1); });
+      // A scalar document has no key path (the statistics only walk objects and arrays), so it
+      // has no cell; it is still read, and text that is no value fails the export.
+      ValueToken token = ScanValueToken(step.p);
+      if (token.kind == ValueKind::kInvalid) {
+        Fail(ExportError::kMalformed, step.p);
+        break;
+      }
+      next = token.end;
     }
-    if (!next) break;
-    if (rows_ == rows_before) WriteRow();
-    ClearCellsFrom(0);
     if (writer_.Failed()) {
       Fail(ExportError::kWriteFailed, next);
       break;

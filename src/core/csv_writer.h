@@ -8,8 +8,9 @@
 // the raw JSON text of each scalar (strings with their quotes and escapes) or nothing: an object
 // fills the cells of its members, each array item writes a row and then empties the cells it
 // filled, so the cells of enclosing objects repeat on every row of a nested array. Every top-level
-// document that wrote no row of its own writes one (JSON Lines of objects: one row per line), and
-// then empties its cells too. Rows end with CR LF.
+// object or array that wrote no row of its own writes one (JSON Lines of objects: one row per
+// line), and then empties its cells too; a top-level scalar has no key path and gives no row. A
+// text without any row writes one empty row. Rows end with CR LF.
 //
 // Cells stay as written unless RFC 4180 would not read them back as one field: a cell with a `"`
 // that does not just enclose it, a raw line break, or a `,` outside a JSON string is written in

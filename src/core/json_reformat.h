@@ -15,7 +15,7 @@
 // comma is supplied.
 //
 // Several top-level documents (JSON Lines, or files loaded together) follow each other directly,
-// except that two scalar documents in a row are separated by CR LF so they cannot run together.
+// except that CR LF sets a scalar document apart from its neighbours so they cannot run together.
 #pragma once
 
 #include <string_view>

@@ -95,11 +95,13 @@ class XmlWriter {
 
 ExportResult XmlWriter::Run() {
   const char* end = text_.data() + text_.size();
-  bool previous_was_scalar = false;
+  bool first = true, previous_was_scalar = false;
   Step step = NextDocument(text_.data());
   while (step.kind == StepKind::kValue && step.p < end) {
     bool scalar = *step.p != '[' && *step.p != '{';
-    if (scalar && previous_was_scalar) writer_.Add("\r\n", 2);
+    // A scalar document is set apart from its neighbours, so that it cannot run into them.
+    if (!first && (scalar || previous_was_scalar)) writer_.Add("\r\n", 2);
+    first = false;
     const char* next = Value(step.p, Name{}, 0);
     writer_.XmlLevel = 0;
     writer_.XmlValueCount = 0;

@@ -14,8 +14,8 @@
 // indentation. The first value of a document starts without a line break, so `{"a":1}` gives
 // `<a>1</a>` CR LF.
 //
-// Several top-level documents follow each other directly, except that two scalar documents in a
-// row are separated by CR LF.
+// Several top-level documents follow each other directly, except that CR LF sets a scalar document
+// apart from its neighbours.
 #pragma once
 
 #include <string_view>

@@ -64,7 +64,9 @@ TEST(ExportCsv, ExactBytes) {
       // Header cells too: a key path with a quote in it.
       {"{'a\"b':1}", {"a\"b"}, "\"\"\"a\\\"\"b\"\"\"\r\n1\r\n"},
       {"[1 2]", {""}, "\"\"\r\n1\r\n2\r\n"},
-      {"1\n2", {""}, "\"\"\r\n1\r\n2\r\n"},
+      // Top-level scalars have no key path (the statistics skip them): no rows of their own.
+      {"1\n{\"a\":2}\n\"x\"", {"a"}, "\"a\"\r\n2\r\n"},
+      {"1\n2", {""}, "\"\"\r\n\r\n"},
   };
   for (const CsvGolden& c : cases) {
     ExportResult result;

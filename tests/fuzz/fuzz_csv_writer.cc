@@ -1,0 +1,37 @@
+// CSV of arbitrary text, with the key paths learnt from the writer's own reports of missing ones:
+// never a NUL byte, and whatever it wrote (complete or not) reads back under RFC 4180 as records
+// of exactly one field per column.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/document_buffer.h"
+#include "base/ordered_dictionary.h"
+#include "core/csv_writer.h"
+#include "core/text_writer.h"
+#include "fuzz_writer_common.h"
+
+using fuzz_writer::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto document =
+      base::DocumentBuffer::FromString(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string_view text = document->view();
+  base::OrderedDictionary key_paths;
+  for (int round = 0; round < 64; ++round) {
+    core::TTextWriter writer;
+    core::ExportResult result = core::WriteCsv(writer, "", key_paths, text);
+    std::string csv = writer.TakeText();
+    Check(csv.find('\0') == std::string::npos);
+    std::vector<size_t> counts;
+    Check(fuzz_writer::CsvFieldCounts(csv, &counts));
+    Check(!counts.empty());
+    size_t columns = key_paths.Count() ? key_paths.Count() : 1;
+    for (size_t count : counts) Check(count == columns);
+    if (result.error != core::ExportError::kMissingKeyPath) break;
+    Check(!key_paths.Contains(result.key));
+    key_paths.Add(result.key);
+  }
+  return 0;
+}
