@@ -268,6 +268,10 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::FormResize() {
+  // The window system confirmed the size PlaceAt asked for: from now on it knows best.
+  const widgets::Rect now = Bounds();
+  if (requested_ && now.width == requested_->width && now.height == requested_->height)
+    requested_.reset();
   LayoutStatusPanels();
   LayoutWelcome();
 }
@@ -462,7 +466,18 @@ void TMainForm::RestorePlacement() {
   const bool read = settings.Load();
   const widgets::Rect stored{settings.Window.Left, settings.Window.Top, settings.Window.Width,
                              settings.Window.Height};
-  SetBounds(RestoredPlacement(stored, !read, PlacementMonitors()));
+  PlaceAt(RestoredPlacement(stored, !read, PlacementMonitors()));
+}
+
+void TMainForm::PlaceAt(const widgets::Rect& bounds) {
+  SetBounds(bounds);
+  requested_ = bounds;
+}
+
+widgets::Rect TMainForm::RequestedBounds() const {
+  const widgets::Rect now = Bounds();
+  // Until the window system confirms the size (FormResize), the request stands.
+  return requested_ ? *requested_ : now;
 }
 
 void TMainForm::SavePlacement() {

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +145,12 @@ class TMainForm : public widgets::Form {
   void RestorePlacement();
   void SavePlacement();
   void LayoutWelcome();
+  // Moves and sizes the window, remembering the bounds until the window system confirms the
+  // size (RequestedBounds).
+  void PlaceAt(const widgets::Rect& bounds);
+  // The bounds last given by PlaceAt until the window system confirms them, then the window's
+  // own: a placement made a moment ago is known before it shows.
+  widgets::Rect RequestedBounds() const;
   void LinkLabelMouseEnter(widgets::Label& sender);
   void LinkLabelMouseLeave(widgets::Label& sender);
 
@@ -183,6 +190,7 @@ class TMainForm : public widgets::Form {
 
   GtkWidget* client_area_ = nullptr;  // holds the welcome page, the label and the tree
   GtkWidget* emblem_ = nullptr;       // the welcome emblem (a drawing area in AllPanel)
+  std::optional<widgets::Rect> requested_;  // set by PlaceAt until FormResize confirms it
   int line1_top_ = 0;
   int line2_top_ = 0;
   bool loading_ = false;

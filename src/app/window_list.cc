@@ -55,15 +55,17 @@ void PlaceNewWindow(TMainForm& window) {
   const auto& list = TWindowList::Windows();
   // The window itself is the last entry; the one before it is the newest other window.
   auto self = std::find(list.begin(), list.end(), &window);
+  // The size the window was just given: the window system may not have confirmed it yet.
+  const widgets::Rect own = window.RequestedBounds();
   if (list.size() < 2 || self == list.begin()) {
-    window.SetBounds(CenteredPlacement(window.Bounds(), monitors));
+    window.PlaceAt(CenteredPlacement(own, monitors));
     return;
   }
   const TMainForm& previous = **(self - 1);
-  const widgets::Rect p = previous.Bounds();
+  const widgets::Rect p = previous.RequestedBounds();
   const int i = MonitorIndexAt(monitors, p.left, p.top);
   const int ppi = monitors.empty() ? 96 : monitors[i >= 0 ? i : 0].PixelsPerInch;
-  window.SetBounds(CascadedPlacement(p, window.Bounds(), ppi));
+  window.PlaceAt(CascadedPlacement(p, own, ppi));
 }
 
 void ShowStatusBarInAllWindows(bool show) {

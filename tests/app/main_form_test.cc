@@ -1,0 +1,447 @@
+// The main window under Xvfb: its menu bar against the table of the menus, the keyboard rules,
+// the welcome page and the settings it takes over, the error dialog of every kind, placement on
+// fake monitors, the window list with cascading, and the end of the program with the last window.
+#include "app/main_form.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/viewer_process.h"
+#include "app/window_list.h"
+#include "base/clock.h"
+#include "core/tick_log.h"
+#include "shell_fixture.h"
+#include "widgets/screen.h"
+
+namespace app_test {
+namespace {
+
+using app::TMainForm;
+using app::TWindowList;
+using widgets::Rect;
+
+// The menu bar as the menus' description gives it, top to bottom: level, name, caption shown,
+// shortcut, shown. A null caption is not compared (the hidden platform menu has none given).
+struct MenuRow {
+  int level;
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+  bool visible;
+};
+
+const MenuRow kExpectedMenu[] = {
+    {0, "FileMacMi", nullptr, "", false},
+    {1, "FileMacAboutMi", "About Vantrel JSON Viewer", "", true},
+    {1, "FileMacCheckForUpdateMi", "Check For Update", "", true},
+    {1, "FileMacSepMi", "", "", true},
+    {1, "FileMacPreferenceMi", "Preferences", "Ctrl+,", true},
+    {0, "FileMi", "File", "", true},
+    {1, "FileNewWindowMi", "New Window", "Ctrl+Shift+N", true},
+    {1, "FileOpenMi", "Open...", "Ctrl+O", true},
+    {1, "FileOpenDirectoryMi", "Open Folder...", "Ctrl+Shift+O", true},
+    {1, "FileOpenURLMi", "Open URL...", "Ctrl+Alt+O", true},
+    {1, "FileOpenFromClipboardMI", "Open Clipboard...", "Ctrl+V", true},
+    {1, "FileOpenRecentMi", "Open Recent", "", true},
+    {1, "MenuItem13", "", "", true},
+    {1, "FileExportDataAsMi", "Export Data As", "", true},
+    {2, "FileExportDataAsJsonMi", "JSON", "", true},
+    {2, "FileExportDataAsMinifiedMi", "Minified JSON", "", true},
+    {2, "FileExportDataAsFormattedMi", "Formated JSON", "", true},
+    {2, "SepMi3", "", "", true},
+    {2, "FileExportDataAsMinifiedXmlMi", "Minified XML", "", true},
+    {2, "FileExportDataAsFormattedXmlMi", "Formatted XML", "", true},
+    {2, "SepMi4", "", "", true},
+    {2, "FileExportDataAsCsvMi", "CSV", "", true},
+    {1, "FileExportSelectionAsMi", "Export Selection As", "", true},
+    {2, "FileExportSelectionAsJsonMi", "JSON", "Ctrl+E", true},
+    {2, "FileExportSelectionAsMinifiedMi", "Minified JSON", "Ctrl+Shift+E", true},
+    {2, "FileExportSelectionAsFormattedMi", "Formatted JSON", "Ctrl+Shift+Alt+E", true},
+    {2, "SepMi1", "", "", true},
+    {2, "FileExportSelectionAsMinifiedXmlMi", "Minified XML", "", true},
+    {2, "FileExportSelectionAsFormattedXmlMi", "Formatted XML", "", true},
+    {2, "SepMi2", "", "", false},
+    {2, "FileExportSelectionAsCsvMi", "CSV", "", false},
+    {1, "FileCloseSepMi", "", "", true},
+    {1, "FileCloseMi", "Close", "Alt+F4", true},
+    {0, "EditMi", "Edit", "", true},
+    {1, "EditFindMi", "Find", "Ctrl+F", true},
+    {1, "EditFindNextMi", "Find Next", "F3", true},
+    {1, "EditFindPrevMi", "Find Previous", "Shift+F3", true},
+    {1, "EditFindSepMi", "", "", true},
+    {1, "EditCopyDataMi", "Copy Data", "Ctrl+D", true},
+    {1, "EditCopyDataAsMi", "Copy Data As", "", true},
+    {2, "EditCopyDataAsMinifiedMi", "Minified Data", "Ctrl+Shift+D", true},
+    {2, "EditCopyDataAsFormattedMi", "Formatted Data", "Ctrl+Shift+Alt+D", true},
+    {1, "EditCopyDataSepMi", "", "", true},
+    {1, "EditCopySelectionNameMi", "Copy Selection Name", "Ctrl+N", true},
+    {1, "EditCopySelectionValueMi", "Copy Selection Value", "Ctrl+C", true},
+    {1, "EditCopySelectionValueAsMi", "Copy Selection Value As", "", true},
+    {2, "EditCopySelectionValueAsMinifiedMi", "Minified Value", "Ctrl+Shift+C", true},
+    {2, "EditCopySelectionValueAsFormattedMi", "Formatted Value", "Ctrl+Shift+Alt+C", true},
+    {1, "Separator1", "", "", true},
+    {1, "EditCopySelectionPathMI", "Copy Selection Path", "Ctrl+P", true},
+    {1, "EditCopySelectionSepMi", "", "", true},
+    {1, "EditPreferenceMi", "Preference", "Ctrl+,", true},
+    {0, "ViewMi", "View", "", true},
+    {1, "ViewEncreaseFontSizeMi", "Increase Font Size", "Ctrl+=", false},
+    {1, "ViewDecreaseFontSizeMi", "Decrease Font Size", "Ctrl+-", false},
+    {1, "ViewDefaultFontSizeMi", "Default Font Size", "Ctrl+0", false},
+    {1, "MenuItem53", "", "", false},
+    {1, "ViewShowHideStatusBarMi", "Hide Status Bar", "", true},
+    {1, "ViewShowHideNodePathMi", "Hide Node Path", "", true},
+    {1, "MenuItem58", "", "", true},
+    {1, "ViewRefreshDataMi", "Refresh Data", "F5", true},
+    {1, "Separator2", "", "", true},
+    {1, "ViewExpandAllMi", "Expand All", "Shift+Alt+Right", true},
+    {1, "ViewExpandNextLevelMi", "Expand Next Level", "Alt+Right", true},
+    {1, "MenuItem59", "", "", false},
+    {1, "ViewCollapseAllMi", "Collapse All", "Shift+Alt+Left", true},
+    {1, "ViewCollapseCurrentLevelMi", "Collapse Current Level", "Alt+Left", true},
+    {0, "HelpMi", "Help", "", true},
+    {1, "HelpCheckForUpdateMi", "Check For Update", "", true},
+    {1, "HelpUpdateAvailableMi", "Update Available", "", false},
+    {1, "HelpReleaseNotesMi", "Release Notes", "", true},
+    {1, "HelpContactSupportMi", "Contact Support", "", true},
+    {1, "HelpTwitterMi", "X", "", true},
+    {1, "MenuItem63", "", "", true},
+    {1, "HelpLegalMi", "Legal", "", true},
+    {1, "HelpAboutMi", "About", "", true},
+};
+
+int LevelOf(const widgets::MainMenuItem* item) {
+  int level = 0;
+  for (const widgets::MainMenuItem* p = item->Parent(); p; p = p->Parent()) ++level;
+  return level;
+}
+
+TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
+  TMainForm* w = app::CreateMainWindow();
+  const auto items = w->MainMenu.AllItems();
+  ASSERT_EQ(items.size(), std::size(kExpectedMenu));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MenuRow& row = kExpectedMenu[i];
+    const widgets::MainMenuItem* item = items[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(item->Name(), row.name);
+    EXPECT_EQ(LevelOf(item), row.level);
+    if (row.caption) EXPECT_EQ(item->Caption(), row.caption);
+    EXPECT_EQ(widgets::ShortCutToText(item->GetShortCut()), row.shortcut);
+    EXPECT_EQ(item->Visible(), row.visible);
+    // Only Find Next and Find Previous start disabled.
+    const std::string name = row.name;
+    EXPECT_EQ(item->Enabled(), name != "EditFindNextMi" && name != "EditFindPrevMi");
+  }
+}
+
+TEST_F(ShellTest, MenuShortcutsRunOnlyItemsThatCanRun) {
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  w->Activate();
+  Pump();
+  GtkWidget* win = w->AllPanel.Widget();  // keys reach the window through any of its parts
+  std::vector<std::string> ran;
+  for (widgets::MainMenuItem* item : w->MainMenu.AllItems())
+    if (item->Items().empty() && !item->IsSeparator() && item->Name() != "FileCloseMi" &&
+        item->Name() != "FileNewWindowMi")
+      item->OnClick = [&ran, item] { ran.push_back(item->Name()); };
+
+  auto press = [&](guint key, int mods) {
+    ran.clear();
+    SendKey(win, key, GdkModifierType(mods));
+    return ran;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{"EditCopyDataMi"});
+  EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK | GDK_SHIFT_MASK), V{"EditCopyDataAsMinifiedMi"});
+  EXPECT_EQ(press(GDK_Right, GDK_MOD1_MASK | GDK_SHIFT_MASK), V{"ViewExpandAllMi"});
+  EXPECT_EQ(press(GDK_Right, GDK_MOD1_MASK), V{"ViewExpandNextLevelMi"});
+  EXPECT_EQ(press(GDK_F5, 0), V{"ViewRefreshDataMi"});
+  // The hidden platform menu's Preferences shares Ctrl+, with Edit > Preference.
+  EXPECT_EQ(press(GDK_comma, GDK_CONTROL_MASK), V{"EditPreferenceMi"});
+  // Hidden items, a disabled menu, a disabled submenu and a removed shortcut do nothing.
+  EXPECT_EQ(press(GDK_equal, GDK_CONTROL_MASK), V{});
+  EXPECT_EQ(press(GDK_0, GDK_CONTROL_MASK), V{});
+  w->Item("EditMi")->SetEnabled(false);
+  EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{});
+  w->Item("EditMi")->SetEnabled(true);
+  w->Item("EditCopyDataAsMi")->SetEnabled(false);
+  EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK | GDK_SHIFT_MASK), V{});
+  EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{"EditCopyDataMi"});
+  w->Item("EditCopyDataMi")->SetVisible(false);
+  EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{});
+  w->Item("EditCopyDataMi")->SetVisible(true);
+  widgets::MainMenuItem* paste = w->Item("FileOpenFromClipboardMI");
+  const widgets::ShortCut ctrl_v = paste->GetShortCut();
+  paste->SetShortCut({});
+  // (With the find box disabled the window itself opens the clipboard, see FormShortCut.)
+  w->Find_edt.SetEnabled(true);
+  EXPECT_EQ(press(GDK_v, GDK_CONTROL_MASK), V{});
+  paste->SetShortCut(ctrl_v);
+  EXPECT_EQ(press(GDK_v, GDK_CONTROL_MASK), V{"FileOpenFromClipboardMI"});
+}
+
+TEST_F(ShellTest, WindowShortcutsComeBeforeTheMenu) {
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  w->Activate();
+  Pump();
+  GtkWidget* win = w->AllPanel.Widget();  // keys reach the window through any of its parts
+  int find_next_menu = 0, next = 0, prev = 0, case_changes = 0;
+  w->Item("EditFindNextMi")->SetEnabled(true);
+  w->Item("EditFindNextMi")->OnClick = [&] { ++find_next_menu; };
+  w->NextFind_btn.OnClick = [&] { ++next; };
+  w->PrevFind_btn.OnClick = [&] { ++prev; };
+  w->CaseSensitivity_tb.OnChange = [&] { ++case_changes; };
+
+  // The welcome page: buttons disabled, F3 is taken and nothing runs.
+  SendKey(win, GDK_F3);
+  SendKey(win, GDK_c, GDK_MOD1_MASK);
+  EXPECT_EQ(find_next_menu + next + prev + case_changes, 0);
+
+  w->NextFind_btn.SetEnabled(true);
+  w->PrevFind_btn.SetEnabled(true);
+  w->CaseSensitivity_tb.SetEnabled(true);
+  SendKey(win, GDK_F3);
+  SendKey(win, GDK_F3, GDK_CONTROL_MASK);
+  SendKey(win, GDK_F3, GDK_SHIFT_MASK);
+  EXPECT_EQ(next, 2);
+  EXPECT_EQ(prev, 1);
+  EXPECT_EQ(find_next_menu, 0);
+  SendKey(win, GDK_c, GDK_MOD1_MASK);
+  EXPECT_EQ(case_changes, 1);
+  EXPECT_TRUE(w->CaseSensitivity_tb.Down());
+
+  // Enter steps only from the find box.
+  SendKey(win, GDK_Return);
+  EXPECT_EQ(next, 2);
+  w->Find_edt.SetEnabled(true);
+  w->Find_edt.SetFocus();
+  Pump();
+  SendKey(w->Find_edt.Widget(), GDK_Return);
+  SendKey(w->Find_edt.Widget(), GDK_Return, GDK_SHIFT_MASK);
+  EXPECT_EQ(next, 3);
+  EXPECT_EQ(prev, 2);
+}
+
+TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
+  TMainForm* w = app::CreateMainWindow();
+  EXPECT_EQ(w->Caption(), "Vantrel JSON Viewer");
+  EXPECT_EQ(w->Main1Label.Caption(), "Welcome to Vantrel JSON Viewer.");
+  EXPECT_EQ(w->Main2Label.Caption(), "Open");
+  EXPECT_EQ(w->Main3Label.Caption(), ", paste or drag and drop .json file here.");
+  EXPECT_TRUE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->OpenURLLabel.Visible());
+  EXPECT_TRUE(w->Find_pnl.Visible());
+  EXPECT_TRUE(w->TopSepLabel.Visible());
+  EXPECT_FALSE(w->Find_edt.Enabled());
+  EXPECT_FALSE(w->CaseSensitivity_tb.Enabled());
+  EXPECT_FALSE(w->Regex_tb.Enabled());
+  EXPECT_FALSE(w->NextFind_btn.Enabled());
+  EXPECT_FALSE(w->FindResult_se.Visible());
+  EXPECT_EQ(w->Find_edt.Placeholder(), "Find");
+  EXPECT_TRUE(w->StatusBarShown);
+  EXPECT_TRUE(w->NodePathShown);
+  EXPECT_TRUE(w->Main_sb.Visible());
+  EXPECT_EQ(w->Provider(), nullptr);
+  // A first run: a new 64-digit ID, Logging 1.
+  const std::string& id = app::Settings().ID;
+  EXPECT_EQ(id.size(), 64u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(app::Settings().Logging, 1);
+  EXPECT_TRUE(TWindowList::Contains(w));
+  EXPECT_EQ(app::FirstMainForm(), w);
+
+  // The welcome lines end a little below the middle; line 2 is centred as one unit.
+  w->Show();
+  Pump(100);
+  const GtkAllocation& panel = w->AllPanel.Widget()->allocation;
+  const int line_height = w->Main1Label.Height();
+  EXPECT_EQ(w->WelcomeLine2Top() + w->Main2Label.Height() + w->Main3Label.Height() + 2,
+            panel.height / 2 + line_height + std::max(w->Main2Label.Height(),
+                                                      w->Main3Label.Height()) + 2);
+  const GtkAllocation& l2 = w->Main2Label.Widget()->allocation;
+  const GtkAllocation& l3 = w->Main3Label.Widget()->allocation;
+  EXPECT_EQ(l3.x, l2.x + l2.width);
+  EXPECT_LE(std::abs((l2.x - panel.x) - (panel.x + panel.width - (l3.x + l3.width))), 1);
+}
+
+TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
+  WriteConfig(R"({"View":{"StatusBar":false,"NodePathStatusBar":false},"Logging":0})");
+  TMainForm* w = app::CreateMainWindow();
+  EXPECT_FALSE(w->StatusBarShown);
+  EXPECT_FALSE(w->Main_sb.Visible());
+  EXPECT_FALSE(w->NodePath_sb.Visible());
+  EXPECT_EQ(w->Item("ViewShowHideStatusBarMi")->Caption(), "Show Status Bar");
+  EXPECT_EQ(w->Item("ViewShowHideNodePathMi")->Caption(), "Show Node Path");
+  // Logging 0 reads as 1 from the window's creation until it is shown.
+  EXPECT_EQ(app::Settings().Logging, 1);
+  w->Show();
+  EXPECT_EQ(app::Settings().Logging, 0);
+  // The broadcasts reach every window.
+  TMainForm* w2 = app::CreateMainWindow();
+  app::ShowStatusBarInAllWindows(true);
+  EXPECT_TRUE(w->Main_sb.Visible());
+  EXPECT_TRUE(w2->Main_sb.Visible());
+  EXPECT_EQ(w2->Item("ViewShowHideStatusBarMi")->Caption(), "Hide Status Bar");
+  app::ShowUpdateAvailable();
+  EXPECT_TRUE(w->Item("HelpUpdateAvailableMi")->Visible());
+  EXPECT_TRUE(w2->Item("HelpUpdateAvailableMi")->Visible());
+}
+
+TEST_F(ShellTest, ErrorDialogForEveryKindIsTimedInTheLog) {
+  using core::TVViewErrorType;
+  TMainForm* w = app::CreateMainWindow();
+  base::ScopedFakeClock clock(1000);
+  // The dialog stays open 250 ms.
+  widgets::SetMessageDialogHook([&](const widgets::MessageDialogRequest& r) -> std::optional<int> {
+    dialogs.push_back(r);
+    clock.AdvanceMs(250);
+    return widgets::mrOk;
+  });
+  const struct {
+    TVViewErrorType kind;
+    const char* text;
+  } cases[] = {
+      {TVViewErrorType::vveFileNotValid, "This file is not valid JSON data."},
+      {TVViewErrorType::vvePasteFromClipboard, "Clipboard string is not a valid JSON"},
+      {TVViewErrorType::vveFilesReadError,
+       "Some files are not in the correct JSON format and cannot be opened as a union."},
+      {TVViewErrorType::vveNoFilesError, "This directory is empty."},
+      {TVViewErrorType::vveCopyToClipBoard, "Error in copying the result to clipboard."},
+      {TVViewErrorType::vveExportToFile, "Error in exporting the result to file."},
+      {TVViewErrorType::vveNone, "Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    dialogs.clear();
+    core::SaveTickLog(false, false);
+    // Through the view's error event, as a failed load reports it.
+    w->View->OnError(w->View.get(), c.kind);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "Error");
+    EXPECT_EQ(dialogs[0].text, c.text);
+    EXPECT_EQ(dialogs[0].type, widgets::MsgDlgType::mtError);
+    EXPECT_EQ(dialogs[0].buttons, widgets::mbOK);
+    EXPECT_EQ(core::TickLogText(),
+              std::string("[{\"Task\":\"Error\",\"Time\":250,\"Message\":\"") + c.text + "\"}]");
+  }
+}
+
+TEST_F(ShellTest, StoredPlacementOnTheSecondMonitorStays) {
+  widgets::SetFakeMonitorsForTesting(
+      {{{0, 0, 800, 600}, 96}, {{800, 0, 1024, 768}, 96}});
+  WriteConfig(R"({"Window":{"Left":900,"Top":40,"Width":700,"Height":500}})");
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  Pump();
+  EXPECT_EQ(w->Bounds(), (Rect{900, 40, 700, 500}));
+}
+
+TEST_F(ShellTest, PlacementThatDoesNotFitFallsBackInsideTheWorkArea) {
+  // 600 x 800 at 150, 150 does not fit a monitor 768 pixels high.
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1024, 768}, 96}});
+  WriteConfig(R"({"Window":{"Left":3000,"Top":40,"Width":700,"Height":500}})");
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  Pump();
+  EXPECT_EQ(w->Bounds(), (Rect{150, 0, 600, 768}));
+}
+
+TEST_F(ShellTest, WithoutConfigTheWindowIsCentred) {
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 96}});
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  Pump();
+  EXPECT_EQ(w->Bounds(), (Rect{340, 112, 600, 800}));
+}
+
+// The window's bounds once the window system has applied them.
+Rect SettledBounds(TMainForm* w, const Rect& expected) {
+  PumpUntil([&] { return w->Bounds() == expected; }, 2000);
+  return w->Bounds();
+}
+
+TEST_F(ShellTest, NewWindowsCascadeFromTheNewestOpenWindow) {
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 96}});
+  WriteConfig(R"({"Window":{"Left":100,"Top":50,"Width":640,"Height":480}})");
+  TMainForm* w1 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w1);
+  // The only window is centred at its stored size.
+  EXPECT_EQ(SettledBounds(w1, {320, 272, 640, 480}), (Rect{320, 272, 640, 480}));
+  TMainForm* w2 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w2);
+  EXPECT_EQ(SettledBounds(w2, {344, 296, 640, 480}), (Rect{344, 296, 640, 480}));
+  TMainForm* w3 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w3);
+  EXPECT_EQ(SettledBounds(w3, {368, 320, 640, 480}), (Rect{368, 320, 640, 480}));
+  // Closing one of several windows saves nothing.
+  std::remove(ConfigFile().c_str());
+  ASSERT_TRUE(w2->Close());
+  struct stat st;
+  EXPECT_NE(stat(ConfigFile().c_str(), &st), 0);
+  EXPECT_FALSE(TWindowList::Contains(w2));
+  EXPECT_EQ(TWindowList::Count(), 2u);
+  WriteConfig(R"({"Window":{"Left":100,"Top":50,"Width":640,"Height":480}})");
+  EXPECT_FALSE(application->Terminated());
+  // W4 follows W3, the newest window still open.
+  TMainForm* w4 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w4);
+  EXPECT_EQ(SettledBounds(w4, {392, 344, 640, 480}), (Rect{392, 344, 640, 480}));
+  EXPECT_EQ(app::FirstMainForm(), w1);
+  EXPECT_EQ(app::LastMainForm(), w4);
+}
+
+TEST_F(ShellTest, ClosingTheLastWindowSavesAndEndsTheProgram) {
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 96}});
+  TMainForm* w1 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w1);
+  TMainForm* w2 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w2);
+  ASSERT_TRUE(w1->Close());
+  EXPECT_FALSE(application->Terminated());
+  const Rect last = w2->Bounds();
+  // Through the menu: File > Close.
+  w2->Item("FileCloseMi")->Click();
+  EXPECT_TRUE(application->Terminated());
+  EXPECT_EQ(TWindowList::Count(), 0u);
+  EXPECT_EQ(app::FirstMainForm(), nullptr);
+  // Config.json holds the last window's placement, readable by its owner only.
+  struct stat st;
+  ASSERT_EQ(stat(ConfigFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(ConfigFile());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"Left\": " + std::to_string(last.left)), std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("\"Width\": " + std::to_string(last.width)), std::string::npos);
+  // Released windows are deleted once no method of theirs runs.
+  application.reset();
+}
+
+TEST_F(ShellTest, NewWindowCommandSavesAndCascades) {
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 96}});
+  TMainForm* w1 = app::CreateMainWindow();
+  app::PlaceNewWindow(*w1);
+  w1->Item("FileNewWindowMi")->Click();
+  ASSERT_EQ(TWindowList::Count(), 2u);
+  TMainForm* w2 = app::LastMainForm();
+  EXPECT_TRUE(w2->Visible());
+  const Rect r1 = w1->Bounds();
+  EXPECT_EQ(w2->Bounds().left, r1.left + 24);
+  EXPECT_EQ(w2->Bounds().top, r1.top + 24);
+  // The placement of the window that asked was saved first.
+  struct stat st;
+  EXPECT_EQ(stat(ConfigFile().c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,233 @@
+// The main window's pure rules: the caption, the error texts, the window's own shortcut table,
+// the placement of a window over any monitor layout, and the command-line reading of start-up.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/form_shortcut.h"
+#include "app/main_form_texts.h"
+#include "app/translation_tools.h"
+#include "app/viewer_program.h"
+#include "app/window_placement.h"
+
+namespace app {
+namespace {
+
+using core::TVViewErrorType;
+using widgets::Rect;
+
+class EnglishTexts : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(TranslateResources("en")); }
+};
+const auto* const kTexts = ::testing::AddGlobalTestEnvironment(new EnglishTexts);
+
+TEST(MainFormCaption, DocumentPartBeforeTheBase) {
+  const std::string base = "Vantrel JSON Viewer";
+  struct Case {
+    std::vector<std::string> names;
+    bool has_provider;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, false, "Vantrel JSON Viewer"},
+      // A provider whose load failed (invalid) shows the base alone, like no provider.
+      {{"/tmp/data.json"}, false, "Vantrel JSON Viewer"},
+      {{}, true, "Vantrel JSON Viewer"},
+      {{"/tmp/data.json"}, true, "data.json - Vantrel JSON Viewer"},
+      {{"data.json"}, true, "data.json - Vantrel JSON Viewer"},
+      {{"C:\\docs\\win.json"}, true, "win.json - Vantrel JSON Viewer"},
+      {{"/a/first.json", "/b/second.json", "/c/third.json"}, true,
+       "first.json, ... - Vantrel JSON Viewer"},
+      {{"/a/first.json", "/b/second.json"}, true, "first.json, ... - Vantrel JSON Viewer"},
+      // A folder starts the caption with its own name, also when given with a trailing '/'.
+      {{"/home/u/logs"}, true, "logs - Vantrel JSON Viewer"},
+      {{"/home/u/logs/"}, true, "logs - Vantrel JSON Viewer"},
+      {{"/home/u/logs/", "/x.json"}, true, "logs, ... - Vantrel JSON Viewer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(MainFormCaption(base, c.has_provider ? &c.names : nullptr), c.expected);
+  }
+}
+
+TEST(ViewErrorText, EveryKindShowsItsEnglishText) {
+  struct Case {
+    TVViewErrorType kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {TVViewErrorType::vveFileNotValid, "This file is not valid JSON data."},
+      // No entry in the embedded texts: the caller's default.
+      {TVViewErrorType::vvePasteFromClipboard, "Clipboard string is not a valid JSON"},
+      {TVViewErrorType::vveFilesReadError,
+       "Some files are not in the correct JSON format and cannot be opened as a union."},
+      {TVViewErrorType::vveNoFilesError, "This directory is empty."},
+      {TVViewErrorType::vveCopyToClipBoard, "Error in copying the result to clipboard."},
+      {TVViewErrorType::vveExportToFile, "Error in exporting the result to file."},
+      {TVViewErrorType::vveNone, "Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ViewErrorText(c.kind), c.text);
+  }
+}
+
+TEST(FormShortCut, DecisionTable) {
+  using A = TFormShortCutAction;
+  using widgets::ssAlt;
+  using widgets::ssCtrl;
+  using widgets::ssShift;
+  TFormShortCutState all;  // every control enabled, the find box focused
+  all.FindEditFocused = true;
+  all.FindEditEnabled = true;
+  all.NextFindEnabled = all.PrevFindEnabled = true;
+  all.CaseSensitivityEnabled = all.RegexEnabled = true;
+  TFormShortCutState none;  // the welcome page: everything disabled, focus elsewhere
+  TFormShortCutState tree = all;
+  tree.FindEditFocused = false;
+  TFormShortCutState pasted = none;  // the find box lost its focus by being disabled
+  pasted.ClipboardItemHasShortCut = false;
+
+  struct Case {
+    const char* what;
+    guint key;
+    widgets::ShiftState shift;
+    TFormShortCutState state;
+    TFormShortCutDecision expected;
+  };
+  const Case cases[] = {
+      {"F3", GDK_F3, 0, all, {A::fsaClickNextFind, true}},
+      {"Shift+F3", GDK_F3, ssShift, all, {A::fsaClickPrevFind, true}},
+      {"Ctrl+F3 is F3", GDK_F3, ssCtrl, tree, {A::fsaClickNextFind, true}},
+      {"Ctrl+Shift+F3 is Shift+F3", GDK_F3, ssCtrl | ssShift, tree, {A::fsaClickPrevFind, true}},
+      // Disabled buttons: the key is still taken, so the menu's Find Next never runs.
+      {"F3, buttons disabled", GDK_F3, 0, none, {A::fsaNone, true}},
+      {"Shift+F3, buttons disabled", GDK_F3, ssShift, none, {A::fsaNone, true}},
+      {"Enter in the find box", GDK_Return, 0, all, {A::fsaClickNextFind, true}},
+      {"Shift+Enter in the find box", GDK_Return, ssShift, all, {A::fsaClickPrevFind, true}},
+      {"Enter in the tree", GDK_Return, 0, tree, {A::fsaNone, false}},
+      {"Alt+C", GDK_c, ssAlt, tree, {A::fsaToggleCaseSensitivity, true}},
+      {"Alt+Shift+C", GDK_c, ssAlt | ssShift, tree, {A::fsaToggleCaseSensitivity, true}},
+      {"Alt+C, no document", GDK_c, ssAlt, none, {A::fsaNone, true}},
+      {"Alt+R", GDK_r, ssAlt, tree, {A::fsaToggleRegex, true}},
+      {"Alt+R, no document", GDK_r, ssAlt, none, {A::fsaNone, true}},
+      // The menu's Copy Selection Value As > Formatted Value keeps its shortcut.
+      {"Ctrl+Shift+Alt+C", GDK_c, ssCtrl | ssShift | ssAlt, tree, {A::fsaNone, false}},
+      {"Ctrl+Alt+R", GDK_r, ssCtrl | ssAlt, tree, {A::fsaNone, false}},
+      {"C alone", GDK_c, 0, tree, {A::fsaNone, false}},
+      {"Ctrl+V, find box disabled, shortcut away", GDK_v, ssCtrl, pasted,
+       {A::fsaLoadFromClipboard, true}},
+      {"Ctrl+V, shortcut in place", GDK_v, ssCtrl, none, {A::fsaNone, false}},
+      {"Ctrl+V, find box enabled", GDK_v, ssCtrl, all, {A::fsaNone, false}},
+      {"V alone", GDK_v, 0, pasted, {A::fsaNone, false}},
+      {"F5", GDK_F5, 0, all, {A::fsaNone, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DecideFormShortCut(widgets::MakeShortCut(c.key, c.shift), c.state), c.expected);
+  }
+}
+
+TEST(ShortCutText, ModifiersInMenuOrder) {
+  using widgets::MakeShortCut;
+  using widgets::ShortCutToText;
+  using widgets::ssAlt;
+  using widgets::ssCtrl;
+  using widgets::ssShift;
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_N, ssCtrl | ssShift)), "Ctrl+Shift+N");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_e, ssCtrl | ssShift | ssAlt)), "Ctrl+Shift+Alt+E");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_Right, ssShift | ssAlt)), "Shift+Alt+Right");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_comma, ssCtrl)), "Ctrl+,");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_equal, ssCtrl)), "Ctrl+=");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_F4, ssAlt)), "Alt+F4");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_KP_Enter)), "Enter");
+  EXPECT_EQ(ShortCutToText({}), "");
+}
+
+// Two monitors side by side, the second one 768 pixels high with a panel of 32 at its top.
+std::vector<TPlacementMonitor> TwoMonitors() {
+  return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}, 96},
+          {{1920, 0, 1024, 768}, {1920, 32, 1024, 736}, 144}};
+}
+
+TEST(WindowPlacement, StoredPlacementKeptOnlyWhenTheWholeWindowFitsOneMonitor) {
+  const auto monitors = TwoMonitors();
+  struct Case {
+    const char* what;
+    Rect stored;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"first monitor", {100, 100, 800, 600}, true},
+      {"top-left corner on the second monitor, fits there", {2000, 50, 900, 700}, true},
+      {"exactly the second monitor", {1920, 0, 1024, 768}, true},
+      {"corner on no monitor", {3000, 100, 800, 600}, false},
+      {"corner above every monitor", {100, -5, 800, 600}, false},
+      {"narrower than 400", {100, 100, 399, 600}, false},
+      {"lower than 400", {100, 100, 800, 399}, false},
+      {"reaches past the right edge", {1500, 100, 800, 600}, false},
+      {"reaches past the bottom of the second monitor", {2000, 100, 800, 700}, false},
+      {"larger than the second monitor", {1920, 0, 1025, 768}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PlacementIsValid(c.stored, monitors), c.valid);
+    EXPECT_EQ(RestoredPlacement(c.stored, false, monitors),
+              (c.valid ? c.stored : Rect{150, 150, 600, 800}));
+  }
+  EXPECT_FALSE(PlacementIsValid({0, 0, 800, 600}, {}));
+}
+
+TEST(WindowPlacement, FallbackIsClampedToTheWorkArea) {
+  // 600 x 800 at 150, 150 does not fit a 768-pixel-high screen.
+  const std::vector<TPlacementMonitor> small = {{{0, 0, 1024, 768}, {0, 24, 1024, 744}, 96}};
+  EXPECT_EQ(FallbackPlacement(small), (Rect{150, 24, 600, 744}));
+  const std::vector<TPlacementMonitor> tiny = {{{0, 0, 500, 400}, {0, 0, 500, 400}, 96}};
+  EXPECT_EQ(FallbackPlacement(tiny), (Rect{0, 0, 500, 400}));
+  EXPECT_EQ(FallbackPlacement(TwoMonitors()), (Rect{150, 150, 600, 800}));
+  // Without a readable settings file the window is centred in the work area.
+  EXPECT_EQ(RestoredPlacement({150, 150, 600, 800}, true, small), (Rect{212, 24, 600, 744}));
+  EXPECT_EQ(RestoredPlacement({2000, 50, 900, 700}, true, TwoMonitors()),
+            (Rect{1982, 50, 900, 700}));
+}
+
+TEST(WindowPlacement, CascadeStepFollowsThePreviousWindowsDensity) {
+  const Rect previous{100, 80, 700, 500};
+  const Rect window{0, 0, 640, 480};
+  EXPECT_EQ(CascadedPlacement(previous, window, 96), (Rect{124, 104, 640, 480}));
+  EXPECT_EQ(CascadedPlacement(previous, window, 144), (Rect{136, 116, 640, 480}));
+  // 24 x 120 / 96 = 30; 24 x 100 / 96 = 25.
+  EXPECT_EQ(CascadedPlacement(previous, window, 120), (Rect{130, 110, 640, 480}));
+  EXPECT_EQ(CascadedPlacement(previous, window, 100), (Rect{125, 105, 640, 480}));
+}
+
+TEST(StartUp, LanguageOptionOfTheToolkit) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(LanguageOption(V{"--lang=de", "x.json"}), "de");
+  EXPECT_EQ(LanguageOption(V{"-l", "fr"}), "fr");
+  EXPECT_EQ(LanguageOption(V{"a.json", "--lang", "it"}), "it");
+  EXPECT_EQ(LanguageOption(V{"--lang"}), std::nullopt);
+  EXPECT_EQ(LanguageOption(V{"a.json"}), std::nullopt);
+}
+
+TEST(StartUp, CommandLineDocumentsNeedAnExistingFirstArgument) {
+  const std::string dir = ::testing::TempDir() + "shell_rules_docs";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  const std::string file = dir + "/a.json";
+  std::ofstream(file) << "{}";
+  using V = std::vector<std::string>;
+  EXPECT_EQ(CommandLineDocuments(V{}), V{});
+  EXPECT_EQ(CommandLineDocuments(V{file, "/no/such"}), (V{file, "/no/such"}));
+  EXPECT_EQ(CommandLineDocuments(V{dir, file}), (V{dir, file}));
+  // A URL or a missing name first opens nothing, also when later names exist.
+  EXPECT_EQ(CommandLineDocuments(V{"https://example.com/a.json", file}), V{});
+  EXPECT_EQ(CommandLineDocuments(V{"/no/such", file}), V{});
+}
+
+}  // namespace
+}  // namespace app
