@@ -19,6 +19,7 @@
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
 #include "app/translation_tools.h"
+#include "app/tree_colors.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
 #include "core/provider.h"
@@ -188,9 +189,9 @@ void TMainForm::FormCreate() {
   // 2.
   ApplySettings();
   // 3. The view, hosting its tree control in the client area. Its find, progress and statistics
-  // events are the find bar's and the status bar's, set where those are built, as is its view
-  // mode (name and value).
+  // events are the find bar's and the status bar's, set where those are built.
   View = std::make_unique<core::TVView>(client_area_);
+  View->ViewMode = core::TVViewMode::vvmNameValue;
   View->ReadClipboardText = [](std::string& text) {
     gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     if (!t) return false;
@@ -394,6 +395,8 @@ void TMainForm::AttachViewer() {
   // 2. - 3. The tree's focus changes reach the node path and the menu states once those are
   // built.
   // 4. The colours of the settings' Style section.
+  if (auto* viewer = dynamic_cast<core::TVViewer*>(Viewer()))
+    ApplyStyleColors(Settings().Style, *viewer);
   // 5.
   Find_pnl.SetVisible(true);
   Regex_tb.SetEnabled(true);

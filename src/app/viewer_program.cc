@@ -12,7 +12,9 @@
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/main_loop.h"
+#include "core/json_format.h"
 #include "core/tick_log.h"
+#include "core/tree/json_viewer.h"
 #include "widgets/application.h"
 
 namespace app {
@@ -46,6 +48,7 @@ class TProgramState {
     // before the settings and the other process-wide objects.
     application.reset();
     process.reset();
+    core::UnregisterJsonFormat();
   }
 };
 
@@ -85,7 +88,8 @@ int RunViewerProgram(int argc, char** argv) {
   gtk_init(&argc, &argv);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   TranslateResources("en");
-  // The JSON classes register in the format registry here (with the JSON tree control).
+  core::RegisterJsonFormat();
+  core::RegisterJsonTreeControl();
 
   // 2. Single-instance set-up ("VantrelSingleInstance") goes here once the hand-over is built.
 

@@ -17,6 +17,7 @@
 #include "app/window_list.h"
 #include "base/clock.h"
 #include "core/tick_log.h"
+#include "core/tree/viewer.h"
 #include "shell_fixture.h"
 #include "widgets/screen.h"
 
@@ -441,6 +442,50 @@ TEST_F(ShellTest, NewWindowCommandSavesAndCascades) {
   // The placement of the window that asked was saved first.
   struct stat st;
   EXPECT_EQ(stat(ConfigFile().c_str(), &st), 0);
+}
+
+TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
+  WriteConfig(R"({"Style":{"ContentEven":1193046,"StringDark":65793,"BrandPrimary":7}})");
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  const std::string file = WriteFile("data.json", R"({"a": [1, 2, {"b": "c"}], "d": true})");
+  ASSERT_TRUE(w->OpenFiles({file}));
+  ASSERT_NE(w->Provider(), nullptr);
+  auto* tree = dynamic_cast<core::TVViewer*>(w->Viewer());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(GTK_WIDGET_VISIBLE(tree->Widget()));
+  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->OpenURLLabel.Visible());
+  EXPECT_EQ(w->Caption(), "data.json - Vantrel JSON Viewer");
+  EXPECT_EQ(process->Title(), "data.json - Vantrel JSON Viewer");
+  EXPECT_TRUE(w->Find_edt.Enabled());
+  EXPECT_TRUE(w->Regex_tb.Enabled());
+  EXPECT_TRUE(w->CaseSensitivity_tb.Enabled());
+  EXPECT_EQ(tree->Store().Root()->ChildCount(), 2u);
+  // The thirty colours come from the Style section, the stored ones and the defaults alike.
+  const app::TVantrelViewerStyleSettings& style = app::Settings().Style;
+  EXPECT_EQ(tree->ContentEvenColor, 1193046);
+  EXPECT_EQ(tree->StringColorDark, 65793);
+  EXPECT_EQ(tree->StringColor, style.String_);
+  EXPECT_EQ(tree->NumberColorDark, style.NumberDark);
+  EXPECT_EQ(tree->CremColorDark, style.CremDark);
+  EXPECT_EQ(tree->FousedLineColor, style.FousedLine);
+  EXPECT_NE(tree->ContentOddColor, 7);
+
+  // A document that fails to load: the error dialog, then the welcome page again.
+  const std::string bad = WriteFile("bad.json", "{\"a\": ");
+  dialogs.clear();
+  EXPECT_FALSE(w->OpenFiles({bad}));
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.");
+  EXPECT_TRUE(w->AllPanel.Visible());
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(tree->Widget()));
+  EXPECT_EQ(w->Caption(), "Vantrel JSON Viewer");
+
+  // Two files make one document; the caption names the first.
+  const std::string second = WriteFile("more.json", "[3]");
+  ASSERT_TRUE(w->OpenFiles({file, second}));
+  EXPECT_EQ(w->Caption(), "data.json, ... - Vantrel JSON Viewer");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "app/window_list.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"
+#include "core/json_format.h"
 #include "core/tick_log.h"
+#include "core/tree/json_viewer.h"
 #include "widgets/screen.h"
 
 namespace app_test {
@@ -26,6 +28,8 @@ class GtkEnvironment : public ::testing::Environment {
     ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run under xvfb-run";
     base::MarkMainThread();
     ASSERT_TRUE(app::TranslateResources("en"));
+    core::RegisterJsonFormat();
+    core::RegisterJsonTreeControl();
   }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
@@ -60,6 +64,12 @@ void ShellTest::TearDown() {
   core::SaveTickLog(false, false);
   core::SetTickLogFolder("");
   std::system(("rm -rf '" + config_folder_ + "'").c_str());
+}
+
+std::string ShellTest::WriteFile(const std::string& name, const std::string& text) const {
+  const std::string path = config_folder_ + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
 }
 
 void ShellTest::WriteConfig(const std::string& text) const {

@@ -25,6 +25,8 @@ class ShellTest : public ::testing::Test {
   const std::string& ConfigFolder() const { return config_folder_; }
   std::string ConfigFile() const { return config_folder_ + "Config.json"; }
   void WriteConfig(const std::string& text) const;
+  // Writes `text` to the file `name` in the test's folder and returns its path.
+  std::string WriteFile(const std::string& name, const std::string& text) const;
 
   // Every message dialog shown, answered with OK.
   std::vector<widgets::MessageDialogRequest> dialogs;
