@@ -33,8 +33,16 @@ class XmlWriter {
  private:
   // An element name: a decoded member name, or none (array items are then numbered).
   struct Name {
+    Name() = default;
+    Name(const char* name, size_t size) : text(name), length(size) {
+      for (size_t i = 0; i < size && plain; ++i) {
+        uint8_t c = static_cast<uint8_t>(name[i]);
+        plain = c >= 0x20 && c != '"' && c != '&' && c != '\'' && c != '<' && c != '>';
+      }
+    }
     const char* text = nullptr;
     size_t length = 0;
+    bool plain = true;  // nothing in it to escape: written as it is in every tag
   };
 
   // Each writes the value at `p` (its first byte) and returns the position just past it, or
@@ -58,7 +66,9 @@ class XmlWriter {
     if (formatted_) writer_.Add("\r\n", 2);
   }
   void TagName(Name name, uint64_t index) {
-    if (name.text) {
+    if (name.plain && name.text) {
+      writer_.Add(name.text, name.length);
+    } else if (name.text) {
       writer_.AddXmlEscaped(name.text, name.length);
     } else {
       char digits[24];
