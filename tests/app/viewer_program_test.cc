@@ -1,0 +1,162 @@
+// The real viewer program under Xvfb, driven from outside with xdotool as a user would: the
+// welcome window with no arguments, a second window from File > New Window, the program going on
+// after one of two windows closes and ending with Config.json written when the last one closes,
+// and a document named on the command line shown in the first window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/file_util.h"
+
+namespace {
+
+// Output of a shell command (stdout), trailing newline kept.
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The visible windows of `pid` whose title matches the regular expression `title`.
+std::vector<std::string> Windows(pid_t pid, const std::string& title) {
+  return Lines(Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" +
+                   title + "' 2>/dev/null"));
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Keys go to the focused window through the X server, as typed.
+void Type(const std::string& window, const std::string& keys) {
+  Run("xdotool windowfocus --sync " + window + " key " + keys);
+}
+
+class ViewerProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ASSERT_TRUE(base::MakeTempDirectory("viewer-program-", &home_).ok());
+  }
+  void TearDown() override {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::system(("rm -rf '" + home_ + "'").c_str());
+  }
+
+  void Start(const std::vector<std::string>& args) {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(VIEWER_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(VIEWER_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+
+  // True once the program ended; its exit status goes to `status`.
+  bool Exited(int* status = nullptr) {
+    if (exited_) return true;
+    int s = 0;
+    if (waitpid(pid_, &s, WNOHANG) == pid_) {
+      exited_ = true;
+      exit_status_ = s;
+    }
+    if (status) *status = exit_status_;
+    return exited_;
+  }
+
+  std::string ConfigFolder() const { return home_ + "/Vantrel/Viewer"; }
+
+  std::string home_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int exit_status_ = 0;
+};
+
+TEST_F(ViewerProgram, WindowsComeAndGoAndTheLastOneEndsTheProgram) {
+  Start({});
+  const std::string title = "^Vantrel JSON Viewer$";
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, title).size() == 1; }));
+  // The configuration folder exists, private to its user.
+  struct stat st;
+  ASSERT_EQ(stat(ConfigFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string first = Windows(pid_, title).front();
+
+  Type(first, "ctrl+shift+n");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, title).size() == 2; }));
+  // New Window saved the placement of the window it was chosen in.
+  EXPECT_EQ(stat((ConfigFolder() + "/Config.json").c_str(), &st), 0);
+
+  Type(first, "alt+F4");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, title).size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(Exited());
+
+  std::remove((ConfigFolder() + "/Config.json").c_str());
+  Type(Windows(pid_, title).front(), "alt+F4");
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(stat((ConfigFolder() + "/Config.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ViewerProgram, CommandLineDocumentOpensInTheFirstWindow) {
+  const std::string file = home_ + "/numbers.json";
+  ASSERT_TRUE(base::WriteFileAtomically(file, "{\"one\": 1, \"two\": [2, 2]}").ok());
+  Start({file});
+  ASSERT_TRUE(WaitFor([&] {
+    return Windows(pid_, "^numbers.json - Vantrel JSON Viewer$").size() == 1;
+  }));
+  Type(Windows(pid_, "numbers.json").front(), "alt+F4");
+  ASSERT_TRUE(WaitFor([&] { return Exited(); }));
+}
+
+TEST_F(ViewerProgram, MissingFirstArgumentOpensNothing) {
+  Start({home_ + "/missing.json"});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  Type(Windows(pid_, "^Vantrel JSON Viewer$").front(), "alt+F4");
+  ASSERT_TRUE(WaitFor([&] { return Exited(); }));
+}
+
+}  // namespace
