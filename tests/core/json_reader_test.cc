@@ -207,6 +207,31 @@ TEST(SkipJsonValueTest, AcceptsExactly501OpenContainers) {
   }
 }
 
+TEST(SkipJsonValueTest, MatchesBracketsAtEveryDepth) {
+  // Containers of alternating kinds, deeper than the 64 levels a block loop keeps at hand, with
+  // siblings after each close; then the same with one close of the wrong kind at each depth.
+  std::string open, close;
+  auto is_object = [](int level) { return level >= 0 && level % 3 == 0; };
+  for (int i = 0; i < 150; ++i) {
+    open += is_object(i) ? "{\"k\":" : "[1,";
+    // The sibling after a close belongs to the parent, a member or an item.
+    close = std::string(is_object(i) ? "}" : "]") + (is_object(i - 1) ? ",\"j\":3" : ",2") + close;
+  }
+  for (const auto& impl : AllImplementations()) {
+    std::string good = "[" + open + "0" + close + "]";
+    ExactText text(good);
+    EXPECT_EQ(text.Offset(impl.skip(text.data())), static_cast<long>(good.size())) << impl.name;
+    for (size_t at = 0; at < good.size(); at += 7) {
+      size_t bracket = good.find_first_of("]}", at);
+      if (bracket == std::string::npos) break;
+      std::string bad = good;
+      bad[bracket] = bad[bracket] == ']' ? '}' : ']';
+      ExactText broken(bad);
+      EXPECT_EQ(impl.skip(broken.data()), nullptr) << impl.name << " at " << bracket;
+    }
+  }
+}
+
 TEST(SkipJsonValueTest, DepthCountsOpenContainersOnly) {
   // Thousands of containers in sequence never count as nesting.
   std::string wide = "[" ;
