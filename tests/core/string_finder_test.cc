@@ -185,6 +185,15 @@ TEST_F(StringFinderTest, BatchesArePacedByTheInterval) {
       std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
+  // Joined on every way out, a failed assertion included.
+  struct Joiner {
+    std::atomic<bool>& flag;
+    std::thread& thread;
+    ~Joiner() {
+      flag = false;
+      thread.join();
+    }
+  } joiner{ticking, ticker};
   std::string text(24 << 20, '.');
   Hits expected;
   for (size_t i = 5; i < text.size(); i += 97) {
@@ -198,7 +207,9 @@ TEST_F(StringFinderTest, BatchesArePacedByTheInterval) {
     request.interval = 100;
     SearchLog log = Search(text, request);
     EXPECT_EQ(log.AllHits(), expected);
-    ASSERT_GE(log.batches.size(), 4u);
+    // The start, the first hit and the final report at least; how many batches come between
+    // depends on how often the ticker ran on a loaded machine, so only their pacing is checked.
+    ASSERT_GE(log.batches.size(), 3u);
     // Every batch after the second (the first hit, sent at once, for a plain search) but the
     // last waited for the interval since the one before.
     if (options != kRegex) {
@@ -212,8 +223,6 @@ TEST_F(StringFinderTest, BatchesArePacedByTheInterval) {
     }
     EXPECT_EQ(log.Final().progress, 1.0);
   }
-  ticking = false;
-  ticker.join();
 }
 
 // Terminated from its own batch handler in the middle of a large text: no hit is added after the
