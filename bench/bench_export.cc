@@ -6,6 +6,8 @@
 //
 // CSV needs the statistics' key paths. They are collected here by a plain walk that records the
 // same leaf key paths in the same order as the statistics thread, timed apart from the export.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +21,13 @@
 #include "core/xml_writer.h"
 
 namespace {
+
+double CpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 class KeyPathWalk {
  public:
@@ -133,6 +142,8 @@ BENCH_COMMAND(export, "export FILE FORMAT [OUT]  (json-min|json-formatted|xml-mi
 
   // The writers only read: they work on the shared document buffer itself, with no copy.
   const std::string_view text = buffer->view();
+  // CPU time beside the wall clock: on a shared machine it shows the writer's own cost.
+  const double cpu_before = CpuSeconds();
   bench::Stopwatch clock;
 
   core::ExportResult result;
@@ -152,11 +163,14 @@ BENCH_COMMAND(export, "export FILE FORMAT [OUT]  (json-min|json-formatted|xml-mi
   uint64_t written = writer->Size();
   bool closed = writer->Close();
   double seconds = clock.Seconds();
+  double cpu_seconds = CpuSeconds() - cpu_before;
 
   extras.push_back({"format", bench::Quote(format)});
   extras.push_back({"ok", result.ok() && closed ? "true" : "false"});
   if (!result.ok()) extras.push_back({"error", bench::Quote(result.Message())});
   extras.push_back({"output_bytes", std::to_string(written)});
+  extras.push_back({"cpu_seconds", std::to_string(cpu_seconds)});
+  extras.push_back({"mb_per_cpu_s", std::to_string(cpu_seconds > 0 ? size / cpu_seconds / 1e6 : 0)});
   extras.push_back({"rss_per_document",
                     std::to_string(bench::PeakRssMb() * 1048576.0 / static_cast<double>(size))});
   bench::Report("export", static_cast<double>(size), seconds, extras);

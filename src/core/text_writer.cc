@@ -204,8 +204,6 @@ void TTextWriter::AddRepeated(char c, size_t count) {
   }
 }
 
-int TTextWriter::LastByte() const { return pos_ > buffer_.get() ? Byte(pos_[-1]) : last_flushed_; }
-
 bool TTextWriter::CancelLastComma() {
   if (pos_ > buffer_.get() && pos_[-1] == ',') {
     --pos_;
@@ -282,7 +280,7 @@ void TTextWriter::AddLineBreakAndIndent() {
   AddRepeated('\t', level);
 }
 
-void TTextWriter::AddXmlIndent() {
+void TTextWriter::AddXmlIndentSlow() {
   const size_t level = ClampedLevel(XmlLevel);
   if (level <= 64 && static_cast<size_t>(end_ - pos_) >= level + 8) {
     const uint64_t tabs = 0x0909090909090909ull;

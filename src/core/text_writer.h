@@ -59,7 +59,9 @@ class TTextWriter {
   void AddRepeated(char c, size_t count);
 
   // The last byte written (0..255), or -1 when nothing was written yet.
-  int LastByte() const;
+  int LastByte() const {
+    return pos_ > buffer_.get() ? static_cast<uint8_t>(pos_[-1]) : last_flushed_;
+  }
   // Takes back the last byte written when it is a comma and it was not flushed explicitly since.
   // Returns whether a comma was removed.
   bool CancelLastComma();
@@ -89,7 +91,10 @@ class TTextWriter {
   // below kBufferSize counts as 0).
   void AddLineBreakAndIndent();
   // XmlLevel TABs (none when XmlLevel is below 0 or not below kBufferSize).
-  void AddXmlIndent();
+  void AddXmlIndent() {
+    if (XmlLevel == 0) return;
+    AddXmlIndentSlow();
+  }
 
   // Indentation depth of formatted JSON, kept by the JSON reformatter.
   int32_t IndentLevel = 0;
@@ -155,6 +160,7 @@ class TTextWriter {
   // The buffer is full: sends all of it but the last byte, which stays for CancelLastComma.
   void Spill();
   void AddLong(const char* bytes, size_t length);
+  void AddXmlIndentSlow();
   // Hands bytes to the target; records the first error.
   void Emit(const char* bytes, size_t length);
 

@@ -96,12 +96,13 @@ constexpr bool IsSimpleJsonEscape(char c) {
 }
 
 template <bool kAllowEscapes>
-inline const char* FindStringEndIf(const char* open) {
+inline const char* FindStringEndIf(const char* open, bool* has_escapes) {
   const char* p = open + 1;
   for (;;) {
     p = FindStringStopByte(p);
     if (*p == '"') return p;
     if (!kAllowEscapes || *p != '\\') return nullptr;  // a control byte, the NUL or an escape
+    *has_escapes = true;
     char c = p[1];
     if (IsSimpleJsonEscape(c)) {
       p += 2;
@@ -125,10 +126,17 @@ inline const char* FindStringEndIf(const char* open) {
 // backslash at all, so its bytes are its value. Both return nullptr for any other string, which
 // the caller then reads with FindJsonStringEnd; where they do return, it is the same quote.
 inline const char* FindCleanStringEnd(const char* open) {
-  return value_token_internal::FindStringEndIf<true>(open);
+  bool has_escapes = false;
+  return value_token_internal::FindStringEndIf<true>(open, &has_escapes);
 }
 inline const char* FindPlainStringEnd(const char* open) {
-  return value_token_internal::FindStringEndIf<false>(open);
+  bool has_escapes = false;
+  return value_token_internal::FindStringEndIf<false>(open, &has_escapes);
+}
+// FindCleanStringEnd that also tells whether the string holds any escape.
+inline const char* FindCleanStringEnd(const char* open, bool* has_escapes) {
+  *has_escapes = false;
+  return value_token_internal::FindStringEndIf<true>(open, has_escapes);
 }
 
 // The end of a number at `p` that is a whole number run in the strict JSON grammar (the byte

@@ -134,8 +134,14 @@ inline const char* XmlWriter::Value(const char* p, Name name, int depth) {
   if (formatted_) ++writer_.XmlValueCount;
   // Most values are strings without escapes, numbers and literals, written as they are.
   if (*p == '"') {
-    if (const char* close = FindPlainStringEnd(p)) {
-      std::string_view text = WithoutTypeMark(p + 1, static_cast<size_t>(close - p - 1));
+    bool escaped;
+    if (const char* close = FindCleanStringEnd(p, &escaped)) {
+      std::string_view text(p + 1, static_cast<size_t>(close - p - 1));
+      if (escaped && !DecodeQuotedString(ValueToken{ValueKind::kString, p, close + 1}, scratch_,
+                                         &text)) {
+        return Fail(ExportError::kMalformed, p);
+      }
+      text = WithoutTypeMark(text.data(), text.size());
       writer_.AddXmlEscaped(text.data(), text.size());
       return close + 1;
     }
@@ -224,11 +230,20 @@ const char* XmlWriter::Object(const char* p, int depth) {
     Name name;
     const char* value_position = nullptr;
     if (*name_at == '"') {
-      // A name without escapes is its bytes.
-      const char* close = FindPlainStringEnd(name_at);
+      bool escaped;
+      const char* close = FindCleanStringEnd(name_at, &escaped);
       const char* colon = close ? SkipJsonBlanks(close + 1) : nullptr;
       if (colon && *colon == ':') {
-        name = Name{name_at + 1, static_cast<size_t>(close - name_at - 1)};
+        std::string_view raw(name_at + 1, static_cast<size_t>(close - name_at - 1));
+        if (escaped) {
+          std::string_view decoded;
+          if (!DecodeQuotedName(raw, scratch_, &decoded)) {
+            return Fail(ExportError::kMalformed, name_at);
+          }
+          decoded_name.assign(decoded);
+          raw = decoded_name;
+        }
+        name = Name{raw.data(), raw.size()};
         value_position = colon + 1;
       }
     }
