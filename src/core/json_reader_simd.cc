@@ -44,25 +44,6 @@ struct BlockMasks {
   uint64_t number_start;  // - 0-9
 };
 
-// The same classes for one vector (16 or 32 bytes), before they are joined into a block.
-struct VectorMasks {
-  uint32_t quote, backslash, zero, colon, comma, open, close, curly, blank, number_part, number_start;
-};
-
-static inline void AddVector(BlockMasks& m, const VectorMasks& v, int shift) {
-  m.quote |= uint64_t{v.quote} << shift;
-  m.backslash |= uint64_t{v.backslash} << shift;
-  m.zero |= uint64_t{v.zero} << shift;
-  m.colon |= uint64_t{v.colon} << shift;
-  m.comma |= uint64_t{v.comma} << shift;
-  m.open |= uint64_t{v.open} << shift;
-  m.close |= uint64_t{v.close} << shift;
-  m.curly |= uint64_t{v.curly} << shift;
-  m.blank |= uint64_t{v.blank} << shift;
-  m.number_part |= uint64_t{v.number_part} << shift;
-  m.number_start |= uint64_t{v.number_start} << shift;
-}
-
 namespace sse2 {
 
 constexpr int kBlock = 16;
@@ -92,30 +73,36 @@ static inline __m128i InRange(__m128i a, char lo, char hi) {
   return _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(a, _mm_set1_epi8(lo)), span), span);
 }
 
-JSON_BLOCK_FN VectorMasks ClassifyVector(const char* at) {
-  __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-  // `{` and `[` differ only in bit 0x20, and so do `}` and `]`.
-  __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  __m128i number_start = _mm_or_si128(InRange(v, '0', '9'), Eq(v, '-'));
-  __m128i number_part = _mm_or_si128(_mm_or_si128(number_start, Eq(folded, 'e')), _mm_or_si128(Eq(v, '+'), Eq(v, '.')));
-  VectorMasks m;
-  m.quote = Bits(Eq(v, '"'));
-  m.backslash = Bits(Eq(v, '\\'));
-  m.zero = Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
-  m.colon = Bits(Eq(v, ':'));
-  m.comma = Bits(Eq(v, ','));
-  m.open = Bits(Eq(folded, '{'));
-  m.close = Bits(Eq(folded, '}'));
-  m.curly = Bits(_mm_slli_epi16(v, 2));  // bit 0x20 moved to each byte's top bit
-  m.blank = Bits(InRange(v, 1, 0x20));
-  m.number_part = Bits(number_part);
-  m.number_start = Bits(number_start);
-  return m;
+static inline uint64_t Join(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return uint64_t{Bits(a)} | uint64_t{Bits(b)} << 16 | uint64_t{Bits(c)} << 32 | uint64_t{Bits(d)} << 48;
 }
 
-static inline BlockMasks Classify(const char* block) {
-  BlockMasks m{};
-  for (int part = 0; part < 4; ++part) AddVector(m, ClassifyVector(block + 16 * part), 16 * part);
+// One class at a time over the four quarters, so that few vectors are live at once.
+JSON_BLOCK_FN BlockMasks Classify(const char* block) {
+  const __m128i* at = reinterpret_cast<const __m128i*>(block);
+  __m128i v[4] = {_mm_load_si128(at), _mm_load_si128(at + 1), _mm_load_si128(at + 2), _mm_load_si128(at + 3)};
+  // `{` and `[` differ only in bit 0x20, and so do `}` and `]`.
+  __m128i f[4];
+  for (int i = 0; i < 4; ++i) f[i] = _mm_or_si128(v[i], _mm_set1_epi8(0x20));
+  BlockMasks m;
+  m.quote = Join(Eq(v[0], '"'), Eq(v[1], '"'), Eq(v[2], '"'), Eq(v[3], '"'));
+  m.backslash = Join(Eq(v[0], '\\'), Eq(v[1], '\\'), Eq(v[2], '\\'), Eq(v[3], '\\'));
+  m.zero = Join(Eq(v[0], 0), Eq(v[1], 0), Eq(v[2], 0), Eq(v[3], 0));
+  m.colon = Join(Eq(v[0], ':'), Eq(v[1], ':'), Eq(v[2], ':'), Eq(v[3], ':'));
+  m.comma = Join(Eq(v[0], ','), Eq(v[1], ','), Eq(v[2], ','), Eq(v[3], ','));
+  m.open = Join(Eq(f[0], '{'), Eq(f[1], '{'), Eq(f[2], '{'), Eq(f[3], '{'));
+  m.close = Join(Eq(f[0], '}'), Eq(f[1], '}'), Eq(f[2], '}'), Eq(f[3], '}'));
+  // Bit 0x20 moved to each byte's top bit.
+  m.curly = Join(_mm_slli_epi16(v[0], 2), _mm_slli_epi16(v[1], 2), _mm_slli_epi16(v[2], 2),
+                 _mm_slli_epi16(v[3], 2));
+  m.blank = Join(InRange(v[0], 1, 0x20), InRange(v[1], 1, 0x20), InRange(v[2], 1, 0x20), InRange(v[3], 1, 0x20));
+  __m128i start[4], more[4];
+  for (int i = 0; i < 4; ++i) {
+    start[i] = _mm_or_si128(InRange(v[i], '0', '9'), Eq(v[i], '-'));
+    more[i] = _mm_or_si128(_mm_or_si128(Eq(v[i], '+'), Eq(v[i], '.')), Eq(f[i], 'e'));
+  }
+  m.number_start = Join(start[0], start[1], start[2], start[3]);
+  m.number_part = m.number_start | Join(more[0], more[1], more[2], more[3]);
   return m;
 }
 
