@@ -10,6 +10,9 @@ function(viewer_add_test name)
     add_test(NAME ${name}
              COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${name}>)
     list(APPEND labels gui)
+    # Real key and pointer events wait on an X server: one GUI test at a time keeps them from
+    # starving each other on a small machine.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
