@@ -1,0 +1,665 @@
+// The statistics walk and the thread that runs it.
+//
+// The walk is one forward pass with an explicit stack of open containers (at most 501, the
+// reader's limit), so the depth of a document never touches the thread's stack. Its costs are
+// per member and item, so the hot path is kept short:
+// - Strings (names and values) end where a 32-byte vector scan says: the closing quote is the
+//   first quote not escaped by an odd run of backslashes, found with bit arithmetic on the
+//   window's masks rather than by stopping at every backslash.
+// - Key paths: a document of records repeats the same few hundred paths millions of times, and
+//   the dictionary would hash and lock for every leaf. The walk keeps a small trie of the paths
+//   it has already added (one node per container prefix, one entry per member name, and per node
+//   the member met last at each position), so a repeated leaf costs one name comparison and no
+//   string is built. Only a path not seen before is assembled in the one path buffer and added to
+//   the dictionary. The trie has a fixed budget of entries; past it the walk goes on without it,
+//   building each key and asking the dictionary (through its own cache).
+//
+// Vector loads read up to 31 bytes past the terminating NUL, which the document buffer's zero
+// padding makes safe.
+#include "core/json_info_thread.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/json_reader.h"
+
+namespace core {
+namespace {
+
+static_assert(base::DocumentBuffer::kPadding >= 32, "string scans load 32 bytes at a time");
+
+// ---------------------------------------------------------------------------------------------
+// Byte helpers
+
+inline bool Is(char c, JsonCharSet set) { return IsJsonCharIn(c, set); }
+
+// The first `[` or `{` at or after p, or nullptr when the NUL comes first. The same raw scan the
+// provider and the CSV writer use between top-level documents (strpbrk stops at the NUL too and is
+// vectorised by the C library).
+const char* NextContainerStartOf(const char* p) { return std::strpbrk(p, "[{"); }
+
+// Blanks and comments (/* */ and // to the end of the line) wherever blanks may stand. Returns
+// the first other byte (possibly the NUL or a `/` that starts a regular expression), or nullptr
+// for a comment cut off by the end of the text.
+const char* SkipCommentsFrom(const char* p) {
+  for (;;) {
+    while (IsJsonBlank(*p)) ++p;
+    if (*p != '/') return p;
+    if (p[1] == '*') {
+      const char* q = p + 2;
+      while (!(q[0] == '*' && q[1] == '/')) {
+        if (*q == '\0') return nullptr;
+        ++q;
+      }
+      p = q + 2;
+    } else if (p[1] == '/') {
+      const char* q = p + 2;
+      while (*q != '\n' && *q != '\r') {
+        if (*q == '\0') return nullptr;
+        ++q;
+      }
+      p = q + 1;
+    } else {
+      return p;
+    }
+  }
+}
+constexpr std::array<bool, 256> MakeSkipStarts() {
+  std::array<bool, 256> t{};
+  for (int c = 1; c <= 0x20; ++c) t[c] = true;
+  t['/'] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kSkipStart = MakeSkipStarts();  // blanks and `/`
+inline const char* SkipBlanksAndComments(const char* p) {
+  if (!kSkipStart[static_cast<uint8_t>(*p)]) return p;  // minified text: one test
+  while (IsJsonBlank(*p)) ++p;
+  return *p == '/' ? SkipCommentsFrom(p) : p;
+}
+
+// `literal` at p followed by a literal-end byte: the position after it, else nullptr.
+inline const char* MatchLiteral(const char* p, const char* literal, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (p[i] != literal[i]) return nullptr;  // the NUL never matches, so this stops there
+  return Is(p[length], kJsonLiteralEnd) ? p + length : nullptr;
+}
+
+// Words (identifier-part runs separated by blanks), then `(`, an optional double-quoted argument
+// without escapes, and everything up to the first `)`: `new Date(1)`, `ObjectId("x")`.
+const char* MatchCallForm(const char* p) {
+  const char* q = p + 1;
+  while (Is(*q, kJsonIdentifierPart)) ++q;
+  q = SkipJsonBlanks(q);
+  while (Is(*q, kJsonIdentifierStart)) {
+    ++q;
+    while (Is(*q, kJsonIdentifierPart)) ++q;
+    q = SkipJsonBlanks(q);
+  }
+  if (*q != '(') return nullptr;
+  q = SkipJsonBlanks(q + 1);
+  if (*q == '"') {
+    ++q;
+    while (*q != '"') {
+      if (*q == '\\' || *q == '\0') return nullptr;
+      ++q;
+    }
+    ++q;
+  }
+  while (*q != ')') {
+    if (*q == '\0') return nullptr;
+    ++q;
+  }
+  return q + 1;
+}
+
+// A slash that starts no comment: up to the closing slash, then on to the first value-end byte
+// (flags and anything else before it belong to the literal).
+const char* MatchRegex(const char* p) {
+  const char* q = p + 1;
+  while (*q != '/') {
+    if (*q == '\0') return nullptr;
+    ++q;
+  }
+  ++q;
+  while (!Is(*q, kJsonValueEnd)) ++q;
+  return q;
+}
+
+// The closing quote of the string that opens at `quote`, or the NUL when it is not closed (also
+// when the NUL follows a backslash, where FindJsonStringEnd gives the backslash; either way the
+// string fails). A quote is escaped when an odd run of backslashes stands before it; within a
+// window the runs are found with one addition per parity instead of a branch per backslash.
+inline const char* FindStringEnd(const char* quote) {
+  constexpr uint64_t kEven = 0x5555555555555555ULL;
+  const __m128i quotes = _mm_set1_epi8('"'), backslashes = _mm_set1_epi8('\\');
+  const __m128i zero = _mm_setzero_si128();
+  const char* p = quote + 1;
+  uint64_t carry = 0;  // byte 0 of the window is escaped
+  for (;; p += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    auto bits = [](__m128i low, __m128i high) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(
+          _mm_movemask_epi8(low) | (_mm_movemask_epi8(high) << 16)));
+    };
+    const uint64_t q = bits(_mm_cmpeq_epi8(a, quotes), _mm_cmpeq_epi8(b, quotes));
+    const uint64_t z = bits(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+    const uint64_t bs = bits(_mm_cmpeq_epi8(a, backslashes), _mm_cmpeq_epi8(b, backslashes));
+    if (!(bs | carry)) {  // the usual window: no escapes to work out
+      if (const uint64_t stops = q | z) return p + __builtin_ctzll(stops);
+      continue;
+    }
+    const uint64_t run = bs & ~carry;  // an escaped backslash escapes nothing
+    const uint64_t starts = run & ~(run << 1);
+    // Adding a run's first bit carries through the run to the byte after it, which is escaped
+    // when the run's length is odd: when it lies at the other parity than the run's start.
+    const uint64_t past_even = (run + (starts & kEven)) & ~run;
+    const uint64_t past_odd = (run + (starts & ~kEven)) & ~run;
+    const uint64_t escaped = carry | (past_even & ~kEven) | (past_odd & kEven);
+    const uint64_t stops = (q & ~escaped) | z;
+    if (stops) return p + __builtin_ctzll(stops);
+    carry = (escaped >> 32) & 1;  // the byte after the window
+  }
+}
+
+// A member name recognised at p: double-quoted names directly, everything else (single quotes,
+// bare names) through ScanJsonMemberName, whose rules these are.
+inline JsonMemberName ReadMemberName(const char* p) {
+  if (*p != '"') return ScanJsonMemberName(p);
+  JsonMemberName name;
+  const char* end = FindStringEnd(p);
+  if (*end != '"') return name;
+  const char* colon = SkipJsonBlanks(end + 1);
+  if (*colon != ':' || end - (p + 1) > INT32_MAX) return name;
+  name.NameStart = p + 1;
+  name.NameLength = static_cast<int32_t>(end - (p + 1));
+  name.ValuePosition = colon + 1;
+  return name;
+}
+
+inline uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key path cache
+
+// The key paths this walk has already added, as a trie of container prefixes. Each node keeps
+// its prefix, so keys are only assembled when one is added. Member names are views into the
+// document, which outlives the walk; their first 16 bytes are also kept inline, so that the usual
+// comparison reads the document only where the walk stands.
+class PathCache {
+ public:
+  struct Node;
+  struct Member {
+    uint64_t head[2] = {0, 0};  // the name's first 16 bytes, zero-filled
+    std::string_view name;
+    Node* child = nullptr;    // prefix + name + "."
+    bool leaf_added = false;  // prefix + name is in the dictionary
+  };
+  struct Node {
+    explicit Node(std::string p) : prefix(std::move(p)) {}
+    const std::string prefix;
+    Node* item_child = nullptr;    // prefix + "."
+    bool items_key_added = false;  // prefix without its last byte is in the dictionary
+    std::vector<Member*> recent;   // the member met last at each position
+    std::unordered_map<std::string_view, Member*> members;
+  };
+
+  // What the cache may hold; past either budget the walk goes on without it. The byte budget
+  // bounds the prefixes of deep documents with long names.
+  static constexpr size_t kEntryBudget = 1 << 16;  // nodes and members together
+  static constexpr size_t kPrefixBudget = 16 << 20;
+  // Positions remembered per node: records rarely have more members than this.
+  static constexpr uint32_t kRecentPositions = 1024;
+
+  PathCache() : root_(NewNode(std::string())) {}
+
+  Node* root() const { return root_; }
+
+  // The member `name` (in the padded document) of `node` met at `position`, created when new;
+  // nullptr past the budget. Records of one shape meet the same name at the same position: one
+  // comparison.
+  Member* FindMember(Node& node, uint32_t position, std::string_view name) {
+    if (position < node.recent.size()) {
+      Member* guess = node.recent[position];
+      if (guess->name.size() == name.size() && SameName(*guess, name)) return guess;
+    }
+    return FindMemberSlow(node, position, name);
+  }
+
+  // The node of a member's object or array value, or nullptr past the budget.
+  Node* ChildOf(const Node& parent, Member& member) {
+    return member.child ? member.child : NewChild(parent, member);
+  }
+  // The node of an array's object and array items, or nullptr past the budget.
+  Node* ItemChildOf(Node& node) {
+    if (!node.item_child) node.item_child = NewNode(node.prefix + '.');
+    return node.item_child;
+  }
+
+ private:
+  // `name` has the member's length.
+  static bool SameName(const Member& member, std::string_view name) {
+    const size_t n = name.size();
+    if (n > 16) return std::memcmp(member.name.data(), name.data(), n) == 0;
+    if (n == 0) return true;
+    // The document's bytes past the name are not the member's zero fill: mask them off.
+    const uint64_t low = Load64(name.data()), high = Load64(name.data() + 8);
+    if (n <= 8) return ((low ^ member.head[0]) & (~uint64_t{0} >> (64 - 8 * n))) == 0;
+    return low == member.head[0] &&
+           ((high ^ member.head[1]) & (~uint64_t{0} >> (128 - 8 * n))) == 0;
+  }
+
+  __attribute__((noinline)) Member* FindMemberSlow(Node& node, uint32_t position,
+                                                   std::string_view name) {
+    Member* member;
+    auto it = node.members.find(name);
+    if (it != node.members.end()) {
+      member = it->second;
+    } else {
+      if (entries_ >= kEntryBudget) return nullptr;
+      ++entries_;
+      member = &members_.emplace_back();
+      member->name = name;
+      std::memcpy(member->head, name.data(), std::min<size_t>(name.size(), 16));
+      node.members.emplace(name, member);
+    }
+    if (position < node.recent.size()) {
+      node.recent[position] = member;
+    } else if (position == node.recent.size() && position < kRecentPositions) {
+      node.recent.push_back(member);
+    }
+    return member;
+  }
+
+  __attribute__((noinline)) Node* NewChild(const Node& parent, Member& member) {
+    std::string prefix;
+    prefix.reserve(parent.prefix.size() + member.name.size() + 1);
+    prefix.append(parent.prefix).append(member.name).push_back('.');
+    return member.child = NewNode(std::move(prefix));
+  }
+
+  Node* NewNode(std::string prefix) {
+    if (entries_ >= kEntryBudget || prefix_bytes_ + prefix.size() > kPrefixBudget) return nullptr;
+    ++entries_;
+    prefix_bytes_ += prefix.size();
+    return &nodes_.emplace_back(std::move(prefix));
+  }
+
+  std::deque<Node> nodes_;  // deques: entries never move, the trie holds plain pointers
+  std::deque<Member> members_;
+  size_t entries_ = 0;
+  size_t prefix_bytes_ = 0;
+  Node* root_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The walk
+
+template <typename StopFn>
+class InfoWalker {
+ public:
+  InfoWalker(base::OrderedDictionary& key_paths, StopFn stopped)
+      : key_paths_(key_paths), stopped_(stopped) {
+  }
+
+  TVJSONInfoResult Run(const char* text) {
+    const char* p = NextContainerStartOf(text);
+    while (p) {
+      Outcome outcome = WalkDocument(p);
+      if (outcome == Outcome::kStopped) return {TVJSONInfoOutcome::kStopped, 0};
+      if (outcome != Outcome::kDone) {
+        return {outcome == Outcome::kTooDeep ? TVJSONInfoOutcome::kTooDeep
+                                             : TVJSONInfoOutcome::kMalformed,
+                static_cast<size_t>(p - text)};
+      }
+      ++counters_.DocumentCount;
+      if (stopped_()) return {TVJSONInfoOutcome::kStopped, 0};
+      p = NextContainerStartOf(p);
+    }
+    return {TVJSONInfoOutcome::kDone, 0};
+  }
+
+  const TVJSONInfoCounters& counters() const { return counters_; }
+
+ private:
+  enum class Outcome { kDone, kStopped, kMalformed, kTooDeep };
+
+  struct Frame {
+    // The container's node; nullptr past the cache's budget, and then for all its descendants
+    // too, so while any such frame is open the innermost one is such a frame.
+    PathCache::Node* node;
+    size_t prefix_length;  // without a node: path_[0, prefix_length) is the prefix
+    uint32_t position;     // members read so far (objects)
+    bool is_object;
+    bool items_key_done;   // arrays: this walk has recorded its scalar items' key
+  };
+
+  // Walks the object or array at p. On kDone p is just past its closing bracket; otherwise it
+  // is where the walk gave up.
+  Outcome WalkDocument(const char*& position) {
+    top_ = stack_.get();
+    path_.clear();
+    *top_ = Frame{cache_.root(), 0, 0, *position == '{', false};
+    const char* p = position + 1;
+    auto fail = [&](const char* at, Outcome outcome = Outcome::kMalformed) {
+      position = at;
+      return outcome;
+    };
+    for (;;) {
+      Frame& frame = *top_;
+      const char* value;
+      if (frame.is_object) {
+        const char* q = SkipBlanksAndComments(p);
+        if (q && *q == ',' && frame.position) q = SkipBlanksAndComments(q + 1);
+        if (!q) return fail(p);
+        p = q;
+        JsonMemberName name;
+        if (*p == '"') {
+          name = ReadMemberName(p);
+        } else if (*p == '}') {
+          if (!Close(p)) return Outcome::kStopped;
+          if (top_ < stack_.get()) return fail(p, Outcome::kDone);
+          continue;
+        } else if (*p != ']' && *p != ',' && *p != '\0') {
+          name = ScanJsonMemberName(p);
+        }
+        if (!name) return fail(p);
+        value = SkipBlanksAndComments(name.ValuePosition);
+        if (!value) return fail(name.ValuePosition);
+        const std::string_view name_text(name.NameStart, static_cast<size_t>(name.NameLength));
+        const char c = *value;
+        if (c == '{' || c == '[') {
+          if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+          PathCache::Member* member = CountMember(frame, name_text);
+          OpenMemberValue(frame, member, name_text, c);
+          p = value + 1;
+          continue;
+        }
+        PathCache::Member* member = CountMember(frame, name_text);
+        if (!member || !member->leaf_added) {
+          RecordMemberLeaf(frame, member, name_text);
+          if (stopped_()) return Outcome::kStopped;
+        }
+      } else {
+        const char* q = SkipBlanksAndComments(p);
+        while (q && *q == ',') q = SkipBlanksAndComments(q + 1);
+        if (!q) return fail(p);
+        value = q;
+        const char c = *value;
+        if (c == ']') {
+          p = value;
+          if (!Close(p)) return Outcome::kStopped;
+          if (top_ < stack_.get()) return fail(p, Outcome::kDone);
+          continue;
+        }
+        if (c == '{' || c == '[') {
+          if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+          ++counters_.KeyCount;
+          OpenItem(frame, c);
+          p = value + 1;
+          continue;
+        }
+        if (c == '}' || c == '\0') return fail(value);
+        ++counters_.KeyCount;
+        if (!frame.items_key_done) {
+          RecordItemLeaf(frame);
+          if (stopped_()) return Outcome::kStopped;
+        }
+      }
+      p = Scalar(value);
+      if (!p) return fail(value);
+      if (stopped_()) return Outcome::kStopped;
+    }
+  }
+
+  bool CanOpen() const { return top_ - stack_.get() + 1 < kMaxJsonDepth; }
+
+  PathCache::Member* CountMember(Frame& frame, std::string_view name) {
+    ++counters_.KeyCount;
+    PathCache::Member* member =
+        frame.node ? cache_.FindMember(*frame.node, frame.position, name) : nullptr;
+    ++frame.position;
+    return member;
+  }
+
+  // The innermost container's prefix. A frame without a node keeps it in path_, which only the
+  // innermost frame may change, and only past that prefix.
+  std::string_view PrefixOf(const Frame& frame) const {
+    return frame.node ? std::string_view(frame.node->prefix)
+                      : std::string_view(path_.data(), frame.prefix_length);
+  }
+
+  // Adds prefix + name: the key of a member whose value is no container.
+  void RecordMemberLeaf(const Frame& frame, PathCache::Member* member, std::string_view name) {
+    const std::string_view prefix = PrefixOf(frame);
+    key_.assign(prefix.data(), prefix.size());
+    key_.append(name);
+    key_paths_.Add(key_, &dictionary_cache_);
+    if (member) member->leaf_added = true;
+  }
+
+  // Adds the key of an array's scalar items (its prefix without the last byte), once per array
+  // walk; the trie remembers it across walks of arrays with the same prefix.
+  void RecordItemLeaf(Frame& frame) {
+    frame.items_key_done = true;
+    if (frame.node && frame.node->items_key_added) return;
+    const std::string_view prefix = PrefixOf(frame);
+    key_paths_.Add(prefix.substr(0, prefix.empty() ? 0 : prefix.size() - 1), &dictionary_cache_);
+    if (frame.node) frame.node->items_key_added = true;
+  }
+
+  // Opens a container without a node: its prefix is the innermost one + `step` + ".".
+  void PushWithoutNode(const Frame& frame, std::string_view step, char bracket) {
+    if (frame.node) {
+      path_.assign(frame.node->prefix);
+    } else {
+      path_.resize(frame.prefix_length);
+    }
+    path_.append(step).push_back('.');
+    Push(bracket, nullptr, path_.size());
+  }
+
+  // `bracket` opens a member value of the innermost object; the depth was checked.
+  void OpenMemberValue(const Frame& frame, PathCache::Member* member, std::string_view name,
+                       char bracket) {
+    if (PathCache::Node* child = member ? cache_.ChildOf(*frame.node, *member) : nullptr) {
+      Push(bracket, child, 0);
+    } else {
+      PushWithoutNode(frame, name, bracket);
+    }
+  }
+
+  // `bracket` opens an item of the innermost array; the depth was checked.
+  void OpenItem(const Frame& frame, char bracket) {
+    if (PathCache::Node* child = frame.node ? cache_.ItemChildOf(*frame.node) : nullptr) {
+      Push(bracket, child, 0);
+    } else {
+      PushWithoutNode(frame, std::string_view(), bracket);
+    }
+  }
+
+  void Push(char bracket, PathCache::Node* node, size_t prefix_length) {
+    static_assert(offsetof(TVJSONInfoCounters, ArrayCount) ==
+                  offsetof(TVJSONInfoCounters, ObjectCount) + sizeof(int64_t));
+    ++(&counters_.ObjectCount)[bracket == '['];  // no branch on the kind of container
+    *++top_ = Frame{node, prefix_length, 0, bracket == '{', false};
+  }
+
+  // `p` is at the closing bracket of the innermost container; moves past it. False when the walk
+  // must stop (a closed container is a value too).
+  bool Close(const char*& p) {
+    --top_;
+    ++p;
+    return !stopped_();
+  }
+
+  // Counts the scalar at p (not a container, blanks already skipped) and returns the position
+  // just past it, or nullptr when no value starts there.
+  const char* Scalar(const char* p) {
+    const char c = *p;
+    if (c == '"') {
+      // Well ahead of the walk: its steps depend on each other and leave the prefetcher behind.
+      __builtin_prefetch(p + 1024);
+      const char* close = FindStringEnd(p);
+      if (*close != '"') return nullptr;
+      ++counters_.StringCount;
+      return close + 1;
+    }
+    if ((c >= '0' && c <= '9') || c == '-') {
+      const char* q = p + 1;
+      while (Is(*q, kJsonNumberPart)) ++q;
+      ++counters_.NumberCount;
+      return q;
+    }
+    return OtherScalar(p);
+  }
+
+  const char* OtherScalar(const char* p) {
+    switch (kJsonTokenClass[static_cast<uint8_t>(*p)]) {
+      case JsonTokenClass::kTrue:
+        if (const char* end = MatchLiteral(p, "true", 4)) {
+          ++counters_.BooleanCount;
+          return end;
+        }
+        return MatchCallForm(p);
+      case JsonTokenClass::kFalse:
+        if (const char* end = MatchLiteral(p, "false", 5)) {
+          ++counters_.BooleanCount;
+          return end;
+        }
+        return MatchCallForm(p);
+      case JsonTokenClass::kNull:
+        if (const char* end = MatchLiteral(p, "null", 4)) {
+          ++counters_.NullCount;
+          return end;
+        }
+        return MatchCallForm(p);
+      case JsonTokenClass::kSingleQuote: {
+        const char* q = p + 1;
+        while (*q != '\'' && static_cast<uint8_t>(*q) > 0x20) ++q;
+        if (*q != '\'') return nullptr;
+        ++counters_.StringCount;
+        return q + 1;
+      }
+      case JsonTokenClass::kIdentifier:
+        return MatchCallForm(p);
+      case JsonTokenClass::kSlash:
+        // Comments were skipped before the value; a cut-off one never reaches here.
+        return p[1] == '\0' ? nullptr : MatchRegex(p);
+      default:
+        return nullptr;
+    }
+  }
+
+  base::OrderedDictionary& key_paths_;
+  StopFn stopped_;
+  base::OrderedDictionary::Cache dictionary_cache_;
+  PathCache cache_;
+  TVJSONInfoCounters counters_;
+  // The open containers, the document's own first; top_ is the innermost (below stack_ once the
+  // document has closed).
+  std::unique_ptr<Frame[]> stack_{new Frame[kMaxJsonDepth]};
+  Frame* top_ = nullptr;
+  std::string path_;  // the prefix of the innermost frame when it has no node
+  std::string key_;   // the key being added
+};
+
+template <typename StopFn>
+TVJSONInfoResult Walk(const char* text, base::OrderedDictionary& key_paths,
+                      TVJSONInfoCounters& counters, StopFn stopped) {
+  counters = TVJSONInfoCounters{};
+  try {
+    InfoWalker<StopFn> walker(key_paths, stopped);
+    TVJSONInfoResult result = walker.Run(text);
+    counters = walker.counters();
+    return result;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return {TVJSONInfoOutcome::kFailed, 0};
+}
+
+std::atomic<uint64_t> g_next_run_id{1};
+
+}  // namespace
+
+TVJSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
+                              TVJSONInfoCounters& counters, const std::atomic<bool>* stop) {
+  if (stop) {
+    return Walk(text.data(), key_paths, counters,
+                [stop] { return stop->load(std::memory_order_relaxed); });
+  }
+  return Walk(text.data(), key_paths, counters, [] { return false; });
+}
+
+std::shared_ptr<TVJSONInfoThread> TVJSONInfoThread::Create(
+    base::DocumentBufferPtr text, Event on_terminate,
+    std::shared_ptr<base::OrderedDictionary> key_paths, Event on_done,
+    std::shared_ptr<base::ThreadSink> sink) {
+  if (!key_paths) key_paths = std::make_shared<base::OrderedDictionary>();
+  if (!sink) sink = base::ThreadSink::Create();
+  std::shared_ptr<TVJSONInfoThread> thread(
+      new TVJSONInfoThread(std::move(text), std::move(on_terminate), std::move(key_paths),
+                           std::move(on_done), std::move(sink)));
+  if (!thread->Start()) return nullptr;
+  return thread;
+}
+
+TVJSONInfoThread::TVJSONInfoThread(base::DocumentBufferPtr text, Event on_terminate,
+                                   std::shared_ptr<base::OrderedDictionary> key_paths,
+                                   Event on_done, std::shared_ptr<base::ThreadSink> sink)
+    : base::Thread(std::move(sink)),
+      run_id_(g_next_run_id.fetch_add(1, std::memory_order_relaxed)),
+      text_(std::move(text)),
+      key_paths_(std::move(key_paths)),
+      on_done_(std::move(on_done)),
+      on_terminate_(std::move(on_terminate)) {}
+
+TVJSONInfoResult TVJSONInfoThread::Result() const {
+  TVJSONInfoOutcome outcome = outcome_.load(std::memory_order_acquire);
+  return {outcome, outcome == TVJSONInfoOutcome::kRunning ? 0 : error_offset_};
+}
+
+TVJSONInfoCounters TVJSONInfoThread::Counters() const {
+  if (outcome_.load(std::memory_order_acquire) == TVJSONInfoOutcome::kRunning) return {};
+  return counters_;
+}
+
+void TVJSONInfoThread::Execute() {
+  TVJSONInfoResult result{TVJSONInfoOutcome::kDone, 0};
+  if (text_) result = Walk(text_->data(), *key_paths_, counters_, [this] { return Terminated(); });
+  if (result.Outcome == TVJSONInfoOutcome::kDone && Terminated())
+    result.Outcome = TVJSONInfoOutcome::kStopped;
+  error_offset_ = result.ErrorOffset;
+  outcome_.store(result.Outcome, std::memory_order_release);
+  if (result.Outcome != TVJSONInfoOutcome::kDone) return;
+  // Stop() runs on the main thread like this closure, so testing the flag here, not only before
+  // posting, is what guarantees that a stopped run never reports done.
+  Synchronize([this] {
+    if (!Terminated() && on_done_) on_done_(*this);
+  });
+}
+
+void TVJSONInfoThread::OnTerminate() {
+  if (on_terminate_) on_terminate_(*this);
+}
+
+}  // namespace core
