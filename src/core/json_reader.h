@@ -173,7 +173,7 @@ inline char* SkipJsonBlanks(char* p) {
 const char* SkipJsonBlanksAndComments(const char* p);
 
 // The tables above are compile-time constants; this only picks the fastest block kernel this
-// processor runs (SSE2 or AVX2). Safe to call any number of times from any thread; the routines
+// processor runs (SSE2, AVX2 or AVX-512). Safe to call any number of times from any thread; the routines
 // below pick the kernel themselves on first use, so calling it is optional.
 void InitJsonCharClasses();
 

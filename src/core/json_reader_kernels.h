@@ -9,7 +9,7 @@
 namespace core::json_kernels {
 
 struct Kernel {
-  const char* name;  // "sse2" or "avx2"
+  const char* name;  // "sse2", "avx2" or "avx512"
   const char* (*skip_value)(const char* position);         // SkipJsonValue, position not nullptr
   const char* (*find_string_end)(const char* opening_quote);  // FindJsonStringEnd, not nullptr
   // skip_value that also adds to *handoffs the number of times its block loop met text it leaves
@@ -19,9 +19,11 @@ struct Kernel {
 
 // SSE2 is part of x86-64, so this kernel always runs.
 const Kernel& Sse2Kernel();
-// nullptr when the processor (or the compiler) lacks AVX2.
+// nullptr when the processor lacks AVX2 (with BMI2 and carry-less multiplication).
 const Kernel* Avx2Kernel();
-// The kernel the public routines use: AVX2 when available, else SSE2. Thread-safe.
+// nullptr when the processor lacks that and AVX-512 F and BW.
+const Kernel* Avx512Kernel();
+// The kernel the public routines use: the widest of the three the processor runs. Thread-safe.
 const Kernel& ActiveKernel();
 
 }  // namespace core::json_kernels

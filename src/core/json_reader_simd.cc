@@ -1,9 +1,9 @@
-// The SSE2 and AVX2 builds of the reader's byte loops, and the choice between them.
+// The SSE2, AVX2 and AVX-512 builds of the reader's byte loops, and the choice between them.
 //
 // The loop itself lives in json_reader_kernel.inc and is included once per kernel, each time in a
-// namespace of its own; the AVX2 copy sits in a target region so it runs only where the processor
-// has AVX2. Every header is included before that region, so no inline function of a header is
-// ever compiled for AVX2 and shared with the baseline code.
+// namespace of its own; the AVX2 and AVX-512 copies sit in target regions, so they run only where
+// the processor has those instructions. Every header is included before those regions, so no
+// inline function of a header is ever compiled for them and shared with the baseline code.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -203,6 +203,74 @@ static inline uint64_t PrefixXor(uint64_t x) {
 #pragma GCC pop_options
 #endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,pclmul"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx2,bmi,bmi2,pclmul")
+#endif
+
+// AVX-512 compares give the 64-bit masks of a whole block directly. The string and blank loops
+// keep 32-byte vectors: their stretches are short.
+namespace avx512 {
+
+constexpr int kBlock = 32;
+
+JSON_BLOCK_FN uint32_t StopMask(const char* block) {
+  __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+  __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))),
+                                 _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(stop));
+}
+
+JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
+  __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+  __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(1));
+  __m256i limit = _mm256_set1_epi8(0x1F);
+  __m256i blank = _mm256_cmpeq_epi8(_mm256_max_epu8(shifted, limit), limit);
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(blank));
+}
+
+static inline uint64_t Eq(__m512i a, char c) { return _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(c)); }
+// Bytes from lo to hi (unsigned).
+static inline uint64_t InRange(__m512i a, char lo, char hi) {
+  return _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, _mm512_set1_epi8(lo)), _mm512_set1_epi8(static_cast<char>(hi - lo)));
+}
+
+JSON_BLOCK_FN BlockMasks Classify(const char* block) {
+  __m512i v = _mm512_load_si512(block);
+  __m512i folded = _mm512_or_si512(v, _mm512_set1_epi8(0x20));
+  BlockMasks m;
+  m.quote = Eq(v, '"');
+  m.backslash = Eq(v, '\\');
+  m.zero = _mm512_testn_epi8_mask(v, v);
+  m.colon = Eq(v, ':');
+  m.comma = Eq(v, ',');
+  m.open = Eq(folded, '{');
+  m.close = Eq(folded, '}');
+  m.curly = _mm512_test_epi8_mask(v, _mm512_set1_epi8(0x20));
+  m.blank = InRange(v, 1, 0x20);
+  m.number_start = InRange(v, '0', '9') | Eq(v, '-');
+  m.number_part = m.number_start | Eq(v, '+') | Eq(v, '.') | Eq(folded, 'e');
+  return m;
+}
+
+static inline uint64_t PrefixXor(uint64_t x) {
+  __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
+}
+
+#include "core/json_reader_kernel.inc"
+
+}  // namespace avx512
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
+
 const Kernel& Sse2Kernel() {
   static constexpr Kernel kernel{"sse2", sse2::SkipValueImpl, sse2::FindStringEndImpl,
                                  sse2::SkipValueTraced};
@@ -218,8 +286,16 @@ const Kernel* Avx2Kernel() {
   return usable ? &kernel : nullptr;
 }
 
+const Kernel* Avx512Kernel() {
+  static constexpr Kernel kernel{"avx512", avx512::SkipValueImpl, avx512::FindStringEndImpl,
+                                 avx512::SkipValueTraced};
+  __builtin_cpu_init();
+  bool usable = Avx2Kernel() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return usable ? &kernel : nullptr;
+}
+
 const Kernel& ActiveKernel() {
-  static const Kernel& active = Avx2Kernel() ? *Avx2Kernel() : Sse2Kernel();
+  static const Kernel& active = Avx512Kernel() ? *Avx512Kernel() : Avx2Kernel() ? *Avx2Kernel() : Sse2Kernel();
   return active;
 }
 

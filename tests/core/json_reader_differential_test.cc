@@ -21,7 +21,8 @@ using testing_util::GuardedPage;
 
 std::vector<const json_kernels::Kernel*> Kernels() {
   std::vector<const json_kernels::Kernel*> kernels = {&json_kernels::Sse2Kernel()};
-  if (const auto* avx2 = json_kernels::Avx2Kernel()) kernels.push_back(avx2);
+  for (const auto* kernel : {json_kernels::Avx2Kernel(), json_kernels::Avx512Kernel()})
+    if (kernel) kernels.push_back(kernel);
   return kernels;
 }
 

@@ -31,8 +31,8 @@ std::vector<Implementation> AllImplementations() {
       {"reference", reference::SkipJsonValue, reference::FindJsonStringEnd},
       {"sse2", json_kernels::Sse2Kernel().skip_value, json_kernels::Sse2Kernel().find_string_end},
   };
-  if (const auto* avx2 = json_kernels::Avx2Kernel())
-    all.push_back({"avx2", avx2->skip_value, avx2->find_string_end});
+  for (const auto* kernel : {json_kernels::Avx2Kernel(), json_kernels::Avx512Kernel()})
+    if (kernel) all.push_back({kernel->name, kernel->skip_value, kernel->find_string_end});
   return all;
 }
 
@@ -639,10 +639,11 @@ TEST(JsonKernelTest, PicksTheWidestKernelTheProcessorRuns) {
   InitJsonCharClasses();
   InitJsonCharClasses();
   const auto& active = json_kernels::ActiveKernel();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("pclmul"))
-    EXPECT_STREQ(active.name, "avx2");
-  else
-    EXPECT_STREQ(active.name, "sse2");
+  bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("pclmul");
+  bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  EXPECT_STREQ(active.name, avx512 ? "avx512" : avx2 ? "avx2" : "sse2");
+  EXPECT_EQ(json_kernels::Avx2Kernel() != nullptr, avx2);
+  EXPECT_EQ(json_kernels::Avx512Kernel() != nullptr, avx512);
   std::printf("active reader kernel: %s\n", active.name);
 }
 

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* want = reference::FindJsonStringEnd(begin);
   fuzz::Check(core::FindJsonStringEnd(begin) == want);
   fuzz::Check(core::json_kernels::Sse2Kernel().find_string_end(begin) == want);
-  if (const auto* avx2 = core::json_kernels::Avx2Kernel()) fuzz::Check(avx2->find_string_end(begin) == want);
+  for (const auto* kernel : {core::json_kernels::Avx2Kernel(), core::json_kernels::Avx512Kernel()})
+    if (kernel) fuzz::Check(kernel->find_string_end(begin) == want);
   fuzz::Check(*want == '"' || *want == '\0' || (*want == '\\' && want[1] == '\0'));
   return 0;
 }

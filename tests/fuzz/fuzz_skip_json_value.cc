@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* begin = text.data();
   const char* end = begin + text.text_length();
 
-  const core::json_kernels::Kernel* kernels[] = {&core::json_kernels::Sse2Kernel(),
-                                                 core::json_kernels::Avx2Kernel()};
+  const core::json_kernels::Kernel* kernels[] = {&core::json_kernels::Sse2Kernel(), core::json_kernels::Avx2Kernel(),
+                                                 core::json_kernels::Avx512Kernel()};
   // Starts inside the text only: past its NUL there is no text to read.
   size_t length = text.text_length();
   size_t starts[] = {0, 1, 2, length / 2, length};
