@@ -58,6 +58,25 @@ class CellGeometry : public MatchGeometry {
   std::optional<std::string> cell_, label_, value_;
 };
 
+// `text` with a line break inserted after every `width` characters of a line (a character is a
+// byte that does not continue a UTF-8 sequence).
+std::string BreakLongLines(std::string_view text, size_t width) {
+  std::string out;
+  out.reserve(text.size() + text.size() / width + 1);
+  size_t column = 0;
+  for (char ch : text) {
+    const bool continuation = (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+    if (ch == '\n') {
+      column = 0;
+    } else if (!continuation && column++ == width) {
+      out += '\n';
+      column = 1;
+    }
+    out += ch;
+  }
+  return out;
+}
+
 bool AnyResultIn(std::span<const uint64_t> results, const std::array<TVNodeTexts::Span, 2>& spans) {
   for (const TVNodeTexts::Span& span : spans) {
     if (span.begin >= span.end) continue;
@@ -105,9 +124,12 @@ std::string TVJSONViewer::CellText(Node* node) const {
 std::string TVJSONViewer::TooltipText(Node* node) const {
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data || !node || node->IsRoot()) return {};
-  std::string_view value = node->Data().Value(*data);
-  if (value.size() <= kMaxTooltipBytes) return std::string(value);
-  size_t cut = kMaxTooltipBytes;
+  const std::string_view value = node->Data().Value(*data);
+  size_t cut = std::min(value.size(), kMaxTooltipBytes);
+  size_t lines = 0;
+  for (size_t i = 0; i < cut; ++i)
+    if (value[i] == '\n' && ++lines == kMaxTooltipLines) cut = i;
+  if (cut == value.size()) return std::string(value);
   while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
   std::string text(value.substr(0, cut));
   text += "...";
@@ -241,7 +263,7 @@ gboolean TVJSONViewer::OnQueryTooltip(int x, int y, gboolean keyboard, GtkToolti
   const std::string text = TooltipText(node);
   if (text.empty()) return FALSE;
   std::string shown;
-  widgets::SanitizeUtf8(text, shown);
+  widgets::SanitizeUtf8(BreakLongLines(text, kTooltipLineChars), shown);
   gtk_tooltip_set_text(tooltip, shown.c_str());
   // The tip stays while the pointer is on the same row and is asked again on another.
   const Rect r = RowRect(node);

@@ -29,8 +29,13 @@ namespace core {
 
 class TVJSONViewer : public TVViewer {
  public:
-  // The longest part of a value a tooltip shows; a longer value ends in "...".
+  // The longest part of a value a tooltip shows; a longer value ends in "...". A tooltip also
+  // stops after kMaxTooltipLines lines and shows lines of at most kTooltipLineChars characters
+  // (longer ones are broken for the display): a window taller or wider than 32767 pixels cannot
+  // be made, and laying out one very long line costs seconds.
   static constexpr size_t kMaxTooltipBytes = 64 * 1024;
+  static constexpr size_t kMaxTooltipLines = 1000;
+  static constexpr size_t kTooltipLineChars = 120;
 
   // Builds the control packed into `owner` (nullptr: the caller packs Widget()) and runs its
   // second construction phase. The class registry's factory for vfJSON.
@@ -43,7 +48,7 @@ class TVJSONViewer : public TVViewer {
   // The cell text as the text hook gives it: at most kMaxCellBytes bytes of it, raw.
   std::string CellText(Node* node) const;
   // The tooltip of `node`: its raw value text, cut after kMaxTooltipBytes (at a character
-  // boundary) with "..." appended; empty when the node has no value text.
+  // boundary) or kMaxTooltipLines lines with "..." appended; empty when the node has no value.
   std::string TooltipText(Node* node) const;
 
   // Level of the node that last got the focus (0 for a top-level node) and its parent (the root

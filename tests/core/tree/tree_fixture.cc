@@ -145,6 +145,11 @@ void TreeFixture::Find(const std::string& value, core::TVStringFinderOptions opt
 
 void Screenshot(const std::string& name) {
   if (!std::getenv("VIEWER_SCREENSHOTS")) return;
+  // Settings changed without a repaint (a view mode) show only after one.
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    gtk_widget_queue_draw(GTK_WIDGET(l->data));
+  g_list_free(tops);
   gdk_flush();
   widgets_test::Pump(50);
   const std::string cmd = "import -window root /tmp/tree-" + name + ".png";

@@ -1,0 +1,359 @@
+// What the JSON tree paints, checked on its pixels: row backgrounds by visible row, the three view
+// modes with the value-kind colours, the dark twins, search matches (the current one by the
+// view's current result), the horizontal follow-up of a match, the 2048-byte cap, tree lines
+// around the focused node, tooltips, and a level of ten million rows.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/tree/cell_text.h"
+#include "core/tree/tree_fixture.h"
+#include "widgets/gtk_environment.h"
+#include "widgets/theme.h"
+
+namespace tree_test {
+namespace {
+
+using core::Node;
+using core::TVViewMode;
+using widgets::Rect;
+namespace c = colors;
+
+// Where a cell's text lies in a row: from the cell's left edge to the row's end.
+Rect CellArea(TreeFixture& t, int64_t row, int level) {
+  const Rect r = t.RowRect(row);
+  return {t.CellX(level), r.top, r.width - t.CellX(level), r.height};
+}
+
+TEST(PaintingTest, RowBackgroundsFollowVisibleRows) {
+  TreeFixture t;
+  ASSERT_TRUE(t.Load(R"([{"x": 1, "y": 2}, 3, 4])"));
+  ASSERT_TRUE(t.tree().SetExpanded(t.Node({0}), true));
+  Snapshot shot(t.tree());
+  const int x = shot.width() - 3;
+  // Rows read even, odd, even, odd, even from the top, whatever their depth.
+  const widgets::TColor expected[] = {c::kEven, c::kOdd, c::kEven, c::kOdd, c::kEven};
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(shot.At(x, t.RowY(row)), expected[row]) << row;
+
+  // Equal colours: every row gets it. clNone: the widget's own background.
+  t.tree().ContentOddColor = c::kEven;
+  EXPECT_EQ(Snapshot(t.tree()).At(x, t.RowY(1)), c::kEven);
+  t.tree().ContentEvenColor = t.tree().ContentOddColor = widgets::clNone;
+  EXPECT_EQ(Snapshot(t.tree()).At(x, t.RowY(1)), t.tree().BackgroundColor());
+}
+
+class ModesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(t.Load(R"({"s": "str", "n": 12, "b": true, "z": null, "o": {"k": 1}, "q": 'x'})"));
+  }
+  // Pixels of `color` in the text cell of row `row` (a top-level node).
+  int Ink(int64_t row, widgets::TColor color) {
+    Snapshot shot(t.tree());
+    return shot.Count(CellArea(t, row, 0), color, 40);
+  }
+  TreeFixture t;
+};
+
+TEST_F(ModesTest, NameValueColoursTheValueByKind) {
+  t.view().ViewMode = TVViewMode::vvmNameValue;
+  const struct {
+    int row;
+    widgets::TColor value;
+  } rows[] = {{0, c::kString}, {1, c::kNumber}, {2, c::kBoolean},
+              {3, c::kBoolean}, {4, c::kObject}, {5, c::kTextHigh}};
+  const widgets::TColor kinds[] = {c::kString, c::kNumber, c::kBoolean, c::kObject};
+  for (const auto& r : rows) {
+    EXPECT_GT(Ink(r.row, c::kTextHigh), 0) << r.row;  // the label
+    for (widgets::TColor kind : kinds)
+      if (kind == r.value)
+        EXPECT_GT(Ink(r.row, kind), 0) << r.row;
+      else
+        EXPECT_EQ(Ink(r.row, kind), 0) << r.row << " " << std::hex << kind;
+  }
+  // An expanded object shows only its label.
+  ASSERT_TRUE(t.tree().SetExpanded(t.Node({4}), true));
+  EXPECT_EQ(Ink(4, c::kObject), 0);
+  Screenshot("mode-name-value");
+}
+
+TEST_F(ModesTest, SimpleDrawsInTheTextColourAndColouredInTheKindsColour) {
+  t.view().ViewMode = TVViewMode::vvmSimple;
+  EXPECT_EQ(Ink(1, c::kNumber), 0);
+  EXPECT_GT(Ink(1, t.tree().TextColor()), 0);
+  Screenshot("mode-simple");
+  t.view().ViewMode = TVViewMode::vvmSimpleColored;
+  EXPECT_GT(Ink(1, c::kNumber), 0);
+  EXPECT_GT(Ink(0, c::kString), 0);
+  EXPECT_EQ(Ink(1, c::kTextHigh), 0);
+  Screenshot("mode-simple-colored");
+}
+
+TEST_F(ModesTest, DarkThemeTakesTheDarkTwins) {
+  widgets::SetThemeColorsForTesting(widgets::ThemeColors{0x202020, 0xE8E8E8});
+  ASSERT_TRUE(widgets::IsDarkTheme());
+  t.view().ViewMode = TVViewMode::vvmNameValue;
+  t.tree().SetFocusedNode(nullptr);
+  Snapshot shot(t.tree());
+  const int x = shot.width() - 3;
+  EXPECT_EQ(shot.At(x, t.RowY(0)), c::kEvenDark);
+  EXPECT_EQ(shot.At(x, t.RowY(1)), c::kOddDark);
+  EXPECT_GT(shot.Count(CellArea(t, 1, 0), c::kNumberDark, 40), 0);
+  EXPECT_EQ(shot.Count(CellArea(t, 1, 0), c::kNumber, 40), 0);
+  EXPECT_GT(shot.Count(CellArea(t, 1, 0), c::kTextHighDark, 40), 0);
+  EXPECT_GT(shot.Count(CellArea(t, 0, 0), c::kStringDark, 40), 0);
+  t.Find("12");
+  Snapshot found(t.tree());
+  EXPECT_GT(found.Count(CellArea(t, 1, 0), c::kFocusedDark, 0), 0);
+  EXPECT_EQ(found.Count(CellArea(t, 1, 0), c::kFocused, 0), 0);
+  Screenshot("dark-theme");
+  widgets::SetThemeColorsForTesting(std::nullopt);
+}
+
+// x-extents of the runs of `color` in a row's cell, left to right.
+std::vector<std::pair<int, int>> Runs(const Snapshot& shot, const Rect& cell, widgets::TColor color) {
+  std::vector<std::pair<int, int>> runs;
+  const int y = cell.top + 2;  // above the glyphs, where only the fills show
+  for (int x = cell.left; x < cell.right(); ++x) {
+    if (shot.At(x, y) != color) continue;
+    if (!runs.empty() && runs.back().second == x)
+      runs.back().second = x + 1;
+    else
+      runs.push_back({x, x + 1});
+  }
+  return runs;
+}
+
+TEST(PaintingTest, CurrentMatchIsTheViewsCurrentResult) {
+  TreeFixture t;
+  ASSERT_TRUE(t.Load(R"({"alpha": "abc abc", "beta": "xabcx"})"));
+  t.view().ViewMode = TVViewMode::vvmNameValue;
+  t.Find("abc");
+  ASSERT_EQ(t.view().FindCount(), 3);
+  ASSERT_EQ(t.view().FindResultIndex(), 0);
+  t.tree().SetFocusedNode(nullptr);  // no selection over the fills
+  auto check = [&](int current_row, int current_run) {
+    Snapshot shot(t.tree());
+    for (int row = 0; row < 2; ++row) {
+      const auto focused = Runs(shot, CellArea(t, row, 0), c::kFocused);
+      const auto normal = Runs(shot, CellArea(t, row, 0), c::kMatch);
+      if (row != current_row) {
+        EXPECT_TRUE(focused.empty()) << row;
+        EXPECT_EQ(normal.size(), row == 0 ? 2u : 1u) << row;
+        continue;
+      }
+      ASSERT_EQ(focused.size(), 1u) << row;
+      if (row == 0) {
+        ASSERT_EQ(normal.size(), 1u);
+        // The current match is the first or the second "abc" of alpha's value.
+        if (current_run == 0)
+          EXPECT_LT(focused[0].first, normal[0].first);
+        else
+          EXPECT_GT(focused[0].first, normal[0].first);
+      }
+    }
+  };
+  check(0, 0);
+  t.view().FindNext();
+  check(0, 1);
+  t.view().FindNext();
+  check(1, 0);
+}
+
+TEST(PaintingTest, SeparatorIsNeverHighlighted) {
+  TreeFixture t;
+  ASSERT_TRUE(t.Load(R"({"k": "v"})"));
+  t.Find(":");
+  ASSERT_EQ(t.view().FindCount(), 1);
+  t.tree().SetFocusedNode(nullptr);
+  Snapshot shot(t.tree());
+  EXPECT_EQ(shot.Count(t.RowRect(0), c::kFocused, 0), 0);
+  EXPECT_EQ(shot.Count(t.RowRect(0), c::kMatch, 0), 0);
+}
+
+TEST(PaintingTest, CurrentMatchIsScrolledIntoViewHorizontally) {
+  TreeFixture t(500, 300);
+  // Two long values: the first match lies far to the right, the second at the left.
+  const std::string pad(1500, 'x');
+  ASSERT_TRUE(t.Load("{\"far\": \"" + pad + "MATCH\", \"near\": \"MATCH" + pad + "\"}"));
+  t.Find("MATCH", core::vsfoCaseSensitive);
+  ASSERT_EQ(t.view().FindCount(), 2);
+  widgets_test::PumpUntil([&] { return t.tree().HorizontalOffset() > 0; });
+  widgets_test::Pump(30);
+  EXPECT_GT(t.tree().HorizontalOffset(), 1000);
+  EXPECT_FALSE(t.tree().KeepMatchVisible());  // the scroll ends the follow-up
+  {
+    Snapshot shot(t.tree());
+    EXPECT_GT(shot.Count(t.RowRect(0), c::kFocused, 0), 0);
+  }
+  Screenshot("match-far-right");
+  // The next match lies left of the view: back to the left.
+  t.view().FindNext();
+  widgets_test::PumpUntil([&] { return t.tree().HorizontalOffset() < 100; });
+  EXPECT_LT(t.tree().HorizontalOffset(), 100);
+  Snapshot shot(t.tree());
+  EXPECT_GT(shot.Count(t.RowRect(1), c::kFocused, 0), 0);
+}
+
+TEST(PaintingTest, SelectNodeCentresAndThenKeepsTheMatchVisible) {
+  TreeFixture t;
+  std::string doc = "[";
+  for (int i = 0; i < 200; ++i) doc += i ? ",1" : "1";
+  ASSERT_TRUE(t.Load(doc + "]"));
+  t.tree().SelectNode(t.Node({150}));
+  EXPECT_EQ(t.tree().FocusedNode(), t.Node({150}));
+  const int64_t page = t.tree().PageRows();
+  EXPECT_EQ(t.tree().TopRow(), 150 - (page - 1) / 2);
+  EXPECT_TRUE(t.tree().KeepMatchVisible());
+  t.tree().SetTopRow(0);
+  EXPECT_FALSE(t.tree().KeepMatchVisible());
+  t.tree().SelectNode(nullptr);
+  EXPECT_EQ(t.tree().FocusedNode(), t.Node({150}));
+}
+
+TEST(PaintingTest, LongValuesAreCutAndMatchesBehindTheCutShowOnTheMark) {
+  TreeFixture t(600, 300);
+  const std::string big(3'000'000, 'v');
+  ASSERT_TRUE(t.Load("{\"big\": \"" + big + "\", \"x\": 1}"));
+  t.view().ViewMode = TVViewMode::vvmNameValue;
+  EXPECT_EQ(t.tree().CellText(t.Node({0})).size(), core::kMaxCellBytes);
+  // The scroll range covers the drawn text only.
+  Snapshot first(t.tree());
+  GtkAdjustment* h = t.tree().HorizontalAdjustment();
+  EXPECT_LT(gtk_adjustment_get_upper(h), 2100 * 12);
+  // A match a megabyte into the value: shown on the cut mark, as the current one.
+  const std::string doc = "{\"big\": \"" + big.substr(0, 1'000'000) + "FIND" + big + "\"}";
+  ASSERT_TRUE(t.Load(doc));
+  t.Find("FIND", core::vsfoCaseSensitive);
+  ASSERT_EQ(t.view().FindCount(), 1);
+  widgets_test::PumpUntil([&] { return t.tree().HorizontalOffset() > 0; });
+  t.tree().SetFocusedNode(nullptr);
+  Snapshot shot(t.tree());
+  EXPECT_EQ(Runs(shot, t.RowRect(0), c::kFocused).size(), 1u);
+  Screenshot("cut-mark");
+}
+
+TEST(PaintingTest, TreeLinesOfTheFocusedBranch) {
+  TreeFixture t;
+  ASSERT_TRUE(t.Load(R"({"a": {"x": 1, "y": 2, "z": 3}, "b": 1, "c": 2})"));
+  ASSERT_TRUE(t.tree().SetExpanded(t.Node({0}), true));
+  // Rows: a, a.x, a.y, a.z, b, c. Level-1 lines run at ButtonX(1), level-0 lines at ButtonX(0).
+  t.tree().SetFocusedNode(t.Node({0, 1}));
+  EXPECT_EQ(t.tree().FocusedLevel(), 1u);
+  EXPECT_EQ(t.tree().FocusedParent(), t.Node({0}));
+  {
+    Snapshot shot(t.tree());
+    EXPECT_EQ(shot.At(t.ButtonX(1), t.RowTop(1) + 2), c::kMedium);
+    EXPECT_EQ(shot.At(t.ButtonX(1), t.RowTop(3) + 2), c::kMedium);
+    EXPECT_EQ(shot.At(t.ButtonX(0), t.RowTop(4) + 2), c::kLines);
+    EXPECT_EQ(shot.At(t.ButtonX(0), t.RowTop(2) + 2), c::kLines);
+  }
+  // A top-level focus: the top-level lines take the medium colour, the others do not.
+  t.tree().SetFocusedNode(t.Node({1}));
+  EXPECT_EQ(t.tree().FocusedParent(), t.store().Root());
+  Snapshot shot(t.tree());
+  EXPECT_EQ(shot.At(t.ButtonX(0), t.RowTop(4) + 2), c::kMedium);
+  EXPECT_EQ(shot.At(t.ButtonX(0), t.RowTop(2) + 2), c::kMedium);
+  EXPECT_EQ(shot.At(t.ButtonX(1), t.RowTop(2) + 2), c::kLines);
+}
+
+// The shown tooltip's text, or "" when none is shown.
+std::string ShownTooltip() {
+  std::string text;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!GTK_WIDGET_VISIBLE(w) || g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") != 0) continue;
+    std::vector<GtkWidget*> todo{w};
+    while (!todo.empty()) {
+      GtkWidget* widget = todo.back();
+      todo.pop_back();
+      if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
+      if (GTK_IS_CONTAINER(widget)) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
+        g_list_free(kids);
+      }
+    }
+  }
+  g_list_free(tops);
+  return text;
+}
+
+TEST(PaintingTest, TooltipShowsTheRawValueUpTo64KiB) {
+  g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
+               20, nullptr);
+  TreeFixture t;
+  const std::string big(100000, 'w');
+  std::string lines = "[";
+  for (int i = 0; i < 3000; ++i) lines += "\n1,";
+  ASSERT_TRUE(t.Load("{\"short\": \"a\\u0041 <b>x</b>\", \"obj\": {\"k\": [1, 2]}, \"big\": \"" +
+                     big + "\", \"lines\": " + lines + "2]}"));
+  EXPECT_EQ(t.tree().TooltipText(t.Node({0})), "\"a\\u0041 <b>x</b>\"");
+  EXPECT_EQ(t.tree().TooltipText(t.Node({1})), "{\"k\": [1, 2]}");
+  const std::string tip = t.tree().TooltipText(t.Node({2}));
+  EXPECT_EQ(tip.size(), core::TVJSONViewer::kMaxTooltipBytes + 3);
+  EXPECT_EQ(tip.substr(tip.size() - 4), "w...");
+  // Many short lines stop after the line cap.
+  const std::string tall = t.tree().TooltipText(t.Node({3}));
+  EXPECT_EQ(std::count(tall.begin(), tall.end(), '\n'), 999);
+  EXPECT_EQ(tall.substr(tall.size() - 6), "\n1,...");
+
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(t.area()->window, &ox, &oy);
+  // Real pointer motion, so GTK's own tooltip machinery asks the tree; the pointer moves a pixel
+  // now and then, less often than the tooltip delay, as a resting hand does.
+  auto hover = [&](int x, int y, const std::string& expected) {
+    int jitter = 0;
+    return widgets_test::PumpUntil(
+        [&] {
+          gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(),
+                                   ox + x + jitter, oy + y);
+          jitter ^= 1;
+          widgets_test::PumpUntil([&] { return ShownTooltip() == expected; }, 150);
+          return ShownTooltip() == expected;
+        },
+        10000);
+  };
+  // Plain text: the markup-like bytes show as they are.
+  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(0), "\"a\\u0041 <b>x</b>\"")) << ShownTooltip();
+  Screenshot("tooltip");
+  // A long line is shown broken into lines of 120 characters.
+  std::string broken;
+  for (size_t i = 0; i < tip.size(); i += 120) broken += (i ? "\n" : "") + tip.substr(i, 120);
+  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(2), broken)) << ShownTooltip().size();
+  Screenshot("tooltip-long");
+}
+
+TEST(PaintingTest, TenMillionTopLevelRows) {
+  TreeFixture t;
+  const uint32_t count = 10'000'000;
+  std::string doc;
+  doc.reserve(count * 2 + 2);
+  doc += '[';
+  for (uint32_t i = 0; i < count; ++i) doc += i ? ",7" : "7";
+  doc += ']';
+  ASSERT_TRUE(t.Load(doc));
+  doc.clear();
+  doc.shrink_to_fit();
+  ASSERT_EQ(t.store().VisibleRowCount(), count);
+  widgets_test::SendKey(t.area(), GDK_End);
+  Node* last = t.tree().FocusedNode();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Index(), count - 1);
+  EXPECT_EQ(t.tree().TopRow(), count - t.tree().PageRows());
+  EXPECT_EQ(t.tree().CellText(last), "[9999999]  : 7");
+  const auto start = std::chrono::steady_clock::now();
+  Snapshot shot(t.tree());
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  RecordProperty("paint_ms_at_end", static_cast<int>(ms));
+  EXPECT_GT(shot.Count(t.RowRect(t.store().RowOf(last)), t.tree().TextColor(), 40), 0);
+  Screenshot("ten-million");
+}
+
+}  // namespace
+}  // namespace tree_test
