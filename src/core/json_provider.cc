@@ -66,7 +66,9 @@ bool IsNonEmptyContainer(const char* p) {
   return *p != ']' && *p != '}';
 }
 
-TVJSONProvider::TVJSONProvider() { SetFormat(TVFormat::vfJSON); }
+TVJSONProvider::TVJSONProvider() : key_paths_(std::make_shared<base::OrderedDictionary>()) {
+  SetFormat(TVFormat::vfJSON);
+}
 
 TVJSONProvider::~TVJSONProvider() { Close(); }
 

@@ -6,6 +6,11 @@
 // A buffer that holds several top-level values (JSON Lines, concatenated documents, the parts of
 // a multi-file load) is listed with one top-level node per value: sequence mode.
 //
+// After every load a statistics thread (TVJSONInfoThread) walks the new buffer; its counters and
+// key paths (the CSV columns) are taken over on the main thread when it is done. Each run fills a
+// dictionary of its own and reports through a sink of its own, which StopMoreInfo detaches, so a
+// stopped run's late events are dropped and never reach a provider that has gone.
+//
 // Threads: main thread only.
 #pragma once
 
@@ -13,9 +18,20 @@
 #include <memory>
 #include <string>
 
+#include "base/ordered_dictionary.h"
+#include "base/thread.h"
+#include "core/json_info_thread.h"
 #include "core/provider.h"
 
 namespace core {
+
+// Where the statistics of the current document stand.
+enum class TVJSONInfoState {
+  kNone,     // no statistics: nothing loaded, or stopped
+  kRunning,  // the thread walks the buffer
+  kDone,     // counters and key paths complete (MoreInfoIsAvailable)
+  kFailed,   // the walk ended without them (text it cannot read, too deep, no thread)
+};
 
 class TVJSONProvider : public TVProvider {
  public:
@@ -34,7 +50,43 @@ class TVJSONProvider : public TVProvider {
   // path, so files anywhere below a loaded folder belong to the document.
   bool Contains(const std::string& file_name) const override;
 
+  // --- Copy and export -------------------------------------------------------------------------
+  // The root's text is the whole buffer; any other node's its value.
+  bool IsLarger(const Node* node, int32_t mib) const override;
+  // By format and text format: vfJSON vtfSimple writes the value's bytes as they are; vtfMinified
+  // and vtfFormatted reformat it; vfXML writes the declaration line and CR LF, then minified
+  // (vtfSimple, vtfMinified) or formatted XML; vfCSV writes the columns of KeyPaths() under the
+  // node's key-path prefix, only once the statistics are complete and hold a key path. Ends with
+  // an "Export" timing record once a file name was chosen in the save dialog (before that the
+  // timer is only stopped).
+  TVExportStatus Export(TTextWriter& writer, Node* node, TVFormat format, TVTextFormat text_format,
+                        bool is_copy) override;
+  // A CSV export needs complete statistics: refused while they run, and when they could not be
+  // collected.
+  std::string ExportRefusal(const Node* node, TVFormat format) const override;
+
+  // --- Statistics ------------------------------------------------------------------------------
+  // Stops the current run and starts a new one over the current buffer (an empty one too).
+  void StartMoreInfo() override;
+  // Stops the current run without waiting; its events are dropped. Forgets the counters and key
+  // paths: MoreInfoIsAvailable() turns false.
+  void StopMoreInfo() override;
+  TVJSONInfoState InfoState() const { return info_state_; }
+  // How the last run ended (kRunning while one runs or none ran).
+  const TVJSONInfoResult& InfoResult() const { return info_result_; }
+  // The eight counters, complete while MoreInfoIsAvailable(); zero otherwise.
+  const TVJSONInfoCounters& Counters() const { return counters_; }
+  // The distinct leaf key paths in first-seen order; complete while MoreInfoIsAvailable(), empty
+  // otherwise. Never null.
+  std::shared_ptr<const base::OrderedDictionary> KeyPaths() const { return key_paths_; }
+
  protected:
+  std::string ExportNodePath(const Node* node) const override;
+  // The statistics thread's events, on the main thread; a sender that is not the current run is
+  // ignored.
+  void InfoDone(const TVJSONInfoThread& sender);
+  void InfoTerminated(const TVJSONInfoThread& sender);
+
   bool BeginLoad(int32_t file_count, int64_t total_size) override;
   bool BeginFile(const std::string& file_name) override;
   bool AddData(std::unique_ptr<base::DocumentBuffer> part, bool allow_assign) override;
@@ -48,6 +100,16 @@ class TVJSONProvider : public TVProvider {
   // A multi-part buffer being assembled; published as the document buffer by EndLoad.
   std::unique_ptr<base::DocumentBuffer> assembly_;
   int64_t write_pos_ = 0;
+
+  // Statistics, main thread only. The run is told apart by its id; its sink is detached when it
+  // is stopped or replaced.
+  std::shared_ptr<TVJSONInfoThread> info_thread_;
+  std::shared_ptr<base::ThreadSink> info_sink_;
+  uint64_t info_run_id_ = 0;
+  TVJSONInfoState info_state_ = TVJSONInfoState::kNone;
+  TVJSONInfoResult info_result_;
+  TVJSONInfoCounters counters_;
+  std::shared_ptr<const base::OrderedDictionary> key_paths_;
 };
 
 // The first '[' or '{' at or after `p`; nullptr when a NUL comes first or `p` is nullptr.

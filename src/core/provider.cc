@@ -100,6 +100,10 @@ void TVProvider::DoExportProgress() {
 void TVProvider::DoError(TVViewErrorType kind) {
   if (!View || View->Stopped()) return;
   if (View->OnError) View->OnError(View, kind);
+  // A failed copy or export leaves the document as it was: only a failed load closes it.
+  if (kind == TVViewErrorType::vveCopyToClipBoard || kind == TVViewErrorType::vveExportToFile) {
+    return;
+  }
   View->Close();
 }
 

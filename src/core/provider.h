@@ -11,6 +11,13 @@
 // the view with the load's error kind (and the view then closes the document). A file that cannot
 // be read completely (read error, not a regular file, changed size) fails the load: a document is
 // never shown silently truncated.
+//
+// Copy and export turn a node's value, or the whole document (the root node), into text on the
+// clipboard or in a file. The generic part lives here (size limits, confirmation, save dialog and
+// proposed name, the writer over memory or a file, error reporting); the format part (Export,
+// IsLarger) is the subclass's. Whatever needs the user goes through ExportUi. A failed copy or
+// export reports vveCopyToClipBoard or vveExportToFile and leaves the document open; a failed
+// export never leaves a partial file behind, and output is never cut short and reported as done.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +27,25 @@
 #include <vector>
 
 #include "base/document_buffer.h"
+#include "core/export_result.h"
 #include "core/types.h"
 
 namespace core {
 
 class TVView;
 class ITreeControl;
+class IExportUi;
 class Node;
+class TTextWriter;
+
+// What one run of Export did.
+struct TVExportStatus {
+  // Output went to the writer: a node and a handled format (and, for CSV, the statistics).
+  bool Written = false;
+  // Why a writer stopped, or the writer's target failed; ok() when the output is complete.
+  ExportResult Result;
+  bool ok() const { return Result.ok(); }
+};
 
 class TVProvider {
  public:
@@ -57,6 +76,44 @@ class TVProvider {
 
   // Scans and adds the direct children of `node` (the root for the top level).
   virtual bool InitChildren(Node* node) = 0;
+
+  // --- Copy and export (main thread) ------------------------------------------------------------
+  // A copy of more than this many MiB (of 2^20 bytes) does nothing; of more than kCopyConfirmMiB
+  // it asks first. Files have no limit.
+  static constexpr int32_t kCopyRefuseMiB = 128;
+  static constexpr int32_t kCopyConfirmMiB = 20;
+
+  // Where copies and exports ask the user and put their text. Set by whoever shows the document
+  // (the tree control's window); without it copies and exports do nothing.
+  std::shared_ptr<IExportUi> ExportUi;
+
+  // Copies the text of `node` (the store's root: the whole document) to the clipboard. Nothing
+  // happens, and the answer is false, for nullptr, above kCopyRefuseMiB, when a copy above
+  // kCopyConfirmMiB is not confirmed, or when the document changed while the question was open.
+  // A string value is copied without its enclosing quotes (escapes as written). A failure is
+  // reported as vveCopyToClipBoard. True when the text reached the clipboard.
+  bool CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_format);
+  // Asks for a file name (proposing one made from the document's name, the node's path and the
+  // text format) and writes the text of `node` into that file. Does nothing for nullptr, for
+  // vfNone and vfUnknown, when the view is stopped, when the dialog is cancelled or the document
+  // changed while it was open, and when ExportRefusal names a reason (told to the user; no file
+  // is created). A failure is reported as vveExportToFile and the partial file removed. True
+  // when the file was written completely.
+  bool ExportToFile(Node* node, TVFormat format, TVTextFormat text_format);
+  // True when the text of `node` is longer than `mib` x 2^20 bytes; false for nullptr.
+  virtual bool IsLarger(const Node* node, int32_t mib) const = 0;
+  // Writes the text of `node` in `format` and `text_format` to `writer` and flushes it. A
+  // nullptr node or an unhandled format writes nothing. Does not close the writer.
+  virtual TVExportStatus Export(TTextWriter& writer, Node* node, TVFormat format,
+                                TVTextFormat text_format, bool is_copy) = 0;
+  // Why a copy or export of `node` in `format` cannot run now, as a message for the user; empty
+  // when it can. The base refuses nothing.
+  virtual std::string ExportRefusal(const Node* node, TVFormat format) const;
+  // What went wrong in the last failed copy or export, for the window's message ("" after a
+  // success).
+  const std::string& LastExportError() const { return last_export_error_; }
+  // The file last chosen in the save dialog; "" before the first export to a file.
+  const std::string& SaveFileName() const { return save_file_name_; }
 
   // --- Statistics ------------------------------------------------------------------------------
   virtual void StartMoreInfo() {}
@@ -94,7 +151,11 @@ class TVProvider {
   void DoLoadProgress(int64_t size, int64_t read);
   void DoScanProgress(double percent);
   void DoExportProgress();
+  // Reports `kind` to the view. A load's error then closes the document; a copy's or an
+  // export's leaves it open.
   void DoError(TVViewErrorType kind);
+  // The display path of `node` for export file names (the subclass's notation); "" by default.
+  virtual std::string ExportNodePath(const Node* node) const;
 
   // Replaces the document buffer (a new load) or drops it (nullptr).
   void SetData(base::DocumentBufferPtr data) { data_ = std::move(data); }
@@ -112,6 +173,15 @@ class TVProvider {
   void AddLoadedPath(const std::string& path, bool is_file);
   void BeginLog(TVFileKind kind, int64_t size);
   void EndLog();
+  // What a copy or export compares after a nested event loop (a dialog) to know that its node is
+  // still the one it was asked for.
+  struct DocumentMark {
+    base::DocumentBufferPtr data;  // held, so a new buffer cannot reuse the address
+    uint64_t epoch = 0;
+  };
+  DocumentMark MarkDocument() const;
+  bool StillCurrent(const DocumentMark& mark) const;
+  bool FailCopyOrExport(TVViewErrorType kind, std::string message);
 
   base::DocumentBufferPtr data_;
   TVFormat format_ = TVFormat::vfNone;
@@ -121,6 +191,8 @@ class TVProvider {
   bool invalid_ = false;
   bool clipboard_document_ = false;
   bool more_info_is_available_ = false;
+  std::string save_file_name_;
+  std::string last_export_error_;
   // Progress of the current load, over all its parts.
   int32_t file_count_ = 0;
   int64_t total_size_ = 0;

@@ -1,0 +1,173 @@
+// The JSON provider's part of copy and export (which span, which writer, the timing record) and
+// the hand-over of the statistics thread's results.
+#include <string_view>
+
+#include "core/csv_writer.h"
+#include "core/json_provider.h"
+#include "core/json_reformat.h"
+#include "core/node_paths.h"
+#include "core/text_writer.h"
+#include "core/tick_log.h"
+#include "core/view.h"
+#include "core/xml_writer.h"
+
+namespace core {
+namespace {
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+}  // namespace
+
+// --- Copy and export ------------------------------------------------------------------------------
+
+bool TVJSONProvider::IsLarger(const Node* node, int32_t mib) const {
+  if (!node) return false;
+  const int64_t length = node->IsRoot() ? DataLength() : node->Data().ValueLen;
+  return int64_t{mib} * kMiB < length;
+}
+
+std::string TVJSONProvider::ExportNodePath(const Node* node) const {
+  base::DocumentBufferPtr data = Data();
+  return data ? GetPath(node, *data) : std::string();
+}
+
+std::string TVJSONProvider::ExportRefusal(const Node* /*node*/, TVFormat format) const {
+  if (format != TVFormat::vfCSV) return {};
+  switch (info_state_) {
+    case TVJSONInfoState::kDone:
+      return {};
+    case TVJSONInfoState::kRunning:
+      return "The CSV columns come from the document statistics, which are still being "
+             "collected. Please try again when they are complete.";
+    case TVJSONInfoState::kNone:
+    case TVJSONInfoState::kFailed:
+      break;
+  }
+  std::string text =
+      "The CSV columns come from the document statistics, which could not be collected for "
+      "this document";
+  if (info_result_.Outcome == TVJSONInfoOutcome::kMalformed) {
+    text += ": its text cannot be read as JSON at byte " + std::to_string(info_result_.ErrorOffset);
+  } else if (info_result_.Outcome == TVJSONInfoOutcome::kTooDeep) {
+    text += ": it is nested too deeply at byte " + std::to_string(info_result_.ErrorOffset);
+  }
+  return text + ".";
+}
+
+TVExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat format,
+                                      TVTextFormat text_format, bool is_copy) {
+  TVExportStatus status;
+  StartTick("Export", this);
+  base::DocumentBufferPtr data = Data();
+  const bool complete = node && node->IsRoot();
+  std::string_view span;
+  if (node && data) span = complete ? data->view() : node->Data().Value(*data);
+
+  // The writers read the span in place (the buffer is NUL-terminated and padded after it), so
+  // no form needs a copy of the document.
+  if (node && data) {
+    const bool formatted = text_format == TVTextFormat::vtfFormatted;
+    switch (format) {
+      case TVFormat::vfJSON:
+        status.Written = true;
+        if (text_format == TVTextFormat::vtfSimple) {
+          writer.Add(span);
+        } else {
+          status.Result = ReformatJsonDocuments(writer, span, formatted);
+        }
+        break;
+      case TVFormat::vfXML:
+        status.Written = true;
+        writer.Add(kXmlDeclaration);
+        status.Result = formatted ? WriteXmlFormattedDocuments(writer, span)
+                                  : WriteXmlMinifiedDocuments(writer, span);
+        break;
+      case TVFormat::vfCSV:
+        // Columns only from complete statistics: a running walk still adds keys.
+        if (info_state_ == TVJSONInfoState::kDone && key_paths_->Count() > 0) {
+          status.Written = true;
+          status.Result = WriteCsv(writer, complete ? std::string() : KeyPathPrefix(node, *data),
+                                   *key_paths_, span);
+        }
+        break;
+      case TVFormat::vfNone:
+      case TVFormat::vfUnknown:
+        break;
+    }
+  }
+  if (!writer.Flush() && status.Result.ok()) {
+    status.Result.error = ExportError::kWriteFailed;
+    status.Result.write_error = writer.ErrorNumber();
+  }
+  if (!SaveFileName().empty()) {
+    ExportTime = LogTick("Export",
+                         {{"DataLength", static_cast<int64_t>(span.size())},
+                          {"Copy", is_copy},
+                          {"Complete", complete},
+                          {"Format", std::string(EnumName(format))},
+                          {"TextFormat", std::string(EnumName(text_format))}},
+                         this);
+  } else {
+    ExportTime = StopTick("Export", this);
+  }
+  return status;
+}
+
+// --- Statistics -----------------------------------------------------------------------------------
+
+void TVJSONProvider::StartMoreInfo() {
+  StopMoreInfo();
+  std::shared_ptr<base::ThreadSink> sink = base::ThreadSink::Create();
+  // The events reach `this` only through the sink, which StopMoreInfo (and so the destructor,
+  // through Close) detaches first.
+  std::shared_ptr<TVJSONInfoThread> thread = TVJSONInfoThread::Create(
+      Data(), [this](const TVJSONInfoThread& sender) { InfoTerminated(sender); },
+      std::make_shared<base::OrderedDictionary>(),
+      [this](const TVJSONInfoThread& sender) { InfoDone(sender); }, sink);
+  if (!thread) {
+    info_state_ = TVJSONInfoState::kFailed;
+    info_result_ = {TVJSONInfoOutcome::kFailed, 0};
+    return;
+  }
+  info_sink_ = std::move(sink);
+  info_thread_ = std::move(thread);
+  info_run_id_ = info_thread_->RunId();
+  info_state_ = TVJSONInfoState::kRunning;
+}
+
+void TVJSONProvider::StopMoreInfo() {
+  SetMoreInfoIsAvailable(false);
+  if (info_sink_) info_sink_->Detach();
+  info_sink_.reset();
+  if (info_thread_) info_thread_->Stop();
+  info_thread_.reset();
+  info_run_id_ = 0;
+  info_state_ = TVJSONInfoState::kNone;
+  info_result_ = {};
+  counters_ = {};
+  // The stopped run keeps filling its own dictionary, never this one.
+  key_paths_ = std::make_shared<base::OrderedDictionary>();
+}
+
+void TVJSONProvider::InfoDone(const TVJSONInfoThread& sender) {
+  if (info_run_id_ == 0 || sender.RunId() != info_run_id_) return;
+  counters_ = sender.Counters();
+  key_paths_ = sender.KeyPaths();
+  info_result_ = sender.Result();
+  info_state_ = TVJSONInfoState::kDone;
+  SetMoreInfoIsAvailable(true);
+  if (View && View->OnMoreInfo) View->OnMoreInfo(nullptr);
+}
+
+void TVJSONProvider::InfoTerminated(const TVJSONInfoThread& sender) {
+  if (info_run_id_ == 0 || sender.RunId() != info_run_id_) return;
+  info_thread_.reset();
+  if (info_state_ == TVJSONInfoState::kRunning) {
+    info_result_ = sender.Result();
+    info_state_ = TVJSONInfoState::kFailed;
+  }
+}
+
+}  // namespace core

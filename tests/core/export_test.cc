@@ -1,0 +1,414 @@
+// Copy to the clipboard and export to a file through the provider, with a scripted UI: the output
+// of every node kind in every form, the size limits, the proposed names, failures, timing
+// records, and the re-checks after a dialog's nested loop.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/clock.h"
+#include "core/export_file_name.h"
+#include "core/export_test_util.h"
+#include "core/tick_log.h"
+
+namespace core {
+namespace {
+
+using testing::ViewFixture;
+
+constexpr const char* kDocument =
+    R"({"o": {"a": 1, "b": [true, null]}, "s": "x\ny", "n": 12, "e": "", "arr": [1, "t"], )"
+    R"("q": 'sq', "l": null})";
+
+class ExportTest : public ::testing::Test, public ViewFixture {
+ protected:
+  void SetUp() override { SaveTickLog(false, false); }
+  void TearDown() override { SaveTickLog(false, false); }
+
+  // The clipboard text of a copy, or "<none>" when nothing reached the clipboard.
+  std::string Copy(Node* node, TVFormat format, TVTextFormat text_format) {
+    ui->clipboard = "<none>";
+    Provider().CopyToClipboard(node, format, text_format);
+    return ui->clipboard;
+  }
+  // The file an export writes, or "<none>" when it wrote none.
+  std::string Export(Node* node, TVFormat format, TVTextFormat text_format) {
+    std::string path = PathOf("out" + std::to_string(++exports_));
+    ui->save_answer = path;
+    if (!Provider().ExportToFile(node, format, text_format)) return "<none>";
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? Read(path) : "<none>";
+  }
+
+  int exports_ = 0;
+};
+
+using F = TVFormat;
+using T = TVTextFormat;
+
+TEST_F(ExportTest, CopyOutputTable) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  struct Case {
+    std::initializer_list<std::string_view> node;
+    TVFormat format;
+    TVTextFormat text_format;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Objects and arrays, as written, minified and formatted.
+      {{"o"}, F::vfJSON, T::vtfSimple, R"({"a": 1, "b": [true, null]})"},
+      {{"o"}, F::vfJSON, T::vtfMinified, R"({"a":1,"b":[true,null]})"},
+      {{"o"}, F::vfJSON, T::vtfFormatted,
+       "{\r\n\t\"a\": 1,\r\n\t\"b\": \r\n\t[\r\n\t\ttrue,\r\n\t\tnull\r\n\t]\r\n}"},
+      {{"arr"}, F::vfJSON, T::vtfSimple, R"([1, "t"])"},
+      {{"arr"}, F::vfJSON, T::vtfMinified, R"([1,"t"])"},
+      {{"arr"}, F::vfJSON, T::vtfFormatted, "\r\n[\r\n\t1,\r\n\t\"t\"\r\n]"},
+      // A string loses its enclosing quotes; its escapes stay as written.
+      {{"s"}, F::vfJSON, T::vtfSimple, R"(x\ny)"},
+      {{"s"}, F::vfJSON, T::vtfMinified, R"(x\ny)"},
+      {{"e"}, F::vfJSON, T::vtfSimple, ""},
+      {{"arr", "[1]"}, F::vfJSON, T::vtfSimple, "t"},
+      // Only double quotes enclose a string copy.
+      {{"q"}, F::vfJSON, T::vtfSimple, "'sq'"},
+      {{"n"}, F::vfJSON, T::vtfSimple, "12"},
+      {{"l"}, F::vfJSON, T::vtfFormatted, "null"},
+      // XML starts with its declaration; simple is minified.
+      {{"o"}, F::vfXML, T::vtfSimple,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>1</a><b>true</b><b>null</b>"},
+      {{"o"}, F::vfXML, T::vtfFormatted,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>1</a>\r\n<b>true</b>\r\n<b>null</b>\r\n"},
+      {{"s"}, F::vfXML, T::vtfMinified, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\nx&#x0a;y"},
+      // Nothing for formats that are no export format.
+      {{"o"}, F::vfNone, T::vtfSimple, "<none>"},
+      {{"o"}, F::vfUnknown, T::vtfMinified, "<none>"},
+  };
+  for (const Case& c : cases) {
+    Node* node = At(c.node);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Copy(node, c.format, c.text_format), c.expected)
+        << *c.node.begin() << " " << EnumName(c.format) << " " << EnumName(c.text_format);
+  }
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(ui->confirm_count, 0);
+}
+
+TEST_F(ExportTest, ExportOutputTable) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  ASSERT_TRUE(WaitForStatistics());
+  struct Case {
+    std::initializer_list<std::string_view> node;
+    TVFormat format;
+    TVTextFormat text_format;
+    std::string expected;
+  };
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  const Case cases[] = {
+      // A file keeps a string's quotes: only the clipboard drops them.
+      {{"s"}, F::vfJSON, T::vtfSimple, R"("x\ny")"},
+      {{"o"}, F::vfJSON, T::vtfMinified, R"({"a":1,"b":[true,null]})"},
+      {{"arr"}, F::vfJSON, T::vtfFormatted, "\r\n[\r\n\t1,\r\n\t\"t\"\r\n]"},
+      {{"arr"}, F::vfXML, T::vtfMinified, decl + "<0>1</0><1>t</1>"},
+      {{"arr"}, F::vfXML, T::vtfFormatted, decl + "<0>1</0>\r\n<1>t</1>\r\n"},
+      {{"n"}, F::vfXML, T::vtfFormatted, decl + "12"},
+      // CSV of a node: its members under its key-path prefix, with every column of the document.
+      {{"o"}, F::vfCSV, T::vtfSimple, "\"o.a\",\"o.b\",\"s\",\"n\",\"e\",\"arr\",\"q\",\"l\"\r\n"
+                                       "1,true,,,,,,\r\n1,null,,,,,,\r\n"},
+  };
+  for (const Case& c : cases) {
+    Node* node = At(c.node);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Export(node, c.format, c.text_format), c.expected)
+        << *c.node.begin() << " " << EnumName(c.format) << " " << EnumName(c.text_format);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ExportTest, WholeDocument) {
+  const std::string text = "  {\"a\": [1, 2]}\r\n// note\n";
+  ASSERT_TRUE(LoadFile(text));
+  // Simple JSON is the buffer byte for byte, blanks and comments included.
+  EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfSimple), text);
+  EXPECT_EQ(Copy(Root(), F::vfJSON, T::vtfMinified), R"({"a":[1,2]})");
+  EXPECT_EQ(Export(Root(), F::vfXML, T::vtfFormatted),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>1</a>\r\n<a>2</a>\r\n");
+  // The root is no string value: a document that starts and ends with a quote keeps them.
+  ASSERT_TRUE(LoadFile(R"("x" [1] "y")"));
+  EXPECT_EQ(Copy(Root(), F::vfJSON, T::vtfSimple), R"("x" [1] "y")");
+}
+
+TEST_F(ExportTest, NullNodeDoesNothing) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  EXPECT_FALSE(Provider().CopyToClipboard(nullptr, F::vfJSON, T::vtfSimple));
+  EXPECT_FALSE(Provider().ExportToFile(nullptr, F::vfJSON, T::vtfSimple));
+  EXPECT_FALSE(Provider().IsLarger(nullptr, 0));
+  EXPECT_EQ(ui->clipboard_sets, 0);
+  EXPECT_TRUE(ui->save_requests.empty());
+  // An unhandled format asks for no file name.
+  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfUnknown, T::vtfSimple));
+  EXPECT_TRUE(ui->save_requests.empty());
+}
+
+// A document whose member "v" has a value text of exactly `length` bytes.
+std::string DocumentWithValueOf(size_t length) {
+  std::string text = "{\"v\":\"";
+  text.append(length - 2, 'x');
+  text += "\"}";
+  return text;
+}
+
+TEST_F(ExportTest, CopySizeLimits) {
+  constexpr size_t kMiB = 1 << 20;
+  struct Case {
+    size_t length;
+    bool asks;
+  };
+  for (const Case& c : {Case{20 * kMiB, false}, Case{20 * kMiB + 1, true}}) {
+    ASSERT_TRUE(LoadMemory(DocumentWithValueOf(c.length)));
+    Node* v = At({"v"});
+    EXPECT_EQ(Provider().IsLarger(v, 20), c.asks);
+    ui->confirm_count = 0;
+    ui->confirm_answer = false;
+    EXPECT_EQ(Provider().CopyToClipboard(v, F::vfJSON, T::vtfSimple), !c.asks) << c.length;
+    EXPECT_EQ(ui->confirm_count, c.asks ? 1 : 0);
+    ui->confirm_answer = true;
+    ui->clipboard.clear();
+    EXPECT_TRUE(Provider().CopyToClipboard(v, F::vfJSON, T::vtfSimple));
+    EXPECT_EQ(ui->clipboard.size(), c.length - 2);  // the quotes are dropped
+  }
+  // Above 128 MiB nothing happens, not even the question.
+  ASSERT_TRUE(LoadMemory(DocumentWithValueOf(128 * kMiB + 1)));
+  Node* v = At({"v"});
+  EXPECT_TRUE(Provider().IsLarger(v, 128));
+  EXPECT_TRUE(Provider().IsLarger(Root(), 128));
+  ui->confirm_count = 0;
+  ui->clipboard_sets = 0;
+  EXPECT_FALSE(Provider().CopyToClipboard(v, F::vfJSON, T::vtfSimple));
+  EXPECT_FALSE(Provider().CopyToClipboard(Root(), F::vfJSON, T::vtfMinified));
+  EXPECT_EQ(ui->confirm_count, 0);
+  EXPECT_EQ(ui->clipboard_sets, 0);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ExportTest, IsLargerComparesIn64Bits) {
+  ASSERT_TRUE(LoadFile(R"({"v": "abc"})"));
+  Node* v = At({"v"});
+  EXPECT_TRUE(Provider().IsLarger(v, 0));
+  EXPECT_FALSE(Provider().IsLarger(v, 1));
+  // 4096 MiB overflows 32 bits; the span is never larger than that.
+  EXPECT_FALSE(Provider().IsLarger(Root(), 4096));
+  EXPECT_FALSE(Provider().IsLarger(Root(), INT32_MAX));
+}
+
+TEST_F(ExportTest, ProposedNameTable) {
+  struct Case {
+    std::string document;
+    std::string path;
+    TVFormat format;
+    TVTextFormat text_format;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/tmp/data.json", "$.items[3]", F::vfXML, T::vtfFormatted,
+       "data - $.items[3] - Formatted.xml"},
+      {"/tmp/data.json", "", F::vfJSON, T::vtfSimple, "data.json"},
+      {"/tmp/report.json", "", F::vfJSON, T::vtfMinified, "report - Minified.json"},
+      // The last two extensions go.
+      {"a.b.json", "", F::vfCSV, T::vtfSimple, "a.csv"},
+      {"a.b.c.json", "", F::vfCSV, T::vtfSimple, "a.b.csv"},
+      {"noext", "", F::vfJSON, T::vtfSimple, "noext.json"},
+      {"/data/.hidden.json", "", F::vfJSON, T::vtfSimple, ".hidden.json"},
+      // A folder named with a trailing separator, and the other separator.
+      {"/data/logs/", "$[0]", F::vfJSON, T::vtfSimple, "logs - $[0].json"},
+      {"C:\\docs\\x.json", "", F::vfJSON, T::vtfSimple, "x.json"},
+      {"Clipboard (Teal)", "$.a", F::vfJSON, T::vtfFormatted,
+       "Clipboard (Teal) - $.a - Formatted.json"},
+      // Separators and control bytes of member names cannot make a path.
+      {"d.json", "$.a/b.\\\\n.\x7f", F::vfJSON, T::vtfSimple, "d - $.a_b.__n._.json"},
+      {"d.json", std::string("$.x\x01y"), F::vfJSON, T::vtfSimple, "d - $.x_y.json"},
+      {"d.json", "", F::vfNone, T::vtfSimple, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProposedExportFileName(c.document, c.path, c.format, c.text_format), c.expected)
+        << c.document << " " << c.path;
+  }
+}
+
+TEST_F(ExportTest, ProposedNameIsCutOnACharacterBoundary) {
+  std::string path = "$.";
+  for (int i = 0; i < 200; ++i) path += "\xC3\xA9";  // é, two bytes
+  for (TVFormat format : {F::vfJSON, F::vfXML, F::vfCSV}) {
+    std::string name = ProposedExportFileName("d.json", path, format, T::vtfFormatted);
+    std::string_view extension = ExportExtension(format);
+    EXPECT_LE(name.size(), kMaxFileNameBytes);
+    EXPECT_GE(name.size(), kMaxFileNameBytes - 1);
+    ASSERT_TRUE(name.ends_with(extension));
+    // The last kept character is whole.
+    std::string stem = name.substr(0, name.size() - extension.size());
+    EXPECT_TRUE(stem.ends_with("\xC3\xA9")) << stem.substr(stem.size() - 4);
+  }
+}
+
+TEST_F(ExportTest, SaveDialogRequest) {
+  std::string doc = Write("data.json", R"({"items": [0, 1, 2, {"a": 1}]})");
+  View().Close();
+  ASSERT_TRUE(View().LoadFromFile(doc));
+  Attach();
+  ui->save_answer.reset();  // cancel
+  EXPECT_FALSE(Provider().ExportToFile(At({"items", "[3]"}), F::vfXML, T::vtfFormatted));
+  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfSimple));
+  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfCSV, T::vtfSimple));  // statistics pending
+  ASSERT_TRUE(WaitForStatistics());
+  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfCSV, T::vtfSimple));
+  ASSERT_EQ(ui->save_requests.size(), 3u);
+  const TVSaveFileRequest& xml = ui->save_requests[0];
+  EXPECT_EQ(xml.FileName, "data - $.items[3] - Formatted.xml");
+  EXPECT_EQ(xml.Filter, "JSON|*.json|XML|*.xml|CSV|*.csv");
+  EXPECT_EQ(xml.FilterIndex, 2);
+  EXPECT_TRUE(xml.OverwritePrompt);
+  EXPECT_EQ(xml.InitialDir + "/", PathOf(""));
+  EXPECT_EQ(ui->save_requests[1].FileName, "data.json");
+  EXPECT_EQ(ui->save_requests[1].FilterIndex, 1);
+  EXPECT_EQ(ui->save_requests[2].FileName, "data.csv");
+  EXPECT_EQ(ui->save_requests[2].FilterIndex, 3);
+  // A cancelled dialog chose no file: nothing was written, nothing reported.
+  EXPECT_EQ(Provider().SaveFileName(), "");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(export_progress_count, 0);
+
+  // Once a file was chosen, the dialog opens in its folder.
+  std::filesystem::create_directories(PathOf("sub"));
+  ui->save_answer = PathOf("sub/x.json");
+  EXPECT_TRUE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfSimple));
+  EXPECT_EQ(Provider().ExportToFile(Root(), F::vfJSON, T::vtfMinified), true);
+  EXPECT_EQ(ui->save_requests.back().InitialDir, PathOf("sub"));
+  EXPECT_EQ(export_progress_count, 2);
+  EXPECT_EQ(export_progress_sender, &Provider());
+}
+
+TEST_F(ExportTest, ExportToDevFullReportsAndKeepsTheDocument) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  ui->save_answer = "/dev/full";
+  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfFormatted));
+  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
+  EXPECT_NE(Provider().LastExportError().find("No space left"), std::string::npos)
+      << Provider().LastExportError();
+  // The device is no partial file: it stays.
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // The document stays open and usable.
+  EXPECT_NE(Provider().Data(), nullptr);
+  EXPECT_EQ(Copy(At({"n"}), F::vfJSON, T::vtfSimple), "12");
+  EXPECT_EQ(export_progress_count, 1);  // the copy only
+}
+
+TEST_F(ExportTest, UncreatableFileReports) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  ui->save_answer = PathOf("missing/folder/x.json");
+  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfSimple));
+  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
+  EXPECT_NE(Provider().LastExportError().find("Cannot create"), std::string::npos);
+  EXPECT_NE(Provider().Data(), nullptr);
+}
+
+// A file-size limit makes writes to a regular file fail part way, as a full disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST_F(ExportTest, AFailedWriteRemovesThePartialFile) {
+  std::string text = "[";
+  for (int i = 0; i < 100000; ++i) text += "{\"k\": \"value\"},";
+  text += "0]";
+  ASSERT_TRUE(LoadMemory(text));
+  const std::string path = PathOf("partial.json");
+  ui->save_answer = path;
+  {
+    FileSizeLimit limit(100 * 1024);
+    EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfFormatted));
+  }
+  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(export_progress_count, 0);
+}
+
+TEST_F(ExportTest, AFailedClipboardReportsAndKeepsTheDocument) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  ui->clipboard_works = false;
+  EXPECT_FALSE(Provider().CopyToClipboard(At({"o"}), F::vfJSON, T::vtfSimple));
+  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveCopyToClipBoard});
+  EXPECT_NE(Provider().Data(), nullptr);
+  EXPECT_NE(At({"o"}), nullptr);
+  EXPECT_EQ(export_progress_count, 0);
+}
+
+TEST_F(ExportTest, DocumentChangedWhileADialogWasOpen) {
+  ASSERT_TRUE(LoadMemory(DocumentWithValueOf((20 << 20) + 10)));
+  // The document is reloaded from another text while the large-copy question is open: the copy
+  // gives up instead of reading a freed node.
+  ui->during_dialog = [this] {
+    ui->during_dialog = nullptr;
+    LoadFile(R"({"v": 1})");
+  };
+  ui->clipboard_sets = 0;
+  EXPECT_FALSE(Provider().CopyToClipboard(At({"v"}), F::vfJSON, T::vtfSimple));
+  EXPECT_EQ(ui->clipboard_sets, 0);
+
+  // The same for the save dialog; nothing is created.
+  Node* v = At({"v"});
+  ui->save_answer = PathOf("late.json");
+  ui->during_dialog = [this] {
+    ui->during_dialog = nullptr;
+    LoadFile(R"({"w": 2})");
+  };
+  EXPECT_FALSE(Provider().ExportToFile(v, F::vfJSON, T::vtfSimple));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("late.json")));
+  EXPECT_TRUE(errors.empty());
+}
+
+// The "Export" records: none before the first file was chosen, then one per copy or export.
+TEST_F(ExportTest, TimingRecords) {
+  base::ScopedFakeClock clock(1000);
+  ASSERT_TRUE(LoadFile(kDocument));
+  SaveTickLog(false, false);
+  Copy(At({"o"}), F::vfJSON, T::vtfMinified);
+  EXPECT_EQ(TickLogText(), "");
+  EXPECT_GE(Provider().ExportTime, 0);
+
+  ASSERT_TRUE(WaitForStatistics());
+  Export(Root(), F::vfJSON, T::vtfSimple);
+  Copy(At({"o"}), F::vfJSON, T::vtfFormatted);
+  Export(At({"arr"}), F::vfXML, T::vtfMinified);
+  Export(Root(), F::vfCSV, T::vtfSimple);
+  const std::string size = std::to_string(std::string_view(kDocument).size());
+  EXPECT_EQ(TickLogText(),
+            "[{\"Task\":\"Export\",\"Time\":0,\"DataLength\":" + size +
+                ",\"Copy\":false,\"Complete\":true,\"Format\":\"JSON\",\"TextFormat\":\"Simple\"},"
+                "{\"Task\":\"Export\",\"Time\":0,\"DataLength\":27,\"Copy\":true,"
+                "\"Complete\":false,\"Format\":\"JSON\",\"TextFormat\":\"Formatted\"},"
+                "{\"Task\":\"Export\",\"Time\":0,\"DataLength\":8,\"Copy\":false,"
+                "\"Complete\":false,\"Format\":\"XML\",\"TextFormat\":\"Minified\"},"
+                "{\"Task\":\"Export\",\"Time\":0,\"DataLength\":" + size +
+                ",\"Copy\":false,\"Complete\":true,\"Format\":\"CSV\",\"TextFormat\":\"Simple\"}]");
+  EXPECT_EQ(Provider().ExportTime, 0);
+}
+
+}  // namespace
+}  // namespace core
