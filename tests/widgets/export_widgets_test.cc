@@ -1,0 +1,234 @@
+// The clipboard text, the save dialog and the GTK export UI, for real under Xvfb.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "widgets/application.h"
+#include "widgets/clipboard.h"
+#include "widgets/gtk_environment.h"
+#include "widgets/gtk_export_ui.h"
+#include "widgets/message_dialog.h"
+#include "widgets/save_dialog.h"
+#include "widgets/tree_host.h"
+#include "widgets/vantrel_dlg.h"
+
+namespace widgets {
+namespace {
+
+using widgets_test::Pump;
+using widgets_test::PumpUntil;
+
+// The shown top-level window whose title is `title`, else nullptr.
+GtkWindow* ShownWindow(const char* title) {
+  GtkWindow* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    if (GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data)) &&
+        g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0) {
+      found = GTK_WINDOW(l->data);
+    }
+  }
+  g_list_free(tops);
+  return found;
+}
+
+// Runs `act` on the window titled `title` once it shows (polling; gives up after 3 s).
+void WhenShown(const char* title, std::function<void(GtkWindow*)> act) {
+  struct Pending {
+    std::string title;
+    std::function<void(GtkWindow*)> act;
+    int tries = 0;
+  };
+  auto* pending = new Pending{title, std::move(act)};
+  g_timeout_add(30, [](gpointer p) -> gboolean {
+    auto* pend = static_cast<Pending*>(p);
+    GtkWindow* w = ShownWindow(pend->title.c_str());
+    if (!w && ++pend->tries < 100) return TRUE;
+    EXPECT_NE(w, nullptr) << pend->title;
+    if (w) pend->act(w);
+    delete pend;
+    return FALSE;
+  }, pending);
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("export_widgets_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(Clipboard, TextRoundTripsByteForByte) {
+  const std::string texts[] = {"plain", "a\"b\\n\r\n\ttabs and \xC3\xA9", std::string(3 << 20, 'x')};
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(SetClipboardText(text));
+    std::optional<std::string> read = ReadClipboardText();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), text.size());
+    EXPECT_TRUE(*read == text);
+  }
+}
+
+TEST(SaveDialog, FilterParsingAndMatching) {
+  auto entries = TSaveDialog::ParseFilter("JSON|*.json|XML|*.xml;*.XSD|Broken|");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Name, "JSON");
+  EXPECT_EQ(entries[0].Patterns, std::vector<std::string>{"*.json"});
+  EXPECT_EQ(entries[1].Patterns, (std::vector<std::string>{"*.xml", "*.XSD"}));
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  for (const Case& c : {Case{"data.json", "*.json", true}, Case{"DATA.JSON", "*.json", true},
+                        Case{"data.json5", "*.json", false}, Case{"noext", "*.*", true},
+                        Case{"a.XSD", "*.xsd", true}}) {
+    EXPECT_EQ(TSaveDialog::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+  }
+}
+
+TEST(SaveDialog, ProposesTheNameFolderAndFilterAndReturnsTheChosenPath) {
+  Application app;
+  ScratchFolder folder;
+  TSaveDialog dialog;
+  dialog.FileName = "data - $.a - Formatted.xml";
+  dialog.InitialDir = folder.Path();
+  dialog.Filter = "JSON|*.json|XML|*.xml|CSV|*.csv";
+  dialog.FilterIndex = 2;
+  std::string folder_seen, filter_seen;
+  WhenShown("Save As", [&](GtkWindow* w) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(w);
+    // The chooser loads its folder in the background and holds back the answer until then.
+    PumpUntil([&] {
+      gchar* f = gtk_file_chooser_get_current_folder(chooser);
+      if (f) folder_seen = f;
+      g_free(f);
+      return f != nullptr;
+    });
+    Pump(200);
+    if (GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser)) {
+      filter_seen = gtk_file_filter_get_name(filter);
+    }
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    EXPECT_EQ(g_slist_length(filters), 3u);
+    g_slist_free(filters);
+    widgets_test::MaybeScreenshot("save_dialog");
+    // The name entry holds the proposal: accepting it saves under that name.
+    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+  });
+  ASSERT_TRUE(dialog.Execute(nullptr));
+  EXPECT_EQ(folder_seen, folder.Path());
+  EXPECT_EQ(filter_seen, "XML");
+  EXPECT_EQ(dialog.FileName, folder.Path() + "/data - $.a - Formatted.xml");
+
+  // Escape cancels.
+  WhenShown("Save As", [](GtkWindow* w) {
+    GtkWidget* focus = gtk_window_get_focus(w);
+    widgets_test::SendKey(focus ? focus : GTK_WIDGET(w), GDK_Escape);
+  });
+  EXPECT_FALSE(dialog.Execute(nullptr));
+  Pump(20);
+  EXPECT_EQ(ShownWindow("Save As"), nullptr);
+}
+
+TEST(SaveDialog, AsksBeforeReplacingAFile) {
+  Application app;
+  ScratchFolder folder;
+  std::ofstream(folder.Path() + "/old.json") << "old";
+  TSaveDialog dialog;
+  dialog.FileName = "old.json";
+  dialog.InitialDir = folder.Path();
+  dialog.Filter = "JSON|*.json";
+  bool asked = false;
+  WhenShown("Save As", [&](GtkWindow* w) {
+    PumpUntil([&] {
+      gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+      g_free(f);
+      return f != nullptr;
+    });
+    Pump(200);
+    // GTK runs its overwrite question inside the response; answer it from a timer.
+    g_timeout_add(100, [](gpointer p) -> gboolean {
+      GList* tops = gtk_window_list_toplevels();
+      for (GList* l = tops; l; l = l->next) {
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data))) {
+          *static_cast<bool*>(p) = true;
+          gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+        }
+      }
+      g_list_free(tops);
+      return FALSE;
+    }, &asked);
+    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+    // Declined: the chooser stays open; cancel it.
+    g_timeout_add(300, [](gpointer d) -> gboolean {
+      if (GtkWindow* still = ShownWindow("Save As")) gtk_dialog_response(GTK_DIALOG(still), GTK_RESPONSE_CANCEL);
+      return FALSE;
+    }, nullptr);
+  });
+  EXPECT_FALSE(dialog.Execute(nullptr));
+  EXPECT_TRUE(asked);
+}
+
+TEST(GtkExportUi, RoutesToTheDialogsAndTheClipboard) {
+  Application app;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* label = gtk_label_new("anchor");
+  gtk_container_add(GTK_CONTAINER(window), label);
+  gtk_widget_show_all(window);
+  GtkExportUi ui(label);
+
+  TVantrelDlg::SetHook([] { return std::optional<bool>(true); });
+  EXPECT_TRUE(ui.ConfirmLargeCopy());
+  TVantrelDlg::SetHook([] { return std::optional<bool>(false); });
+  EXPECT_FALSE(ui.ConfirmLargeCopy());
+  TVantrelDlg::SetHook(nullptr);
+
+  TSaveDialog::Hook save = [](const TSaveDialog& d) -> std::optional<std::string> {
+    EXPECT_EQ(d.FileName, "x.csv");
+    EXPECT_EQ(d.FilterIndex, 3);
+    return "/tmp/chosen.csv";
+  };
+  TSaveDialog::SetHook(save);
+  core::TVSaveFileRequest request;
+  request.FileName = "x.csv";
+  request.Filter = "JSON|*.json|XML|*.xml|CSV|*.csv";
+  request.FilterIndex = 3;
+  EXPECT_EQ(ui.AskSaveFileName(request).value_or(""), "/tmp/chosen.csv");
+  TSaveDialog::SetHook([](const TSaveDialog&) { return std::optional<std::string>(); });
+  EXPECT_FALSE(ui.AskSaveFileName(request).has_value());
+  TSaveDialog::SetHook(nullptr);
+
+  std::string message;
+  SetMessageDialogHook([&](const MessageDialogRequest& r) -> std::optional<int> {
+    message = r.title + ": " + r.text;
+    return mrOk;
+  });
+  ui.ShowMessage("Export", "Not now.");
+  EXPECT_EQ(message, "Export: Not now.");
+  SetMessageDialogHook(nullptr);
+
+  EXPECT_TRUE(ui.SetClipboardText("copied"));
+  EXPECT_EQ(ReadClipboardText().value_or(""), "copied");
+
+  // Once its window is gone, the UI still works, without a parent.
+  gtk_widget_destroy(window);
+  Pump(10);
+  EXPECT_TRUE(ui.SetClipboardText("again"));
+  EXPECT_EQ(ReadClipboardText().value_or(""), "again");
+}
+
+}  // namespace
+}  // namespace widgets
