@@ -2,54 +2,20 @@
 // one read into its final allocation and nothing more.
 #include "base/document_buffer.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace base {
 
-namespace {
-
-// Above this size the buffer is its own mapping backed by transparent huge pages where the
-// system allows them: reading a gigabyte file then costs a few hundred page faults instead of
-// a quarter of a million, which is most of the difference between a load and a plain `cat`.
-constexpr size_t kMappedSize = size_t{32} << 20;
-constexpr size_t kHugePage = size_t{2} << 20;
-
-char* AllocateBytes(size_t total) {
-  if (total < kMappedSize) return static_cast<char*>(std::aligned_alloc(64, total));
-  void* data = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (data == MAP_FAILED) return nullptr;
-  madvise(data, total, MADV_HUGEPAGE);
-  return static_cast<char*>(data);
-}
-
-void FreeBytes(char* data, size_t total) {
-  if (total < kMappedSize) {
-    std::free(data);
-  } else {
-    munmap(data, total);
-  }
-}
-
-size_t TotalFor(size_t size) {
-  size_t total = (size + DocumentBuffer::kPadding + 63) & ~size_t{63};
-  return total < kMappedSize ? total : (total + kHugePage - 1) & ~(kHugePage - 1);
-}
-
-}  // namespace
-
 std::unique_ptr<DocumentBuffer> DocumentBuffer::Allocate(size_t size) {
-  if (size > SIZE_MAX - kPadding - kHugePage) throw std::bad_alloc();
+  if (size > SIZE_MAX - kPadding) throw std::bad_alloc();
   // 64-byte alignment lets block loops use aligned loads from the start.
-  size_t total = TotalFor(size);
-  char* data = AllocateBytes(total);
+  size_t total = (size + kPadding + 63) & ~size_t{63};
+  char* data = static_cast<char*>(std::aligned_alloc(64, total));
   if (!data) throw std::bad_alloc();
-  // Only the tail is zeroed (a fresh mapping is zero already, a malloc block is not).
-  if (total < kMappedSize) std::memset(data + size, 0, total - size);
-  return std::unique_ptr<DocumentBuffer>(new DocumentBuffer(data, size, total));
+  std::memset(data + size, 0, total - size);
+  return std::unique_ptr<DocumentBuffer>(new DocumentBuffer(data, size));
 }
 
 std::shared_ptr<const DocumentBuffer> DocumentBuffer::FromString(std::string_view text) {
@@ -58,7 +24,7 @@ std::shared_ptr<const DocumentBuffer> DocumentBuffer::FromString(std::string_vie
   return buffer;
 }
 
-DocumentBuffer::~DocumentBuffer() { FreeBytes(data_, capacity_); }
+DocumentBuffer::~DocumentBuffer() { std::free(data_); }
 
 void DocumentBuffer::Truncate(size_t size) {
   if (size >= size_) return;

@@ -42,12 +42,10 @@ class DocumentBuffer {
   void DropPrefix(size_t count);
 
  private:
-  DocumentBuffer(char* data, size_t size, size_t capacity)
-      : data_(data), size_(size), capacity_(capacity) {}
+  DocumentBuffer(char* data, size_t size) : data_(data), size_(size) {}
 
   char* data_;
   size_t size_;
-  size_t capacity_;  // bytes allocated, padding included
 };
 
 using DocumentBufferPtr = std::shared_ptr<const DocumentBuffer>;
