@@ -20,7 +20,7 @@ constexpr int64_t kMiB = int64_t{1} << 20;
 
 }  // namespace
 
-// --- Copy and export ------------------------------------------------------------------------------
+// --- Copy and export ----------------------------------------------------------------------------
 
 bool TVJSONProvider::IsLarger(const Node* node, int32_t mib) const {
   if (!node) return false;
@@ -115,7 +115,7 @@ TVExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat 
   return status;
 }
 
-// --- Statistics -----------------------------------------------------------------------------------
+// --- Statistics ---------------------------------------------------------------------------------
 
 void TVJSONProvider::StartMoreInfo() {
   StopMoreInfo();

@@ -15,9 +15,10 @@ namespace core {
 
 // "$" then, from the top-level ancestor down to `node`, "." and the member's raw name (escapes as
 // written, then JSON-escaped, so a written \n shows as \\n) for a named node, or "[index]" (the
-// node's index among its siblings) for an array item or a top-level document: $.store.book[0].title,
-// $[2], $[1].id. A name holding a dot or a bracket is written unchanged; the empty name gives a
-// bare ".". Empty for nullptr and the root. Positions past the end of `buffer` read as empty names.
+// node's index among its siblings) for an array item or a top-level document:
+// $.store.book[0].title, $[2], $[1].id. A name holding a dot or a bracket is written unchanged;
+// the empty name gives a bare ".". Empty for nullptr and the root. Positions past the end of
+// `buffer` read as empty names.
 std::string GetPath(const Node* node, const base::DocumentBuffer& buffer);
 
 // The CSV key prefix of `node`: for each node of the same chain, its raw name (when it has one)

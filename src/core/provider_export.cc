@@ -113,10 +113,9 @@ bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_for
   }
   const DocumentMark mark = MarkDocument();
   TVSaveFileRequest request;
-  request.FileName =
-      ProposedExportFileName(file_names_.empty() ? std::string() : file_names_.front(),
-                             node->IsRoot() ? std::string() : ExportNodePath(node), format,
-                             text_format);
+  request.FileName = ProposedExportFileName(
+      file_names_.empty() ? std::string() : file_names_.front(),
+      node->IsRoot() ? std::string() : ExportNodePath(node), format, text_format);
   request.InitialDir = save_file_name_.empty() ? std::string() : FolderOf(save_file_name_);
   if (request.InitialDir.empty() && !clipboard_document_ && !file_names_.empty()) {
     request.InitialDir = FolderOf(file_names_.front());

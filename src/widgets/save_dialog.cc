@@ -42,7 +42,8 @@ std::vector<TSaveDialog::FilterEntry> TSaveDialog::ParseFilter(const std::string
   size_t start = 0;
   for (;;) {
     size_t bar = filter.find('|', start);
-    parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    parts.push_back(
+        filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -107,8 +108,8 @@ bool TSaveDialog::Execute(GtkWindow* parent) {
 
   int response = GTK_RESPONSE_CANCEL;
   EventLoop loop;
-  SignalConnection on_response = Connect<void(GtkDialog*, gint)>(
-      dialog, "response", [&](GtkDialog*, gint id) {
+  SignalConnection on_response =
+      Connect<void(GtkDialog*, gint)>(dialog, "response", [&](GtkDialog*, gint id) {
         response = id;
         loop.Quit();
       });

@@ -44,15 +44,18 @@ void WhenShown(const char* title, std::function<void(GtkWindow*)> act) {
     int tries = 0;
   };
   auto* pending = new Pending{title, std::move(act)};
-  g_timeout_add(30, [](gpointer p) -> gboolean {
-    auto* pend = static_cast<Pending*>(p);
-    GtkWindow* w = ShownWindow(pend->title.c_str());
-    if (!w && ++pend->tries < 100) return TRUE;
-    EXPECT_NE(w, nullptr) << pend->title;
-    if (w) pend->act(w);
-    delete pend;
-    return FALSE;
-  }, pending);
+  g_timeout_add(
+      30,
+      [](gpointer p) -> gboolean {
+        auto* pend = static_cast<Pending*>(p);
+        GtkWindow* w = ShownWindow(pend->title.c_str());
+        if (!w && ++pend->tries < 100) return TRUE;
+        EXPECT_NE(w, nullptr) << pend->title;
+        if (w) pend->act(w);
+        delete pend;
+        return FALSE;
+      },
+      pending);
 }
 
 class ScratchFolder {
@@ -71,7 +74,8 @@ class ScratchFolder {
 };
 
 TEST(Clipboard, TextRoundTripsByteForByte) {
-  const std::string texts[] = {"plain", "a\"b\\n\r\n\ttabs and \xC3\xA9", std::string(3 << 20, 'x')};
+  const std::string texts[] = {"plain", "a\"b\\n\r\n\ttabs and \xC3\xA9",
+                               std::string(3 << 20, 'x')};
   for (const std::string& text : texts) {
     ASSERT_TRUE(SetClipboardText(text));
     std::optional<std::string> read = ReadClipboardText();
@@ -95,7 +99,8 @@ TEST(SaveDialog, FilterParsingAndMatching) {
   for (const Case& c : {Case{"data.json", "*.json", true}, Case{"DATA.JSON", "*.json", true},
                         Case{"data.json5", "*.json", false}, Case{"noext", "*.*", true},
                         Case{"a.XSD", "*.xsd", true}}) {
-    EXPECT_EQ(TSaveDialog::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+    EXPECT_EQ(TSaveDialog::MatchesPattern(c.name, c.pattern), c.match)
+        << c.name << " " << c.pattern;
   }
 }
 
@@ -160,23 +165,30 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
     });
     Pump(200);
     // GTK runs its overwrite question inside the response; answer it from a timer.
-    g_timeout_add(100, [](gpointer p) -> gboolean {
-      GList* tops = gtk_window_list_toplevels();
-      for (GList* l = tops; l; l = l->next) {
-        if (GTK_IS_MESSAGE_DIALOG(l->data) && GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data))) {
-          *static_cast<bool*>(p) = true;
-          gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
-        }
-      }
-      g_list_free(tops);
-      return FALSE;
-    }, &asked);
+    g_timeout_add(
+        100,
+        [](gpointer p) -> gboolean {
+          GList* tops = gtk_window_list_toplevels();
+          for (GList* l = tops; l; l = l->next) {
+            if (GTK_IS_MESSAGE_DIALOG(l->data) && GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data))) {
+              *static_cast<bool*>(p) = true;
+              gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+            }
+          }
+          g_list_free(tops);
+          return FALSE;
+        },
+        &asked);
     gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
     // Declined: the chooser stays open; cancel it.
-    g_timeout_add(300, [](gpointer d) -> gboolean {
-      if (GtkWindow* still = ShownWindow("Save As")) gtk_dialog_response(GTK_DIALOG(still), GTK_RESPONSE_CANCEL);
-      return FALSE;
-    }, nullptr);
+    g_timeout_add(
+        300,
+        [](gpointer d) -> gboolean {
+          if (GtkWindow* still = ShownWindow("Save As"))
+            gtk_dialog_response(GTK_DIALOG(still), GTK_RESPONSE_CANCEL);
+          return FALSE;
+        },
+        nullptr);
   });
   EXPECT_FALSE(dialog.Execute(nullptr));
   EXPECT_TRUE(asked);

@@ -8,6 +8,7 @@
 #include "core/provider.h"
 #include "core/tree/cell_text.h"
 #include "widgets/canvas.h"
+#include "widgets/gtk_export_ui.h"
 
 namespace core {
 
@@ -106,6 +107,24 @@ TVJSONViewer::TVJSONViewer(GtkWidget* owner) : TVViewer(owner) {
 }
 
 TVJSONViewer::~TVJSONViewer() = default;
+
+void TVJSONViewer::CreatePopupMenu() {
+  TVViewer::CreatePopupMenu();
+  popup_items_ =
+      std::make_unique<TVJSONPopupMenu>(*this, *PopupMenu, [this] { return PopupNode(); });
+}
+
+void TVJSONViewer::SetView(TVView* view, TVProvider* provider) {
+  TVViewer::SetView(view, provider);
+  if (provider && !provider->ExportUi) {
+    provider->ExportUi = std::make_shared<widgets::GtkExportUi>(Widget());
+  }
+}
+
+void TVJSONViewer::DoPopup(Node* node, guint button, guint32 time) {
+  SetPopupNode(node);
+  TVViewer::DoPopup(node, button, time);
+}
 
 // --- Texts ----------------------------------------------------------------------------------
 

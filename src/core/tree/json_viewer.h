@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "core/tree/json_popup_menu.h"
 #include "core/tree/node_texts.h"
 #include "core/tree/viewer.h"
 #include "widgets/signal.h"
@@ -57,9 +58,16 @@ class TVJSONViewer : public TVViewer {
   Node* FocusedParent();
 
   void Clear() override;
+  // Also gives the provider this window's dialogs and clipboard for its copies and exports.
+  void SetView(TVView* view, TVProvider* provider) override;
+  // The pop-up menu's items (json_popup_menu.h).
+  TVJSONPopupMenu& PopupItems() { return *popup_items_; }
 
  protected:
   explicit TVJSONViewer(GtkWidget* owner);
+  void CreatePopupMenu() override;
+  // Remembers the node as PopupNode, then opens the menu for it.
+  void DoPopup(Node* node, guint button, guint32 time) override;
 
   // The node the pop-up menu was last opened for (nullptr when none, or once it was freed).
   Node* PopupNode() { return popup_node_.Get(Store()); }
@@ -82,6 +90,7 @@ class TVJSONViewer : public TVViewer {
   widgets::NodeRef focused_parent_;  // when not the root
   widgets::NodeRef popup_node_;
   widgets::SignalConnection tooltip_connection_;
+  std::unique_ptr<TVJSONPopupMenu> popup_items_;
 };
 
 // Registers TVJSONViewer as the vfJSON tree control of the format class registry; the program

@@ -1,0 +1,111 @@
+#include "core/tree/json_popup_menu.h"
+
+#include "core/node_paths.h"
+#include "core/provider.h"
+#include "core/tree/json_viewer.h"
+#include "core/tree/node_texts.h"
+#include "widgets/clipboard.h"
+
+namespace core {
+namespace {
+
+// Hangs `submenu` under `item`.
+void AttachSubmenu(widgets::MenuItem* item, widgets::PopupMenu& submenu) {
+  gtk_menu_item_set_submenu(item->Widget(), GTK_WIDGET(submenu.Widget()));
+}
+
+}  // namespace
+
+TVJSONPopupMenu::TVJSONPopupMenu(TVJSONViewer& viewer, widgets::PopupMenu& menu,
+                                 std::function<Node*()> popup_node)
+    : viewer_(viewer),
+      menu_(menu),
+      popup_node_(std::move(popup_node)),
+      copy_as_menu_(std::make_unique<widgets::PopupMenu>()),
+      export_as_menu_(std::make_unique<widgets::PopupMenu>()) {
+  using F = TVFormat;
+  using T = TVTextFormat;
+  CopyNameItem = menu.AddItem("Copy Name", [this] { CopyName(); });
+  CopyValueItem = menu.AddItem("Copy Value", [this] { CopyValue(T::vtfSimple); });
+  CopyValueAsItem = menu.AddItem("Copy Value As");
+  AttachSubmenu(CopyValueAsItem, *copy_as_menu_);
+  CopySimpleItem = copy_as_menu_->AddItem("Simple", [this] { CopyValue(T::vtfSimple); });
+  CopySimpleItem->SetVisible(false);
+  CopyMinifiedItem =
+      copy_as_menu_->AddItem("Minified Value", [this] { CopyValue(T::vtfMinified); });
+  CopyFormattedItem =
+      copy_as_menu_->AddItem("Formatted Value", [this] { CopyValue(T::vtfFormatted); });
+  CopySeparator = menu.AddSeparator();
+  CopyPathItem = menu.AddItem("Copy Path", [this] { CopyPath(); });
+  ExportSeparator = menu.AddSeparator();
+  ExportValueAsItem = menu.AddItem("Export Value As");
+  AttachSubmenu(ExportValueAsItem, *export_as_menu_);
+  ExportJsonItem =
+      export_as_menu_->AddItem("JSON", [this] { ExportValue(F::vfJSON, T::vtfSimple); });
+  ExportMinifiedJsonItem =
+      export_as_menu_->AddItem("Minified JSON", [this] { ExportValue(F::vfJSON, T::vtfMinified); });
+  ExportFormattedJsonItem = export_as_menu_->AddItem(
+      "Formatted JSON", [this] { ExportValue(F::vfJSON, T::vtfFormatted); });
+  ExportXmlSeparator = export_as_menu_->AddSeparator();
+  ExportMinifiedXmlItem =
+      export_as_menu_->AddItem("Minified XML", [this] { ExportValue(F::vfXML, T::vtfMinified); });
+  ExportFormattedXmlItem =
+      export_as_menu_->AddItem("Formatted XML", [this] { ExportValue(F::vfXML, T::vtfFormatted); });
+  ExportCsvSeparator = export_as_menu_->AddSeparator();
+  ExportCsvSeparator->SetVisible(false);
+  ExportCsvItem = export_as_menu_->AddItem("CSV", [this] { ExportValue(F::vfCSV, T::vtfSimple); });
+  ExportCsvItem->SetVisible(false);
+  menu.OnPopup = [this] { Prepare(); };
+}
+
+TVJSONPopupMenu::~TVJSONPopupMenu() {
+  // The main menu outlives this object by a moment: leave it nothing that points here.
+  menu_.OnPopup = nullptr;
+  for (widgets::MenuItem* item : {CopyNameItem, CopyValueItem, CopyPathItem})
+    item->OnClick = nullptr;
+}
+
+void TVJSONPopupMenu::Prepare() {
+  Node* node = popup_node_ ? popup_node_() : nullptr;
+  TVProvider* provider = viewer_.Provider;
+  opened_on_ = provider ? provider->Data() : nullptr;
+  if (!node || !opened_on_) return;
+  viewer_.SetFocusedNode(node);
+  const TVValueKind kind = ValueKindOf(node->Data().Value(*opened_on_));
+  const bool container = kind == TVValueKind::vkObject || kind == TVValueKind::vkArray;
+  const bool copyable = !provider->IsLarger(node, TVProvider::kCopyRefuseMiB);
+  CopyNameItem->SetVisible(node->Data().HasName);
+  CopyValueAsItem->SetVisible(container);
+  CopyValueItem->SetEnabled(copyable);
+  CopyValueAsItem->SetEnabled(copyable);
+  ExportValueAsItem->SetVisible(container);
+  ExportSeparator->SetVisible(container);
+  CopyPathItem->SetEnabled(true);
+  CopyNameItem->SetEnabled(true);
+  ExportValueAsItem->SetEnabled(true);
+}
+
+Node* TVJSONPopupMenu::Target() {
+  Node* node = popup_node_ ? popup_node_() : nullptr;
+  TVProvider* provider = viewer_.Provider;
+  if (!node || !provider || !opened_on_ || provider->Data() != opened_on_) return nullptr;
+  return node;
+}
+
+void TVJSONPopupMenu::CopyName() {
+  if (Node* node = Target()) widgets::SetClipboardText(std::string(node->Data().Name(*opened_on_)));
+}
+
+void TVJSONPopupMenu::CopyPath() {
+  if (Node* node = Target()) widgets::SetClipboardText(GetPath(node, *opened_on_));
+}
+
+void TVJSONPopupMenu::CopyValue(TVTextFormat text_format) {
+  if (Node* node = Target()) viewer_.Provider->CopyToClipboard(node, TVFormat::vfJSON, text_format);
+}
+
+void TVJSONPopupMenu::ExportValue(TVFormat format, TVTextFormat text_format) {
+  if (Node* node = Target()) viewer_.Provider->ExportToFile(node, format, text_format);
+}
+
+}  // namespace core
