@@ -21,6 +21,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -31,7 +33,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -191,10 +192,16 @@ inline JsonMemberName ReadMemberName(const char* p) {
   return name;
 }
 
-inline uint64_t Load64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
+// The member name of `length` bytes whose opening quote is at p and whose closing quote is known
+// to follow it: the rest of ReadMemberName's checks.
+inline JsonMemberName NameOfLength(const char* p, size_t length) {
+  JsonMemberName name;
+  const char* colon = SkipJsonBlanks(p + 1 + length + 1);
+  if (*colon != ':') return name;
+  name.NameStart = p + 1;
+  name.NameLength = static_cast<int32_t>(length);
+  name.ValuePosition = colon + 1;
+  return name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,14 +209,17 @@ inline uint64_t Load64(const char* p) {
 
 // The key paths this walk has already added, as a trie of container prefixes. Each node keeps
 // its prefix, so keys are only assembled when one is added. Member names are views into the
-// document, which outlives the walk; their first 16 bytes are also kept inline, so that the usual
-// comparison reads the document only where the walk stands.
+// document, which outlives the walk; a name of up to 15 bytes is also kept inline with its
+// closing quote, so that the member expected next is recognised in the text by one vector compare.
+// Members are found by (node, name) in one open-addressing table of hashes, which a miss leaves
+// after a probe or two within the table, whatever the number of distinct names.
 class PathCache {
  public:
   struct Node;
   struct Member {
-    uint64_t head[2] = {0, 0};  // the name's first 16 bytes, zero-filled
+    alignas(16) char quoted[16] = {};  // a short name and its closing quote, zero-filled
     std::string_view name;
+    const Node* owner = nullptr;
     Node* child = nullptr;    // prefix + name + "."
     bool leaf_added = false;  // prefix + name is in the dictionary
   };
@@ -219,7 +229,6 @@ class PathCache {
     Node* item_child = nullptr;    // prefix + "."
     bool items_key_added = false;  // prefix without its last byte is in the dictionary
     std::vector<Member*> recent;   // the member met last at each position
-    std::unordered_map<std::string_view, Member*> members;
   };
 
   // What the cache may hold; past either budget the walk goes on without it. The byte budget
@@ -229,9 +238,22 @@ class PathCache {
   // Positions remembered per node: records rarely have more members than this.
   static constexpr uint32_t kRecentPositions = 1024;
 
-  PathCache() : root_(NewNode(std::string())) {}
+  PathCache() : seed_(Seed()), slots_(1024), root_(NewNode(std::string())) {}
 
   Node* root() const { return root_; }
+
+  static constexpr size_t kInlineName = 15;
+
+  // The member met last at `position` of `node`, when `text` (just past an opening quote, in the
+  // padded document) starts with its name and closing quote; else nullptr.
+  static Member* Expected(const Node& node, uint32_t position, const char* text) {
+    if (position >= node.recent.size()) return nullptr;
+    Member* member = node.recent[position];
+    const size_t n = member->name.size();
+    if (n > kInlineName) return nullptr;
+    const unsigned mask = (2u << n) - 1;  // the name and its quote
+    return (Equal16(text, member->quoted) & mask) == mask ? member : nullptr;
+  }
 
   // The member `name` (in the padded document) of `node` met at `position`, created when new;
   // nullptr past the budget. Records of one shape meet the same name at the same position: one
@@ -255,31 +277,78 @@ class PathCache {
   }
 
  private:
+  // Bit i set when byte i of `text` equals byte i of `inline_bytes`.
+  static unsigned Equal16(const char* text, const char* inline_bytes) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(inline_bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+  }
+
   // `name` has the member's length.
   static bool SameName(const Member& member, std::string_view name) {
     const size_t n = name.size();
-    if (n > 16) return std::memcmp(member.name.data(), name.data(), n) == 0;
-    if (n == 0) return true;
-    // The document's bytes past the name are not the member's zero fill: mask them off.
-    const uint64_t low = Load64(name.data()), high = Load64(name.data() + 8);
-    if (n <= 8) return ((low ^ member.head[0]) & (~uint64_t{0} >> (64 - 8 * n))) == 0;
-    return low == member.head[0] &&
-           ((high ^ member.head[1]) & (~uint64_t{0} >> (128 - 8 * n))) == 0;
+    if (n > kInlineName) return std::memcmp(member.name.data(), name.data(), n) == 0;
+    const unsigned mask = (1u << n) - 1;
+    return (Equal16(name.data(), member.quoted) & mask) == mask;
+  }
+
+  struct Slot {
+    uint64_t hash;
+    Member* member;  // nullptr: empty
+  };
+
+  // Names come from untrusted documents: the hash is seeded, so that no document can be made to
+  // collide in every walk.
+  static uint64_t Seed() {
+    static std::atomic<uint64_t> counter{0};
+    static int anchor;
+    return Mix(reinterpret_cast<uintptr_t>(&anchor) ^
+               static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               counter.fetch_add(1, std::memory_order_relaxed));
+  }
+  static uint64_t Mix(uint64_t x) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(x) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  }
+  static uint64_t Load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+  // `name` lies in the padded document, so its last word may be read whole and masked.
+  uint64_t Hash(const Node& node, std::string_view name) const {
+    uint64_t h = seed_ ^ Mix(reinterpret_cast<uintptr_t>(&node) ^ name.size());
+    const char* p = name.data();
+    size_t n = name.size();
+    for (; n >= 8; p += 8, n -= 8) h = Mix(h ^ Load64(p));
+    if (n) h = Mix(h ^ (Load64(p) & (~uint64_t{0} >> (64 - 8 * n))));
+    return h;
   }
 
   __attribute__((noinline)) Member* FindMemberSlow(Node& node, uint32_t position,
                                                    std::string_view name) {
-    Member* member;
-    auto it = node.members.find(name);
-    if (it != node.members.end()) {
-      member = it->second;
-    } else {
+    const uint64_t hash = Hash(node, name);
+    size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i].member; i = (i + 1) & mask) {
+      const Member& m = *slots_[i].member;
+      if (slots_[i].hash == hash && m.owner == &node && m.name.size() == name.size() &&
+          SameName(m, name))
+        break;
+    }
+    Member* member = slots_[i].member;
+    if (!member) {
       if (entries_ >= kEntryBudget) return nullptr;
       ++entries_;
       member = &members_.emplace_back();
       member->name = name;
-      std::memcpy(member->head, name.data(), std::min<size_t>(name.size(), 16));
-      node.members.emplace(name, member);
+      member->owner = &node;
+      if (name.size() <= kInlineName) {
+        std::memcpy(member->quoted, name.data(), name.size());
+        member->quoted[name.size()] = '"';
+      }
+      slots_[i] = Slot{hash, member};
+      if (++used_slots_ * 2 > slots_.size()) Grow();
     }
     if (position < node.recent.size()) {
       node.recent[position] = member;
@@ -287,6 +356,18 @@ class PathCache {
       node.recent.push_back(member);
     }
     return member;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (!slot.member) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].member) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
   }
 
   __attribute__((noinline)) Node* NewChild(const Node& parent, Member& member) {
@@ -303,7 +384,10 @@ class PathCache {
     return &nodes_.emplace_back(std::move(prefix));
   }
 
-  std::deque<Node> nodes_;  // deques: entries never move, the trie holds plain pointers
+  const uint64_t seed_;
+  std::vector<Slot> slots_;  // a power of two, at most half full
+  size_t used_slots_ = 0;
+  std::deque<Node> nodes_;   // deques: entries never move, the trie holds plain pointers
   std::deque<Member> members_;
   size_t entries_ = 0;
   size_t prefix_bytes_ = 0;
@@ -372,8 +456,12 @@ class InfoWalker {
         if (!q) return fail(p);
         p = q;
         JsonMemberName name;
+        PathCache::Member* expected = nullptr;
         if (*p == '"') {
-          name = ReadMemberName(p);
+          // Records of one shape repeat their members in order: the one met last at this
+          // position is checked in one compare, and its end needs no scan.
+          expected = frame.node ? PathCache::Expected(*frame.node, frame.position, p + 1) : nullptr;
+          name = expected ? NameOfLength(p, expected->name.size()) : ReadMemberName(p);
         } else if (*p == '}') {
           if (!Close(p)) return Outcome::kStopped;
           if (top_ < stack_.get()) return fail(p, Outcome::kDone);
@@ -388,12 +476,12 @@ class InfoWalker {
         const char c = *value;
         if (c == '{' || c == '[') {
           if (!CanOpen()) return fail(value, Outcome::kTooDeep);
-          PathCache::Member* member = CountMember(frame, name_text);
+          PathCache::Member* member = CountMember(frame, name_text, expected);
           OpenMemberValue(frame, member, name_text, c);
           p = value + 1;
           continue;
         }
-        PathCache::Member* member = CountMember(frame, name_text);
+        PathCache::Member* member = CountMember(frame, name_text, expected);
         if (!member || !member->leaf_added) {
           RecordMemberLeaf(frame, member, name_text);
           if (stopped_()) return Outcome::kStopped;
@@ -432,10 +520,14 @@ class InfoWalker {
 
   bool CanOpen() const { return top_ - stack_.get() + 1 < kMaxJsonDepth; }
 
-  PathCache::Member* CountMember(Frame& frame, std::string_view name) {
+  // Counts a member of the innermost object and finds its cache entry (`expected` when that was
+  // recognised already).
+  PathCache::Member* CountMember(Frame& frame, std::string_view name,
+                                 PathCache::Member* expected) {
     ++counters_.KeyCount;
     PathCache::Member* member =
-        frame.node ? cache_.FindMember(*frame.node, frame.position, name) : nullptr;
+        expected ? expected
+                 : frame.node ? cache_.FindMember(*frame.node, frame.position, name) : nullptr;
     ++frame.position;
     return member;
   }
