@@ -71,10 +71,11 @@ struct TVJSONInfoResult {
   size_t ErrorOffset = 0;
 };
 
-// The walk itself, on the calling thread. `text` is read up to its first NUL. Adds the distinct
+// The walk itself, on the calling thread. `text` is read up to its first NUL (its vector loads
+// read up to 31 bytes past it, which the buffer's zero padding covers). Adds the distinct
 // leaf key paths to `key_paths` (present keys keep their index) and fills `counters`, which are
-// complete only when the result is kDone; on any other outcome they and the keys hold what was
-// met before the walk ended. `stop`, when given, is tested after every key path recorded and
+// complete only when the result is kDone; when it is kStopped, kMalformed or kTooDeep they and
+// the keys hold what was met before the walk ended (kFailed leaves the counters zero). `stop`, when given, is tested after every key path recorded and
 // every value; once it is set the walk ends with kStopped. Never throws: memory exhaustion (and
 // the dictionary's key limit) gives kFailed.
 TVJSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
