@@ -1,11 +1,10 @@
 // viewer-bench export FILE FORMAT [OUT]: one whole-document export as the program runs it: the
 // writer reads the document buffer and writes into OUT (default /dev/null) through the 16 KiB
-// buffered text writer. FORMAT is json-min, json-formatted, xml-min,
-// xml-formatted or csv. Reports the rate over the input bytes and the peak RSS against the
-// document size.
+// buffered text writer. FORMAT is json-min, json-formatted, xml-min, xml-formatted or csv.
+// Reports the rate over the input bytes, the CPU time, and the peak RSS against the document.
 //
-// CSV needs the statistics' key paths. They are collected here by a plain walk that records the
-// same leaf key paths in the same order as the statistics thread, timed apart from the export.
+// CSV needs the statistics' key paths: the statistics walk collects them first, timed apart from
+// the export.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -15,7 +14,7 @@
 #include "base/ordered_dictionary.h"
 #include "bench_common.h"
 #include "core/csv_writer.h"
-#include "core/json_reader.h"
+#include "core/json_info_thread.h"
 #include "core/json_reformat.h"
 #include "core/text_writer.h"
 #include "core/xml_writer.h"
@@ -28,86 +27,6 @@ double CpuSeconds() {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-class KeyPathWalk {
- public:
-  explicit KeyPathWalk(base::OrderedDictionary& keys) : keys_(keys) {}
-
-  // Walks every top-level object and array of `text`; false when the walk had to stop early.
-  bool Run(const char* text) {
-    const char* p = NextContainer(text);
-    while (p && *p) {
-      std::string prefix;
-      p = *p == '{' ? Object(p, prefix, 0) : Array(p, prefix, 0);
-      if (!p) return false;
-      p = NextContainer(p);
-    }
-    return true;
-  }
-
- private:
-  static const char* NextContainer(const char* p) {
-    while (*p && *p != '{' && *p != '[') ++p;
-    return p;
-  }
-
-  const char* Value(const char* p, std::string& key, int depth) {
-    if (*p == '{' || *p == '[') {
-      size_t size = key.size();
-      key += '.';
-      const char* next = *p == '{' ? Object(p, key, depth + 1) : Array(p, key, depth + 1);
-      key.resize(size);
-      return next;
-    }
-    if (*p == '"') {
-      const char* end = core::FindJsonStringEnd(p);
-      return *end == '"' ? end + 1 : nullptr;
-    }
-    return core::SkipJsonValue(p);
-  }
-
-  const char* Object(const char* p, std::string& prefix, int depth) {
-    if (depth >= core::kMaxJsonDepth) return nullptr;
-    p = core::SkipJsonBlanks(p + 1);
-    if (*p == '}') return p + 1;
-    for (;;) {
-      core::JsonMemberName name = core::ScanJsonMemberName(p);
-      if (!name) return nullptr;
-      size_t size = prefix.size();
-      prefix.append(name.NameStart, static_cast<size_t>(name.NameLength));
-      const char* value = core::SkipJsonBlanks(name.ValuePosition);
-      if (*value != '{' && *value != '[') keys_.Add(prefix, &cache_);
-      p = Value(value, prefix, depth);
-      prefix.resize(size);
-      if (!p) return nullptr;
-      while (*p && *p != ',' && *p != '}') ++p;
-      if (*p != ',') return *p ? p + 1 : p;
-      p = core::SkipJsonBlanks(p + 1);
-    }
-  }
-
-  const char* Array(const char* p, std::string& prefix, int depth) {
-    if (depth >= core::kMaxJsonDepth) return nullptr;
-    p = core::SkipJsonBlanks(p + 1);
-    if (*p == ']') return p + 1;
-    bool recorded = false;
-    for (;;) {
-      if (*p != '{' && *p != '[' && !recorded) {
-        keys_.Add(std::string_view(prefix).substr(0, prefix.empty() ? 0 : prefix.size() - 1),
-                  &cache_);
-        recorded = true;
-      }
-      p = Value(p, prefix, depth);  // a container item gets prefix + "." (an empty step)
-      if (!p) return nullptr;
-      while (*p && *p != ',' && *p != ']') ++p;
-      if (*p != ',') return *p ? p + 1 : p;
-      p = core::SkipJsonBlanks(p + 1);
-    }
-  }
-
-  base::OrderedDictionary& keys_;
-  base::OrderedDictionary::Cache cache_;
-};
 
 }  // namespace
 
@@ -127,10 +46,12 @@ BENCH_COMMAND(export, "export FILE FORMAT [OUT]  (json-min|json-formatted|xml-mi
   bench::Extras extras;
   if (format == "csv") {
     bench::Stopwatch keys_clock;
-    bool complete = KeyPathWalk(key_paths).Run(buffer->data());
+    core::TVJSONInfoCounters counters;
+    core::TVJSONInfoResult walk = core::WalkJsonInfo(*buffer, key_paths, counters);
     extras.push_back({"key_paths", std::to_string(key_paths.Count())});
     extras.push_back({"key_paths_seconds", std::to_string(keys_clock.Seconds())});
-    extras.push_back({"key_paths_complete", complete ? "true" : "false"});
+    extras.push_back(
+        {"key_paths_complete", walk.Outcome == core::TVJSONInfoOutcome::kDone ? "true" : "false"});
   }
 
   int error = 0;

@@ -203,8 +203,9 @@ inline const char* SkipBlanksAndComments(const char* p) {
 enum class StepKind { kValue, kEnd, kError };
 struct Step {
   StepKind kind;
-  const char* p;  // kValue: the next value (or member name); kEnd: the closing bracket or the NUL;
-            // kError: where reading failed
+  // kValue: the next value (or member name); kEnd: the closing bracket or the NUL; kError: where
+  // reading failed (nullptr inside a comment that the end of the text cuts off).
+  const char* p;
 };
 
 Step NextArrayItemSlow(const char* p);
