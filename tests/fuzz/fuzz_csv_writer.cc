@@ -1,6 +1,7 @@
-// CSV of arbitrary text, with the key paths learnt from the writer's own reports of missing ones:
-// never a NUL byte, and whatever it wrote (complete or not) reads back under RFC 4180 as records
-// of exactly one field per column.
+// CSV of arbitrary text: with the key paths of a complete statistics walk it misses none; with
+// the key paths learnt from its own reports of missing ones it never writes a NUL byte, and
+// whatever it wrote (complete or not) reads back under RFC 4180 as records of exactly one field
+// per column.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "base/document_buffer.h"
 #include "base/ordered_dictionary.h"
 #include "core/csv_writer.h"
+#include "core/json_info_thread.h"
 #include "core/text_writer.h"
 #include "fuzz_writer_common.h"
 
@@ -18,6 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto document =
       base::DocumentBuffer::FromString(std::string_view(reinterpret_cast<const char*>(data), size));
   std::string_view text = document->view();
+
+  // The columns as the program gets them: a statistics walk that reaches the end of the text
+  // leaves the CSV writer no key path to miss. (The walk skips whatever stands between top-level
+  // documents unread, where the writer reads it and refuses what is no value.)
+  {
+    base::OrderedDictionary statistics_keys;
+    core::TVJSONInfoCounters counters;
+    if (core::WalkJsonInfo(*document, statistics_keys, counters).Outcome ==
+        core::TVJSONInfoOutcome::kDone) {
+      core::TTextWriter writer;
+      Check(core::WriteCsv(writer, "", statistics_keys, text).error !=
+            core::ExportError::kMissingKeyPath);
+    }
+  }
+
   base::OrderedDictionary key_paths;
   for (int round = 0; round < 64; ++round) {
     core::TTextWriter writer;
