@@ -18,6 +18,7 @@
 #include "app/artwork.h"
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
+#include "app/status_bar_layout.h"
 #include "app/translation_tools.h"
 #include "app/tree_colors.h"
 #include "app/viewer_process.h"
@@ -26,6 +27,7 @@
 #include "core/tick_log.h"
 #include "core/tree_control.h"
 #include "widgets/application.h"
+#include "widgets/file_drop.h"
 #include "widgets/message_dialog.h"
 #include "widgets/screen.h"
 #include "widgets/screen_cursor.h"
@@ -188,8 +190,7 @@ void TMainForm::FormCreate() {
   DirectoryMonitor = std::make_unique<watch::TDirectoryMonitor>();
   // 2.
   ApplySettings();
-  // 3. The view, hosting its tree control in the client area. Its find, progress and statistics
-  // events are the find bar's and the status bar's, set where those are built.
+  // 3. The view, hosting its tree control in the client area.
   View = std::make_unique<core::TVView>(client_area_);
   View->ViewMode = core::TVViewMode::vvmNameValue;
   View->ReadClipboardText = [](std::string& text) {
@@ -199,6 +200,9 @@ void TMainForm::FormCreate() {
     g_free(t);
     return true;
   };
+  // 1., 3. and 8.: the monitor's change handler, the view's events, the find bar, the bars, the
+  // drop target and the focus rule of the Copy Selection items (main_form_commands.cc).
+  ConnectDocumentHandlers();
   // 4. - 5.
   ShowWelcome();
   InitUI();
@@ -207,7 +211,6 @@ void TMainForm::FormCreate() {
   View->OnError = [this](core::TVView* sender, core::TVViewErrorType kind) {
     DoViewError(sender, kind);
   };
-  // 8. The focus rule of the Copy Selection items comes with the menu states.
 }
 
 void TMainForm::ApplySettings() {
@@ -217,8 +220,8 @@ void TMainForm::ApplySettings() {
   SetNodePathVisible(settings.View.NodePathStatusBar);
   // A new installation ID, and Logging 0 read as 1.
   settings.ApplyWindowCreationRules();
-  // The Open Recent menus and the update decision on the stored answer follow here once the
-  // recent list and the web-service wrapper are built.
+  UpdateRecentMenus();
+  // The update decision on the stored answer follows here once the web-service wrapper is built.
 }
 
 void TMainForm::InitUI() {
@@ -229,7 +232,8 @@ void TMainForm::InitUI() {
   Main1Label.SetCaption(TextOr(MainFormLabel1Str, "Welcome to Vantrel JSON Viewer."));
   Main2Label.SetCaption(TextOr(MainFormLabel2Str, "Open"));
   Main3Label.SetCaption(TextOr(MainFormLabel3Str, ", paste or drag and drop .json file here."));
-  // 3. The link's cursor. Clicking it opens a file once the open commands are built.
+  // 3. The link's cursor. Clicking it opens a file (Main2LabelClick, set with the document
+  // handlers).
   Main2Label.OnMouseEnter = [this] { LinkLabelMouseEnter(Main2Label); };
   Main2Label.OnMouseLeave = [this] { LinkLabelMouseLeave(Main2Label); };
   // 4. The welcome layout is computed in one place (LayoutWelcome, step 10).
@@ -363,11 +367,12 @@ void TMainForm::ShowWelcome() {
   Main_sb.OnDrawPanel = nullptr;
   Main_sb.OnClick = nullptr;
   LayoutStatusPanels();
-  // 2. The node path and the document's menu items follow "no node" once the menu states are
-  // built.
+  // 2.
+  ViewerOnFocusChanged(nullptr);
   // 3.
   View->Close();
-  // 4. The find bar is emptied and disabled here once its behaviour is built.
+  // 4.
+  ResetFindBar();
   // 5. - 6.
   UpdateCaption();
   DirectoryMonitor->Stop();
@@ -392,8 +397,9 @@ void TMainForm::AttachViewer() {
   AllPanel.SetVisible(false);
   UpdateOpenURLLabel();
   gtk_widget_grab_focus(tree->Area());
-  // 2. - 3. The tree's focus changes reach the node path and the menu states once those are
-  // built.
+  // 2. - 3.
+  tree->OnFocusChanged = [this](core::Node* node) { ViewerOnFocusChanged(node); };
+  ViewerOnFocusChanged(tree->Store().Root()->FirstChild());
   // 4. The colours of the settings' Style section.
   if (auto* viewer = dynamic_cast<core::TVViewer*>(Viewer()))
     ApplyStyleColors(Settings().Style, *viewer);
@@ -411,31 +417,6 @@ void TMainForm::UpdateCaption() {
       provider && !provider->Invalid() ? &provider->FileNames() : nullptr;
   SetCaption(MainFormCaption(CaptionBase, names));
   if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
-}
-
-bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
-  if (names.empty() || loading_) return false;
-  Guard guard(*this);
-  loading_ = true;
-  ShowWelcome();
-  AllPanel.SetVisible(false);
-  View->UsageLogging = Settings().Logging == 1;
-  bool ok = false;
-  {
-    widgets::BusyCursor busy;
-    const bool single = names.size() == 1 && !g_file_test(names[0].c_str(), G_FILE_TEST_IS_DIR);
-    ok = single ? View->LoadFromFile(names[0]) : View->LoadFromFiles(names);
-  }
-  loading_ = false;
-  // A window closed during the load shows nothing more.
-  if (View->Stopped()) return false;
-  if (ok) {
-    AttachViewer();
-  } else {
-    ShowWelcome();
-  }
-  UpdateCaption();
-  return ok;
 }
 
 void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType) {
@@ -457,7 +438,8 @@ void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType)
 void TMainForm::ApplicationOnActivate() {
   if (!Provider()) return;
   core::StartTick("Active");
-  // A reload that waited for this activation runs here once reloading on change is built.
+  // A reload that waited for this activation, from the main loop.
+  if (PendingRefresh) Later([this] { RunPendingRefresh(); });
 }
 
 void TMainForm::ApplicationOnDeactivate() {
@@ -565,12 +547,13 @@ void TMainForm::SetNodePathVisible(bool Show) {
 }
 
 void TMainForm::LayoutStatusPanels() {
-  const int m = widgets::ScaleToDPI(24, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
-  const int w0 = Main_sb.TextWidth(Main_sb.Panel(0).text) + m;
-  const int w2 = Main_sb.TextWidth(Main_sb.Panel(2).text) + m;
-  Main_sb.SetPanelWidth(0, w0);
-  Main_sb.SetPanelWidth(2, w2);
-  Main_sb.SetPanelWidth(1, Main_sb.Widget()->allocation.width - w0 - w2);
+  const int m = widgets::ScaleToDPI(
+      kStatusPanelMargin, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
+  const TStatusPanelWidths texts{Main_sb.TextWidth(Main_sb.Panel(0).text), 0,
+                                 Main_sb.TextWidth(Main_sb.Panel(2).text)};
+  const TStatusPanelWidths widths =
+      LayoutStatusPanelWidths(texts, Main_sb.Widget()->allocation.width, m);
+  for (int i = 0; i < kStatusPanelCount; ++i) Main_sb.SetPanelWidth(i, widths[i]);
 }
 
 void TMainForm::LinkLabelMouseEnter(widgets::Label& sender) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/auto_refresh.h"
 #include "app/translation_tools.h"
 #include "app/window_list.h"
 #include "core/types.h"
@@ -51,10 +53,13 @@
 namespace core {
 class TVProvider;
 class ITreeControl;
+class Node;
 }  // namespace core
 
 namespace widgets {
 class VirtualTree;
+class BusyCursor;
+class FileDropTarget;
 }  // namespace widgets
 
 namespace app {
@@ -161,17 +166,112 @@ class TMainForm : public widgets::Form {
   void NodePath_sbMouseUp(int button);
   void NodePathCopy_miClick();
 
-  // Opens `names` in this window: one name that is not a folder as a single file, else all of
-  // them together as one document; the tree is shown on success, the welcome page (after the
-  // view's error dialog) on failure. Refused (false) while a load of this window runs. This is
-  // the load alone: the recent list, folder watching and the menu bracket around a load come
-  // with the document-opening commands.
+  // --- Documents (main_form_open.cc) ------------------------------------------------------------
+  // Every load, reload and clipboard open runs between BeginLoad and EndLoad and is refused
+  // (false, nothing happens) while another one, or the reload question, is under way in this
+  // window, whichever path asks: menu, key, drop, recent item, folder change, hand-over.
+  //
+  // Opens `names` in this window, each made absolute: one name that is not a folder as a single
+  // file (OpenFile), else all of them together as one document. The tree is shown on success,
+  // the welcome page (after the view's error dialog) on failure. True when a document is shown.
   bool OpenFiles(const std::vector<std::string>& names);
+  // Opens one file: the "File not found" dialog when no regular file is there (the open document
+  // stays), else the load; on success the file enters the recent list and is watched.
+  bool OpenFile(const std::string& FileName);
+  // The clipboard: a list of existing files and folders opens them together, any other text
+  // opens as a pasted document (see clipboard_text.h).
+  bool LoadFromClipboard();
+  // Loads the document's names again (View > Refresh Data and auto-refresh). False when refused
+  // or when the window is closing.
+  bool ReloadDocument();
+  void RefreshDocument();
+  // Reloads after a change of the open files, silently or after asking, as the auto-refresh
+  // setting says now.
+  void AutoReload();
+  void DirectoryMonitorOnDirectoryChange(const watch::TDirectoryItemInfo& Info);
+  void BeginLoad();
+  void EndLoad();
+  void SetRefreshKind(int32_t Kind);
+  void EnableFileMenu(bool Enabled);
+  void EnableMenus(bool Enabled);
+  // The File > Open Recent submenu of this window, newest entry first; of every window.
+  void UpdateRecentMenu();
+  static void UpdateRecentMenus();
+  std::string DocumentStatisticsText() const;
+  void FileOpenMiClick();
+  void Main2LabelClick();
+  void FileOpenDirectoryMiClick();
+  void LoadFromClipboardMIClick();
+  void FormDropFiles(const std::vector<std::string>& FileNames);
+  void OpenRecentItemsOnClick(int Tag);
+  // A load, reload, clipboard read or reload question of this window is under way.
   bool Loading() const { return loading_; }
+  // The window's drop target (tests deliver drops through it).
+  widgets::FileDropTarget* DropTarget() const { return drop_target_.get(); }
+
+  // --- Find bar (find_bar.cc) ---------------------------------------------------------------------
+  void Find();
+  void Regex_tbChange();
+  void Find_edtChange();
+  void Find_edtEnter();
+  void Find_edtExit();
+  void NextFind_btnClick();
+  void PrevFind_btnClick();
+  void FindResult_lblClick();
+  void FindResult_seChange();
+  void FindResult_seEditingDone();
+  void ViewOnUpdateFind(core::TVView* ASender, bool AFake);
+  void ResetFindBar();
+
+  // --- Status bar, node path and menu state (main_form_status.cc) --------------------------------
+  void ViewOnLoadProgress(int64_t ASize, int64_t ARead);
+  void ViewOnScanProgress(core::TVView* ASender, double APercent);
+  void ViewOnExportProgress();
+  void ViewOnMoreInfo();
+  void Main_sbMouseMove(int X, int Y);
+  void ViewerOnFocusChanged(core::Node* Node);
+  void ActiveControlChanged();
 
   // --- Commands (main_form_menu.cc) -------------------------------------------------------------
   void FileNewWindowMiClick();
   void FileCloseMiClick();
+  // The copy and export items (main_form_commands.cc): one handler each, routed through the
+  // table of copy_export_commands.h.
+  void FileExportDataAsJsonMiClick();
+  void FileExportDataAsMinifiedMiClick();
+  void FileExportDataAsFormattedMiClick();
+  void FileExportDataAsMinifiedXmlMiClick();
+  void FileExportDataAsFormattedXmlMiClick();
+  void FileExportDataAsCsvMiClick();
+  void FileExportSelectionAsJsonMiClick();
+  void FileExportSelectionAsMinifiedMiClick();
+  void FileExportSelectionAsFormattedMiClick();
+  void FileExportSelectionAsMinifiedXmlMiClick();
+  void FileExportSelectionAsFormattedXmlMiClick();
+  void FileExportSelectionAsCsvMiClick();
+  void EditCopyDataMiClick();
+  void EditCopyDataAsMinifiedMiClick();
+  void EditCopyDataAsFormattedMiClick();
+  void EditCopySelectionValueMiClick();
+  void EditCopySelectionValueAsMinifiedMiClick();
+  void EditCopySelectionValueAsFormattedMiClick();
+  // The other commands (main_form_commands.cc).
+  void EditFindMiClick();
+  void EditFindNextMiClick();
+  void EditFindPrevMiClick();
+  void EditCopySelectionNameMiClick();
+  void CopySelectionPathMIClick();
+  void ViewShowHideStatusBarMiClick();
+  void ViewShowHideNodePathMiClick();
+  void ViewRefreshDataMiClick();
+  void ViewExpandAllMiClick();
+  void ViewExpandNextLevelMiClick();
+  void ViewCollapseAllMiClick();
+  void ViewCollapseCurrentLevelMiClick();
+  void HelpReleaseNotesMiClick();
+  void HelpContactSupportMiClick();
+  void HelpTwitterMiClick();
+  void HelpLegalMiClick();
 
   // The welcome emblem's size at the window's density, and where LayoutWelcome put the texts
   // (for tests): the top of line 1 and of line 2 in the welcome panel.
@@ -194,6 +294,40 @@ class TMainForm : public widgets::Form {
   int line1_top_ = 0;
   int line2_top_ = 0;
   bool loading_ = false;
+
+  // --- Documents, find bar, status bar and commands: their state (main thread) ---------------------
+  // Wires the view, the monitor, the find bar, the bars and the drop target to the handlers above
+  // (FormCreate).
+  void ConnectDocumentHandlers();
+  // Watches the folders of `names` (absolute) for the load about to run: the folder of a single
+  // file with the file name as filter, else each folder (recursively) or each file's folder.
+  void WatchDocument(const std::vector<std::string>& names, bool single_file);
+  // Runs a change reported for `path` while the window's watch generation was `generation`.
+  void HandleDocumentChange(uint64_t generation, const std::string& path);
+  // Changes that arrived while a load ran, judged against the new document once it is shown.
+  void FollowUpChangesDuringLoad();
+  void RunRefreshStep(TAutoRefreshStep step);
+  // The program became active: a change that waited for it is reloaded or asked about.
+  void RunPendingRefresh();
+  void AutoReloadAs(bool ask);
+  // Runs `fn` from the main loop later, unless this window is gone by then.
+  void Later(std::function<void()> fn);
+  void RunCopyExport(std::string_view item);
+  void ApplyFindBarView();
+
+  TAutoRefreshState auto_refresh_;
+  // A new generation begins with every load: changes reported before it are already in the text
+  // that load reads.
+  uint64_t watch_generation_ = 0;
+  std::vector<std::string> changed_during_load_;
+  // The monitor of the shown document could not start: auto-refresh is off for it.
+  bool watch_failed_ = false;
+  std::unique_ptr<widgets::BusyCursor> load_cursor_;
+  std::unique_ptr<widgets::FileDropTarget> drop_target_;
+  // Expires with the window, so closures posted by Later know it is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The find bar updates itself: its own changes do not start searches.
+  int find_bar_updating_ = 0;
 };
 
 // One entry of the menu bar's table, in menu order (a menu, then its items; a submenu's items

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_state.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/clock.h"
@@ -50,7 +51,8 @@ const MenuRow kExpectedMenu[] = {
     {1, "FileOpenDirectoryMi", "Open Folder...", "Ctrl+Shift+O", true},
     {1, "FileOpenURLMi", "Open URL...", "Ctrl+Alt+O", true},
     {1, "FileOpenFromClipboardMI", "Open Clipboard...", "Ctrl+V", true},
-    {1, "FileOpenRecentMi", "Open Recent", "", true},
+    // Shown only while the recent list has entries.
+    {1, "FileOpenRecentMi", "Open Recent", "", false},
     {1, "MenuItem13", "", "", true},
     {1, "FileExportDataAsMi", "Export Data As", "", true},
     {2, "FileExportDataAsJsonMi", "JSON", "", true},
@@ -136,9 +138,12 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     if (row.caption) EXPECT_EQ(item->Caption(), row.caption);
     EXPECT_EQ(widgets::ShortCutToText(item->GetShortCut()), row.shortcut);
     EXPECT_EQ(item->Visible(), row.visible);
-    // Only Find Next and Find Previous start disabled.
+    // The welcome page disables Find Next, Find Previous and the document's items.
     const std::string name = row.name;
-    EXPECT_EQ(item->Enabled(), name != "EditFindNextMi" && name != "EditFindPrevMi");
+    bool document_item = name == "EditFindNextMi" || name == "EditFindPrevMi";
+    for (const auto& [item_name, on] : app::TMenuState{}.Items())
+      document_item = document_item || item_name == name;
+    EXPECT_EQ(item->Enabled(), !document_item);
   }
 }
 
@@ -153,6 +158,8 @@ TEST_F(ShellTest, MenuShortcutsRunOnlyItemsThatCanRun) {
     if (item->Items().empty() && !item->IsSeparator() && item->Name() != "FileCloseMi" &&
         item->Name() != "FileNewWindowMi")
       item->OnClick = [&ran, item] { ran.push_back(item->Name()); };
+  // The welcome page disables the document's items: the dispatch rules are tested on all.
+  for (widgets::MainMenuItem* item : w->MainMenu.AllItems()) item->SetEnabled(true);
 
   auto press = [&](guint key, int mods) {
     ran.clear();

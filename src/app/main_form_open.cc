@@ -1,0 +1,557 @@
+// The main window's documents: the open commands, drops, the clipboard, the recent list, the
+// bracket around every load, reloading, and following changes of the open files.
+//
+// Contents, by caller:
+//   menu and welcome page  FileOpenMiClick, Main2LabelClick, FileOpenDirectoryMiClick,
+//                          LoadFromClipboardMIClick, OpenRecentItemsOnClick, FormDropFiles
+//   every open path        OpenFiles, OpenFile, LoadFromClipboard, BeginLoad, EndLoad,
+//                          WatchDocument
+//   reloading              ReloadDocument, RefreshDocument, AutoReload, AutoReloadAs
+//   changes on disk        DirectoryMonitorOnDirectoryChange, HandleDocumentChange,
+//                          FollowUpChangesDuringLoad, RunRefreshStep
+//   menus                  SetRefreshKind, EnableFileMenu, EnableMenus, UpdateRecentMenu(s)
+//   the status bar's hint  DocumentStatisticsText
+//
+// Busy guard. `loading_` is set from BeginLoad to EndLoad, while the clipboard is read and while
+// the reload question is open; every entry point refuses to start while it is set. Loads run
+// nested event loops (progress, dialogs), so the guard is what keeps a second load (a drop, a
+// recent item, a change on disk, a hand-over) from starting inside the first.
+//
+// Changes on disk. The folder monitor is started before a load reads (not after it), so a change
+// made while the text is being read is seen: it is kept and judged against the new document once
+// it is shown, and then handled once, as one change. Changes reported before a load began are
+// dropped (the load reads the newer text). Every change is handled from the main loop, never
+// inside the monitor's hand-over.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/clipboard_text.h"
+#include "app/main_form.h"
+#include "app/menu_state.h"
+#include "app/scoped_flag.h"
+#include "app/status_texts.h"
+#include "app/viewer_process.h"
+#include "base/main_loop.h"
+#include "core/json_provider.h"
+#include "core/provider.h"
+#include "core/tick_log.h"
+#include "widgets/application.h"
+#include "widgets/file_drop.h"
+#include "widgets/message_dialog.h"
+#include "widgets/open_dialog.h"
+#include "widgets/screen_cursor.h"
+#include "widgets/virtual_tree.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kOpenFilter =
+    "JSON files|*.json;*.ndjson;*.jsonl|JSON|*.json|JSON Stream|*.ndjson;*.jsonl|All types|*.*";
+
+// `name` as an absolute path: relative names are taken against the current folder; repeated
+// separators and "." components are dropped (".." is kept: it may cross a symbolic link).
+std::string AbsoluteName(const std::string& name) {
+  std::string path = name;
+  if (path.empty() || path.front() != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string base = cwd ? cwd : "/";
+    free(cwd);
+    path = base + "/" + path;
+  }
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t next = path.find('/', i);
+    if (next == std::string::npos) next = path.size();
+    const std::string_view part(path.data() + i, next - i);
+    if (!part.empty() && part != ".") {
+      out.push_back('/');
+      out.append(part);
+    }
+    i = next + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder part of a path, ending in '/'.
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string NamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+TAutoRefreshMode CurrentAutoRefreshMode() {
+  const TVantrelViewerAutoRefreshSettings& a = Settings().AutoRefresh;
+  return AutoRefreshModeOf(a.Active, a.Silent, a.Instant);
+}
+
+// BeginLoad now, EndLoad at the end of the scope, also when an exception passes.
+class LoadBracket {
+ public:
+  explicit LoadBracket(TMainForm& form) : form_(form) { form_.BeginLoad(); }
+  ~LoadBracket() { form_.EndLoad(); }
+  LoadBracket(const LoadBracket&) = delete;
+  LoadBracket& operator=(const LoadBracket&) = delete;
+
+ private:
+  TMainForm& form_;
+};
+
+// Hands the view a fixed text as the clipboard's for a scope.
+class ClipboardTextScope {
+ public:
+  ClipboardTextScope(core::TVView& view, const std::string& text)
+      : view_(view), saved_(view.ReadClipboardText) {
+    view_.ReadClipboardText = [&text](std::string& out) {
+      out = text;
+      return true;
+    };
+  }
+  ~ClipboardTextScope() { view_.ReadClipboardText = std::move(saved_); }
+  ClipboardTextScope(const ClipboardTextScope&) = delete;
+  ClipboardTextScope& operator=(const ClipboardTextScope&) = delete;
+
+ private:
+  core::TVView& view_;
+  std::function<bool(std::string&)> saved_;
+};
+
+}  // namespace
+
+// --- Menu and welcome page ---------------------------------------------------------------------
+
+void TMainForm::FileOpenMiClick() {
+  if (loading_) return;
+  widgets::TOpenDialog dialog;
+  dialog.Filter = kOpenFilter;
+  dialog.MultiSelect = true;
+  if (!dialog.Execute(Window())) return;
+  if (dialog.FileNames.size() == 1) {
+    DocumentSource = 0;
+    OpenFile(dialog.FileNames.front());
+  } else {
+    OpenFiles(dialog.FileNames);
+  }
+}
+
+void TMainForm::Main2LabelClick() { FileOpenMiClick(); }
+
+void TMainForm::FileOpenDirectoryMiClick() {
+  if (loading_) return;
+  widgets::TOpenDialog dialog;
+  dialog.What = widgets::TOpenDialog::Kind::okFolders;
+  dialog.Title = "Open Folder";
+  dialog.MultiSelect = true;
+  if (dialog.Execute(Window())) OpenFiles(dialog.FileNames);
+}
+
+void TMainForm::LoadFromClipboardMIClick() { LoadFromClipboard(); }
+
+void TMainForm::OpenRecentItemsOnClick(int Tag) {
+  const std::vector<std::string>& list = Settings().Recent.List();
+  if (Tag < 0 || static_cast<size_t>(Tag) >= list.size()) return;
+  const std::string entry = list[static_cast<size_t>(Tag)];
+  // An address entry belongs to the open-URL flow, which is not part of this window yet.
+  if (IsHttpUrl(entry)) return;
+  DocumentSource = 0;
+  OpenFile(entry);
+}
+
+void TMainForm::FormDropFiles(const std::vector<std::string>& FileNames) {
+  if (FileNames.empty()) return;
+  OpenFiles(FileNames);
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
+  if (names.empty() || loading_) return false;
+  SetRefreshKind(1);
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) paths.push_back(AbsoluteName(name));
+  if (paths.size() == 1 && !IsFolder(paths.front())) {
+    DocumentSource = 0;
+    return OpenFile(paths.front());
+  }
+  DocumentSource = 0;
+  Guard guard(*this);
+  bool ok = false;
+  {
+    LoadBracket bracket(*this);
+    WatchDocument(paths, false);
+    ok = View->LoadFromFiles(paths);
+    if (View->Stopped()) return false;
+    if (ok) {
+      AttachViewer();
+    } else {
+      ShowWelcome();
+    }
+  }
+  FollowUpChangesDuringLoad();
+  return ok;
+}
+
+bool TMainForm::OpenFile(const std::string& FileName) {
+  if (loading_) return false;
+  SetRefreshKind(1);
+  const std::string path = AbsoluteName(FileName);
+  Guard guard(*this);
+  if (!IsRegularFile(path)) {
+    using namespace vantrelviewertranslationtools;
+    widgets::MessageDialogRequest request;
+    request.title = TextOr(MainFormOpenFileNotFoundErrorTitleStr, "Error");
+    request.text = TextOr(MainFormOpenFileNotFoundErrorMsgStr, "File not found");
+    request.type = widgets::MsgDlgType::mtError;
+    request.buttons = widgets::mbOK;
+    ScopedFlag busy(loading_);
+    widgets::MessageDlg(Window(), request);
+    return false;
+  }
+  bool ok = false;
+  {
+    LoadBracket bracket(*this);
+    WatchDocument({path}, true);
+    ok = View->LoadFromFile(path);
+    if (View->Stopped()) return false;
+    if (ok) {
+      // The open-URL flow records its address instead (DocumentSource 2) once it exists.
+      if (DocumentSource != 2) Settings().Recent.Add(path);
+      Settings().Save();
+      UpdateRecentMenus();
+      AttachViewer();
+    } else {
+      ShowWelcome();
+    }
+  }
+  FollowUpChangesDuringLoad();
+  return ok;
+}
+
+bool TMainForm::LoadFromClipboard() {
+  if (loading_) return false;
+  SetRefreshKind(1);
+  Guard guard(*this);
+  std::string text;
+  {
+    // Reading waits for the clipboard's owner in a nested loop.
+    ScopedFlag busy(loading_);
+    if (!View->ReadClipboardText || !View->ReadClipboardText(text)) return false;
+  }
+  if (View->Stopped()) return false;
+  const TClipboardText what = ClassifyClipboardText(text);
+  switch (what.Kind) {
+    case TClipboardTextKind::ctkNothing:
+      return false;
+    case TClipboardTextKind::ctkFileList:
+      return OpenFiles(what.FileNames);
+    case TClipboardTextKind::ctkURL:
+    case TClipboardTextKind::ctkDocument:
+      // An address opens as text until the open-URL flow is part of this window.
+      break;
+  }
+  DocumentSource = 0;
+  bool ok = false;
+  {
+    LoadBracket bracket(*this);
+    // The view reads the clipboard itself: it gets the text already read and classified, not
+    // whatever the clipboard holds by now.
+    ClipboardTextScope same_text(*View, text);
+    ok = View->LoadFromClipboard();
+    if (View->Stopped()) return false;
+    if (ok) {
+      AttachViewer();
+    } else {
+      ShowWelcome();
+    }
+  }
+  SetRefreshKind(2);
+  if (!ok) return false;
+  if (core::TVProvider* provider = Provider()) SetCaption(provider->FileName());
+  if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
+  return true;
+}
+
+void TMainForm::BeginLoad() {
+  loading_ = true;
+  ++watch_generation_;
+  changed_during_load_.clear();
+  watch_failed_ = false;
+  // 1. - 2. The timing log goes to Log.json while usage logging is on, and is emptied. The usage
+  // report that sends it comes with the web-service client.
+  View->UsageLogging = Settings().Logging == 1;
+  core::SaveTickLog(Settings().Logging == 1, false);
+  // 3.
+  ShowWelcome();
+  // 4.
+  AllPanel.SetVisible(false);
+  OpenURLLabel.SetVisible(false);
+  // 5.
+  load_cursor_ = std::make_unique<widgets::BusyCursor>();
+  // 6. - 7.
+  for (const auto& menu : MainMenu.Items()) menu->SetEnabled(false);
+  EnableFileMenu(false);
+  if (drop_target_) drop_target_->SetAccepting(false);
+  // 8.
+  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
+}
+
+void TMainForm::EndLoad() {
+  // 1.
+  for (const auto& menu : MainMenu.Items()) menu->SetEnabled(true);
+  EnableFileMenu(true);
+  // 2. - 3.
+  NodePathText.clear();
+  NodePath_sb.SetPanelText(0, "");
+  for (std::string_view item : kSelectionItems) Item(item)->SetEnabled(false);
+  // 4.
+  if (drop_target_) drop_target_->SetAccepting(true);
+  load_cursor_.reset();
+  loading_ = false;
+  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
+}
+
+void TMainForm::WatchDocument(const std::vector<std::string>& names, bool single_file) {
+  if (single_file) {
+    DirectoryMonitor->AddDirectory(FolderPart(names.front()), false);
+    DirectoryMonitor->AddFileName(NamePart(names.front()));
+  } else {
+    for (const std::string& name : names) {
+      if (IsFolder(name)) {
+        DirectoryMonitor->AddDirectory(name, true);
+      } else {
+        DirectoryMonitor->AddDirectory(FolderPart(name), false);
+      }
+    }
+  }
+  if (!Settings().AutoRefresh.Active) return;
+  // A monitor that cannot start never stops the document from being shown: auto-refresh is
+  // simply off for it, and the status bar says so once the document is there.
+  watch_failed_ = !DirectoryMonitor->Start().ok();
+}
+
+// --- Reloading ---------------------------------------------------------------------------------
+
+bool TMainForm::ReloadDocument() {
+  if (loading_ || !Provider()) return false;
+  Guard guard(*this);
+  const std::vector<std::string> names = Provider()->FileNames();
+  bool ok = false;
+  {
+    LoadBracket bracket(*this);
+    if (!names.empty()) WatchDocument(names, false);
+    ok = View->Reload();
+    if (View->Stopped()) return false;
+    // A failed load inside the reload has been reported and the document closed: the empty tree
+    // stays, and the folders stay watched, so a later change loads it again.
+    if (ok) {
+      AttachViewer();
+    } else {
+      ShowWelcome();
+    }
+  }
+  FollowUpChangesDuringLoad();
+  return ok;
+}
+
+void TMainForm::RefreshDocument() {
+  if (loading_) return;
+  const std::string kept = Find_edt.Text();
+  PendingRefresh = false;
+  auto_refresh_.ClearPending();
+  // A downloaded document is downloaded again by the open-URL flow once it exists.
+  if (ReloadDocument()) Find_edt.SetText(kept);
+}
+
+void TMainForm::AutoReload() {
+  AutoReloadAs(!Settings().AutoRefresh.Silent);
+}
+
+void TMainForm::AutoReloadAs(bool ask) {
+  if (loading_ || !Provider()) return;
+  Guard guard(*this);
+  const std::string kept = Find_edt.Text();
+  bool reload = true;
+  if (ask) {
+    widgets::MessageDialogRequest request;
+    request.title = "Auto Reload";
+    request.text = Provider()->FileNames().size() == 1
+                       ? "This file has been modified by another application\r\nReload it?"
+                       : "A file has been modified by another application\r\nReload it?";
+    request.type = widgets::MsgDlgType::mtConfirmation;
+    request.buttons = widgets::mbYes | widgets::mbNo;
+    ScopedFlag busy(loading_);
+    auto_refresh_.AskStarted();
+    const int answer = widgets::MessageDlg(Window(), request);
+    auto_refresh_.AskEnded();
+    reload = answer == widgets::mrYes;
+  }
+  if (View->Stopped()) return;
+  const bool reloaded = reload && ReloadDocument();
+  PendingRefresh = false;
+  auto_refresh_.ClearPending();
+  // After a reload the find box was emptied: the same search runs again on the new text.
+  if (reloaded) Find_edt.SetText(kept);
+}
+
+// --- Changes on disk -------------------------------------------------------------------------
+
+void TMainForm::DirectoryMonitorOnDirectoryChange(const watch::TDirectoryItemInfo& Info) {
+  if (Info.Action != watch::TDirectoryAction::daNew &&
+      Info.Action != watch::TDirectoryAction::daModified) {
+    return;
+  }
+  const uint64_t generation = watch_generation_;
+  std::string path = Info.FileName;
+  Later([this, generation, path] { HandleDocumentChange(generation, path); });
+}
+
+void TMainForm::HandleDocumentChange(uint64_t generation, const std::string& path) {
+  // Reported before the current load began: that load read the newer text.
+  if (generation != watch_generation_) return;
+  // The open question answers this change too.
+  if (auto_refresh_.Asking()) return;
+  if (loading_) {
+    changed_during_load_.push_back(path);
+    return;
+  }
+  core::TVProvider* provider = Provider();
+  if (!provider || !provider->Contains(path)) return;
+  if (!PendingRefresh) auto_refresh_.ClearPending();
+  const TAutoRefreshStep step = auto_refresh_.Changed(CurrentAutoRefreshMode());
+  PendingRefresh = auto_refresh_.Pending();
+  RunRefreshStep(step);
+}
+
+void TMainForm::FollowUpChangesDuringLoad() {
+  if (changed_during_load_.empty()) {
+    if (watch_failed_ && Provider()) {
+      Main_sb.SetPanelText(2, kAutoRefreshOffText);
+      LayoutStatusPanels();
+    }
+    return;
+  }
+  std::vector<std::string> paths;
+  paths.swap(changed_during_load_);
+  core::TVProvider* provider = Provider();
+  bool relevant = false;
+  for (const std::string& p : paths) relevant = relevant || (provider && provider->Contains(p));
+  if (!relevant) return;
+  // One follow-up for all of them, from the main loop (this load's stack is unwinding).
+  const uint64_t generation = watch_generation_;
+  Later([this, generation, paths] {
+    for (const std::string& p : paths) {
+      if (Provider() && Provider()->Contains(p)) {
+        HandleDocumentChange(generation, p);
+        return;
+      }
+    }
+  });
+}
+
+void TMainForm::RunPendingRefresh() {
+  if (!PendingRefresh) auto_refresh_.ClearPending();
+  // A load under way keeps the change waiting for the next activation.
+  if (loading_ || !auto_refresh_.Pending()) return;
+  const TAutoRefreshStep step = auto_refresh_.Activated(CurrentAutoRefreshMode());
+  PendingRefresh = false;
+  RunRefreshStep(step);
+}
+
+void TMainForm::RunRefreshStep(TAutoRefreshStep step) {
+  switch (step) {
+    case TAutoRefreshStep::arsNone:
+      return;
+    case TAutoRefreshStep::arsReload:
+      AutoReloadAs(false);
+      return;
+    case TAutoRefreshStep::arsAsk:
+      AutoReloadAs(true);
+      return;
+  }
+}
+
+void TMainForm::Later(std::function<void()> fn) {
+  std::weak_ptr<int> alive = alive_;
+  base::PostToMainLoop([this, alive, fn = std::move(fn)] {
+    // Gone, or closed and waiting to be freed: nothing more happens in it.
+    if (alive.expired() || !View || View->Stopped()) return;
+    Guard guard(*this);
+    fn();
+  });
+}
+
+// --- Menus ---------------------------------------------------------------------------------------
+
+void TMainForm::SetRefreshKind(int32_t Kind) {
+  if (RefreshKind == Kind) return;
+  RefreshKind = Kind;
+  Item("ViewRefreshDataMi")->SetEnabled(Kind == 1);
+}
+
+void TMainForm::EnableFileMenu(bool Enabled) {
+  Item("FileMi")->SetEnabled(true);
+  Item("FileCloseMi")->SetEnabled(true);
+  for (std::string_view name : kFileMenuLoadItems) Item(name)->SetEnabled(Enabled);
+}
+
+void TMainForm::EnableMenus(bool Enabled) {
+  for (const auto& menu : MainMenu.Items()) menu->SetEnabled(Enabled);
+  EnableFileMenu(Enabled);
+  if (drop_target_) drop_target_->SetAccepting(Enabled);
+  // The items for the node the tree has in focus now (none without a tree).
+  widgets::VirtualTree* tree = ViewerWidget();
+  ViewerOnFocusChanged(Enabled && tree ? tree->FocusedNode() : nullptr);
+}
+
+void TMainForm::UpdateRecentMenus() {
+  for (TMainForm* window : TWindowList::Windows()) window->UpdateRecentMenu();
+}
+
+void TMainForm::UpdateRecentMenu() {
+  widgets::MainMenuItem* recent = Item("FileOpenRecentMi");
+  const std::vector<std::string>& list = Settings().Recent.List();
+  recent->SetVisible(!list.empty());
+  recent->Clear();
+  for (size_t i = list.size(); i-- > 0;) {
+    const int tag = static_cast<int>(i);
+    widgets::MainMenuItem* item =
+        recent->AddItem("OpenRecentItem" + std::to_string(i), list[i], {},
+                        [this, tag] { OpenRecentItemsOnClick(tag); });
+    item->Tag = tag;
+  }
+}
+
+// --- Statistics hint ---------------------------------------------------------------------------
+
+std::string TMainForm::DocumentStatisticsText() const {
+  const core::TVProvider* provider = Provider();
+  TDocumentCounts counts;
+  if (const auto* json = dynamic_cast<const core::TVJSONProvider*>(provider)) {
+    const core::TVJSONInfoCounters& c = json->Counters();
+    counts = {c.KeyCount,    c.ObjectCount,  c.ArrayCount, c.StringCount,
+              c.NumberCount, c.BooleanCount, c.NullCount,  c.DocumentCount};
+  }
+  return app::DocumentStatisticsText(provider != nullptr,
+                                     provider && provider->MoreInfoIsAvailable(), counts);
+}
+
+}  // namespace app

@@ -1,0 +1,134 @@
+// The main window's status bar, node-path bar and menu states.
+//
+// Contents, by caller:
+//   the view's events     ViewOnLoadProgress, ViewOnScanProgress, ViewOnExportProgress,
+//                         ViewOnMoreInfo
+//   the status bar        Main_sbMouseMove (the statistics hint)
+//   the tree and focus    ViewerOnFocusChanged, ActiveControlChanged
+//
+// The texts are status_texts.h's, the panel widths status_bar_layout.h's and the menu states
+// menu_state.h's; this file gathers the facts and copies the results into the controls. The
+// load and scan handlers let the event loop run once, so the window repaints and stays usable
+// while a load reads and scans on the main thread.
+#include <string_view>
+
+#include "app/main_form.h"
+#include "app/menu_state.h"
+#include "app/status_bar_layout.h"
+#include "app/status_texts.h"
+#include "core/json_provider.h"
+#include "core/node_paths.h"
+#include "core/node_store.h"
+#include "core/provider.h"
+#include "core/view.h"
+#include "widgets/application.h"
+#include "widgets/virtual_tree.h"
+
+namespace app {
+namespace {
+
+void ProcessMessagesOnce() {
+  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
+}
+
+}  // namespace
+
+// --- The view's events -------------------------------------------------------------------------
+
+void TMainForm::ViewOnLoadProgress(int64_t ASize, int64_t ARead) {
+  // 1.
+  if (ARead == 0 || Main_sb.Panel(0).text.empty()) {
+    UpdateCaption();
+    Main_sb.SetPanelText(0, kFormatPanelText);
+    Main_sb.SetPanelText(1, LoadSizeText(ASize));
+  }
+  // 2. - 3.
+  Main_sb.SetPanelText(2, LoadReadText(ASize, ARead));
+  LayoutStatusPanels();
+  ProcessMessagesOnce();
+}
+
+void TMainForm::ViewOnScanProgress(core::TVView*, double APercent) {
+  if (APercent == 1) {
+    const core::TVProvider* provider = Provider();
+    const int64_t ticks = provider ? provider->LoadTime + provider->ScanTime : 0;
+    Main_sb.SetPanelText(2, LoadTimeText(ticks));
+    LayoutStatusPanels();
+  } else {
+    Main_sb.SetPanelText(2, ScanProgressText(APercent));
+  }
+  ProcessMessagesOnce();
+}
+
+void TMainForm::ViewOnExportProgress() {
+  const core::TVProvider* provider = Provider();
+  Main_sb.SetPanelText(2, ExportTimeText(provider ? provider->ExportTime : 0));
+  LayoutStatusPanels();
+  ProcessMessagesOnce();
+}
+
+void TMainForm::ViewOnMoreInfo() {
+  const auto* json = dynamic_cast<const core::TVJSONProvider*>(Provider());
+  if (!json || json->Format() != core::TVFormat::vfJSON) return;
+  const core::TVJSONInfoCounters& c = json->Counters();
+  Main_sb.SetPanelText(1, MoreInfoText(json->DataLength(), c.KeyCount, c.DocumentCount));
+  LayoutStatusPanels();
+}
+
+// --- The status bar ------------------------------------------------------------------------------
+
+void TMainForm::Main_sbMouseMove(int X, int) {
+  std::string hint;
+  if (const core::TVProvider* provider = Provider()) {
+    TStatusPanelWidths widths{};
+    for (int i = 0; i < kStatusPanelCount; ++i) widths[i] = Main_sb.Panel(i).width;
+    if (provider->Format() == core::TVFormat::vfJSON && StatusPanelAt(widths, X) == 1) {
+      hint = DocumentStatisticsText();
+    }
+  }
+  if (hint != Main_sb.BarHint()) Main_sb.SetBarHint(hint);
+}
+
+// --- Focus and menu states ---------------------------------------------------------------------
+
+void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
+  const core::TVProvider* provider = Provider();
+  widgets::VirtualTree* tree = ViewerWidget();
+  TMenuStateFacts facts;
+  facts.HasNode = Node != nullptr && !Node->IsRoot();
+  if (!facts.HasNode) {
+    // 1. Find Next and Find Previous are the find bar's.
+    NodePathText.clear();
+    NodePath_sb.SetPanelText(0, "");
+    for (const auto& [name, on] : MenuStateFor(facts).Items()) Item(name)->SetEnabled(false);
+    return;
+  }
+  if (!provider || provider->Format() != core::TVFormat::vfJSON) return;
+  base::DocumentBufferPtr data = provider->Data();
+  // 2.1
+  NodePathText = data ? core::GetPath(Node, *data) : std::string();
+  NodePath_sb.SetPanelText(0, NodePathText);
+  // 2.2 - 4.
+  const core::TVNodeData& d = Node->Data();
+  facts.HasName = d.HasName != 0;
+  facts.Kind = data ? NodeValueKindOf(d.Value(*data)) : TNodeValueKind::nvkNone;
+  facts.ValueLength = d.ValueLen;
+  facts.DocumentLength = provider->DataLength();
+  facts.BelowTopLevel = Node->Parent() && !Node->Parent()->IsRoot();
+  facts.TreeIsActiveControl = tree && gtk_window_get_focus(Window()) == tree->Area();
+  facts.RefreshKind = RefreshKind;
+  for (const auto& [name, on] : MenuStateFor(facts).Items()) Item(name)->SetEnabled(on);
+}
+
+void TMainForm::ActiveControlChanged() {
+  // 1.
+  if (!View || (Provider() && View->Stopped())) return;
+  GtkWidget* active = gtk_window_get_focus(Window());
+  if (!active) return;
+  // 2. Only ever disables: the next focus change in the tree enables them again.
+  widgets::VirtualTree* tree = ViewerWidget();
+  if (tree && active == tree->Area()) return;
+  for (std::string_view name : kCopySelectionItems) Item(name)->SetEnabled(false);
+}
+
+}  // namespace app

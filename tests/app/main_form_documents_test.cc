@@ -1,0 +1,377 @@
+// The main window's documents under Xvfb, with real files and real inotify: opening a missing
+// file, one file, a folder and dropped files; the busy guard; the status texts of a load; the
+// recent list; the clipboard; and reloading as each auto-refresh choice says, including a change
+// made while the load reads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/viewer_process.h"
+#include "core/json_provider.h"
+#include "core/node_store.h"
+#include "core/provider.h"
+#include "core/tree_control.h"
+#include "shell_fixture.h"
+#include "watch/directory_monitor.h"
+#include "widgets/file_drop.h"
+#include "widgets/virtual_tree.h"
+
+namespace app_test {
+namespace {
+
+using app::TMainForm;
+
+class DocumentsTest : public ShellTest {
+ protected:
+  TMainForm* NewWindow() {
+    TMainForm* w = app::CreateMainWindow();
+    w->Show();
+    Pump();
+    return w;
+  }
+  // Replaces a file's text in place (the same inode, as an editor that saves in place).
+  static void Rewrite(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  static int64_t Length(TMainForm* w) { return w->Provider() ? w->Provider()->DataLength() : -1; }
+  int CountDialogs(const std::string& title) const {
+    int n = 0;
+    for (const auto& d : dialogs) n += d.title == title;
+    return n;
+  }
+  // Answers the reload question with `answer` after a moment on screen (other events are
+  // handled meanwhile, as while a real dialog is open), every other dialog with OK at once.
+  void AnswerReloadWith(int answer) {
+    widgets::SetMessageDialogHook(
+        [this, answer](const widgets::MessageDialogRequest& r) -> std::optional<int> {
+          dialogs.push_back(r);
+          if (r.title != "Auto Reload") return widgets::mrOk;
+          Pump(150);
+          return answer;
+        });
+  }
+};
+
+TEST_F(DocumentsTest, MissingFileShowsFileNotFoundAndKeepsTheDocumentAndItsMonitor) {
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  const bool watching = w->DirectoryMonitor->Active();
+  EXPECT_FALSE(w->OpenFile(ConfigFolder() + "missing.json"));
+  // A folder is not a file either.
+  EXPECT_FALSE(w->OpenFile(ConfigFolder()));
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].title, "Error");
+  EXPECT_EQ(dialogs[0].text, "File not found");
+  EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
+  EXPECT_EQ(w->DirectoryMonitor->Active(), watching);
+  EXPECT_FALSE(w->AllPanel.Visible());
+}
+
+TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
+  const std::string text = R"({"a":[1,2,{"b":null}],"c":"x"})";
+  const std::string a = WriteFile("a.json", text);
+  TMainForm* w = NewWindow();
+  std::vector<std::string> panel2;
+  auto load = w->View->OnLoadProgress;
+  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+    load(size, read);
+    panel2.push_back(w->Main_sb.Panel(2).text);
+  };
+  // A relative name is taken against the current folder.
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(ConfigFolder().c_str()), 0);
+  const bool ok = w->OpenFiles({"a.json"});
+  ASSERT_EQ(chdir(cwd), 0);
+  free(cwd);
+  ASSERT_TRUE(ok);
+
+  EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
+  EXPECT_EQ(w->Caption(), "a.json - Vantrel JSON Viewer");
+  ASSERT_FALSE(panel2.empty());
+  EXPECT_EQ(panel2.front(), "Read: 0.0%      ");
+  EXPECT_EQ(panel2.back(), "Read: 100.0%      ");
+  EXPECT_EQ(w->Main_sb.Panel(0).text, "JSON");
+  EXPECT_EQ(w->Main_sb.Panel(2).text.rfind("Load: ", 0), 0u);
+  EXPECT_EQ(w->Main_sb.Panel(2).text.substr(w->Main_sb.Panel(2).text.size() - 8), "ms      ");
+  // Once the statistics are complete: size, four blanks and the count.
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
+  Pump();
+  EXPECT_EQ(w->Main_sb.Panel(1).text, "Size: " + std::to_string(text.size()) + "    Count: 6");
+  EXPECT_EQ(w->DocumentStatisticsText(),
+            "Total: 6\nObject: 1\nArray: 1\nString: 1\nNumber: 2\nBoolean: 0\nNull: 1");
+  // The recent list and its menu; the monitor filters the file's name in its folder.
+  EXPECT_EQ(app::Settings().Recent.List().back(), a);
+  EXPECT_TRUE(w->Item("FileOpenRecentMi")->Visible());
+  EXPECT_EQ(w->Item("FileOpenRecentMi")->Items().front()->Caption(), a);
+  EXPECT_EQ(w->DirectoryMonitor->FileNameFilter(), std::vector<std::string>{"a.json"});
+  EXPECT_TRUE(w->DirectoryMonitor->Active());
+  EXPECT_TRUE(w->Find_edt.Enabled());
+  EXPECT_TRUE(w->Item("FileMi")->Enabled());
+  EXPECT_TRUE(w->Item("EditMi")->Enabled());
+}
+
+TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentList) {
+  const std::string folder = ConfigFolder() + "docs";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WriteFile("docs/one.json", R"({"one":1})");
+  WriteFile("docs/two.jsonl", "{\"two\":2}\n{\"three\":3}\n");
+  const std::string a = WriteFile("a.json", R"([1])");
+  const std::string b = WriteFile("b.json", R"([2,3])");
+  TMainForm* w = NewWindow();
+
+  ASSERT_TRUE(w->OpenFiles({folder + "/"}));
+  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 3u);
+  EXPECT_TRUE(w->DirectoryMonitor->FileNameFilter().empty());
+  ASSERT_EQ(w->DirectoryMonitor->Directories().size(), 1u);
+  EXPECT_EQ(w->Caption(), "docs - Vantrel JSON Viewer");
+
+  // A drop delivers its names from the main loop, in the order given.
+  ASSERT_TRUE(w->DropTarget()->Drop("file://" + a + "\r\nfile://" + b + "\r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->FileNames().size() == 2; }));
+  EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 2u);
+  EXPECT_EQ(w->Caption(), "a.json, ... - Vantrel JSON Viewer");
+  EXPECT_TRUE(app::Settings().Recent.List().empty());
+  EXPECT_FALSE(w->Item("FileOpenRecentMi")->Visible());
+
+  // One dropped file opens as a single file.
+  ASSERT_TRUE(w->DropTarget()->Drop("file://" + a));
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->FileNames().size() == 1; }));
+  EXPECT_EQ(app::Settings().Recent.List(), std::vector<std::string>{a});
+}
+
+TEST_F(DocumentsTest, NoSecondLoadStartsWhileOneRuns) {
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  const std::string b = WriteFile("b.json", R"({"b":2})");
+  TMainForm* w = NewWindow();
+  int refused = 0;
+  bool dropped = true;
+  auto load = w->View->OnLoadProgress;
+  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+    load(size, read);
+    // Every way in while the first load runs.
+    refused += !w->OpenFiles({b});
+    refused += !w->OpenFile(b);
+    refused += !w->ReloadDocument();
+    refused += !w->LoadFromClipboard();
+    dropped = w->DropTarget()->Drop("file://" + b);
+    EXPECT_FALSE(w->Item("EditMi")->Enabled());
+    EXPECT_FALSE(w->Item("FileOpenMi")->Enabled());
+    EXPECT_TRUE(w->Item("FileCloseMi")->Enabled());
+  };
+  ASSERT_TRUE(w->OpenFiles({a}));
+  w->View->OnLoadProgress = load;
+  EXPECT_GE(refused, 4);
+  EXPECT_EQ(refused % 4, 0);
+  EXPECT_FALSE(dropped);
+  Pump(100);
+  EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
+  EXPECT_TRUE(w->DropTarget()->Accepting());
+}
+
+TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  const std::string b = WriteFile("b.json", R"({"b":2})");
+  TMainForm* w = NewWindow();
+  std::string clipboard;
+  w->View->ReadClipboardText = [&clipboard](std::string& text) {
+    text = clipboard;
+    return true;
+  };
+  clipboard = "file://" + a + "\n\nfile://" + b + "\n";
+  ASSERT_TRUE(w->LoadFromClipboard());
+  EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
+  EXPECT_TRUE(w->Item("ViewRefreshDataMi")->Enabled());
+
+  // JSON that begins with a comment is a document, not a path.
+  clipboard = "// pasted\n{\"pasted\": [1, 2]}";
+  ASSERT_TRUE(w->LoadFromClipboard());
+  EXPECT_EQ(w->RefreshKind, 2);
+  EXPECT_EQ(w->Caption().rfind("Clipboard (", 0), 0u);
+  EXPECT_EQ(w->Caption().back(), ')');
+  // A pasted document cannot be refreshed, whatever node is focused.
+  EXPECT_FALSE(w->Item("ViewRefreshDataMi")->Enabled());
+  auto* tree = w->ViewerWidget();
+  tree->SetFocusedNode(tree->Store().Root()->FirstChild());
+  EXPECT_FALSE(w->Item("ViewRefreshDataMi")->Enabled());
+  const int64_t length = Length(w);
+  w->ViewRefreshDataMiClick();
+  EXPECT_EQ(Length(w), length);
+  EXPECT_EQ(w->RefreshKind, 2);
+
+  // Text that is not JSON: the error dialog and the welcome page.
+  clipboard = "not json at all";
+  dialogs.clear();
+  EXPECT_FALSE(w->LoadFromClipboard());
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].text, "Clipboard string is not a valid JSON");
+  EXPECT_TRUE(w->AllPanel.Visible());
+}
+
+TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  const std::string b = WriteFile("b.json", R"({"b":2})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  ASSERT_TRUE(w->OpenFiles({b}));
+  TMainForm* other = NewWindow();
+  for (TMainForm* window : {w, other}) {
+    const auto& items = window->Item("FileOpenRecentMi")->Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Caption(), b);
+    EXPECT_EQ(items[1]->Caption(), a);
+  }
+  other->Item("FileOpenRecentMi")->Items()[1]->Click();
+  EXPECT_EQ(other->Provider()->FileNames(), std::vector<std::string>{a});
+  EXPECT_EQ(app::Settings().Recent.List().back(), a);
+}
+
+// --- Auto-refresh ------------------------------------------------------------------------------
+
+struct RefreshCase {
+  const char* what;
+  const char* config;  // the AutoRefresh section
+  bool reload_at_once;
+  bool reload_on_activation;
+  int questions;  // the reload question for the two changes made one after the other
+};
+
+class AutoRefreshTest : public DocumentsTest, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
+  const RefreshCase& c = GetParam();
+  WriteConfig(std::string(R"({"AutoRefresh":)") + c.config + "}");
+  AnswerReloadWith(widgets::mrYes);
+  const std::string a = WriteFile("a.json", R"({"needle":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  w->Find_edt.SetText("needle");
+  ASSERT_TRUE(PumpUntil([&] { return !w->View->FindRunning(); }));
+  EXPECT_EQ(w->View->FindCount(), 1);
+
+  const std::string changed = R"({"needle":2,"more":"needle"})";
+  Rewrite(a, changed);
+  Pump(400);
+  Rewrite(a, changed);  // a second change before anything happens
+  Pump(400);
+  const int64_t new_length = static_cast<int64_t>(changed.size());
+  EXPECT_EQ(Length(w) == new_length, c.reload_at_once) << c.what;
+  EXPECT_EQ(CountDialogs("Auto Reload"), c.reload_at_once ? c.questions : 0) << c.what;
+
+  w->ApplicationOnActivate();
+  Pump(200);
+  w->ApplicationOnActivate();
+  Pump(200);
+  EXPECT_EQ(Length(w) == new_length, c.reload_at_once || c.reload_on_activation) << c.what;
+  EXPECT_EQ(CountDialogs("Auto Reload"), c.questions) << c.what;
+  EXPECT_FALSE(w->PendingRefresh);
+  if (Length(w) == new_length) {
+    // The search text came back and the search ran again on the new text.
+    EXPECT_EQ(w->Find_edt.Text(), "needle");
+    ASSERT_TRUE(PumpUntil([&] { return !w->View->FindRunning() && w->View->FindCount() == 2; }));
+    EXPECT_EQ(w->FindResult_lbl.Caption(), "1/2");
+  }
+  if (c.questions > 0) {
+    EXPECT_EQ(dialogs.back().text,
+              "This file has been modified by another application\r\nReload it?");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AutoRefreshTest,
+    ::testing::Values(
+        // Nothing, ever.
+        RefreshCase{"Never", R"({"Active":false,"Silent":true,"Instant":true})", false, false, 0},
+        // One question at the next activation, for both changes.
+        RefreshCase{"Needs confirmation", R"({"Active":true,"Silent":false,"Instant":false})",
+                    false, true, 1},
+        RefreshCase{"On focus", R"({"Active":true,"Silent":true,"Instant":false})", false, true,
+                    0},
+        RefreshCase{"Always", R"({"Active":true,"Silent":true,"Instant":true})", true, false, 0},
+        // A question for each change, none at the activation.
+        RefreshCase{"Asked at once", R"({"Active":true,"Silent":false,"Instant":true})", true,
+                    false, 2}));
+
+TEST_F(DocumentsTest, AnsweringNoKeepsTheDocumentAndAsksAgainOnlyForANewChange) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":false,"Instant":true}})");
+  AnswerReloadWith(widgets::mrNo);
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  Rewrite(a, R"({"a":22})");
+  ASSERT_TRUE(PumpUntil([&] { return CountDialogs("Auto Reload") == 1; }));
+  Pump(300);
+  EXPECT_EQ(CountDialogs("Auto Reload"), 1);
+  EXPECT_EQ(Length(w), 7);
+  Rewrite(a, R"({"a":333})");
+  ASSERT_TRUE(PumpUntil([&] { return CountDialogs("Auto Reload") == 2; }));
+}
+
+TEST_F(DocumentsTest, DeletingTheOpenFileNeitherReloadsNorCloses) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  ASSERT_EQ(unlink(a.c_str()), 0);
+  Pump(400);
+  ASSERT_NE(w->Provider(), nullptr);
+  EXPECT_EQ(Length(w), 7);
+  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(DocumentsTest, ChangeWhileTheLoadReadsIsReloadedOnceAfterIt) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  int loads = 0;
+  bool changed = false;
+  auto load = w->View->OnLoadProgress;
+  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+    load(size, read);
+    if (read == 0) ++loads;
+  };
+  auto scan = w->View->OnScanProgress;
+  w->View->OnScanProgress = [&](core::TVView* view, double percent) {
+    scan(view, percent);
+    // The text has been read: change the file now, twice, and let the watcher see it.
+    if (percent == 1 && !changed) {
+      changed = true;
+      Rewrite(a, R"({"a":22})");
+      Rewrite(a, R"({"a":333})");
+      Pump(300);
+    }
+  };
+  ASSERT_TRUE(w->OpenFiles({a}));
+  EXPECT_EQ(Length(w), 7);
+  ASSERT_TRUE(PumpUntil([&] { return Length(w) == 9; }));
+  Pump(400);
+  // The old text first, then one reload for both changes.
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(Length(w), 9);
+}
+
+TEST_F(DocumentsTest, FolderDocumentReloadsWhenAJsonFileIsAdded) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  const std::string folder = ConfigFolder() + "docs";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WriteFile("docs/one.json", R"({"one":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({folder}));
+  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 1u);
+  // A file that is not JSON changes nothing; a new JSON file reloads the folder.
+  WriteFile("docs/notes.txt", "hello");
+  Pump(400);
+  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 1u);
+  WriteFile("docs/two.json", R"({"two":2})");
+  ASSERT_TRUE(PumpUntil([&] { return w->Viewer()->Store().Root()->ChildCount() == 2; }));
+}
+
+}  // namespace
+}  // namespace app_test

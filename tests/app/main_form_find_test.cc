@@ -1,0 +1,347 @@
+// The main window's find bar, menu states and commands under Xvfb, driven by keys: typing a
+// search, stepping with F3, Shift+F3 and Enter, the jump-to-match box, the options, Ctrl+V in
+// the find box and in the tree, the menu states for the focused node, Expand All back to the
+// current match, copying, the bars' toggles and the Help links.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/find_bar_state.h"
+#include "app/main_form.h"
+#include "app/viewer_process.h"
+#include "app/window_list.h"
+#include "core/node_store.h"
+#include "core/provider.h"
+#include "core/tree_control.h"
+#include "shell_fixture.h"
+#include "widgets/virtual_tree.h"
+
+namespace app_test {
+namespace {
+
+using app::TMainForm;
+
+class FindBarTest : public ShellTest {
+ protected:
+  // A window showing `text`, its tree holding the keyboard focus.
+  TMainForm* Open(const std::string& text) {
+    const std::string path = WriteFile("doc.json", text);
+    TMainForm* w = app::CreateMainWindow();
+    w->Show();
+    w->Activate();
+    Pump();
+    EXPECT_TRUE(w->OpenFiles({path}));
+    Pump();
+    return w;
+  }
+  static void Type(GtkWidget* widget, const std::string& text) {
+    for (char c : text) SendKey(widget, gdk_unicode_to_keyval(static_cast<guchar>(c)));
+  }
+  static bool SearchEnded(TMainForm* w) { return !w->View->FindRunning(); }
+  static std::string Clipboard() {
+    gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string text = t ? t : "";
+    g_free(t);
+    return text;
+  }
+  static bool Enabled(TMainForm* w, const char* item) { return w->Item(item)->Enabled(); }
+};
+
+const char* const kFiveMatches =
+    R"({"a":"ab","b":{"c":"ab","d":["ab","x","ab"]},"e":{"f":{"g":"ab"}}})";
+
+TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
+  TMainForm* w = Open(kFiveMatches);
+  w->EditFindMiClick();
+  Pump();
+  ASSERT_TRUE(w->Find_edt.Focused());
+  Type(w->Find_edt.Widget(), "ab");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  Pump();
+  EXPECT_EQ(w->Find_edt.Text(), "ab");
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+  EXPECT_TRUE(w->FindResult_lbl.Visible());
+  EXPECT_TRUE(w->NextFind_btn.Enabled());
+  EXPECT_TRUE(w->PrevFind_btn.Enabled());
+  EXPECT_TRUE(Enabled(w, "EditFindNextMi"));
+  const std::string status = w->Main_sb.Panel(2).text;
+  EXPECT_EQ(status.rfind("Find: ", 0), 0u);
+  EXPECT_EQ(status.substr(status.size() - 4), "ms  ");
+  // While a search text stands there, the tree shows escapes as written.
+  EXPECT_FALSE(w->View->UnicodeSuportMode());
+
+  GtkWidget* box = w->Find_edt.Widget();
+  SendKey(box, GDK_F3);
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "2/5");
+  SendKey(box, GDK_Return);
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "3/5");
+  SendKey(box, GDK_Return, GDK_SHIFT_MASK);
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "2/5");
+  SendKey(box, GDK_F3, GDK_SHIFT_MASK);
+  SendKey(box, GDK_F3, GDK_SHIFT_MASK);
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "5/5");  // wrapped around
+  // F3 works from the tree too; Enter there does not step.
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  gtk_widget_grab_focus(tree->Area());
+  Pump();
+  SendKey(tree->Area(), GDK_F3);
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+  SendKey(tree->Area(), GDK_Return);
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+  EXPECT_EQ(tree->FocusedNode(), w->View->ResultNode());
+}
+
+TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
+  TMainForm* w = Open(R"({"one":"unique","two":"\u00e9"})");
+  w->Find_edt.SetText("unique");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  Pump();
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/1");
+  EXPECT_FALSE(w->NextFind_btn.Enabled());
+  EXPECT_FALSE(w->PrevFind_btn.Enabled());
+
+  w->Find_edt.SetText("");
+  Pump();
+  EXPECT_FALSE(w->FindResult_lbl.Visible());
+  EXPECT_EQ(w->Main_sb.Panel(2).text, "");
+  EXPECT_FALSE(w->NextFind_btn.Enabled());
+  EXPECT_FALSE(Enabled(w, "EditFindNextMi"));
+  EXPECT_FALSE(Enabled(w, "EditFindPrevMi"));
+  EXPECT_TRUE(w->View->UnicodeSuportMode());
+
+  w->Regex_tb.SetDown(true);
+  EXPECT_EQ(w->Find_edt.Placeholder(), "Find RegEx");
+  w->Find_edt.SetText("(un");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w); }));
+  Pump();
+  EXPECT_EQ(w->Find_edt.Color(), static_cast<widgets::TColor>(app::kInvalidFindColor));
+  w->Find_edt.SetText("(un)");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  Pump();
+  EXPECT_EQ(w->Find_edt.Color(), widgets::clDefault);
+}
+
+TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {
+  TMainForm* w = Open(kFiveMatches);
+  w->Find_edt.SetText("ab");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  w->FindResult_lbl.OnClick();
+  EXPECT_TRUE(w->FindResult_se.Visible());
+  EXPECT_FALSE(w->FindResult_lbl.Visible());
+  EXPECT_EQ(w->FindResult_se.Value(), 1);
+  w->FindResult_se.SetValue(3);
+  EXPECT_EQ(w->View->FindResultIndex(), 2);
+  w->FindResult_se.SetValue(0);
+  EXPECT_EQ(w->View->FindResultIndex(), 4);
+  EXPECT_EQ(w->FindResult_se.Value(), 5);
+  w->FindResult_se.SetValue(99);
+  EXPECT_EQ(w->View->FindResultIndex(), 0);
+  EXPECT_EQ(w->FindResult_se.Value(), 1);
+  w->FindResult_se.OnEditingDone();
+  EXPECT_FALSE(w->FindResult_se.Visible());
+  EXPECT_TRUE(w->FindResult_lbl.Visible());
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+}
+
+TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
+  TMainForm* w = Open(R"({"Key":"key","k":[1]})");
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  w->Find_edt.SetText("key");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 2; }));
+  gtk_widget_grab_focus(tree->Area());
+  tree->SetFocusedNode(tree->Store().Root()->LastChild());  // "k": a named array
+  Pump();
+  ASSERT_TRUE(Enabled(w, "EditCopySelectionValueAsMi"));
+  SendKey(tree->Area(), GDK_c, GDK_MOD1_MASK);
+  EXPECT_TRUE(w->CaseSensitivity_tb.Down());
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  Pump();
+  // The new search selected its match, the string "key": its items, with the tree in focus.
+  EXPECT_EQ(gtk_window_get_focus(w->Window()), tree->Area());
+  EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
+  for (const char* item :
+       {"EditCopySelectionNameMi", "EditCopySelectionValueMi", "EditCopySelectionPathMI"}) {
+    EXPECT_TRUE(Enabled(w, item)) << item;
+  }
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueAsMi"));
+  SendKey(tree->Area(), GDK_r, GDK_MOD1_MASK);
+  EXPECT_TRUE(w->Regex_tb.Down());
+  EXPECT_EQ(w->Find_edt.Placeholder(), "Find RegEx");
+  EXPECT_EQ(gtk_window_get_focus(w->Window()), tree->Area());
+}
+
+TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
+  TMainForm* w = Open(R"({"a":1})");
+  const std::string pasted = R"({"pasted":[1,2,3]})";
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pasted.c_str(), -1);
+  Pump();
+  w->EditFindMiClick();
+  Pump();
+  EXPECT_TRUE(w->Item("FileOpenFromClipboardMI")->GetShortCut().empty());
+  SendKey(w->Find_edt.Widget(), GDK_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(PumpUntil([&] { return w->Find_edt.Text() == pasted; }));
+  EXPECT_EQ(w->Provider()->FileNames().size(), 1u);  // still the file
+
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  gtk_widget_grab_focus(tree->Area());
+  Pump();
+  EXPECT_FALSE(w->Item("FileOpenFromClipboardMI")->GetShortCut().empty());
+  SendKey(tree->Area(), GDK_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(PumpUntil([&] { return w->RefreshKind == 2; }));
+  EXPECT_EQ(w->Provider()->DataLength(), static_cast<int64_t>(pasted.size()));
+  EXPECT_EQ(w->Caption().rfind("Clipboard (", 0), 0u);
+  // The load emptied the find box and gave the focus to the tree: Ctrl+V opens again.
+  EXPECT_EQ(w->Find_edt.Text(), "");
+}
+
+TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
+  TMainForm* w = Open(R"({"obj":{"inner":"s"},"arr":[{"x":1},"str"]})");
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  gtk_widget_grab_focus(tree->Area());
+  core::Node* obj = tree->Store().Root()->FirstChild();
+  core::Node* arr = obj->NextSibling();
+  tree->SetExpanded(obj, true);
+  tree->SetExpanded(arr, true);
+  core::Node* inner = obj->FirstChild();
+  core::Node* item0 = arr->FirstChild();
+  core::Node* item1 = item0->NextSibling();
+  Pump();
+
+  tree->SetFocusedNode(obj);
+  EXPECT_EQ(w->NodePathText, "$.obj");
+  EXPECT_EQ(w->NodePath_sb.Panel(0).text, "$.obj");
+  EXPECT_TRUE(Enabled(w, "EditCopySelectionNameMi"));
+  EXPECT_TRUE(Enabled(w, "FileExportSelectionAsMi"));
+  EXPECT_FALSE(Enabled(w, "ViewCollapseCurrentLevelMi"));  // a top-level node
+  tree->SetFocusedNode(inner);
+  EXPECT_TRUE(Enabled(w, "ViewCollapseCurrentLevelMi"));
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueAsMi"));  // a string
+  EXPECT_FALSE(Enabled(w, "FileExportSelectionAsMi"));
+  tree->SetFocusedNode(item0);
+  EXPECT_EQ(w->NodePathText, "$.arr[0]");
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionNameMi"));  // an array item
+  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueAsMi"));
+
+  // EnableMenus(true) puts back the states of the focused node, not of "no node".
+  w->EnableMenus(false);
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueMi"));
+  w->EnableMenus(true);
+  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueMi"));
+  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueAsMi"));
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionNameMi"));
+  EXPECT_TRUE(Enabled(w, "ViewRefreshDataMi"));
+
+  // The focus in the find box disables the four Copy Selection items; the same node again
+  // leaves them so, another node enables them.
+  w->EditFindMiClick();
+  Pump();
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueMi"));
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionPathMI"));
+  gtk_widget_grab_focus(tree->Area());
+  tree->SetFocusedNode(item0);
+  Pump();
+  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueMi"));
+  tree->SetFocusedNode(item1);
+  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueMi"));
+  EXPECT_TRUE(Enabled(w, "EditCopySelectionPathMI"));
+}
+
+TEST_F(FindBarTest, ExpandAllComesBackToTheCurrentMatchAndCollapseAllDoesNot) {
+  TMainForm* w = Open(R"({"a":{"b":{"c":[0,1,{"deep":"needle"}]}},"z":[1,2,3]})");
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  w->Find_edt.SetText("needle");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->ResultNode() != nullptr; }));
+  const std::vector<uint32_t> match = tree->Store().IndexPath(w->View->ResultNode());
+  w->ViewCollapseAllMiClick();
+  // The focus went up to the collapsed top-level node.
+  EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
+  tree->SetFocusedNode(tree->Store().Root()->LastChild());
+  w->ViewExpandAllMiClick();
+  EXPECT_TRUE(tree->Store().Root()->LastChild()->Expanded());
+  ASSERT_NE(w->View->ResultNode(), nullptr);
+  EXPECT_EQ(tree->FocusedNode(), w->View->ResultNode());
+  EXPECT_EQ(tree->Store().IndexPath(tree->FocusedNode()), match);
+  EXPECT_TRUE(tree->Store().IsVisible(tree->FocusedNode()));
+  EXPECT_EQ(widgets::ScreenCursor(), widgets::TCursor::crDefault);
+  w->ViewCollapseAllMiClick();
+  EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
+}
+
+TEST_F(FindBarTest, CopySelectionNameIsTheRawNameAndCopyPathTheShownPath) {
+  TMainForm* w = Open(R"({"caf\u00e9":1,"plain":2})");
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  gtk_widget_grab_focus(tree->Area());
+  tree->SetFocusedNode(tree->Store().Root()->FirstChild());
+  Pump();
+  w->Item("EditCopySelectionNameMi")->Click();
+  EXPECT_EQ(Clipboard(), "caf\\u00e9");
+  w->Item("EditCopySelectionPathMI")->Click();
+  EXPECT_EQ(Clipboard(), w->NodePathText);
+  w->Item("EditCopyDataMi")->Click();
+  EXPECT_EQ(Clipboard(), R"({"caf\u00e9":1,"plain":2})");
+}
+
+TEST_F(FindBarTest, HidingTheStatusBarHidesItEverywhere) {
+  TMainForm* w = Open(R"({"a":1})");
+  TMainForm* other = app::CreateMainWindow();
+  w->Item("ViewShowHideStatusBarMi")->Click();
+  EXPECT_FALSE(w->Main_sb.Visible());
+  EXPECT_FALSE(other->Main_sb.Visible());
+  EXPECT_EQ(w->Item("ViewShowHideStatusBarMi")->Caption(), "Show Status Bar");
+  EXPECT_FALSE(app::Settings().View.StatusBar);
+  w->Item("ViewShowHideNodePathMi")->Click();
+  EXPECT_FALSE(other->NodePath_sb.Visible());
+  EXPECT_EQ(other->Item("ViewShowHideNodePathMi")->Caption(), "Show Node Path");
+  other->Item("ViewShowHideStatusBarMi")->Click();
+  EXPECT_TRUE(w->Main_sb.Visible());
+  EXPECT_TRUE(app::Settings().View.StatusBar);
+}
+
+TEST_F(FindBarTest, HelpLinksOpenReservedAddressesInTheBrowser) {
+  // A stand-in for xdg-open that records its arguments.
+  const std::string bin = ConfigFolder() + "bin";
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  const std::string out = ConfigFolder() + "args";
+  {
+    std::ofstream script(bin + "/xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << out << "'\n";
+  }
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  TMainForm* w = app::CreateMainWindow();
+  for (const char* item : {"HelpReleaseNotesMi", "HelpContactSupportMi", "HelpTwitterMi",
+                           "HelpLegalMi"}) {
+    w->Item(item)->Click();
+  }
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    if (std::count(text.begin(), text.end(), '\n') == 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  setenv("PATH", path.c_str(), 1);
+  std::istringstream lines(text);
+  std::vector<std::string> urls;
+  for (std::string line; std::getline(lines, line);) urls.push_back(line);
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://www.vantrel.example/contact",
+                                            "https://www.vantrel.example/legal",
+                                            "https://www.vantrel.example/viewer/release-notes",
+                                            "https://www.vantrel.example/x"}));
+}
+
+}  // namespace
+}  // namespace app_test
