@@ -192,15 +192,13 @@ inline JsonMemberName ReadMemberName(const char* p) {
   return name;
 }
 
-// The member name of `length` bytes whose opening quote is at p and whose closing quote is known
-// to follow it: the rest of ReadMemberName's checks.
-inline JsonMemberName NameOfLength(const char* p, size_t length) {
+// The member name of `length` bytes whose opening quote is at p, known to be followed by its
+// closing quote and a colon.
+inline JsonMemberName NameBeforeColon(const char* p, size_t length) {
   JsonMemberName name;
-  const char* colon = SkipJsonBlanks(p + 1 + length + 1);
-  if (*colon != ':') return name;
   name.NameStart = p + 1;
   name.NameLength = static_cast<int32_t>(length);
-  name.ValuePosition = colon + 1;
+  name.ValuePosition = p + length + 3;
   return name;
 }
 
@@ -217,7 +215,7 @@ class PathCache {
  public:
   struct Node;
   struct Member {
-    alignas(16) char quoted[16] = {};  // a short name and its closing quote, zero-filled
+    alignas(16) char quoted[16] = {};  // a short name, its closing quote and `:`, zero-filled
     std::string_view name;
     const Node* owner = nullptr;
     Node* child = nullptr;    // prefix + name + "."
@@ -242,16 +240,16 @@ class PathCache {
 
   Node* root() const { return root_; }
 
-  static constexpr size_t kInlineName = 15;
+  static constexpr size_t kInlineName = 14;
 
   // The member met last at `position` of `node`, when `text` (just past an opening quote, in the
-  // padded document) starts with its name and closing quote; else nullptr.
+  // padded document) starts with its name, closing quote and colon; else nullptr.
   static Member* Expected(const Node& node, uint32_t position, const char* text) {
     if (position >= node.recent.size()) return nullptr;
     Member* member = node.recent[position];
     const size_t n = member->name.size();
     if (n > kInlineName) return nullptr;
-    const unsigned mask = (2u << n) - 1;  // the name and its quote
+    const unsigned mask = (4u << n) - 1;  // the name, its quote and the colon
     return (Equal16(text, member->quoted) & mask) == mask ? member : nullptr;
   }
 
@@ -346,6 +344,7 @@ class PathCache {
       if (name.size() <= kInlineName) {
         std::memcpy(member->quoted, name.data(), name.size());
         member->quoted[name.size()] = '"';
+        member->quoted[name.size() + 1] = ':';
       }
       slots_[i] = Slot{hash, member};
       if (++used_slots_ * 2 > slots_.size()) Grow();
@@ -447,74 +446,82 @@ class InfoWalker {
       position = at;
       return outcome;
     };
+    // One loop per kind of container, so that the step from one member (or item) to the next
+    // stays in its loop; only opening and closing a container go through the outer one.
     for (;;) {
       Frame& frame = *top_;
-      const char* value;
       if (frame.is_object) {
-        const char* q = SkipBlanksAndComments(p);
-        if (q && *q == ',' && frame.position) q = SkipBlanksAndComments(q + 1);
-        if (!q) return fail(p);
-        p = q;
-        JsonMemberName name;
-        PathCache::Member* expected = nullptr;
-        if (*p == '"') {
-          // Records of one shape repeat their members in order: the one met last at this
-          // position is checked in one compare, and its end needs no scan.
-          expected = frame.node ? PathCache::Expected(*frame.node, frame.position, p + 1) : nullptr;
-          name = expected ? NameOfLength(p, expected->name.size()) : ReadMemberName(p);
-        } else if (*p == '}') {
-          if (!Close(p)) return Outcome::kStopped;
-          if (top_ < stack_.get()) return fail(p, Outcome::kDone);
-          continue;
-        } else if (*p != ']' && *p != ',' && *p != '\0') {
-          name = ScanJsonMemberName(p);
-        }
-        if (!name) return fail(p);
-        value = SkipBlanksAndComments(name.ValuePosition);
-        if (!value) return fail(name.ValuePosition);
-        const std::string_view name_text(name.NameStart, static_cast<size_t>(name.NameLength));
-        const char c = *value;
-        if (c == '{' || c == '[') {
-          if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+        for (;;) {
+          const char* q = SkipBlanksAndComments(p);
+          if (q && *q == ',' && frame.position) q = SkipBlanksAndComments(q + 1);
+          if (!q) return fail(p);
+          p = q;
+          JsonMemberName name;
+          PathCache::Member* expected = nullptr;
+          if (*p == '"') {
+            // Records of one shape repeat their members in order: the one met last at this
+            // position is checked in one compare, and its end needs no scan.
+            expected =
+                frame.node ? PathCache::Expected(*frame.node, frame.position, p + 1) : nullptr;
+            name = expected ? NameBeforeColon(p, expected->name.size()) : ReadMemberName(p);
+          } else if (*p == '}') {
+            if (!Close(p)) return Outcome::kStopped;
+            if (top_ < stack_.get()) return fail(p, Outcome::kDone);
+            break;
+          } else if (*p != ']' && *p != ',' && *p != '\0') {
+            name = ScanJsonMemberName(p);
+          }
+          if (!name) return fail(p);
+          const char* value = SkipBlanksAndComments(name.ValuePosition);
+          if (!value) return fail(name.ValuePosition);
+          const std::string_view name_text(name.NameStart, static_cast<size_t>(name.NameLength));
+          const char c = *value;
+          if (c == '{' || c == '[') {
+            if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+            PathCache::Member* member = CountMember(frame, name_text, expected);
+            OpenMemberValue(frame, member, name_text, c);
+            p = value + 1;
+            break;
+          }
           PathCache::Member* member = CountMember(frame, name_text, expected);
-          OpenMemberValue(frame, member, name_text, c);
-          p = value + 1;
-          continue;
-        }
-        PathCache::Member* member = CountMember(frame, name_text, expected);
-        if (!member || !member->leaf_added) {
-          RecordMemberLeaf(frame, member, name_text);
+          if (!member || !member->leaf_added) {
+            RecordMemberLeaf(frame, member, name_text);
+            if (stopped_()) return Outcome::kStopped;
+          }
+          p = Scalar(value);
+          if (!p) return fail(value);
           if (stopped_()) return Outcome::kStopped;
         }
       } else {
-        const char* q = SkipBlanksAndComments(p);
-        while (q && *q == ',') q = SkipBlanksAndComments(q + 1);
-        if (!q) return fail(p);
-        value = q;
-        const char c = *value;
-        if (c == ']') {
-          p = value;
-          if (!Close(p)) return Outcome::kStopped;
-          if (top_ < stack_.get()) return fail(p, Outcome::kDone);
-          continue;
-        }
-        if (c == '{' || c == '[') {
-          if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+        for (;;) {
+          const char* value = SkipBlanksAndComments(p);
+          while (value && *value == ',') value = SkipBlanksAndComments(value + 1);
+          if (!value) return fail(p);
+          const char c = *value;
+          if (c == ']') {
+            p = value;
+            if (!Close(p)) return Outcome::kStopped;
+            if (top_ < stack_.get()) return fail(p, Outcome::kDone);
+            break;
+          }
+          if (c == '{' || c == '[') {
+            if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+            ++counters_.KeyCount;
+            OpenItem(frame, c);
+            p = value + 1;
+            break;
+          }
+          if (c == '}' || c == '\0') return fail(value);
           ++counters_.KeyCount;
-          OpenItem(frame, c);
-          p = value + 1;
-          continue;
-        }
-        if (c == '}' || c == '\0') return fail(value);
-        ++counters_.KeyCount;
-        if (!frame.items_key_done) {
-          RecordItemLeaf(frame);
+          if (!frame.items_key_done) {
+            RecordItemLeaf(frame);
+            if (stopped_()) return Outcome::kStopped;
+          }
+          p = Scalar(value);
+          if (!p) return fail(value);
           if (stopped_()) return Outcome::kStopped;
         }
       }
-      p = Scalar(value);
-      if (!p) return fail(value);
-      if (stopped_()) return Outcome::kStopped;
     }
   }
 

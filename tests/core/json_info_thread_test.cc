@@ -106,6 +106,29 @@ TEST(JsonInfoWalkTest, CountsAndKeyPathsOfPlainJson) {
   });
 }
 
+// The walk expects each record's members in the order of the previous record; every way the
+// next record can differ must still give its own names.
+TEST(JsonInfoWalkTest, RecordsOfChangingShape) {
+  const std::string n14(14, 'x'), n15(15, 'y'), n16(16, 'z');
+  ExpectCases({
+      {"names that are prefixes of each other",
+       R"([{"ab":1,"a":2},{"a":3,"ab":4},{"abc":5},{"a b":6},{"a":7}])",
+       C(12, 5, 0, 0, 7, 0, 0, 1), {".ab", ".a", ".abc", ".a b"}},
+      {"a blank before the colon", "[{\"a\":1},{\"a\" :2},{\"a\"\n:3}]",
+       C(6, 3, 0, 0, 3, 0, 0, 1), {".a"}},
+      {"an escaped quote after the expected name", R"([{"a":1},{"a\":2":3}])",
+       C(4, 2, 0, 0, 2, 0, 0, 1), {".a", ".a\\\":2"}},
+      {"names around the inline length",
+       "[{\"" + n14 + "\":1,\"" + n15 + "\":2,\"" + n16 + "\":3},{\"" + n14 + "\":1,\"" + n15 +
+           "\":2,\"" + n16 + "\":3},{\"" + n16 + "\":1,\"" + n15 + "\":2,\"" + n14 + "\":3}]",
+       C(12, 3, 0, 0, 9, 0, 0, 1), {"." + n14, "." + n15, "." + n16}},
+      {"the same names in other objects", R"({"a":{"b":1,"c":2},"d":{"b":3,"c":{"b":4}}})",
+       C(7, 3, 0, 0, 4, 0, 0, 1), {"a.b", "a.c", "d.b", "d.c.b"}},
+      {"a member becomes a container and back", R"([{"a":1},{"a":{"b":2}},{"a":[3]},{"a":4}])",
+       C(10, 5, 1, 0, 4, 0, 0, 1), {".a", ".a.b"}},
+  });
+}
+
 TEST(JsonInfoWalkTest, TopLevelIsARawScanForBrackets) {
   ExpectCases({
       {"a scalar alone", "42", C(0, 0, 0, 0, 0, 0, 0, 0), {}},
