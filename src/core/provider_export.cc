@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/file_util.h"
 #include "core/export_file_name.h"
 #include "core/export_ui.h"
 #include "core/provider.h"
@@ -74,13 +75,15 @@ bool TVProvider::FailCopyOrExport(TVViewErrorType kind, std::string message) {
 }
 
 bool TVProvider::CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_format) {
-  if (!node || !ExportUi || !data_ || IsLarger(node, kCopyRefuseMiB)) return false;
+  // Held for the whole call: a dialog's nested loop may replace the provider's.
+  const std::shared_ptr<IExportUi> ui = ExportUi;
+  if (!node || !ui || !data_ || IsLarger(node, kCopyRefuseMiB)) return false;
   const DocumentMark mark = MarkDocument();
   if (IsLarger(node, kCopyConfirmMiB)) {
-    if (!ExportUi->ConfirmLargeCopy() || !StillCurrent(mark)) return false;
+    if (!ui->ConfirmLargeCopy() || !StillCurrent(mark)) return false;
   }
   if (std::string refusal = ExportRefusal(node, format); !refusal.empty()) {
-    ExportUi->ShowMessage("Copy", refusal);
+    ui->ShowMessage("Copy", refusal);
     return false;
   }
   last_export_error_.clear();
@@ -93,7 +96,7 @@ bool TVProvider::CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_
     if (!status.Written) return false;
     std::string text = writer.TakeText();
     if (IsQuotedStringCopy(node, mark.data.get(), text)) text = text.substr(1, text.size() - 2);
-    if (!ExportUi->SetClipboardText(std::move(text))) {
+    if (!ui->SetClipboardText(std::move(text))) {
       return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard,
                               "The text could not be placed on the clipboard");
     }
@@ -106,9 +109,10 @@ bool TVProvider::CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_
 }
 
 bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_format) {
-  if (IsStopped() || !node || !ExportUi || !data_ || ExportFilterIndex(format) == 0) return false;
+  const std::shared_ptr<IExportUi> ui = ExportUi;
+  if (IsStopped() || !node || !ui || !data_ || ExportFilterIndex(format) == 0) return false;
   if (std::string refusal = ExportRefusal(node, format); !refusal.empty()) {
-    ExportUi->ShowMessage("Export", refusal);
+    ui->ShowMessage("Export", refusal);
     return false;
   }
   const DocumentMark mark = MarkDocument();
@@ -118,18 +122,20 @@ bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_for
       node->IsRoot() ? std::string() : ExportNodePath(node), format, text_format);
   request.InitialDir = save_file_name_.empty() ? std::string() : FolderOf(save_file_name_);
   if (request.InitialDir.empty() && !clipboard_document_ && !file_names_.empty()) {
-    request.InitialDir = FolderOf(file_names_.front());
+    // Beside the document: its folder, or the loaded folder itself.
+    const std::string& first = file_names_.front();
+    request.InitialDir = base::IsDirectory(first) ? first : FolderOf(first);
   }
   request.Filter = std::string(kExportFilter);
   request.FilterIndex = ExportFilterIndex(format);
   request.OverwritePrompt = true;
-  std::optional<std::string> chosen = ExportUi->AskSaveFileName(request);
+  std::optional<std::string> chosen = ui->AskSaveFileName(request);
   if (!chosen || chosen->empty() || !StillCurrent(mark)) return false;
   const std::string path = *chosen;
   save_file_name_ = path;
   // The statistics may have changed state while the dialog was open.
   if (std::string refusal = ExportRefusal(node, format); !refusal.empty()) {
-    ExportUi->ShowMessage("Export", refusal);
+    ui->ShowMessage("Export", refusal);
     return false;
   }
 
