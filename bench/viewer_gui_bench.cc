@@ -8,6 +8,7 @@
 //   tree_paint_small the same window over a 100-node tree (the size must not matter)
 //   tree_paint_empty a window with no rows (background only: the floor of a frame)
 // Usage: viewer-gui-bench [TOP_LEVEL_COUNT=10000000] [FRAMES=200]
+//        viewer-gui-bench json-tree [EXPAND_FILE]   (the JSON tree control: gui_bench_json_tree.cc)
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -121,11 +122,15 @@ std::string FrameFields(const Stats& s, int64_t rows_per_frame) {
 
 }  // namespace
 
+// The JSON tree control's figures (bench/gui_bench_json_tree.cc): viewer-gui-bench json-tree.
+int RunJsonTreeBench(int argc, char** argv);
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 2;
   }
+  if (argc > 1 && std::string(argv[1]) == "json-tree") return RunJsonTreeBench(argc - 1, argv + 1);
   const uint32_t count = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 10'000'000;
   const int frames = argc > 2 ? std::atoi(argv[2]) : 200;
   widgets::Application app;

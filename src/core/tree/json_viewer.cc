@@ -6,6 +6,7 @@
 
 #include "core/format_registry.h"
 #include "core/provider.h"
+#include "core/tree/cell_layout.h"
 #include "core/tree/cell_text.h"
 #include "widgets/canvas.h"
 #include "widgets/gtk_export_ui.h"
@@ -23,41 +24,6 @@ namespace {
 using widgets::Canvas;
 using widgets::Rect;
 using widgets::TColor;
-
-// Where the bytes of one cell are drawn, for the match painter: the cell is drawn whole
-// (vvmSimple, vvmSimpleColored) or as a label followed by a value (vvmNameValue). Positions are
-// measured on the drawn text (cut, decoded), so highlights sit on the characters drawn.
-class CellGeometry : public MatchGeometry {
- public:
-  CellGeometry(Canvas& canvas, const TVNodeTexts& texts, bool split, bool decode)
-      : canvas_(canvas), texts_(texts), split_(split), decode_(decode) {}
-
-  int XAt(uint64_t position) override {
-    if (!split_) {
-      if (!cell_) cell_ = texts_.CellText(kMaxCellBytes);
-      return Width(ShownPrefix(*cell_, texts_.Length(), 0, position, decode_));
-    }
-    const uint64_t label_length = texts_.LabelLength();
-    if (!label_) label_ = texts_.Label(kMaxCellBytes);
-    if (position <= label_length || PieceIsCut(label_length, 0))
-      return Width(ShownPrefix(*label_, label_length, 0, position, decode_));
-    if (!value_) value_ = texts_.Value(kMaxCellBytes);
-    const uint64_t value_length = texts_.Length() - label_length;
-    return Width(ShownPiece(*label_, label_length, 0, decode_)) +
-           Width(ShownPrefix(*value_, value_length, label_length, position - label_length, decode_));
-  }
-  int EllipsisWidth() override { return Width(kCutEllipsis); }
-
- private:
-  int Width(std::string_view text) { return text.empty() ? 0 : canvas_.TextWidth(text); }
-
-  Canvas& canvas_;
-  const TVNodeTexts& texts_;
-  const bool split_;
-  const bool decode_;
-  // The raw texts, built on first use (at most kMaxCellBytes bytes each).
-  std::optional<std::string> cell_, label_, value_;
-};
 
 // `text` with a line break inserted after every `width` characters of a line (a character is a
 // byte that does not continue a UTF-8 sequence).
@@ -97,7 +63,9 @@ std::unique_ptr<TVJSONViewer> TVJSONViewer::Create(GtkWidget* owner) {
   return viewer;
 }
 
-TVJSONViewer::TVJSONViewer(GtkWidget* owner) : TVViewer(owner) {
+TVJSONViewer::TVJSONViewer(GtkWidget* owner)
+    : TVViewer(owner),
+      cell_layout_(std::make_unique<CellLayout>(gtk_widget_get_pango_context(Area()))) {
   // The widget's own tooltip handler runs first and declines (DoGetTooltip gives nothing), so this
   // one shows the longer tooltips of a JSON value.
   tooltip_connection_ = widgets::Connect<gboolean(GtkWidget*, gint, gint, gboolean, GtkTooltip*)>(
@@ -177,8 +145,9 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
   const TVViewState state = ViewState();
   const TVNodeTexts texts = core::GetNodeTexts(*node, *data);
   const bool split = state.ViewMode == TVViewMode::vvmNameValue;
-  const bool decode = state.UnicodeSuportMode;
-  CellGeometry geometry(canvas, texts, split, decode);
+  // An expanded container shows only its label in vvmNameValue.
+  cell_layout_->Set(texts, split, !split || !node->Expanded(), state.UnicodeSuportMode,
+                    ClientWidth() - cell.left);
 
   // Match backgrounds first: the text is drawn over them.
   if (state.FindIsActive() && !state.InvalidFind) {
@@ -203,7 +172,7 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
       const uint64_t visible = VisibleCellBytes(text, query.length);
       query.results_beyond_cut =
           visible < query.length && AnyResultIn(state.Results, texts.BufferSpansFrom(visible));
-      PaintFindMatches(canvas, geometry, query, cell);
+      PaintFindMatches(canvas, *cell_layout_, query, cell);
     }
   }
 
@@ -229,20 +198,16 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
       break;
   }
 
-  if (!split) {
-    const std::string shown = ShownPiece(texts.CellText(kMaxCellBytes), texts.Length(), 0, decode);
-    const TColor color = state.ViewMode == TVViewMode::vvmSimple ? TextColor() : kind_color;
-    return cell.left + canvas.TextOut(cell, cell.left, shown, color);
+  const TColor high = Themed(TextHighColor, TextHighColorDark);
+  switch (state.ViewMode) {
+    case TVViewMode::vvmSimple:
+      return cell_layout_->Draw(canvas.cairo(), cell, cell.left, TextColor(), TextColor());
+    case TVViewMode::vvmSimpleColored:
+      return cell_layout_->Draw(canvas.cairo(), cell, cell.left, kind_color, kind_color);
+    case TVViewMode::vvmNameValue:
+    default:
+      return cell_layout_->Draw(canvas.cairo(), cell, cell.left, high, kind_color);
   }
-  const uint64_t label_length = texts.LabelLength();
-  const std::string label = ShownPiece(texts.Label(kMaxCellBytes), label_length, 0, decode);
-  int x = cell.left + canvas.TextOut(cell, cell.left, label, Themed(TextHighColor, TextHighColorDark));
-  // An expanded container shows its label only; a cut label ends the cell.
-  if (node->Expanded() || PieceIsCut(label_length, 0)) return x;
-  const std::string value =
-      ShownPiece(texts.Value(kMaxCellBytes), texts.Length() - label_length, label_length, decode);
-  x += canvas.TextOut(cell, x, value, kind_color);
-  return x;
 }
 
 void TVJSONViewer::DoDrawTreeLine(Canvas& canvas, Node* node, bool, int level, int x1, int y1,

@@ -28,6 +28,8 @@
 
 namespace core {
 
+class CellLayout;
+
 class TVJSONViewer : public TVViewer {
  public:
   // The longest part of a value a tooltip shows; a longer value ends in "...". A tooltip also
@@ -89,6 +91,8 @@ class TVJSONViewer : public TVViewer {
   bool focused_parent_is_root_ = false;
   widgets::NodeRef focused_parent_;  // when not the root
   widgets::NodeRef popup_node_;
+  // The current row's text, laid out once for its matches and its drawing.
+  std::unique_ptr<CellLayout> cell_layout_;
   widgets::SignalConnection tooltip_connection_;
   std::unique_ptr<TVJSONPopupMenu> popup_items_;
 };

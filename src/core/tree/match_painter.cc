@@ -40,8 +40,9 @@ std::optional<PaintedMatch> PaintCellMatches(MatchCanvas& canvas, const CellMatc
     if (left < right) canvas.FillMatch(left, right, is_current);
   };
   auto paint_cut = [&] {
-    const int base = canvas.XAt(visible);
-    paint(base, base + canvas.EllipsisWidth(), query.current > static_cast<int64_t>(visible));
+    const bool is_current = query.current > static_cast<int64_t>(visible);
+    const int base = canvas.XAt(visible, is_current);
+    paint(base, base + canvas.EllipsisWidth(), is_current);
   };
 
   const auto text_size = static_cast<int64_t>(query.text.size());
@@ -60,7 +61,8 @@ std::optional<PaintedMatch> PaintCellMatches(MatchCanvas& canvas, const CellMatc
     const uint64_t begin = static_cast<uint64_t>(pos - 1);
     const uint64_t end = std::min(begin + static_cast<uint64_t>(std::max<int64_t>(match_len, 0)),
                                   visible);
-    paint(canvas.XAt(begin), canvas.XAt(end), pos == query.current);
+    const bool is_current = pos == query.current;
+    paint(canvas.XAt(begin, is_current), canvas.XAt(end, is_current), is_current);
   }
   // The cell text searched here ends a little after the cut; what lies further is known only
   // from the view's results and its current match.

@@ -31,8 +31,10 @@ class MatchGeometry {
  public:
   virtual ~MatchGeometry() = default;
   // Where byte `position` of the cell text begins as drawn, in pixels from the cell's left edge;
-  // `position` is at most the cell's visible bytes.
-  virtual int XAt(uint64_t position) = 0;
+  // `position` is at most the cell's visible bytes. Without `exact` a place right of what can be
+  // seen may be approximate (it is painted out of sight); the current match is always asked
+  // exactly, since the tree scrolls to it.
+  virtual int XAt(uint64_t position, bool exact) = 0;
   // Width of the `...` of the cut mark.
   virtual int EllipsisWidth() = 0;
 };

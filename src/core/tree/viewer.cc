@@ -267,7 +267,7 @@ void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry
     Painter(widgets::Canvas& canvas, MatchGeometry& geometry, const widgets::Rect& cell,
             TColor normal, TColor focused)
         : canvas_(canvas), geometry_(geometry), cell_(cell), normal_(normal), focused_(focused) {}
-    int XAt(uint64_t position) override { return geometry_.XAt(position); }
+    int XAt(uint64_t position, bool exact) override { return geometry_.XAt(position, exact); }
     int EllipsisWidth() override { return geometry_.EllipsisWidth(); }
     void FillMatch(int left, int right, bool current) override {
       canvas_.FillRect({cell_.left + left, cell_.top, right - left, cell_.height},

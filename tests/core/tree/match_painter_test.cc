@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Fill& f) {
 
 class RecordingCanvas : public MatchCanvas {
  public:
-  int XAt(uint64_t position) override {
+  int XAt(uint64_t position, bool) override {
     max_position = std::max(max_position, position);
     return static_cast<int>(position) * 10;
   }
