@@ -1,18 +1,20 @@
 // The statistics walk and the thread that runs it.
 //
 // The walk is one forward pass with an explicit stack of open containers (at most 501, the
-// reader's limit), so the depth of a document never touches the thread's stack. Its costs are
-// per member and item, so the hot path is kept short:
-// - Strings (names and values) end where a 32-byte vector scan says: the closing quote is the
-//   first quote not escaped by an odd run of backslashes, found with bit arithmetic on the
-//   window's masks rather than by stopping at every backslash.
+// reader's limit), so the depth of a document never touches the thread's stack. Its cost is per
+// member and item, and each step depends on where the previous one ended, so the hot path is kept
+// short rather than wide:
+// - Strings end where a 32-byte vector scan says: the closing quote is the first quote not escaped
+//   by an odd run of backslashes, worked out with bit arithmetic on the window's masks (only for
+//   windows that hold a backslash) rather than by stopping at every backslash.
 // - Key paths: a document of records repeats the same few hundred paths millions of times, and
-//   the dictionary would hash and lock for every leaf. The walk keeps a small trie of the paths
-//   it has already added (one node per container prefix, one entry per member name, and per node
-//   the member met last at each position), so a repeated leaf costs one name comparison and no
-//   string is built. Only a path not seen before is assembled in the one path buffer and added to
-//   the dictionary. The trie has a fixed budget of entries; past it the walk goes on without it,
-//   building each key and asking the dictionary (through its own cache).
+//   the dictionary would hash and lock for every leaf. The walk keeps a small trie of the paths it
+//   has already added (one node per container prefix, one entry per member name), and each node
+//   remembers the member met last at each position: when the text at a member starts with that
+//   member's name, quote and colon (one vector compare), the name needs no scan and the leaf no
+//   lookup. Only a path not seen before is assembled and added to the dictionary. The trie has
+//   fixed budgets; past them the walk goes on without it, building each key and asking the
+//   dictionary (through its own cache).
 //
 // Vector loads read up to 31 bytes past the terminating NUL, which the document buffer's zero
 // padding makes safe.
@@ -21,9 +23,9 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -48,9 +50,9 @@ static_assert(base::DocumentBuffer::kPadding >= 32, "string scans load 32 bytes 
 
 inline bool Is(char c, JsonCharSet set) { return IsJsonCharIn(c, set); }
 
-// The first `[` or `{` at or after p, or nullptr when the NUL comes first. The same raw scan the
-// provider and the CSV writer use between top-level documents (strpbrk stops at the NUL too and is
-// vectorised by the C library).
+// The first `[` or `{` at or after p, or nullptr when the NUL comes first: the provider's raw scan
+// for further top-level documents (NextContainerStart), done by strpbrk, which stops at the NUL
+// too and is vectorised by the C library.
 const char* NextContainerStartOf(const char* p) { return std::strpbrk(p, "[{"); }
 
 // Blanks and comments (/* */ and // to the end of the line) wherever blanks may stand. Returns
@@ -207,8 +209,9 @@ inline JsonMemberName NameBeforeColon(const char* p, size_t length) {
 
 // The key paths this walk has already added, as a trie of container prefixes. Each node keeps
 // its prefix, so keys are only assembled when one is added. Member names are views into the
-// document, which outlives the walk; a name of up to 15 bytes is also kept inline with its
-// closing quote, so that the member expected next is recognised in the text by one vector compare.
+// document, which outlives the walk; a name of up to 14 bytes is also kept inline with its
+// closing quote and a colon, so that the member expected next is recognised in the text by one
+// vector compare.
 // Members are found by (node, name) in one open-addressing table of hashes, which a miss leaves
 // after a probe or two within the table, whatever the number of distinct names.
 class PathCache {
@@ -234,7 +237,7 @@ class PathCache {
   static constexpr size_t kEntryBudget = 1 << 16;  // nodes and members together
   static constexpr size_t kPrefixBudget = 16 << 20;
   // Positions remembered per node: records rarely have more members than this.
-  static constexpr uint32_t kRecentPositions = 1024;
+  static constexpr size_t kRecentPositions = 1024;
 
   PathCache() : seed_(Seed()), slots_(1024), root_(NewNode(std::string())) {}
 
@@ -244,7 +247,7 @@ class PathCache {
 
   // The member met last at `position` of `node`, when `text` (just past an opening quote, in the
   // padded document) starts with its name, closing quote and colon; else nullptr.
-  static Member* Expected(const Node& node, uint32_t position, const char* text) {
+  static Member* Expected(const Node& node, size_t position, const char* text) {
     if (position >= node.recent.size()) return nullptr;
     Member* member = node.recent[position];
     const size_t n = member->name.size();
@@ -256,7 +259,7 @@ class PathCache {
   // The member `name` (in the padded document) of `node` met at `position`, created when new;
   // nullptr past the budget. Records of one shape meet the same name at the same position: one
   // comparison.
-  Member* FindMember(Node& node, uint32_t position, std::string_view name) {
+  Member* FindMember(Node& node, size_t position, std::string_view name) {
     if (position < node.recent.size()) {
       Member* guess = node.recent[position];
       if (guess->name.size() == name.size() && SameName(*guess, name)) return guess;
@@ -323,7 +326,7 @@ class PathCache {
     return h;
   }
 
-  __attribute__((noinline)) Member* FindMemberSlow(Node& node, uint32_t position,
+  __attribute__((noinline)) Member* FindMemberSlow(Node& node, size_t position,
                                                    std::string_view name) {
     const uint64_t hash = Hash(node, name);
     size_t mask = slots_.size() - 1;
@@ -400,8 +403,7 @@ template <typename StopFn>
 class InfoWalker {
  public:
   InfoWalker(base::OrderedDictionary& key_paths, StopFn stopped)
-      : key_paths_(key_paths), stopped_(stopped) {
-  }
+      : key_paths_(key_paths), stopped_(stopped) {}
 
   TVJSONInfoResult Run(const char* text) {
     const char* p = NextContainerStartOf(text);
@@ -430,7 +432,7 @@ class InfoWalker {
     // too, so while any such frame is open the innermost one is such a frame.
     PathCache::Node* node;
     size_t prefix_length;  // without a node: path_[0, prefix_length) is the prefix
-    uint32_t position;     // members read so far (objects)
+    size_t position;       // members read so far (objects)
     bool is_object;
     bool items_key_done;   // arrays: this walk has recorded its scalar items' key
   };
