@@ -74,7 +74,8 @@ void Pump() {
 std::string StringsDocument(int count, size_t length, int matches) {
   std::string doc = "{";
   std::string value(length, 'x');
-  for (int m = 0; m < matches; ++m) value.replace(40 + m * 2000 / std::max(1, matches), 6, "needle");
+  for (int m = 0; m < matches; ++m)
+    value.replace(40 + m * 2000 / std::max(1, matches), 6, "needle");
   doc.reserve(count * (length + 24));
   for (int i = 0; i < count; ++i) {
     if (i) doc += ',';

@@ -37,8 +37,9 @@ uint64_t CutPieceBytes(std::string_view raw, uint64_t offset);
 // the cut mark); a match starting after them is shown on the mark.
 uint64_t VisibleCellBytes(std::string_view cell_text, uint64_t length);
 
-// What DrawCellText draws for a piece. `raw` is the piece's start (at least its first
-// kMaxCellBytes bytes, or all of it), `length` its true length, `offset` the cell's bytes before it.
+// What a piece of a cell draws. `raw` is the piece's start (at least its first
+// kMaxCellBytes bytes, or all of it), `length` its true length, `offset` the cell's bytes before
+// it.
 std::string ShownPiece(std::string_view raw, uint64_t length, uint64_t offset, bool decode);
 
 // The drawn text of the piece's first `bytes` raw bytes (clamped to what is drawn before a cut

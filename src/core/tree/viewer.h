@@ -134,8 +134,8 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   // Paints the search matches of one cell (see match_painter.h): `geometry` supplies where the
   // cell's bytes are drawn, this control the colours and the horizontal follow-up of the current
   // match while KeepMatchVisible is set.
-  void PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry, const CellMatchQuery& query,
-                        const widgets::Rect& cell);
+  void PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry,
+                        const CellMatchQuery& query, const widgets::Rect& cell);
   // Fills the whole cell as a match (path searches): in the focused colour for the view's result
   // node.
   void PaintNodeMatch(widgets::Canvas& canvas, Node* node, const widgets::Rect& cell);

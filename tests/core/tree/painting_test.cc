@@ -114,7 +114,8 @@ TEST_F(ModesTest, DarkThemeTakesTheDarkTwins) {
 }
 
 // x-extents of the runs of `color` in a row's cell, left to right.
-std::vector<std::pair<int, int>> Runs(const Snapshot& shot, const Rect& cell, widgets::TColor color) {
+std::vector<std::pair<int, int>> Runs(const Snapshot& shot, const Rect& cell,
+                                      widgets::TColor color) {
   std::vector<std::pair<int, int>> runs;
   const int y = cell.top + 2;  // above the glyphs, where only the fills show
   for (int x = cell.left; x < cell.right(); ++x) {
