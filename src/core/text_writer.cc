@@ -264,32 +264,12 @@ void TTextWriter::AddXmlEscaped(const char* text) {
   if (text) AddXmlEscaped(text, std::strlen(text));
 }
 
-void TTextWriter::AddLineBreakAndIndent() {
-  if (LastByte() == '\t') return;
-  const size_t level = ClampedLevel(IndentLevel);
-  if (level <= 64 && static_cast<size_t>(end_ - pos_) >= level + 2 + 8) {
-    // Whole words of TABs; what lands past the new end is free buffer space, written over later.
-    pos_[0] = '\r';
-    pos_[1] = '\n';
-    const uint64_t tabs = 0x0909090909090909ull;
-    for (size_t i = 0; i < level; i += 8) std::memcpy(pos_ + 2 + i, &tabs, 8);
-    pos_ += level + 2;
-    return;
-  }
+void TTextWriter::AddLineBreakAndIndentSlow() {
   Add("\r\n", 2);
-  AddRepeated('\t', level);
+  AddRepeated('\t', ClampedLevel(IndentLevel));
 }
 
-void TTextWriter::AddXmlIndentSlow() {
-  const size_t level = ClampedLevel(XmlLevel);
-  if (level <= 64 && static_cast<size_t>(end_ - pos_) >= level + 8) {
-    const uint64_t tabs = 0x0909090909090909ull;
-    for (size_t i = 0; i < level; i += 8) std::memcpy(pos_ + i, &tabs, 8);
-    pos_ += level;
-    return;
-  }
-  AddRepeated('\t', level);
-}
+void TTextWriter::AddXmlIndentSlow() { AddRepeated('\t', ClampedLevel(XmlLevel)); }
 
 bool TTextWriter::Flush() {
   char* start = buffer_.get();

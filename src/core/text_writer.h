@@ -89,10 +89,27 @@ class TTextWriter {
   // The line break of formatted JSON: nothing when the last byte written is a TAB (the line is
   // already broken and indented), else CR LF and IndentLevel TABs (an IndentLevel below 0 or not
   // below kBufferSize counts as 0).
-  void AddLineBreakAndIndent();
+  void AddLineBreakAndIndent() {
+    if (LastByte() == '\t') return;
+    // The usual case in two fixed stores of TABs; bytes past the new end are free buffer space.
+    const uint32_t level = static_cast<uint32_t>(IndentLevel);
+    if (level <= 30 && end_ - pos_ >= 32) {
+      StoreTabs(pos_);
+      pos_[0] = '\r';
+      pos_[1] = '\n';
+      pos_ += level + 2;
+      return;
+    }
+    AddLineBreakAndIndentSlow();
+  }
   // XmlLevel TABs (none when XmlLevel is below 0 or not below kBufferSize).
   void AddXmlIndent() {
-    if (XmlLevel == 0) return;
+    const uint32_t level = static_cast<uint32_t>(XmlLevel);
+    if (level <= 32 && end_ - pos_ >= 32) {
+      StoreTabs(pos_);
+      pos_ += level;
+      return;
+    }
     AddXmlIndentSlow();
   }
 
@@ -160,7 +177,16 @@ class TTextWriter {
   // The buffer is full: sends all of it but the last byte, which stays for CancelLastComma.
   void Spill();
   void AddLong(const char* bytes, size_t length);
+  void AddLineBreakAndIndentSlow();
   void AddXmlIndentSlow();
+  // 32 TABs at `to`.
+  static void StoreTabs(char* to) {
+    static constexpr char kTabs[32] = {'\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+                                       '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+                                       '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+                                       '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
+    std::memcpy(to, kTabs, 32);
+  }
   // Hands bytes to the target; records the first error.
   void Emit(const char* bytes, size_t length);
 

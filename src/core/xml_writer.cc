@@ -1,5 +1,7 @@
 #include "core/xml_writer.h"
 
+#include <emmintrin.h>
+
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -21,6 +23,35 @@ std::string_view WithoutTypeMark(const char* text, size_t length) {
     return {text + 3, length - 3};
   }
   return {text, length};
+}
+
+// Bit i set when byte i of the aligned block at `block` ends a string or needs work in XML text:
+// `"`, a backslash, a control byte (the NUL included), & ' < >.
+VALUE_TOKEN_BLOCK_FN unsigned XmlStringStopMask(const char* block) {
+  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+  __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+// The closing quote of the string at `open` when its bytes are already its XML text (no escape,
+// no control byte, nothing XML escapes), else nullptr. One pass where the general path takes two.
+const char* FindXmlReadyStringEnd(const char* open) {
+  const char* p = open + 1;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
+  const char* block = p - offset;
+  unsigned mask = XmlStringStopMask(block) >> offset << offset;
+  while (mask == 0) {
+    block += 16;
+    mask = XmlStringStopMask(block);
+  }
+  const char* stop = block + __builtin_ctz(mask);
+  return *stop == '"' ? stop : nullptr;
 }
 
 class XmlWriter {
@@ -134,6 +165,11 @@ inline const char* XmlWriter::Value(const char* p, Name name, int depth) {
   if (formatted_) ++writer_.XmlValueCount;
   // Most values are strings without escapes, numbers and literals, written as they are.
   if (*p == '"') {
+    if (const char* close = FindXmlReadyStringEnd(p)) {
+      std::string_view text = WithoutTypeMark(p + 1, static_cast<size_t>(close - p - 1));
+      writer_.Add(text.data(), text.size());
+      return close + 1;
+    }
     bool escaped;
     if (const char* close = FindCleanStringEnd(p, &escaped)) {
       std::string_view text(p + 1, static_cast<size_t>(close - p - 1));
@@ -230,6 +266,17 @@ const char* XmlWriter::Object(const char* p, int depth) {
     Name name;
     const char* value_position = nullptr;
     if (*name_at == '"') {
+      // Most names are already their XML text.
+      if (const char* close = FindXmlReadyStringEnd(name_at)) {
+        const char* colon = SkipJsonBlanks(close + 1);
+        if (*colon == ':') {
+          name.text = name_at + 1;
+          name.length = static_cast<size_t>(close - name_at - 1);
+          value_position = colon + 1;
+        }
+      }
+    }
+    if (!value_position && *name_at == '"') {
       bool escaped;
       const char* close = FindCleanStringEnd(name_at, &escaped);
       const char* colon = close ? SkipJsonBlanks(close + 1) : nullptr;
