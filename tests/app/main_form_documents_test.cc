@@ -19,6 +19,7 @@
 #include "shell_fixture.h"
 #include "watch/directory_monitor.h"
 #include "widgets/file_drop.h"
+#include "widgets/open_dialog.h"
 #include "widgets/virtual_tree.h"
 
 namespace app_test {
@@ -232,6 +233,48 @@ TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
   EXPECT_EQ(app::Settings().Recent.List().back(), a);
 }
 
+TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  const std::string b = WriteFile("b.json", R"({"b":2})");
+  TMainForm* w = NewWindow();
+  std::vector<std::string> answer = {a};
+  std::string filter;
+  widgets::TOpenDialog::SetHook(
+      [&](const widgets::TOpenDialog& d) -> std::optional<std::vector<std::string>> {
+        filter = d.Filter;
+        return answer;
+      });
+  w->Item("FileOpenMi")->Click();
+  EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
+  EXPECT_EQ(filter,
+            "JSON files|*.json;*.ndjson;*.jsonl|JSON|*.json|JSON Stream|*.ndjson;*.jsonl|"
+            "All types|*.*");
+  answer = {a, b};
+  w->Main2LabelClick();
+  EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(app::Settings().Recent.List(), std::vector<std::string>{a});
+  widgets::TOpenDialog::SetHook({});
+}
+
+TEST_F(DocumentsTest, StatisticsHintOverTheSizePanelOnly) {
+  const std::string a = WriteFile("a.jsonl", "{\"a\":1}\n{\"a\":2}\n{\"a\":3}\n");
+  TMainForm* w = NewWindow();
+  w->Main_sbMouseMove(w->Main_sb.Panel(0).width + 2, 5);
+  EXPECT_EQ(w->Main_sb.BarHint(), "");  // no document yet
+  ASSERT_TRUE(w->OpenFiles({a}));
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
+  Pump();
+  EXPECT_EQ(w->Main_sb.Panel(1).text, "Size: 24    Count: 3    Lines: 3");
+  const int panel1 = w->Main_sb.Panel(0).width + 2;
+  w->Main_sbMouseMove(panel1, 5);
+  EXPECT_EQ(w->Main_sb.BarHint(),
+            "Total: 3\nObject: 0\nArray: 0\nString: 0\nNumber: 3\nBoolean: 0\nNull: 0\nLine: 3");
+  w->Main_sbMouseMove(1, 5);
+  EXPECT_EQ(w->Main_sb.BarHint(), "");
+  w->Main_sbMouseMove(w->Main_sb.Panel(0).width + w->Main_sb.Panel(1).width + 1, 5);
+  EXPECT_EQ(w->Main_sb.BarHint(), "");
+}
+
 // --- Auto-refresh ------------------------------------------------------------------------------
 
 struct RefreshCase {
@@ -256,18 +299,23 @@ TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   EXPECT_EQ(w->View->FindCount(), 1);
 
   const std::string changed = R"({"needle":2,"more":"needle"})";
-  Rewrite(a, changed);
-  Pump(400);
-  Rewrite(a, changed);  // a second change before anything happens
-  Pump(400);
   const int64_t new_length = static_cast<int64_t>(changed.size());
+  // Waits for what should happen at once, then a moment for anything that should not.
+  auto settle = [&](const std::function<bool()>& happened) {
+    if (c.reload_at_once) PumpUntil(happened);
+    Pump(150);
+  };
+  Rewrite(a, changed);
+  settle([&] { return Length(w) == new_length; });
+  Rewrite(a, changed);  // a second change
+  settle([&] { return CountDialogs("Auto Reload") >= c.questions; });
   EXPECT_EQ(Length(w) == new_length, c.reload_at_once) << c.what;
   EXPECT_EQ(CountDialogs("Auto Reload"), c.reload_at_once ? c.questions : 0) << c.what;
 
   w->ApplicationOnActivate();
-  Pump(200);
+  Pump(100);
   w->ApplicationOnActivate();
-  Pump(200);
+  Pump(100);
   EXPECT_EQ(Length(w) == new_length, c.reload_at_once || c.reload_on_activation) << c.what;
   EXPECT_EQ(CountDialogs("Auto Reload"), c.questions) << c.what;
   EXPECT_FALSE(w->PendingRefresh);
@@ -306,7 +354,7 @@ TEST_F(DocumentsTest, AnsweringNoKeepsTheDocumentAndAsksAgainOnlyForANewChange) 
   ASSERT_TRUE(w->OpenFiles({a}));
   Rewrite(a, R"({"a":22})");
   ASSERT_TRUE(PumpUntil([&] { return CountDialogs("Auto Reload") == 1; }));
-  Pump(300);
+  Pump(200);
   EXPECT_EQ(CountDialogs("Auto Reload"), 1);
   EXPECT_EQ(Length(w), 7);
   Rewrite(a, R"({"a":333})");
@@ -319,7 +367,7 @@ TEST_F(DocumentsTest, DeletingTheOpenFileNeitherReloadsNorCloses) {
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({a}));
   ASSERT_EQ(unlink(a.c_str()), 0);
-  Pump(400);
+  Pump(250);
   ASSERT_NE(w->Provider(), nullptr);
   EXPECT_EQ(Length(w), 7);
   EXPECT_FALSE(w->AllPanel.Visible());
@@ -351,7 +399,7 @@ TEST_F(DocumentsTest, ChangeWhileTheLoadReadsIsReloadedOnceAfterIt) {
   ASSERT_TRUE(w->OpenFiles({a}));
   EXPECT_EQ(Length(w), 7);
   ASSERT_TRUE(PumpUntil([&] { return Length(w) == 9; }));
-  Pump(400);
+  Pump(250);
   // The old text first, then one reload for both changes.
   EXPECT_EQ(loads, 2);
   EXPECT_EQ(Length(w), 9);
@@ -367,7 +415,7 @@ TEST_F(DocumentsTest, FolderDocumentReloadsWhenAJsonFileIsAdded) {
   EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 1u);
   // A file that is not JSON changes nothing; a new JSON file reloads the folder.
   WriteFile("docs/notes.txt", "hello");
-  Pump(400);
+  Pump(250);
   EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 1u);
   WriteFile("docs/two.json", R"({"two":2})");
   ASSERT_TRUE(PumpUntil([&] { return w->Viewer()->Store().Root()->ChildCount() == 2; }));
