@@ -26,14 +26,13 @@ FileDropTarget::FileDropTarget(GtkWidget* widget) : widget_(widget) {
   received_ =
       Connect<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint)>(
           widget_, "drag-data-received",
-          [this](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                 guint time) {
+          // GTK finishes the drop itself (GTK_DEST_DEFAULT_DROP) once this handler returns.
+          [this](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint) {
             std::string text;
             if (data && data->length > 0 && data->data) {
               text.assign(reinterpret_cast<const char*>(data->data),
                           static_cast<size_t>(data->length));
             }
-            gtk_drag_finish(context, !text.empty() && accepting_, FALSE, time);
             Drop(text);
           });
 }

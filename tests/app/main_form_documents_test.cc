@@ -141,6 +141,20 @@ TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentL
   EXPECT_TRUE(app::Settings().Recent.List().empty());
   EXPECT_FALSE(w->Item("FileOpenRecentMi")->Visible());
 
+  // The same through the window's drag-and-drop signal, as a file manager's drop arrives.
+  const std::string uris = "file://" + b + "\r\nfile://" + a + "\r\n";
+  GtkSelectionData selection{};
+  selection.target = gdk_atom_intern("text/uri-list", FALSE);
+  selection.type = selection.target;
+  selection.format = 8;
+  selection.data = reinterpret_cast<guchar*>(const_cast<char*>(uris.c_str()));
+  selection.length = static_cast<gint>(uris.size());
+  GdkDragContext* context = gdk_drag_context_new();
+  g_signal_emit_by_name(w->Window(), "drag-data-received", context, 10, 10, &selection, 1u, 0u);
+  g_object_unref(context);
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->FileNames().front() == b; }));
+  EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{b, a}));
+
   // One dropped file opens as a single file.
   ASSERT_TRUE(w->DropTarget()->Drop("file://" + a));
   ASSERT_TRUE(PumpUntil([&] { return w->Provider()->FileNames().size() == 1; }));
