@@ -444,10 +444,11 @@ class InfoWalker {
     path_.clear();
     *top_ = Frame{cache_.root(), 0, 0, *position == '{', false};
     const char* p = position + 1;
-    auto fail = [&](const char* at, Outcome outcome = Outcome::kMalformed) {
+    auto end_at = [&](const char* at, Outcome outcome) {
       position = at;
       return outcome;
     };
+    auto fail = [&](const char* at) { return end_at(at, Outcome::kMalformed); };
     // One loop per kind of container, so that the step from one member (or item) to the next
     // stays in its loop; only opening and closing a container go through the outer one.
     for (;;) {
@@ -468,7 +469,7 @@ class InfoWalker {
             name = expected ? NameBeforeColon(p, expected->name.size()) : ReadMemberName(p);
           } else if (*p == '}') {
             if (!Close(p)) return Outcome::kStopped;
-            if (top_ < stack_.get()) return fail(p, Outcome::kDone);
+            if (top_ < stack_.get()) return end_at(p, Outcome::kDone);
             break;
           } else if (*p != ']' && *p != ',' && *p != '\0') {
             name = ScanJsonMemberName(p);
@@ -479,7 +480,7 @@ class InfoWalker {
           const std::string_view name_text(name.NameStart, static_cast<size_t>(name.NameLength));
           const char c = *value;
           if (c == '{' || c == '[') {
-            if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+            if (!CanOpen()) return end_at(value, Outcome::kTooDeep);
             PathCache::Member* member = CountMember(frame, name_text, expected);
             OpenMemberValue(frame, member, name_text, c);
             p = value + 1;
@@ -503,11 +504,11 @@ class InfoWalker {
           if (c == ']') {
             p = value;
             if (!Close(p)) return Outcome::kStopped;
-            if (top_ < stack_.get()) return fail(p, Outcome::kDone);
+            if (top_ < stack_.get()) return end_at(p, Outcome::kDone);
             break;
           }
           if (c == '{' || c == '[') {
-            if (!CanOpen()) return fail(value, Outcome::kTooDeep);
+            if (!CanOpen()) return end_at(value, Outcome::kTooDeep);
             ++counters_.KeyCount;
             OpenItem(frame, c);
             p = value + 1;
