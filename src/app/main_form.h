@@ -304,7 +304,8 @@ class TMainForm : public widgets::Form {
   void WatchDocument(const std::vector<std::string>& names, bool single_file);
   // Runs a change reported for `path` while the window's watch generation was `generation`.
   void HandleDocumentChange(uint64_t generation, const std::string& path);
-  // Changes that arrived while a load ran, judged against the new document once it is shown.
+  // After a load: tells in the status bar when its files could not be watched, and handles the
+  // changes that arrived while it ran, judged against the new document, as one change.
   void FollowUpChangesDuringLoad();
   void RunRefreshStep(TAutoRefreshStep step);
   // The program became active: a change that waited for it is reloaded or asked about.

@@ -442,13 +442,11 @@ void TMainForm::HandleDocumentChange(uint64_t generation, const std::string& pat
 }
 
 void TMainForm::FollowUpChangesDuringLoad() {
-  if (changed_during_load_.empty()) {
-    if (watch_failed_ && Provider()) {
-      Main_sb.SetPanelText(2, kAutoRefreshOffText);
-      LayoutStatusPanels();
-    }
-    return;
+  if (watch_failed_ && Provider()) {
+    Main_sb.SetPanelText(2, kAutoRefreshOffText);
+    LayoutStatusPanels();
   }
+  if (changed_during_load_.empty()) return;
   std::vector<std::string> paths;
   paths.swap(changed_during_load_);
   core::TVProvider* provider = Provider();

@@ -419,6 +419,24 @@ TEST_F(DocumentsTest, ChangeWhileTheLoadReadsIsReloadedOnceAfterIt) {
   EXPECT_EQ(Length(w), 9);
 }
 
+TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
+  const std::string folder = ConfigFolder() + "gone";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string a = WriteFile("gone/a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  ASSERT_EQ(unlink(a.c_str()), 0);
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
+  // The reload fails (its error dialog), the empty tree stays, and the status bar says that the
+  // document is not followed any more.
+  w->ViewRefreshDataMiClick();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.");
+  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->DirectoryMonitor->Active());
+  EXPECT_EQ(w->Main_sb.Panel(2).text, "Auto-refresh off: the files cannot be watched  ");
+}
+
 TEST_F(DocumentsTest, FolderDocumentReloadsWhenAJsonFileIsAdded) {
   WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
   const std::string folder = ConfigFolder() + "docs";
