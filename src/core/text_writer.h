@@ -55,6 +55,22 @@ class TTextWriter {
     }
   }
   void Add(std::string_view text) { Add(text.data(), text.size()); }
+  // `before`, then `length` bytes, then `after` (a tag around a name), in one step when they fit.
+  void AddAround(std::string_view before, const char* bytes, size_t length,
+                 std::string_view after) {
+    if (length <= 32 && end_ - pos_ >= 64) {
+      CopySmall(pos_, before.data(), before.size());
+      pos_ += before.size();
+      CopySmall(pos_, bytes, length);
+      pos_ += length;
+      CopySmall(pos_, after.data(), after.size());
+      pos_ += after.size();
+      return;
+    }
+    Add(before);
+    Add(bytes, length);
+    Add(after);
+  }
   // `count` copies of `c`.
   void AddRepeated(char c, size_t count);
 

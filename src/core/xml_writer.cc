@@ -84,6 +84,10 @@ class XmlWriter {
   bool Scalar(const ValueToken& token);
 
   void OpenTag(Name name, uint64_t index) {
+    if (name.plain && name.text) {
+      writer_.AddAround("<", name.text, name.length, ">");
+      return;
+    }
     writer_.Add('<');
     TagName(name, index);
     writer_.Add('>');
@@ -91,6 +95,10 @@ class XmlWriter {
   void CloseTag(Name name, uint64_t index) {
     // A closing tag that starts a line lines up with its opening tag.
     if (formatted_ && writer_.LastByte() == '\n') writer_.AddXmlIndent();
+    if (name.plain && name.text) {
+      writer_.AddAround("</", name.text, name.length, formatted_ ? ">\r\n" : ">");
+      return;
+    }
     writer_.Add("</", 2);
     TagName(name, index);
     writer_.Add('>');
