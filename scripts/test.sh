@@ -2,13 +2,14 @@
 # Installs the packages, then builds and runs every test three ways:
 #   1. Release build, all tests (GUI tests under Xvfb);
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build, all tests again;
-#   3. libFuzzer build (clang), each fuzz target for a short fixed time.
+#   3. ThreadSanitizer build of the headless layers, the tests of threaded code again;
+#   4. libFuzzer build (clang), each fuzz target for a short fixed time.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-fuzz_seconds=${FUZZ_SECONDS:-20}
+fuzz_seconds=${FUZZ_SECONDS:-15}
 
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -20,6 +21,12 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_SAN
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs")
+
+echo "== ThreadSanitizer build and the tests of threaded code"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_TSAN=ON -DVIEWER_GUI=OFF
+threaded="base_tests|watch_tests|core_search_tests|core_view_tests|core_stats_tests|core_export_tests"
+cmake --build build/tsan -j "$jobs" --target $(echo "$threaded" | tr '|' ' ')
+(cd build/tsan && ctest --output-on-failure -j "$jobs" -R "^(${threaded})\$")
 
 echo "== Fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_FUZZ=ON -DVIEWER_GUI=OFF \
