@@ -113,6 +113,8 @@ TEST_F(ProviderTest, RootListingTable) {
       {"42", false, {}},
       // A call form ends at its parenthesis and keeps the next member.
       {R"({"a":new Date(1),"b":2})", true, {{"a", "new Date(1)", false}, {"b", "2", false}}},
+      {R"([new Date(1), ObjectId("x") 2])", true,
+       {{"-", "new Date(1)", false}, {"-", R"(ObjectId("x"))", false}, {"-", "2", false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
