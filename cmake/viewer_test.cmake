@@ -25,7 +25,7 @@ function(viewer_add_test name)
   if(T_GUI)
     # GTK's font stack keeps process-long caches that LeakSanitizer reports at exit.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt")
+                 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt:fast_unwind_on_malloc=0")
   endif()
 endfunction()
 
