@@ -58,7 +58,7 @@ class TTextWriter {
   // `before`, then `length` bytes, then `after` (a tag around a name), in one step when they fit.
   void AddAround(std::string_view before, const char* bytes, size_t length,
                  std::string_view after) {
-    if (length <= 32 && end_ - pos_ >= 64) {
+    if (before.size() + length + after.size() <= static_cast<size_t>(end_ - pos_)) {
       CopySmall(pos_, before.data(), before.size());
       pos_ += before.size();
       CopySmall(pos_, bytes, length);

@@ -220,7 +220,7 @@ void RunModelSequence(uint32_t seed, TTextWriter& w, Model& model) {
   std::mt19937 rng(seed);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
   for (int step = 0; step < 400; ++step) {
-    switch (pick(9)) {
+    switch (pick(11)) {
       case 0: {
         char c = ",x\t\r"[pick(4)];
         w.Add(c);
@@ -243,7 +243,7 @@ void RunModelSequence(uint32_t seed, TTextWriter& w, Model& model) {
         break;
       }
       case 3: {
-        int32_t level = static_cast<int32_t>(pick(4));
+        int32_t level = static_cast<int32_t>(pick(40));
         w.IndentLevel = level;
         w.AddLineBreakAndIndent();
         model.LineBreak(level);
@@ -280,6 +280,19 @@ void RunModelSequence(uint32_t seed, TTextWriter& w, Model& model) {
         ASSERT_EQ(w.LastByte(),
                   model.text().empty() ? -1 : static_cast<uint8_t>(model.text().back()));
         break;
+      case 9: {
+        std::string name(pick(60), 'n');
+        w.AddAround("</", name.data(), name.size(), ">\r\n");
+        model.Add("</" + name + ">\r\n");
+        break;
+      }
+      case 10: {
+        int32_t level = static_cast<int32_t>(pick(40));
+        w.XmlLevel = level;
+        w.AddXmlIndent();
+        model.Add(std::string(static_cast<size_t>(level), '\t'));
+        break;
+      }
     }
     ASSERT_EQ(w.Size(), model.text().size()) << "step " << step;
   }
