@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "core/json_reader.h"
+#include "core/value_token.h"
 
 namespace core {
 namespace {
@@ -54,93 +55,6 @@ inline bool Is(char c, JsonCharSet set) { return IsJsonCharIn(c, set); }
 // for further top-level documents (NextContainerStart), done by strpbrk, which stops at the NUL
 // too and is vectorised by the C library.
 const char* NextContainerStartOf(const char* p) { return std::strpbrk(p, "[{"); }
-
-// Blanks and comments (/* */ and // to the end of the line) wherever blanks may stand. Returns
-// the first other byte (possibly the NUL or a `/` that starts a regular expression), or nullptr
-// for a comment cut off by the end of the text.
-const char* SkipCommentsFrom(const char* p) {
-  for (;;) {
-    while (IsJsonBlank(*p)) ++p;
-    if (*p != '/') return p;
-    if (p[1] == '*') {
-      const char* q = p + 2;
-      while (!(q[0] == '*' && q[1] == '/')) {
-        if (*q == '\0') return nullptr;
-        ++q;
-      }
-      p = q + 2;
-    } else if (p[1] == '/') {
-      const char* q = p + 2;
-      while (*q != '\n' && *q != '\r') {
-        if (*q == '\0') return nullptr;
-        ++q;
-      }
-      p = q + 1;
-    } else {
-      return p;
-    }
-  }
-}
-constexpr std::array<bool, 256> MakeSkipStarts() {
-  std::array<bool, 256> t{};
-  for (int c = 1; c <= 0x20; ++c) t[c] = true;
-  t['/'] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kSkipStart = MakeSkipStarts();  // blanks and `/`
-inline const char* SkipBlanksAndComments(const char* p) {
-  if (!kSkipStart[static_cast<uint8_t>(*p)]) return p;  // minified text: one test
-  while (IsJsonBlank(*p)) ++p;
-  return *p == '/' ? SkipCommentsFrom(p) : p;
-}
-
-// `literal` at p followed by a literal-end byte: the position after it, else nullptr.
-inline const char* MatchLiteral(const char* p, const char* literal, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (p[i] != literal[i]) return nullptr;  // the NUL never matches, so this stops there
-  return Is(p[length], kJsonLiteralEnd) ? p + length : nullptr;
-}
-
-// Words (identifier-part runs separated by blanks), then `(`, an optional double-quoted argument
-// without escapes, and everything up to the first `)`: `new Date(1)`, `ObjectId("x")`.
-const char* MatchCallForm(const char* p) {
-  const char* q = p + 1;
-  while (Is(*q, kJsonIdentifierPart)) ++q;
-  q = SkipJsonBlanks(q);
-  while (Is(*q, kJsonIdentifierStart)) {
-    ++q;
-    while (Is(*q, kJsonIdentifierPart)) ++q;
-    q = SkipJsonBlanks(q);
-  }
-  if (*q != '(') return nullptr;
-  q = SkipJsonBlanks(q + 1);
-  if (*q == '"') {
-    ++q;
-    while (*q != '"') {
-      if (*q == '\\' || *q == '\0') return nullptr;
-      ++q;
-    }
-    ++q;
-  }
-  while (*q != ')') {
-    if (*q == '\0') return nullptr;
-    ++q;
-  }
-  return q + 1;
-}
-
-// A slash that starts no comment: up to the closing slash, then on to the first value-end byte
-// (flags and anything else before it belong to the literal).
-const char* MatchRegex(const char* p) {
-  const char* q = p + 1;
-  while (*q != '/') {
-    if (*q == '\0') return nullptr;
-    ++q;
-  }
-  ++q;
-  while (!Is(*q, kJsonValueEnd)) ++q;
-  return q;
-}
 
 // The closing quote of the string that opens at `quote`, or the NUL when it is not closed (also
 // when the NUL follows a backslash, where FindJsonStringEnd gives the backslash; either way the
@@ -634,41 +548,28 @@ class InfoWalker {
     return OtherScalar(p);
   }
 
+  // The rarer scalars, read by the token rules the export writers use.
   const char* OtherScalar(const char* p) {
-    switch (kJsonTokenClass[static_cast<uint8_t>(*p)]) {
-      case JsonTokenClass::kTrue:
-        if (const char* end = MatchLiteral(p, "true", 4)) {
-          ++counters_.BooleanCount;
-          return end;
-        }
-        return MatchCallForm(p);
-      case JsonTokenClass::kFalse:
-        if (const char* end = MatchLiteral(p, "false", 5)) {
-          ++counters_.BooleanCount;
-          return end;
-        }
-        return MatchCallForm(p);
-      case JsonTokenClass::kNull:
-        if (const char* end = MatchLiteral(p, "null", 4)) {
-          ++counters_.NullCount;
-          return end;
-        }
-        return MatchCallForm(p);
-      case JsonTokenClass::kSingleQuote: {
-        const char* q = p + 1;
-        while (*q != '\'' && static_cast<uint8_t>(*q) > 0x20) ++q;
-        if (*q != '\'') return nullptr;
+    const ValueToken token = ScanValueToken(p);
+    switch (token.kind) {
+      case ValueKind::kTrue:
+      case ValueKind::kFalse:
+        ++counters_.BooleanCount;
+        break;
+      case ValueKind::kNull:
+        ++counters_.NullCount;
+        break;
+      case ValueKind::kString:
+      case ValueKind::kSingleQuoted:
         ++counters_.StringCount;
-        return q + 1;
-      }
-      case JsonTokenClass::kIdentifier:
-        return MatchCallForm(p);
-      case JsonTokenClass::kSlash:
-        // Comments were skipped before the value; a cut-off one never reaches here.
-        return p[1] == '\0' ? nullptr : MatchRegex(p);
-      default:
-        return nullptr;
+        break;
+      case ValueKind::kNumber:
+        ++counters_.NumberCount;
+        break;
+      default:  // call forms and regular expressions are of no counted kind
+        break;
     }
+    return token.end;  // nullptr for kInvalid
   }
 
   base::OrderedDictionary& key_paths_;

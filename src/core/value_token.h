@@ -10,7 +10,7 @@
 //
 // Everything here only reads the text, which must be NUL-terminated; nothing reads past the NUL.
 // Decoding happens in a scratch copy, so the document itself is never written. Used by the JSON,
-// XML and CSV writers only.
+// XML and CSV writers and by the statistics walk.
 #pragma once
 
 #include <emmintrin.h>
