@@ -89,13 +89,22 @@ bool TVProvider::CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_
   last_export_error_.clear();
   try {
     TTextWriter writer;
+    // Simple and minified copies are at most about the value's size: one allocation instead of
+    // a string that doubles its way up (a 100 MB copy otherwise peaks at over 3x).
+    if (text_format != TVTextFormat::vtfFormatted) {
+      writer.Reserve(static_cast<size_t>(node->IsRoot() ? DataLength() : node->Data().ValueLen) + 64);
+    }
     TVExportStatus status = Export(writer, node, format, text_format, /*is_copy=*/true);
     if (!status.ok()) {
       return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard, ExportMessage(status, {}));
     }
     if (!status.Written) return false;
     std::string text = writer.TakeText();
-    if (IsQuotedStringCopy(node, mark.data.get(), text)) text = text.substr(1, text.size() - 2);
+    if (IsQuotedStringCopy(node, mark.data.get(), text)) {
+      // In place: a second string of the same size would double the peak once more.
+      text.pop_back();
+      text.erase(0, 1);
+    }
     if (!ui->SetClipboardText(std::move(text))) {
       return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard,
                               "The text could not be placed on the clipboard");

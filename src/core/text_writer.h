@@ -146,6 +146,11 @@ class TTextWriter {
   // Memory target: flushes and returns the whole text, leaving the writer empty. A file target
   // returns an empty string.
   std::string TakeText();
+  // Memory target: makes room for `bytes` of text up front, so a copy whose size is known does
+  // not double its string while it grows. Ignored by a file target.
+  void Reserve(size_t bytes) {
+    if (!is_file_) memory_.reserve(bytes);
+  }
 
   bool Failed() const { return error_ != 0; }
   // errno of the first failed write or close; 0 while all is well.
