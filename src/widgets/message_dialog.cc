@@ -1,7 +1,7 @@
 #include "widgets/message_dialog.h"
 
 #include "widgets/application.h"
-#include "widgets/signal.h"
+#include "widgets/dialog_run.h"
 
 namespace widgets {
 namespace {
@@ -59,22 +59,8 @@ int MessageDlg(GtkWindow* parent, const MessageDialogRequest& request) {
   for (const ButtonSpec& b : kButtons)
     if (buttons & b.bit) gtk_dialog_add_button(GTK_DIALOG(dialog), b.stock, b.result);
 
-  int result = mrCancel;
-  EventLoop loop;
-  SignalConnection response = Connect<void(GtkDialog*, gint)>(
-      dialog, "response", [&](GtkDialog*, gint id) {
-        result = id > 0 ? id : mrCancel;  // GTK_RESPONSE_DELETE_EVENT and other negatives
-        loop.Quit();
-      });
-  // GtkDialog answers a delete (Escape, the close button) with a response and then lets GTK
-  // destroy the window; we destroy it ourselves once the loop is over.
-  SignalConnection keep = Connect<gboolean(GtkWidget*, GdkEvent*)>(
-      dialog, "delete-event", [](GtkWidget*, GdkEvent*) -> gboolean { return TRUE; }, true);
-  gtk_widget_show(dialog);
-  gtk_window_present(GTK_WINDOW(dialog));
-  loop.Run();
-  response.Disconnect();
-  keep.Disconnect();
+  const gint response = RunDialog(dialog);
+  const int result = response > 0 ? response : mrCancel;  // GTK_RESPONSE_DELETE_EVENT and others
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
   return result;

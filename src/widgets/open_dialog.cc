@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include "widgets/application.h"
+#include "widgets/dialog_run.h"
 #include "widgets/save_dialog.h"
 #include "widgets/signal.h"
 
@@ -70,22 +71,7 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
     }
   }
 
-  int response = GTK_RESPONSE_CANCEL;
-  EventLoop loop;
-  SignalConnection on_response =
-      Connect<void(GtkDialog*, gint)>(dialog, "response", [&](GtkDialog*, gint id) {
-        response = id;
-        loop.Quit();
-      });
-  SignalConnection keep = Connect<gboolean(GtkWidget*, GdkEvent*)>(
-      dialog, "delete-event", [](GtkWidget*, GdkEvent*) -> gboolean { return TRUE; }, true);
-  gtk_widget_show(dialog);
-  gtk_window_present(GTK_WINDOW(dialog));
-  loop.Run();
-  on_response.Disconnect();
-  keep.Disconnect();
-
-  if (response == GTK_RESPONSE_ACCEPT) {
+  if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     GSList* chosen = gtk_file_chooser_get_filenames(chooser);
     for (GSList* l = chosen; l; l = l->next) {
       FileNames.emplace_back(static_cast<const char*>(l->data));

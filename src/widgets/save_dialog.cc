@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "widgets/application.h"
+#include "widgets/dialog_run.h"
 #include "widgets/signal.h"
 
 namespace widgets {
@@ -106,24 +107,8 @@ bool TSaveDialog::Execute(GtkWindow* parent) {
     if (i == selected) gtk_file_chooser_set_filter(chooser, filter);
   }
 
-  int response = GTK_RESPONSE_CANCEL;
-  EventLoop loop;
-  SignalConnection on_response =
-      Connect<void(GtkDialog*, gint)>(dialog, "response", [&](GtkDialog*, gint id) {
-        response = id;
-        loop.Quit();
-      });
-  // Closing answers with a response; the window is destroyed by us once the loop is over.
-  SignalConnection keep = Connect<gboolean(GtkWidget*, GdkEvent*)>(
-      dialog, "delete-event", [](GtkWidget*, GdkEvent*) -> gboolean { return TRUE; }, true);
-  gtk_widget_show(dialog);
-  gtk_window_present(GTK_WINDOW(dialog));
-  loop.Run();
-  on_response.Disconnect();
-  keep.Disconnect();
-
   bool saved = false;
-  if (response == GTK_RESPONSE_ACCEPT) {
+  if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
       FileName = chosen;
       g_free(chosen);
