@@ -6,7 +6,6 @@
 #include "widgets/application.h"
 #include "widgets/dialog_run.h"
 #include "widgets/save_dialog.h"
-#include "widgets/signal.h"
 
 namespace widgets {
 namespace {
@@ -15,19 +14,6 @@ TOpenDialog::Hook& TheHook() {
   static TOpenDialog::Hook hook;
   return hook;
 }
-
-gboolean MatchesEntry(const GtkFileFilterInfo* info, gpointer data) {
-  return CallGuarded("open file filter", FALSE, [&]() -> gboolean {
-    if (!info->display_name) return FALSE;
-    const auto& patterns = *static_cast<const std::vector<std::string>*>(data);
-    for (const std::string& pattern : patterns) {
-      if (TSaveDialog::MatchesPattern(info->display_name, pattern)) return TRUE;
-    }
-    return FALSE;
-  });
-}
-
-void FreePatterns(gpointer data) { delete static_cast<std::vector<std::string>*>(data); }
 
 }  // namespace
 
@@ -56,20 +42,7 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, MultiSelect);
 
-  if (!folders) {
-    const std::vector<TSaveDialog::FilterEntry> entries = TSaveDialog::ParseFilter(Filter);
-    const size_t selected = FilterIndex >= 1 && static_cast<size_t>(FilterIndex) <= entries.size()
-                                ? static_cast<size_t>(FilterIndex - 1)
-                                : 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, entries[i].Name.c_str());
-      gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_DISPLAY_NAME, MatchesEntry,
-                                 new std::vector<std::string>(entries[i].Patterns), FreePatterns);
-      gtk_file_chooser_add_filter(chooser, filter);
-      if (i == selected) gtk_file_chooser_set_filter(chooser, filter);
-    }
-  }
+  if (!folders) TSaveDialog::AddFilters(chooser, Filter, FilterIndex);
 
   if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     GSList* chosen = gtk_file_chooser_get_filenames(chooser);

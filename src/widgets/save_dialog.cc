@@ -72,6 +72,22 @@ bool TSaveDialog::MatchesPattern(const std::string& name, const std::string& pat
   return g_pattern_match_simple(Lower(pattern).c_str(), Lower(name).c_str());
 }
 
+void TSaveDialog::AddFilters(GtkFileChooser* chooser, const std::string& filter,
+                             int filter_index) {
+  const std::vector<FilterEntry> entries = ParseFilter(filter);
+  const size_t selected = filter_index >= 1 && static_cast<size_t>(filter_index) <= entries.size()
+                              ? static_cast<size_t>(filter_index - 1)
+                              : 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    GtkFileFilter* entry = gtk_file_filter_new();
+    gtk_file_filter_set_name(entry, entries[i].Name.c_str());
+    gtk_file_filter_add_custom(entry, GTK_FILE_FILTER_DISPLAY_NAME, MatchesEntry,
+                               new std::vector<std::string>(entries[i].Patterns), FreePatterns);
+    gtk_file_chooser_add_filter(chooser, entry);
+    if (i == selected) gtk_file_chooser_set_filter(chooser, entry);
+  }
+}
+
 void TSaveDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
 
 bool TSaveDialog::Execute(GtkWindow* parent) {
@@ -95,17 +111,7 @@ bool TSaveDialog::Execute(GtkWindow* parent) {
   if (!InitialDir.empty()) gtk_file_chooser_set_current_folder(chooser, InitialDir.c_str());
   gtk_file_chooser_set_current_name(chooser, FileName.c_str());
 
-  std::vector<FilterEntry> entries = ParseFilter(Filter);
-  const size_t selected =
-      FilterIndex >= 1 && static_cast<size_t>(FilterIndex) <= entries.size() ? FilterIndex - 1 : 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, entries[i].Name.c_str());
-    gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_DISPLAY_NAME, MatchesEntry,
-                               new std::vector<std::string>(entries[i].Patterns), FreePatterns);
-    gtk_file_chooser_add_filter(chooser, filter);
-    if (i == selected) gtk_file_chooser_set_filter(chooser, filter);
-  }
+  AddFilters(chooser, Filter, FilterIndex);
 
   bool saved = false;
   if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {

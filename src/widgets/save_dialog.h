@@ -36,6 +36,9 @@ class TSaveDialog {
   static std::vector<FilterEntry> ParseFilter(const std::string& filter);
   // Whether a file name (without folder) matches a pattern such as *.json, ignoring ASCII case.
   static bool MatchesPattern(const std::string& name, const std::string& pattern);
+  // Adds the entries of `filter` to `chooser` and selects entry `filter_index` (1-based; out of
+  // range selects the first). The open dialogs use it too.
+  static void AddFilters(GtkFileChooser* chooser, const std::string& filter, int filter_index);
 
   // Answers instead of the user: the chosen path, nullopt for cancel; an empty hook shows the
   // dialog. For tests of callers.
