@@ -19,11 +19,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/format_registry.h"
+#include "gui_bench_util.h"
 #include "core/headless_tree_control.h"
 #include "core/json_format.h"
 #include "core/json_provider.h"
@@ -34,30 +34,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using gui_bench::Clock;
+using gui_bench::Field;
+using gui_bench::Ms;
+using gui_bench::Print;
 namespace fs = std::filesystem;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double PeakRssMb() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
-}
-
-std::string Field(const char* name, double value) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, ",\"%s\":%.4f", name, value);
-  return buf;
-}
-
-void Print(const char* op, double seconds, const std::string& extras) {
-  std::printf("{\"op\":\"%s\",\"seconds\":%.6f,\"peak_rss_mb\":%.1f%s}\n", op, seconds, PeakRssMb(),
-              extras.c_str());
-  std::fflush(stdout);
-}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

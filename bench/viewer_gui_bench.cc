@@ -16,26 +16,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
+#include "gui_bench_util.h"
 #include "widgets/application.h"
 #include "widgets/form.h"
 #include "widgets/virtual_tree.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double PeakRssMb() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
-}
+using gui_bench::Clock;
+using gui_bench::Field;
+using gui_bench::Ms;
+using gui_bench::PeakRssMb;
+using gui_bench::Print;
 
 // Rows read like the JSON tree's: an index label, a name and a value or a summary.
 class BenchTree : public widgets::VirtualTree {
@@ -63,18 +57,6 @@ Stats Summarise(std::vector<double> v) {
   s.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
   s.max = v.back();
   return s;
-}
-
-void Print(const char* op, double seconds, const std::string& extras) {
-  std::printf("{\"op\":\"%s\",\"seconds\":%.6f,\"peak_rss_mb\":%.1f%s}\n", op, seconds, PeakRssMb(),
-              extras.c_str());
-  std::fflush(stdout);
-}
-
-std::string Field(const char* name, double value) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, ",\"%s\":%.4f", name, value);
-  return buf;
 }
 
 void Pump() {

@@ -10,7 +10,6 @@
 //                    with its match count
 // Usage: viewer-window-bench FILE [TEXT=ffffffffff] [DELAY_MS=120]
 #include <gtk/gtk.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,21 +30,14 @@
 #include "core/provider.h"
 #include "core/tree/json_viewer.h"
 #include "core/view.h"
+#include "gui_bench_util.h"
 #include "widgets/application.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double PeakRssMb() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
-}
+using gui_bench::Clock;
+using gui_bench::Ms;
+using gui_bench::PeakRssMb;
 
 void Iterate() {
   if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
