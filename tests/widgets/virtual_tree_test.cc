@@ -223,7 +223,7 @@ TEST_F(VirtualTreeTest, TooltipFollowsTheRowUnderThePointer) {
       jitter ^= 1;
       Pump(10);
       return ShownTooltip() == expected;
-    });
+    }, /*timeout_ms=*/15000);  // tooltips wait on GTK's timers, slow under sanitizers and load
   };
   EXPECT_TRUE(hover(CellX(0), RowY(2), "Tip of Node 2")) << ShownTooltip();
   MaybeScreenshot("tree_tooltip");
