@@ -39,7 +39,9 @@ class ShellTest : public ::testing::Test {
 };
 
 // Runs the main context until `done()` or `timeout_ms`; returns done().
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 3000);
+// Generous by default: it returns as soon as `done` holds, and GUI tests also run under
+// sanitizers on small, busy machines.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000);
 void Pump(int ms = 50);
 // Sends a key press and release through the X server to `widget`'s window.
 void SendKey(GtkWidget* widget, guint keyval, GdkModifierType mods = GdkModifierType(0));

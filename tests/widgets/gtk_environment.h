@@ -10,7 +10,9 @@
 namespace widgets_test {
 
 // Runs the GLib main context until `done()` or until `timeout_ms` passed; returns done().
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 3000);
+// Generous by default: it returns as soon as `done` holds, and GUI tests also run under
+// sanitizers on small, busy machines.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000);
 // Handles everything pending now (and what it queues) for at least `ms` milliseconds.
 void Pump(int ms = 50);
 // Sends a key press and release to `widget`'s toplevel window the way the X server would.
