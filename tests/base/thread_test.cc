@@ -8,16 +8,13 @@
 #include <functional>
 
 #include "base/main_loop.h"
+#include "main_loop_test_util.h"
 
 namespace base {
 namespace {
 
-// Runs the default main context until `done` holds or the deadline passes.
-bool RunLoopUntil(const std::function<bool()>& done, int seconds = 10) {
-  gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
+using test_util::RunLoopFor;
+using test_util::RunLoopUntil;
 
 class LambdaThread : public Thread {
  public:
@@ -95,7 +92,7 @@ TEST_F(ThreadTest, DetachReleasesBlockedWorkerAndDropsEvents) {
   ASSERT_TRUE(RunLoopUntil([&] { return returned.load(); }));
   EXPECT_FALSE(result);
   // Give the termination event every chance to (wrongly) run.
-  RunLoopUntil([] { return false; }, 1);
+  RunLoopFor(std::chrono::seconds(1));
   EXPECT_FALSE(ran);
   EXPECT_FALSE(ended);
 }

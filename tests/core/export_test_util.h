@@ -20,6 +20,7 @@
 #include "core/headless_tree_control.h"
 #include "core/json_provider.h"
 #include "core/view.h"
+#include "main_loop_test_util.h"
 
 namespace core::testing {
 
@@ -156,25 +157,13 @@ class ViewFixture {
     return n;
   }
 
-  // Runs the main loop until `done` holds or 10 seconds pass.
-  static bool RunLoopUntil(const std::function<bool()>& done) {
-    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-    return done();
-  }
-  // Runs the main loop for `ms` milliseconds.
-  static void RunLoopFor(int ms) {
-    gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (g_get_monotonic_time() < end) {
-      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-  }
   static void DrainLoop() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
   }
   bool WaitForStatistics() {
-    return RunLoopUntil([this] { return Provider().InfoState() != TVJSONInfoState::kRunning; });
+    return test_util::RunLoopUntil(
+        [this] { return Provider().InfoState() != TVJSONInfoState::kRunning; });
   }
 
   std::shared_ptr<ScriptedExportUi> ui = std::make_shared<ScriptedExportUi>();

@@ -15,6 +15,7 @@
 #include "core/csv_writer.h"
 #include "core/json_reader.h"
 #include "core/text_writer.h"
+#include "main_loop_test_util.h"
 
 namespace core {
 namespace {
@@ -559,18 +560,8 @@ TEST(JsonInfoWalkTest, KeyPathsCoverEveryCsvCell) {
 // ---------------------------------------------------------------------------------------------
 // The thread
 
-// Runs the default main context until `done` holds or the deadline passes.
-bool RunLoopUntil(const std::function<bool()>& done, int seconds = 20) {
-  gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
-
-// Runs the loop for a while, for events that must not come.
-void RunLoopFor(int milliseconds) {
-  gint64 deadline = g_get_monotonic_time() + milliseconds * 1000;
-  while (g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-}
+using test_util::RunLoopFor;
+using test_util::RunLoopUntil;
 
 class JsonInfoThreadTest : public ::testing::Test {
  protected:
@@ -668,7 +659,7 @@ TEST_F(JsonInfoThreadTest, NoDoneEventAfterStopEvenWhenTheWalkHadFinished) {
   while (thread->Result().Outcome == Outcome::kRunning) g_usleep(1000);
   thread->Stop();
   ASSERT_TRUE(RunLoopUntil([&] { return owner.terminations == 1; }));
-  RunLoopFor(50);
+  RunLoopFor(std::chrono::milliseconds(50));
   EXPECT_EQ(owner.done_events, 0);
 }
 
@@ -693,7 +684,7 @@ TEST_F(JsonInfoThreadTest, DetachedSinkDropsBothEvents) {
   ASSERT_TRUE(thread);
   sink->Detach();  // the owner goes away
   while (thread->Result().Outcome == Outcome::kRunning) g_usleep(1000);
-  RunLoopFor(100);
+  RunLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(owner.done_events, 0);
   EXPECT_EQ(owner.terminations, 0);
 }
@@ -724,7 +715,7 @@ TEST_F(JsonInfoThreadTest, StopAndRestartManyTimes) {
   }
   // Runs with attached sinks end with a termination event each; the stale ones are ignored.
   ASSERT_TRUE(RunLoopUntil([&] { return owner.terminations == kRuns / 2 + 1; }));
-  RunLoopFor(50);
+  RunLoopFor(std::chrono::milliseconds(50));
   EXPECT_EQ(owner.done_events, 1);
   EXPECT_EQ(Show(owner.counters), Show(C(2100, 600, 300, 300, 600, 0, 300, 1)));
   EXPECT_EQ(owner.key_paths, runs.back()->KeyPaths());

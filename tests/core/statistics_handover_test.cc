@@ -10,6 +10,8 @@ namespace core {
 namespace {
 
 using testing::ViewFixture;
+using test_util::RunLoopFor;
+using test_util::RunLoopUntil;
 
 class StatisticsHandoverTest : public ::testing::Test, public ViewFixture {};
 
@@ -32,14 +34,14 @@ TEST_F(StatisticsHandoverTest, DoneEventPublishesTheCountsWithANullSender) {
   expected.DocumentCount = 1;
   EXPECT_EQ(Provider().Counters(), expected);
   EXPECT_EQ(Provider().KeyPaths()->Keys(), (std::vector<std::string>{"a", "b", "c.d"}));
-  RunLoopFor(20);
+  RunLoopFor(std::chrono::milliseconds(20));
   EXPECT_EQ(more_info_count, 1);
 }
 
 TEST_F(StatisticsHandoverTest, AStoppedRunsEventsAreDropped) {
   ASSERT_TRUE(LoadFile(R"({"a":1,"b":2})"));
   Provider().StopMoreInfo();
-  RunLoopFor(100);
+  RunLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(more_info_count, 0);
   EXPECT_FALSE(Provider().MoreInfoIsAvailable());
   EXPECT_EQ(Provider().InfoState(), TVJSONInfoState::kNone);
@@ -51,7 +53,7 @@ TEST_F(StatisticsHandoverTest, AReloadTakesOnlyTheNewDocumentsStatistics) {
   ASSERT_TRUE(LoadFile(R"({"old1":1,"old2":2})", "a.json"));
   ASSERT_TRUE(LoadFile(R"({"new":[1,2]})", "b.json"));
   ASSERT_TRUE(RunLoopUntil([this] { return more_info_count > 0; }));
-  RunLoopFor(50);
+  RunLoopFor(std::chrono::milliseconds(50));
   EXPECT_EQ(more_info_count, 1);
   EXPECT_EQ(Provider().KeyPaths()->Keys(), std::vector<std::string>{"new"});
   EXPECT_EQ(Provider().Counters().KeyCount, 3);
@@ -67,7 +69,7 @@ TEST_F(StatisticsHandoverTest, CloseAndStopForgetTheResults) {
   // Setting the cancel flag stops a run in progress.
   ASSERT_TRUE(LoadFile(R"({"a":1})"));
   View().SetStopped(true);
-  RunLoopFor(50);
+  RunLoopFor(std::chrono::milliseconds(50));
   EXPECT_EQ(more_info_count, 1);
   EXPECT_FALSE(Provider().MoreInfoIsAvailable());
 }
@@ -80,7 +82,7 @@ TEST_F(StatisticsHandoverTest, AProviderDestroyedWhileItsRunWaitsIsNeverCalled) 
   text += "0]";
   ASSERT_TRUE(LoadMemory(std::move(text)));
   ResetView();
-  RunLoopFor(200);
+  RunLoopFor(std::chrono::milliseconds(200));
   EXPECT_EQ(more_info_count, 0);
 }
 

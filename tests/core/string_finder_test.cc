@@ -16,9 +16,12 @@
 #include "base/clock.h"
 #include "base/main_loop.h"
 #include "core/json_finder.h"
+#include "main_loop_test_util.h"
 
 namespace core {
 namespace {
+
+using test_util::RunLoopUntil;
 
 using Hits = std::vector<uint64_t>;
 
@@ -64,12 +67,6 @@ class StringFinderTest : public ::testing::Test {
     }
   }
 
-  static bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
-    gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-    return done();
-  }
-
   static SearchLog Search(base::DocumentBufferPtr text, const SearchRequest& request) {
     SearchLog log;
     auto sink = base::ThreadSink::Create();
@@ -84,7 +81,7 @@ class StringFinderTest : public ::testing::Test {
         request.interval);
     EXPECT_NE(finder, nullptr);
     finder.reset();
-    EXPECT_TRUE(PumpUntil([&] { return log.terminated; }));
+    EXPECT_TRUE(RunLoopUntil([&] { return log.terminated; }));
     sink->Detach();
     return log;
   }
@@ -260,10 +257,10 @@ TEST_F(StringFinderTest, TerminateFromOutsideWhileSearching) {
         [&](TVStringFinder& f) { log.batches.push_back({f.Results(), f.Progress(), f.Error()}); },
         [&](TVStringFinder&) { log.terminated = true; }, 1, options, 100);
     ASSERT_NE(finder, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !log.batches.empty(); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return !log.batches.empty(); }));
     finder->Terminate();
     finder.reset();
-    ASSERT_TRUE(PumpUntil([&] { return log.terminated; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return log.terminated; }));
     EXPECT_EQ(log.Final().progress, 1.0);
     sink->Detach();
   }
@@ -280,10 +277,10 @@ TEST_F(StringFinderTest, DetachedSinkDropsCallbacksAndFreesTheFinder) {
   ASSERT_NE(finder, nullptr);
   std::weak_ptr<TVStringFinder> weak = finder;
   finder.reset();
-  ASSERT_TRUE(PumpUntil([&] { return batches >= 1; }));
+  ASSERT_TRUE(RunLoopUntil([&] { return batches >= 1; }));
   sink->Detach();
   int seen = batches;
-  ASSERT_TRUE(PumpUntil([&] { return weak.expired(); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return weak.expired(); }));
   EXPECT_EQ(batches, seen);
   EXPECT_FALSE(terminated);
 }

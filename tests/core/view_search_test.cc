@@ -19,17 +19,15 @@
 #include "core/result_mapping.h"
 #include "core/tick_log.h"
 #include "core/view.h"
+#include "main_loop_test_util.h"
 
 namespace core {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool RunLoopUntil(const std::function<bool()>& done, int seconds = 10) {
-  gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
+using test_util::RunLoopFor;
+using test_util::RunLoopUntil;
 
 // A search thread that delivers batches from a script: each step adds `hits` ascending offsets
 // and reports them with the given progress.
@@ -82,7 +80,7 @@ class ViewSearchTest : public ::testing::Test {
   }
   void TearDown() override {
     view_.Close();
-    RunLoopUntil([] { return false; }, 0);
+    RunLoopFor(std::chrono::milliseconds(0));
     fs::remove_all(folder_);
     FormatClassRegistry::Clear(TVFormat::vfJSON);
   }
@@ -182,7 +180,7 @@ TEST_F(ViewSearchTest, ANewSearchIgnoresTheOldOnesLateBatches) {
   view_.Find("zzz", 0);  // the first search is still running
   ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
   // Give the first thread every chance to deliver late.
-  RunLoopUntil([] { return false; }, 1);
+  RunLoopFor(std::chrono::seconds(1));
   EXPECT_EQ(view_.FindCount(), 0);
   EXPECT_EQ(view_.FindValue(), "zzz");
 }
@@ -196,7 +194,7 @@ TEST_F(ViewSearchTest, StopFindAndCloseDetachTheRunningSearch) {
   view_.StopFind();
   EXPECT_FALSE(view_.FindRunning());
   EXPECT_EQ(view_.FindCount(), 0);
-  RunLoopUntil([] { return false; }, 1);
+  RunLoopFor(std::chrono::seconds(1));
   EXPECT_EQ(view_.FindCount(), 0);
 }
 

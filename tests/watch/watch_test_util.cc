@@ -78,18 +78,6 @@ std::string NumberedName(int i) {
   return name;
 }
 
-bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-  auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
-  }
-  return done();
-}
-
-void RunLoopFor(std::chrono::milliseconds duration) {
-  RunLoopUntil([] { return false; }, duration);
-}
-
 std::string ToString(const std::vector<Change>& changes) {
   static const char* const kNames[] = {"added", "removed", "modified"};
   std::string text;

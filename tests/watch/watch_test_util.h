@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "main_loop_test_util.h"
 #include "watch/directory_watcher.h"
 
 namespace watch::testing {
@@ -42,11 +43,8 @@ void MakeSymlink(const std::string& target, const std::string& link);
 // "f0", "f1", ...: names for bursts of files.
 std::string NumberedName(int i);
 
-// Runs the default main context until `done` holds or `deadline` passes; returns `done()`.
-bool RunLoopUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds deadline = kDeadline);
-// Runs the default main context for `duration`, to give wrong deliveries their chance.
-void RunLoopFor(std::chrono::milliseconds duration);
+using test_util::RunLoopFor;
+using test_util::RunLoopUntil;
 
 struct Change {
   std::string path;
