@@ -1,8 +1,5 @@
 #include "shell_fixture.h"
 
-#include <gtk/gtk.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -20,19 +17,17 @@
 namespace app_test {
 namespace {
 
-class GtkEnvironment : public ::testing::Environment {
+// GTK itself is initialised by the widget layer's environment.
+class ViewerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    int argc = 0;
-    char** argv = nullptr;
-    ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run under xvfb-run";
     base::MarkMainThread();
     ASSERT_TRUE(app::TranslateResources("en"));
     core::RegisterJsonFormat();
     core::RegisterJsonTreeControl();
   }
 };
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ViewerEnvironment);
 
 }  // namespace
 
@@ -74,43 +69,6 @@ std::string ShellTest::WriteFile(const std::string& name, const std::string& tex
 
 void ShellTest::WriteConfig(const std::string& text) const {
   std::ofstream(ConfigFile(), std::ios::binary) << text;
-}
-
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  gdk_flush();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end)
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-}
-
-void SendKey(GtkWidget* widget, guint keyval, GdkModifierType mods) {
-  // The key travels through the X server; wait for its release so the press was handled.
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  struct Seen {
-    bool released = false;
-  } seen;
-  gulong id = g_signal_connect(
-      top, "key-release-event",
-      G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer p) -> gboolean {
-        static_cast<Seen*>(p)->released = true;
-        return FALSE;
-      }),
-      &seen);
-  g_object_ref(top);
-  const bool sent = gtk_test_widget_send_key(widget, keyval, mods);
-  if (sent) PumpUntil([&] { return seen.released; }, 1000);
-  if (g_signal_handler_is_connected(top, id)) g_signal_handler_disconnect(top, id);
-  g_object_unref(top);
-  ASSERT_TRUE(sent) << keyval;
 }
 
 }  // namespace app_test

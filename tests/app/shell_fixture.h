@@ -1,6 +1,7 @@
-// The process-wide objects of the viewer around GUI tests of its windows: GTK initialised once,
-// a private configuration folder under XDG_CONFIG_HOME per test, the application object, the
-// settings, the hidden main form and activation tracking, and every window destroyed afterwards.
+// The process-wide objects of the viewer around GUI tests of its windows: GTK initialised once
+// (by the widget layer's test environment, linked in too) and the viewer's resources; per test a
+// private configuration folder under XDG_CONFIG_HOME, the application object, the settings, the
+// hidden main form and activation tracking, and every window destroyed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "app/viewer_process.h"
 #include "widgets/application.h"
+#include "widgets/gtk_environment.h"
 #include "widgets/message_dialog.h"
 
 namespace app_test {
@@ -38,12 +40,9 @@ class ShellTest : public ::testing::Test {
   std::string config_folder_;
 };
 
-// Runs the main context until `done()` or `timeout_ms`; returns done().
-// Generous by default: it returns as soon as `done` holds, and GUI tests also run under
-// sanitizers on small, busy machines.
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000);
-void Pump(int ms = 50);
-// Sends a key press and release through the X server to `widget`'s window.
-void SendKey(GtkWidget* widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
+// The main context is run and keys are sent as in the widget layer's tests.
+using widgets_test::Pump;
+using widgets_test::PumpUntil;
+using widgets_test::SendKey;
 
 }  // namespace app_test
