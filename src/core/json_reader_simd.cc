@@ -216,21 +216,9 @@ namespace avx512 {
 
 constexpr int kBlock = 32;
 
-JSON_BLOCK_FN uint32_t StopMask(const char* block) {
-  __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
-  __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
-                                                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))),
-                                 _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(stop));
-}
-
-JSON_BLOCK_FN uint32_t NonBlankMask(const char* block) {
-  __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
-  __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(1));
-  __m256i limit = _mm256_set1_epi8(0x1F);
-  __m256i blank = _mm256_cmpeq_epi8(_mm256_max_epu8(shifted, limit), limit);
-  return ~static_cast<uint32_t>(_mm256_movemask_epi8(blank));
-}
+// The string and blank loops are the AVX2 ones (their vectors stay 32 bytes wide).
+using avx2::NonBlankMask;
+using avx2::StopMask;
 
 static inline uint64_t Eq(__m512i a, char c) { return _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(c)); }
 // Bytes from lo to hi (unsigned).
