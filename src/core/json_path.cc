@@ -3,6 +3,7 @@
 // reader's own depth limit bounds).
 #include "core/json_path.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/json_reader.h"
@@ -216,16 +217,12 @@ bool TVJSONPath::Run(const char* text, size_t first_step) {
   text_ = text;
   match_count_ = 0;
   stopped_ = false;
-  waiting_ = {};
-  pending_revisits_ = 0;
-  emitted_any_ = false;
   const char* root = SkipJsonBlanks(text);
   if (first_step >= steps_.size()) {
     if (*root != '\0') Emit(root);
   } else {
-    Visit(root, first_step);
+    Visit(root, StepSet{static_cast<uint32_t>(first_step)});
   }
-  Flush(std::numeric_limits<uint64_t>::max());
   return !stopped_;
 }
 
@@ -234,20 +231,20 @@ bool TVJSONPath::Stopped() {
   return stopped_;
 }
 
-void TVJSONPath::Visit(const char* value, size_t step_index) {
+void TVJSONPath::Visit(const char* value, const StepSet& active) {
   if (*value == '{')
-    VisitObject(value + 1, step_index);
+    VisitObject(value + 1, active);
   else if (*value == '[')
-    VisitArray(value + 1, step_index);
+    VisitArray(value + 1, active);
 }
 
-void TVJSONPath::VisitObject(const char* p, size_t step_index) {
-  const Step& step = steps_[step_index];
-  if (step.Kind == StepKind::Index || step.Kind == StepKind::Slice ||
-      step.Kind == StepKind::List) {
-    return;  // they select no member
-  }
-  for (;;) {
+void TVJSONPath::VisitObject(const char* p, StepSet active) {
+  std::erase_if(active, [this](uint32_t i) {
+    StepKind kind = steps_[i].Kind;
+    return kind == StepKind::Index || kind == StepKind::Slice || kind == StepKind::List;
+  });
+  StepSet next;
+  while (!active.empty()) {
     if (Stopped()) return;
     p = SkipJsonBlanks(p);
     while (*p == ',') p = SkipJsonBlanks(p + 1);
@@ -255,49 +252,78 @@ void TVJSONPath::VisitObject(const char* p, size_t step_index) {
     if (!name) return;
     const char* value = SkipJsonBlanks(name.ValuePosition);
     if (*value == '\0') return;  // a name with no value before the end of the text
-    const char* next = SkipJsonValue(value);
-    if (next == nullptr) return;
-    if (step.Kind != StepKind::Name || SelectsName(step, name.NameStart, name.NameLength)) {
-      Apply(value, step_index);
-      if (stopped_ || step.Kind == StepKind::Name) return;  // a name takes its first member
+    const char* after = SkipJsonValue(value);
+    if (after == nullptr) return;
+    next.clear();
+    bool report = false;
+    bool name_taken = false;
+    for (uint32_t i : active) {
+      const Step& step = steps_[i];
+      if (step.Kind == StepKind::Name) {
+        if (!SelectsName(step, name.NameStart, name.NameLength)) continue;
+        name_taken = true;
+      }
+      Advance(i, &next, &report);
     }
-    if (pending_revisits_ == 0) Flush(static_cast<uint64_t>(next - text_));
-    p = next;
+    Descend(value, &next, report);
+    if (stopped_) return;
+    // A name step takes the first member it selects and no other.
+    if (name_taken) {
+      std::erase_if(active, [&](uint32_t i) {
+        const Step& step = steps_[i];
+        return step.Kind == StepKind::Name && SelectsName(step, name.NameStart, name.NameLength);
+      });
+    }
+    p = after;
   }
 }
 
-void TVJSONPath::VisitArray(const char* p, size_t step_index) {
-  const Step& step = steps_[step_index];
-  if (step.Kind == StepKind::Name) return;  // selects no item
-  const int64_t count = step.NeedsCount ? CountItems(p) : std::numeric_limits<int32_t>::max();
-  for (int64_t index = 0;; ++index) {
+void TVJSONPath::VisitArray(const char* p, StepSet active) {
+  std::erase_if(active, [this](uint32_t i) { return steps_[i].Kind == StepKind::Name; });
+  bool needs_count = false;
+  for (uint32_t i : active) needs_count |= steps_[i].NeedsCount;
+  const int64_t count = needs_count ? CountItems(p) : std::numeric_limits<int32_t>::max();
+  StepSet next;
+  StepSet left;
+  for (int64_t index = 0; !active.empty(); ++index) {
     if (Stopped()) return;
     p = SkipJsonBlanks(p);
     while (*p == ',') p = SkipJsonBlanks(p + 1);
     if (*p == ']' || *p == '\0') return;
-    const char* next = SkipJsonValue(p);
-    if (next == nullptr) return;
-    Selection selection = SelectIndex(step, index, count);
-    if (selection.selected) Apply(p, step_index);
-    if (stopped_ || selection.leave) return;
-    if (pending_revisits_ == 0) Flush(static_cast<uint64_t>(next - text_));
-    p = next;
+    const char* after = SkipJsonValue(p);
+    if (after == nullptr) return;
+    next.clear();
+    left.clear();
+    bool report = false;
+    for (uint32_t i : active) {
+      Selection selection = SelectIndex(steps_[i], index, count);
+      if (selection.selected) Advance(i, &next, &report);
+      if (selection.leave) left.push_back(i);
+    }
+    Descend(p, &next, report);
+    if (stopped_) return;
+    std::erase_if(active, [&](uint32_t i) { return std::ranges::binary_search(left, i); });
+    p = after;
   }
 }
 
-void TVJSONPath::Apply(const char* value, size_t step_index) {
-  const bool descendant = steps_[step_index].Kind == StepKind::Descendant;
-  if (step_index + 1 == steps_.size()) {
-    Emit(value);
-  } else if (descendant) {
-    // The same subtree is visited again below, which may report offsets before these.
-    ++pending_revisits_;
-    Visit(value, step_index + 1);
-    --pending_revisits_;
-  } else {
-    Visit(value, step_index + 1);
-  }
-  if (descendant && !stopped_) Visit(value, step_index);
+void TVJSONPath::Advance(uint32_t step_index, StepSet* next, bool* report) const {
+  if (step_index + 1 == steps_.size())
+    *report = true;
+  else
+    next->push_back(step_index + 1);
+  // A descendant step also applies again one level further down.
+  if (steps_[step_index].Kind == StepKind::Descendant) next->push_back(step_index);
+}
+
+// Reports `value` when a last step selected it, then applies `next` below it: the value comes out
+// before anything inside it, which keeps the offsets ascending.
+void TVJSONPath::Descend(const char* value, StepSet* next, bool report) {
+  if (report) Emit(value);
+  if (stopped_ || next->empty()) return;
+  std::ranges::sort(*next);
+  next->erase(std::unique(next->begin(), next->end()), next->end());
+  Visit(value, *next);
 }
 
 bool TVJSONPath::SelectsName(const Step& step, const char* name, int32_t length) {
@@ -378,22 +404,8 @@ TVJSONPath::Selection TVJSONPath::SelectIndex(const Step& step, int64_t index, i
 }
 
 void TVJSONPath::Emit(const char* value) {
-  waiting_.push(static_cast<uint64_t>(value - text_));
-  // With no second visit pending, nothing smaller than this offset can come any more.
-  if (pending_revisits_ == 0) Flush(static_cast<uint64_t>(value - text_) + 1);
-}
-
-// Hands over every waiting offset below `below`, in order and each once.
-void TVJSONPath::Flush(uint64_t below) {
-  while (!waiting_.empty() && waiting_.top() < below && !stopped_) {
-    uint64_t offset = waiting_.top();
-    waiting_.pop();
-    if (emitted_any_ && offset == last_emitted_) continue;
-    emitted_any_ = true;
-    last_emitted_ = offset;
-    ++match_count_;
-    if (OnMatch && !OnMatch(offset)) stopped_ = true;
-  }
+  ++match_count_;
+  if (OnMatch && !OnMatch(static_cast<uint64_t>(value - text_))) stopped_ = true;
 }
 
 }  // namespace core

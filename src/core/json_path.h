@@ -23,7 +23,9 @@
 // arrays are looked into. Member names are recognised as ScanJsonMemberName does (raw, escapes
 // not decoded) and values are skipped with SkipJsonValue; a member or item that the reader
 // rejects ends the listing of its container, without an error. Offsets are reported in ascending
-// document order, each once, whatever the descendant steps visit twice.
+// document order, each once: the visit walks the text once, carrying at every container the set of
+// steps still to apply to its members or items, so no value is visited twice however many
+// descendant steps the path holds.
 //
 // Threads: a TVJSONPath belongs to one thread at a time; Run only reads the text.
 #pragma once
@@ -31,7 +33,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,16 +102,19 @@ class TVJSONPath {
     bool selected = false;
     bool leave = false;  // no later item can be selected: leave the array
   };
+  // Indexes into steps_ to apply to one container's members or items, ascending and each once.
+  using StepSet = std::vector<uint32_t>;
 
-  void Visit(const char* value, size_t step_index);
-  void VisitObject(const char* p, size_t step_index);
-  void VisitArray(const char* p, size_t step_index);
-  void Apply(const char* value, size_t step_index);
+  void Visit(const char* value, const StepSet& active);
+  void VisitObject(const char* p, StepSet active);
+  void VisitArray(const char* p, StepSet active);
+  // `step_index` selected `value`: what follows it joins `next` (or the value is reported).
+  void Advance(uint32_t step_index, StepSet* next, bool* report) const;
+  void Descend(const char* value, StepSet* next, bool report);
   static bool SelectsName(const Step& step, const char* name, int32_t length);
   static Selection SelectIndex(const Step& step, int64_t index, int64_t count);
   static int64_t CountItems(const char* p);
   void Emit(const char* value);
-  void Flush(uint64_t below);
   bool Stopped();
 
   std::vector<Step> steps_;
@@ -119,13 +123,6 @@ class TVJSONPath {
   const char* text_ = nullptr;
   uint32_t match_count_ = 0;
   bool stopped_ = false;
-  // Descendant steps visit a subtree twice, so offsets can arrive out of order or twice. They
-  // wait here until no pending visit can report a smaller one.
-  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> waiting_;
-  // Visits on the stack that will be followed by another visit of the same subtree.
-  int pending_revisits_ = 0;
-  bool emitted_any_ = false;
-  uint64_t last_emitted_ = 0;
 };
 
 }  // namespace core

@@ -190,6 +190,24 @@ TEST(JsonPathTest, DescendantResultsAscendAndAreUnique) {
   EXPECT_EQ(Select(R"({"a":[1,{"b":2}]})", "$.."), (V{R"([1,{"b":2}])", "1", R"({"b":2})", "2"}));
 }
 
+// Several descendant steps over deep nesting: each value is looked at once, not once per way the
+// steps could reach it (which grows with the depth to the power of the descendant steps).
+TEST(JsonPathTest, DescendantStepsVisitEachValueOnce) {
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += R"({"a":[)";
+  deep += "1";
+  for (int i = 0; i < 200; ++i) deep += "]}";
+  auto buffer = base::DocumentBuffer::FromString(deep);
+  for (const char* path : {"$..........", "$..a..a..a..a..[0]", "$...*...*...*...*"}) {
+    TVJSONPath engine;
+    ASSERT_FALSE(engine.Compile(path)) << path;
+    uint64_t asked = 0;
+    engine.ShouldStop = [&] { return ++asked > 10000; };  // 400 values
+    EXPECT_TRUE(engine.Run(buffer->data())) << path << " asked " << asked;
+    EXPECT_GT(engine.MatchCount(), 150u) << path;
+  }
+}
+
 TEST(JsonPathTest, StopsWhenAskedOrRefused) {
   auto buffer = base::DocumentBuffer::FromString("[1,2,3,4,5]");
   TVJSONPath engine;
