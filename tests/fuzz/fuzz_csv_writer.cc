@@ -11,10 +11,28 @@
 #include "base/ordered_dictionary.h"
 #include "core/csv_writer.h"
 #include "core/json_info_thread.h"
+#include "core/json_reader.h"
 #include "core/text_writer.h"
 #include "fuzz_writer_common.h"
 
 using fuzz_writer::Check;
+
+namespace {
+
+// Objects and arrays separated by blanks, and nothing else.
+bool OnlyContainers(std::string_view text) {
+  const char* end = text.data() + text.size();
+  const char* p = core::SkipJsonBlanks(text.data());
+  while (p < end) {
+    if (*p != '{' && *p != '[') return false;
+    p = core::SkipJsonValue(p);
+    if (p == nullptr) return false;
+    p = core::SkipJsonBlanks(p);
+  }
+  return p == end;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto document =
@@ -22,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = document->view();
 
   // The columns as the program gets them: a statistics walk that reaches the end of the text
-  // leaves the CSV writer no key path to miss. (The walk skips whatever stands between top-level
-  // documents unread, where the writer reads it and refuses what is no value.)
-  {
+  // leaves the CSV writer no key path to miss. That holds where both read the same top-level
+  // documents, which is when the text holds nothing but objects and arrays: the walk looks for the
+  // next bracket anywhere in the text between documents (strings included), where the writer
+  // reads what stands there as values.
+  if (OnlyContainers(text)) {
     base::OrderedDictionary statistics_keys;
     core::TVJSONInfoCounters counters;
     if (core::WalkJsonInfo(*document, statistics_keys, counters).Outcome ==
