@@ -38,10 +38,20 @@ for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="tests/fuzz/corpus/$name"
   work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+  mkdir "$work/corpus" "$work/found"
+  [ -d "$corpus" ] && cp -r "$corpus/." "$work/corpus/"
   echo "-- $name"
-  "$target" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$work" 2>&1 | tail -n 3
+  # A finding prints its report and the input that caused it, so it can be replayed from the log.
+  if ! "$target" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=0 -artifact_prefix="$work/found/" "$work/corpus" >"$work/log" 2>&1; then
+    tail -n 80 "$work/log"
+    for input in "$work"/found/*; do
+      echo "input $(basename "$input") (base64):"
+      base64 "$input"
+    done
+    exit 1
+  fi
+  tail -n 3 "$work/log"
   rm -rf "$work"
 done
 echo "fuzzed ${#targets[@]} targets"
