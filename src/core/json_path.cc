@@ -221,7 +221,7 @@ bool TVJSONPath::Run(const char* text, size_t first_step) {
   if (first_step >= steps_.size()) {
     if (*root != '\0') Emit(root);
   } else {
-    Visit(root, StepSet{static_cast<uint32_t>(first_step)});
+    Visit(root, StepSet{static_cast<uint32_t>(first_step)}, 0);
   }
   return !stopped_;
 }
@@ -231,19 +231,24 @@ bool TVJSONPath::Stopped() {
   return stopped_;
 }
 
-void TVJSONPath::Visit(const char* value, const StepSet& active) {
+void TVJSONPath::Visit(const char* value, const StepSet& active, size_t depth) {
+  if (*value != '{' && *value != '[') return;
+  if (depth == levels_.size()) levels_.emplace_back();
+  Level& level = levels_[depth];
+  level.active = active;
   if (*value == '{')
-    VisitObject(value + 1, active);
-  else if (*value == '[')
-    VisitArray(value + 1, active);
+    VisitObject(value + 1, level, depth);
+  else
+    VisitArray(value + 1, level, depth);
 }
 
-void TVJSONPath::VisitObject(const char* p, StepSet active) {
+void TVJSONPath::VisitObject(const char* p, Level& level, size_t depth) {
+  StepSet& active = level.active;
+  StepSet& next = level.next;
   std::erase_if(active, [this](uint32_t i) {
     StepKind kind = steps_[i].Kind;
     return kind == StepKind::Index || kind == StepKind::Slice || kind == StepKind::List;
   });
-  StepSet next;
   while (!active.empty()) {
     if (Stopped()) return;
     p = SkipJsonBlanks(p);
@@ -265,7 +270,7 @@ void TVJSONPath::VisitObject(const char* p, StepSet active) {
       }
       Advance(i, &next, &report);
     }
-    Descend(value, &next, report);
+    Descend(value, &next, report, depth);
     if (stopped_) return;
     // A name step takes the first member it selects and no other.
     if (name_taken) {
@@ -278,13 +283,14 @@ void TVJSONPath::VisitObject(const char* p, StepSet active) {
   }
 }
 
-void TVJSONPath::VisitArray(const char* p, StepSet active) {
+void TVJSONPath::VisitArray(const char* p, Level& level, size_t depth) {
+  StepSet& active = level.active;
+  StepSet& next = level.next;
+  StepSet& left = level.left;
   std::erase_if(active, [this](uint32_t i) { return steps_[i].Kind == StepKind::Name; });
   bool needs_count = false;
   for (uint32_t i : active) needs_count |= steps_[i].NeedsCount;
   const int64_t count = needs_count ? CountItems(p) : std::numeric_limits<int32_t>::max();
-  StepSet next;
-  StepSet left;
   for (int64_t index = 0; !active.empty(); ++index) {
     if (Stopped()) return;
     p = SkipJsonBlanks(p);
@@ -300,7 +306,7 @@ void TVJSONPath::VisitArray(const char* p, StepSet active) {
       if (selection.selected) Advance(i, &next, &report);
       if (selection.leave) left.push_back(i);
     }
-    Descend(p, &next, report);
+    Descend(p, &next, report, depth);
     if (stopped_) return;
     std::erase_if(active, [&](uint32_t i) { return std::ranges::binary_search(left, i); });
     p = after;
@@ -318,12 +324,12 @@ void TVJSONPath::Advance(uint32_t step_index, StepSet* next, bool* report) const
 
 // Reports `value` when a last step selected it, then applies `next` below it: the value comes out
 // before anything inside it, which keeps the offsets ascending.
-void TVJSONPath::Descend(const char* value, StepSet* next, bool report) {
+void TVJSONPath::Descend(const char* value, StepSet* next, bool report, size_t depth) {
   if (report) Emit(value);
   if (stopped_ || next->empty()) return;
   std::ranges::sort(*next);
   next->erase(std::unique(next->begin(), next->end()), next->end());
-  Visit(value, *next);
+  Visit(value, *next, depth + 1);
 }
 
 bool TVJSONPath::SelectsName(const Step& step, const char* name, int32_t length) {

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -105,12 +106,18 @@ class TVJSONPath {
   // Indexes into steps_ to apply to one container's members or items, ascending and each once.
   using StepSet = std::vector<uint32_t>;
 
-  void Visit(const char* value, const StepSet& active);
-  void VisitObject(const char* p, StepSet active);
-  void VisitArray(const char* p, StepSet active);
+  // The step sets of one nesting level, kept between visits so that a run allocates only while
+  // it reaches new depths.
+  struct Level {
+    StepSet active, next, left;
+  };
+
+  void Visit(const char* value, const StepSet& active, size_t depth);
+  void VisitObject(const char* p, Level& level, size_t depth);
+  void VisitArray(const char* p, Level& level, size_t depth);
   // `step_index` selected `value`: what follows it joins `next` (or the value is reported).
   void Advance(uint32_t step_index, StepSet* next, bool* report) const;
-  void Descend(const char* value, StepSet* next, bool report);
+  void Descend(const char* value, StepSet* next, bool report, size_t depth);
   static bool SelectsName(const Step& step, const char* name, int32_t length);
   static Selection SelectIndex(const Step& step, int64_t index, int64_t count);
   static int64_t CountItems(const char* p);
@@ -118,6 +125,7 @@ class TVJSONPath {
   bool Stopped();
 
   std::vector<Step> steps_;
+  std::deque<Level> levels_;  // by depth; a deque, so a level stays put while deeper ones are added
 
   // State of one Run.
   const char* text_ = nullptr;
