@@ -16,11 +16,6 @@ TColor ColorFromGdk(const GdkColor& c) {
                     static_cast<uint8_t>(c.blue >> 8));
 }
 
-double ColorLuminance(TColor c) {
-  return 0.3 * static_cast<long double>(Red(c)) + 0.59 * static_cast<long double>(Green(c)) +
-         0.11 * static_cast<long double>(Blue(c));
-}
-
 void SetSourceColor(cairo_t* cr, TColor c) {
   cairo_set_source_rgb(cr, Red(c) / 255.0, Green(c) / 255.0, Blue(c) / 255.0);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/ui_helpers.h"
+
 namespace widgets {
 
 using TColor = int32_t;
@@ -28,8 +30,8 @@ constexpr uint8_t Blue(TColor c) { return static_cast<uint8_t>((c >> 16) & 0xFF)
 GdkColor ColorToGdk(TColor c);
 // The high byte of each 16-bit channel.
 TColor ColorFromGdk(const GdkColor& c);
-// 0.3 x red + 0.59 x green + 0.11 x blue, each channel 0..255.
-double ColorLuminance(TColor c);
+// 0.3 x red + 0.59 x green + 0.11 x blue, each channel 0..255 (the core's rule).
+inline double ColorLuminance(TColor c) { return core::ColorLuminance(static_cast<uint32_t>(c)); }
 // Sets the cairo source to `c` (opaque). Marker values (clNone, clDefault) are the caller's
 // business; passing one paints its low 24 bits.
 void SetSourceColor(cairo_t* cr, TColor c);

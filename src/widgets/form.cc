@@ -1,5 +1,6 @@
 #include "widgets/form.h"
 
+#include "core/ui_helpers.h"
 #include "widgets/application.h"
 #include "widgets/screen_cursor.h"
 
@@ -152,8 +153,10 @@ void Form::OnConfigure(int width, int height) {
 void CenterForm(const Form& parent, Form& child) {
   const Rect p = parent.Bounds();
   Rect c = child.Bounds();
-  c.left = p.left + p.width / 2 - c.width / 2;
-  c.top = p.top + p.height / 2 - c.height / 2;
+  const core::FormBounds centred = core::CenterForm({p.left, p.top, p.width, p.height},
+                                                    {c.left, c.top, c.width, c.height});
+  c.left = centred.Left;
+  c.top = centred.Top;
   child.SetBounds(c);
 }
 

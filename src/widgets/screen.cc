@@ -19,11 +19,6 @@ int PixelsPerInchFrom(double resolution, int width_px, int width_mm) {
   return 96;
 }
 
-int ScaleToDPI(int value, int pixels_per_inch) {
-  // nearbyint rounds in the current mode, which is to nearest with ties to even.
-  return static_cast<int>(std::nearbyint(value * (pixels_per_inch / 96.0)));
-}
-
 int ScreenPixelsPerInch() {
   if (!Fake().empty()) return Fake().front().pixels_per_inch;
   GdkScreen* s = gdk_screen_get_default();

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "core/ui_helpers.h"
 #include "widgets/geometry.h"
 
 namespace widgets {
@@ -28,9 +29,9 @@ MonitorInfo MonitorOfWidget(GtkWidget* widget);
 // Pixels per inch of the default screen, rounded to the nearest integer.
 int ScreenPixelsPerInch();
 
-// `value` scaled from 96 pixels per inch to `pixels_per_inch`, rounded to the nearest integer
-// with halves to even: (22, 120) is 28, (10, 120) is 12.
-int ScaleToDPI(int value, int pixels_per_inch);
+// `value` scaled from 96 pixels per inch to `pixels_per_inch` (the core's rule, which the forms
+// and the tree share).
+using core::ScaleToDPI;
 
 // Replaces the monitor list seen by the functions above (empty: back to the real screen).
 void SetFakeMonitorsForTesting(std::vector<MonitorInfo> monitors);

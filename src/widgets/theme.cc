@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "core/ui_helpers.h"
+
 namespace widgets {
 namespace {
 
@@ -39,7 +41,7 @@ ThemeColors SystemThemeColors() {
 
 bool IsDarkTheme() {
   const ThemeColors c = SystemThemeColors();
-  return ColorLuminance(c.window_text) > ColorLuminance(c.window);
+  return core::IsDarkTheme(static_cast<uint32_t>(c.window_text), static_cast<uint32_t>(c.window));
 }
 
 void SetThemeColorsForTesting(std::optional<ThemeColors> colors) { g_override = colors; }
