@@ -110,7 +110,9 @@ class XmlWriter {
     } else if (name.text) {
       writer_.AddXmlEscaped(name.text, name.length);
     } else {
-      char digits[24];
+      // 20 digits at most; 32 bytes because GCC cannot see that and warns about the writer's
+      // copy path for up to 32 bytes.
+      char digits[32];
       auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
       writer_.Add(digits, static_cast<size_t>(end - digits));
     }

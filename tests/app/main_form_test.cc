@@ -135,7 +135,9 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(item->Name(), row.name);
     EXPECT_EQ(LevelOf(item), row.level);
-    if (row.caption) EXPECT_EQ(item->Caption(), row.caption);
+    if (row.caption) {
+      EXPECT_EQ(item->Caption(), row.caption);
+    }
     EXPECT_EQ(widgets::ShortCutToText(item->GetShortCut()), row.shortcut);
     EXPECT_EQ(item->Visible(), row.visible);
     // The welcome page disables Find Next, Find Previous and the document's items.
