@@ -85,7 +85,15 @@ void TVView::DoUpdateFind(bool fake) {
 }
 
 Node* TVView::ResultNode() const {
-  if (!result_node_ || !viewer_ || viewer_->Store().Epoch() != result_node_epoch_) return nullptr;
+  if (!has_result_node_ || !viewer_) return nullptr;
+  const NodeStore& store = viewer_->Store();
+  // A missing node is looked for again each time: listing children again does not change the
+  // epoch.
+  if (!result_node_ || store.Epoch() != result_node_epoch_) {
+    Node* node = store.NodeAtIndexPath(result_node_path_);
+    result_node_ = node && node->Data().ValuePos == result_node_value_pos_ ? node : nullptr;
+    result_node_epoch_ = store.Epoch();
+  }
   return result_node_;
 }
 
@@ -199,6 +207,7 @@ void TVView::StopFind() {
   find_result_index_ = -1;
   hit_in_node_ = -1;
   invalid_find_ = false;
+  has_result_node_ = false;
   result_node_ = nullptr;
   if (viewer_) viewer_->FreeFindRegex();
 }
@@ -215,6 +224,9 @@ void TVView::GoToFindResult(int64_t index) {
   Node* node = ResultToNode(viewer->Store(), static_cast<size_t>(find_result_index_), results_,
                             before, after, [viewer](Node* n) { return viewer->ExpandNode(n); });
   if (!node) return;
+  has_result_node_ = true;
+  result_node_path_ = viewer->Store().IndexPath(node);
+  result_node_value_pos_ = node->Data().ValuePos;
   result_node_ = node;
   result_node_epoch_ = viewer->Store().Epoch();
   viewer->SelectNode(node);

@@ -122,7 +122,8 @@ class TVView {
   int64_t FindResultIndex() const { return find_result_index_; }
   // Matches before the current one inside the same node; -1 when none is current.
   int64_t HitInNode() const { return hit_in_node_; }
-  // The node of the current match; nullptr when none, or once the tree dropped it.
+  // The node of the current match; nullptr when none, or while the tree does not hold it (its
+  // parent's children were freed and not listed again).
   Node* ResultNode() const;
   // The match offsets received so far, ascending.
   const TVStringFinderResults& Results() const { return results_; }
@@ -157,8 +158,14 @@ class TVView {
   int64_t find_time_ = 0;
   int64_t find_result_index_ = -1;
   int64_t hit_in_node_ = -1;
-  Node* result_node_ = nullptr;
-  uint64_t result_node_epoch_ = 0;
+  // The current match's node is kept as its place in the tree and its value's offset: a
+  // deletion elsewhere frees no node of its branch but changes the store's epoch, after which the
+  // pointer is looked up again from the place. Lookups are cached per epoch.
+  bool has_result_node_ = false;
+  std::vector<uint32_t> result_node_path_;
+  uint64_t result_node_value_pos_ = 0;
+  mutable Node* result_node_ = nullptr;
+  mutable uint64_t result_node_epoch_ = 0;
   unsigned timer_id_ = 0;
   // The provider points into the tree control's store: it goes first.
   std::unique_ptr<ITreeControl> viewer_;

@@ -16,6 +16,7 @@
 #include "core/headless_tree_control.h"
 #include "core/json_finder.h"
 #include "core/json_provider.h"
+#include "core/node_store.h"
 #include "core/result_mapping.h"
 #include "core/tick_log.h"
 #include "core/view.h"
@@ -130,6 +131,33 @@ TEST_F(ViewSearchTest, FirstBatchSelectsMatchZeroAndNavigationWraps) {
   // The "Find" record names the options and the count.
   EXPECT_NE(TickLogText().find(R"({"Task":"Find","Time":)"), std::string::npos);
   EXPECT_NE(TickLogText().find(R"("Options":"","Count":3})"), std::string::npos);
+}
+
+// Collapsing frees the children of the node collapsed two collapses earlier. The current match
+// stays marked while its own branch is kept, goes while its parent's children are freed, and comes
+// back once they are listed again.
+TEST_F(ViewSearchTest, CurrentMatchSurvivesFreedChildrenElsewhere) {
+  Load(R"({"a":{"x":"hit one"},"p":[1],"q":[2],"r":[3]})");
+  FindAndWait("hit");
+  ASSERT_EQ(ResultNodeValue(), "\"hit one\"");
+  ITreeControl* tree = view_.Viewer();
+  NodeStore& store = tree->Store();
+  Node* root = store.Root();
+  auto collapse_after_expanding = [&](uint32_t index) {
+    Node* node = root->Child(index);
+    ASSERT_TRUE(tree->ExpandNode(node));
+    store.Collapse(node);
+  };
+  const uint64_t epoch = store.Epoch();
+  for (uint32_t index : {1u, 2u, 3u}) collapse_after_expanding(index);  // frees p's children
+  ASSERT_NE(store.Epoch(), epoch);
+  EXPECT_EQ(ResultNodeValue(), "\"hit one\"");
+
+  store.Collapse(root->Child(0));
+  for (uint32_t index : {1u, 2u}) collapse_after_expanding(index);  // frees a's children
+  EXPECT_EQ(ResultNodeValue(), "<none>");
+  ASSERT_TRUE(tree->ExpandNode(root->Child(0)));
+  EXPECT_EQ(ResultNodeValue(), "\"hit one\"");
 }
 
 TEST_F(ViewSearchTest, HitsInsideOneNodeAreCountedBeforeTheCurrentOne) {
