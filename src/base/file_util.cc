@@ -11,10 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace base {
 namespace {
@@ -64,32 +69,104 @@ FileStatus OpenForReading(const std::string& path, ScopedFd* fd, uint64_t* size)
   return {};
 }
 
-// Reads exactly `size` bytes into `dest` and checks that the file ends there.
+// The chunks of one file read by several threads: each reader takes the next chunk in file
+// order, so with one reader the file is read front to back. The first failure stops every reader
+// before its next chunk.
+class ChunkedRead {
+ public:
+  ChunkedRead(int fd, const std::string& path, uint64_t size, char* dest, size_t chunk)
+      : fd_(fd), path_(path), size_(size), dest_(dest), chunk_(chunk) {}
+
+  // Reads one more chunk; false when none is left or the read is stopping.
+  bool ReadNextChunk() {
+    if (stopping_.load(std::memory_order_relaxed)) return false;
+    const uint64_t offset = next_.fetch_add(chunk_, std::memory_order_relaxed);
+    if (offset >= size_) return false;
+    const uint64_t end = std::min<uint64_t>(offset + chunk_, size_);
+    for (uint64_t at = offset; at < end;) {
+      ssize_t got = ::pread(fd_, dest_ + at, static_cast<size_t>(end - at), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Fail(FileStatus::FromErrno(errno, "cannot read", path_));
+      if (got == 0) return Fail(Failure(EIO, "file shrank while it was read: " + path_));
+      at += static_cast<uint64_t>(got);
+    }
+    done_.fetch_add(end - offset, std::memory_order_relaxed);
+    return true;
+  }
+  void ReadAll() {
+    while (ReadNextChunk()) {
+    }
+  }
+  void Stop() { stopping_.store(true, std::memory_order_relaxed); }
+
+  uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
+  // Read after every reader has finished.
+  const FileStatus& Status() const { return status_; }
+
+ private:
+  bool Fail(FileStatus status) {
+    std::lock_guard lock(mutex_);
+    if (status_.ok()) status_ = std::move(status);
+    Stop();
+    return false;
+  }
+
+  const int fd_;
+  const std::string& path_;
+  const uint64_t size_;
+  char* const dest_;
+  const size_t chunk_;
+  std::atomic<uint64_t> next_{0};
+  std::atomic<uint64_t> done_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  FileStatus status_;
+};
+
+unsigned ReadersFor(uint64_t size, const ReadOptions& options) {
+  if (options.readers) return options.readers;
+  return size >= kParallelReadMinimum ? kParallelReaders : 1;
+}
+
+// Reads exactly `size` bytes into `dest` and checks that the file ends there. Extra readers are
+// threads of this call alone, joined before it returns; progress and cancellation stay on the
+// calling thread, which reads chunks too.
 FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* dest,
                         const ReadOptions& options) {
   const size_t chunk = options.chunk_size ? options.chunk_size : ReadOptions().chunk_size;
   if (options.progress && !options.progress(0, size)) {
     return Failure(ECANCELED, "reading cancelled: " + path);
   }
-  uint64_t done = 0;
-  while (done < size) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, size - done));
-    ssize_t got = ::read(fd, dest + done, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return FileStatus::FromErrno(errno, "cannot read", path);
+  ChunkedRead read(fd, path, size, dest, chunk);
+  std::vector<std::thread> helpers;
+  const uint64_t chunks = size / chunk + 1;
+  const uint64_t wanted = std::min<uint64_t>(ReadersFor(size, options), chunks);
+  for (uint64_t i = 1; i < wanted; ++i) {
+    try {
+      helpers.emplace_back([&read] { read.ReadAll(); });
+    } catch (const std::system_error&) {
+      break;  // no thread to spare: the readers there are share the work
     }
-    if (got == 0) return Failure(EIO, "file shrank while it was read: " + path);
-    done += static_cast<uint64_t>(got);
-    bool go_on = !options.progress || options.progress(done, size);
-    if (!go_on && done < size) return Failure(ECANCELED, "reading cancelled: " + path);
   }
+  bool cancelled = false;
+  uint64_t reported = 0;
+  while (read.ReadNextChunk()) {
+    reported = read.Done();
+    if (options.progress && !options.progress(reported, size) && reported < size) {
+      cancelled = true;
+      read.Stop();
+    }
+  }
+  for (std::thread& helper : helpers) helper.join();
+  if (!read.Status().ok()) return read.Status();
+  if (cancelled) return Failure(ECANCELED, "reading cancelled: " + path);
+  if (options.progress && reported < size) options.progress(size, size);
   // One byte more than the size we planned for means the file grew; it goes to a local byte so
   // the caller's buffer is never written past `size`.
   char extra;
   ssize_t got;
   do {
-    got = ::read(fd, &extra, 1);
+    got = ::pread(fd, &extra, 1, static_cast<off_t>(size));
   } while (got < 0 && errno == EINTR);
   if (got < 0) return FileStatus::FromErrno(errno, "cannot read", path);
   if (got > 0) return Failure(EIO, "file grew while it was read: " + path);

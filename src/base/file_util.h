@@ -39,16 +39,25 @@ bool IsDirectory(const std::string& path);
 // Size of a regular file; nullopt when the path is missing or not a regular file.
 std::optional<uint64_t> FileSize(const std::string& path);
 
-// Called once after the file is opened (read = 0) and after every chunk with the bytes read so
-// far and the file's size. Returning false stops the read before the next chunk with ECANCELED;
-// after the last chunk there is nothing left to stop.
+// Called on the calling thread once after the file is opened (read = 0), after every chunk that
+// thread read with the bytes read so far by all readers, and once more with read = size at the
+// end if that call was not made yet. Returning false stops the read with ECANCELED (other readers
+// finish the chunk they are in); once every byte is read there is nothing left to stop.
 using ReadProgress = std::function<bool(uint64_t read, uint64_t size)>;
 
 struct ReadOptions {
-  // Largest single read() call.
+  // Largest single read, and the unit the readers take turns on.
   size_t chunk_size = 10 * 1024 * 1024;
   ReadProgress progress;  // may be empty
+  // Readers at once, the calling thread included. 0: kParallelReaders for files of at least
+  // kParallelReadMinimum bytes, else 1.
+  unsigned readers = 0;
 };
+
+// A gigabyte read into fresh memory is bound by page faults and the kernel's copy, which scale
+// with threads: four readers more than halve the time.
+inline constexpr unsigned kParallelReaders = 4;
+inline constexpr uint64_t kParallelReadMinimum = 64ull * 1024 * 1024;
 
 // Reads the whole regular file at `path` into `dest`, which has room for `capacity` bytes, and
 // sets `*length` to the file's size. Never writes past dest + capacity: a file larger than

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +223,62 @@ TEST_F(FileUtilTest, AFileThatChangesSizeWhileReadIsAnError) {
     EXPECT_EQ(status.error, EIO) << status.message;
     EXPECT_NE(status.message.find(c.name[0] == 'g' ? "grew" : "shrank"), std::string::npos);
     EXPECT_EQ(buffer, nullptr);
+  }
+}
+
+// Several readers take turns on the chunks: the bytes land in place, progress only grows and
+// ends at the size, and cancelling or a size change mid-read fails the whole read.
+TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
+  std::string content(1 << 20, '\0');
+  uint32_t state = 12345;
+  for (char& c : content) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  for (unsigned readers : {2u, 4u, 7u}) {
+    SCOPED_TRACE(readers);
+    Write("data.json", content);
+    ReadOptions options;
+    options.chunk_size = 4096;
+    options.readers = readers;
+    std::vector<uint64_t> reported;
+    options.progress = [&](uint64_t read, uint64_t size) {
+      EXPECT_EQ(size, content.size());
+      reported.push_back(read);
+      return true;
+    };
+    std::unique_ptr<DocumentBuffer> buffer;
+    ASSERT_TRUE(ReadFileToBuffer(Path("data.json"), &buffer, options).ok());
+    EXPECT_TRUE(buffer->view() == content);
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(reported.front(), 0u);
+    EXPECT_EQ(reported.back(), content.size());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+
+    size_t calls = 0;
+    options.progress = [&](uint64_t, uint64_t) { return ++calls < 3; };
+    buffer.reset();
+    EXPECT_EQ(ReadFileToBuffer(Path("data.json"), &buffer, options).error, ECANCELED);
+    EXPECT_EQ(buffer, nullptr);
+
+    for (bool grow : {false, true}) {
+      Write("data.json", content);
+      // Changed before the readers start: later chunks may all be read before a change made
+      // mid-read, which then leaves a whole, earlier copy of the file.
+      options.progress = [&](uint64_t read, uint64_t) {
+        if (read == 0) {
+          if (grow) {
+            FILE* file = std::fopen(Path("data.json").c_str(), "ab");
+            std::fputs("more", file);
+            std::fclose(file);
+          } else {
+            EXPECT_EQ(::truncate(Path("data.json").c_str(), 100000), 0);
+          }
+        }
+        return true;
+      };
+      FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
+      EXPECT_EQ(status.error, EIO) << status.message;
+      EXPECT_NE(status.message.find(grow ? "grew" : "shrank"), std::string::npos) << status.message;
+      EXPECT_EQ(buffer, nullptr);
+    }
   }
 }
 
