@@ -252,11 +252,20 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
     EXPECT_EQ(reported.back(), content.size());
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 
+    // A stop with bytes still unread cancels; the other readers may have read them all by then,
+    // and then there is nothing left to stop.
     size_t calls = 0;
-    options.progress = [&](uint64_t, uint64_t) { return ++calls < 3; };
+    uint64_t read_at_stop = 0;
+    options.progress = [&](uint64_t read, uint64_t) {
+      if (++calls < 2) return true;
+      read_at_stop = read;
+      return false;
+    };
     buffer.reset();
-    EXPECT_EQ(ReadFileToBuffer(Path("data.json"), &buffer, options).error, ECANCELED);
-    EXPECT_EQ(buffer, nullptr);
+    FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
+    ASSERT_EQ(calls, 2u);
+    EXPECT_EQ(status.error, read_at_stop < content.size() ? ECANCELED : 0) << read_at_stop;
+    EXPECT_EQ(buffer == nullptr, read_at_stop < content.size());
 
     for (bool grow : {false, true}) {
       Write("data.json", content);
@@ -274,7 +283,8 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
         }
         return true;
       };
-      FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
+      buffer.reset();
+      status = ReadFileToBuffer(Path("data.json"), &buffer, options);
       EXPECT_EQ(status.error, EIO) << status.message;
       EXPECT_NE(status.message.find(grow ? "grew" : "shrank"), std::string::npos) << status.message;
       EXPECT_EQ(buffer, nullptr);
