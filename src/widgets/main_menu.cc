@@ -1,6 +1,7 @@
 #include "widgets/main_menu.h"
 
 #include "widgets/form.h"
+#include "widgets/menu_item_caption.h"
 
 namespace widgets {
 namespace {
@@ -36,16 +37,9 @@ MainMenuItem::~MainMenuItem() {
   g_object_unref(item_);
 }
 
-void MainMenuItem::SetCaption(const std::string& caption) {
-  if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item_)))
-    if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), caption.c_str());
-}
+void MainMenuItem::SetCaption(const std::string& caption) { SetMenuItemCaption(item_, caption); }
 
-std::string MainMenuItem::Caption() const {
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(item_));
-  if (!label || !GTK_IS_LABEL(label)) return "";
-  return gtk_label_get_text(GTK_LABEL(label));
-}
+std::string MainMenuItem::Caption() const { return MenuItemCaption(item_); }
 
 void MainMenuItem::SetShortCut(const ShortCut& shortcut) {
   if (shortcut == shortcut_) return;

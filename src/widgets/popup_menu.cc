@@ -1,6 +1,7 @@
 #include "widgets/popup_menu.h"
 
 #include "widgets/form.h"
+#include "widgets/menu_item_caption.h"
 
 namespace widgets {
 
@@ -19,16 +20,9 @@ MenuItem::~MenuItem() {
   g_object_unref(item_);
 }
 
-void MenuItem::SetCaption(const std::string& caption) {
-  if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item_)))
-    if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), caption.c_str());
-}
+void MenuItem::SetCaption(const std::string& caption) { SetMenuItemCaption(item_, caption); }
 
-std::string MenuItem::Caption() const {
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(item_));
-  if (!label || !GTK_IS_LABEL(label)) return "";
-  return gtk_label_get_text(GTK_LABEL(label));
-}
+std::string MenuItem::Caption() const { return MenuItemCaption(item_); }
 
 void MenuItem::SetEnabled(bool enabled) { gtk_widget_set_sensitive(GTK_WIDGET(item_), enabled); }
 bool MenuItem::Enabled() const { return GTK_WIDGET_SENSITIVE(GTK_WIDGET(item_)); }
