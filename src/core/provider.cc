@@ -158,25 +158,15 @@ bool TVProvider::LoadFromFile(const std::string& file_name) {
   invalid_ = false;
   AddLoadedPath(file_name, true);
   file_names_.push_back(file_name);
-  bool ok = false;
-  try {
-    ok = BeginLoad(1, total_size_);
-    if (ok) {
-      BeginLog(TVFileKind::vfkFile, total_size_);
-      ok = ReadFile(file_name);
-    }
-    if (ok) {
-      EndLog();
-      ok = EndLoad() && Show();
-    }
-  } catch (...) {
-    invalid_ = true;
-    DoError(TVViewErrorType::vveFileNotValid);
-    throw;
-  }
-  invalid_ = !ok;
-  if (!ok) DoError(TVViewErrorType::vveFileNotValid);
-  return ok;
+  return RunLoad(
+      [&] {
+        if (!BeginLoad(1, total_size_)) return false;
+        BeginLog(TVFileKind::vfkFile, total_size_);
+        if (!ReadFile(file_name)) return false;
+        EndLog();
+        return EndLoad() && Show();
+      },
+      [] { return TVViewErrorType::vveFileNotValid; });
 }
 
 bool TVProvider::LoadFromClipboard() {
@@ -187,32 +177,22 @@ bool TVProvider::LoadFromClipboard() {
   clipboard_document_ = true;
   std::string name = ClipboardDocumentName();
   file_names_.push_back(name);
-  bool ok = false;
-  try {
-    std::string text;
-    ok = View && View->ReadClipboardText && View->ReadClipboardText(text);
-    if (ok) ok = BeginLoad(1, -1) && BeginFile(name);
-    if (ok) {
-      BeginLog(TVFileKind::vfkClipboard, static_cast<int64_t>(text.size()));
-      // The text is cut at its first NUL: every reader stops there anyway.
-      text.resize(std::min(text.size(), text.find('\0')));
-      std::unique_ptr<base::DocumentBuffer> part = base::DocumentBuffer::Allocate(text.size());
-      std::copy(text.begin(), text.end(), part->mutable_data());
-      text = std::string();
-      ok = AddData(std::move(part), true);
-    }
-    if (ok) {
-      EndLog();
-      ok = EndFile() && EndLoad() && Show();
-    }
-  } catch (...) {
-    invalid_ = true;
-    DoError(TVViewErrorType::vvePasteFromClipboard);
-    throw;
-  }
-  invalid_ = !ok;
-  if (!ok) DoError(TVViewErrorType::vvePasteFromClipboard);
-  return ok;
+  return RunLoad(
+      [&] {
+        std::string text;
+        if (!View || !View->ReadClipboardText || !View->ReadClipboardText(text)) return false;
+        if (!BeginLoad(1, -1) || !BeginFile(name)) return false;
+        BeginLog(TVFileKind::vfkClipboard, static_cast<int64_t>(text.size()));
+        // The text is cut at its first NUL: every reader stops there anyway.
+        text.resize(std::min(text.size(), text.find('\0')));
+        std::unique_ptr<base::DocumentBuffer> part = base::DocumentBuffer::Allocate(text.size());
+        std::copy(text.begin(), text.end(), part->mutable_data());
+        text = std::string();
+        if (!AddData(std::move(part), true)) return false;
+        EndLog();
+        return EndFile() && EndLoad() && Show();
+      },
+      [] { return TVViewErrorType::vvePasteFromClipboard; });
 }
 
 bool TVProvider::LoadFromFiles(const std::vector<std::string>& names) {
@@ -224,20 +204,25 @@ bool TVProvider::LoadFromFiles(const std::vector<std::string>& names) {
   loaded_size_ = 0;
   loaded_paths_.clear();
   file_names_.clear();
+  return RunLoad([&] { return LoadFiles(names); },
+                 [this] {
+                   return file_count_ == 0 ? TVViewErrorType::vveNoFilesError
+                                           : TVViewErrorType::vveFilesReadError;
+                 });
+}
+
+bool TVProvider::RunLoad(const std::function<bool()>& body,
+                         const std::function<TVViewErrorType()>& error_kind) {
   bool ok = false;
   try {
-    ok = LoadFiles(names);
+    ok = body();
   } catch (...) {
     invalid_ = true;
-    DoError(file_count_ == 0 ? TVViewErrorType::vveNoFilesError
-                             : TVViewErrorType::vveFilesReadError);
+    DoError(error_kind());
     throw;
   }
   invalid_ = !ok;
-  if (!ok) {
-    DoError(file_count_ == 0 ? TVViewErrorType::vveNoFilesError
-                             : TVViewErrorType::vveFilesReadError);
-  }
+  if (!ok) DoError(error_kind());
   return ok;
 }
 

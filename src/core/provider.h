@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,6 +167,11 @@ class TVProvider {
   const std::map<std::string, bool>& LoadedPaths() const { return loaded_paths_; }
 
  private:
+  // Runs the body of a load. One that fails or throws leaves the document invalid and reports
+  // the error `error_kind` names once the body has run (a folder load only knows then whether it
+  // found any file); an exception goes on to the caller.
+  bool RunLoad(const std::function<bool()>& body,
+               const std::function<TVViewErrorType()>& error_kind);
   bool LoadFiles(const std::vector<std::string>& names);
   bool ReadFile(const std::string& file_name);
   bool ReadDirectory(const std::string& folder);
