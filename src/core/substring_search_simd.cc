@@ -1,8 +1,8 @@
 // The SSE2 and AVX2 builds of the substring search loop, and the choice between them.
 //
-// The loop lives in substring_search_kernel.inc and is included once per kernel, each time in a
-// namespace of its own; the AVX2 copy sits in a target region so it runs only where the processor
-// has AVX2. Every header is included before that region, so no inline function of a header is
+// Each kernel supplies only its few vector operations; the block filter and the loop live in
+// substring_search_kernel.inc, included once per kernel, each time in a namespace of its own. The
+// AVX2 copy sits in a target region so it runs only where the processor has AVX2. Every header is included before that region, so no inline function of a header is
 // compiled for AVX2 and shared with the baseline code.
 #include <immintrin.h>
 
@@ -18,35 +18,19 @@ constexpr size_t kNotFound = static_cast<size_t>(-1);
 
 namespace sse2 {
 
-constexpr size_t kBlock = 32;
+// The filter works on two 16-byte vectors per block.
+using Vector = __m128i;
+constexpr size_t kWidth = 16;
 
-struct Filter {
-  __m128i first, first_mask, second, second_mask;
-};
-
-static inline Filter MakeFilter(const Pattern& p) {
-  return {_mm_set1_epi8(static_cast<char>(p.bytes[p.first])),
-          _mm_set1_epi8(static_cast<char>(p.mask[p.first])),
-          _mm_set1_epi8(static_cast<char>(p.bytes[p.second])),
-          _mm_set1_epi8(static_cast<char>(p.mask[p.second]))};
+static inline __attribute__((always_inline)) Vector Splat(uint8_t c) {
+  return _mm_set1_epi8(static_cast<char>(c));
 }
-
-static inline __attribute__((always_inline)) uint64_t BlockMask(const char* a, const char* b,
-                                                                const Filter& f, bool fold) {
-  __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-  __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16));
-  __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-  __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16));
-  if (fold) {
-    a0 = _mm_or_si128(a0, f.first_mask);
-    a1 = _mm_or_si128(a1, f.first_mask);
-    b0 = _mm_or_si128(b0, f.second_mask);
-    b1 = _mm_or_si128(b1, f.second_mask);
-  }
-  __m128i m0 = _mm_and_si128(_mm_cmpeq_epi8(a0, f.first), _mm_cmpeq_epi8(b0, f.second));
-  __m128i m1 = _mm_and_si128(_mm_cmpeq_epi8(a1, f.first), _mm_cmpeq_epi8(b1, f.second));
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m0))) |
-         (static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m1))) << 16);
+static inline __attribute__((always_inline)) Vector Load(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+static inline __attribute__((always_inline)) Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+static inline __attribute__((always_inline)) uint64_t BothEqual(Vector a, Vector x, Vector b, Vector y) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, x), _mm_cmpeq_epi8(b, y))));
 }
 
 #include "core/substring_search_kernel.inc"
@@ -62,35 +46,20 @@ static inline __attribute__((always_inline)) uint64_t BlockMask(const char* a, c
 
 namespace avx2 {
 
-constexpr size_t kBlock = 64;
+// The filter works on two 32-byte vectors per block.
+using Vector = __m256i;
+constexpr size_t kWidth = 32;
 
-struct Filter {
-  __m256i first, first_mask, second, second_mask;
-};
-
-static inline Filter MakeFilter(const Pattern& p) {
-  return {_mm256_set1_epi8(static_cast<char>(p.bytes[p.first])),
-          _mm256_set1_epi8(static_cast<char>(p.mask[p.first])),
-          _mm256_set1_epi8(static_cast<char>(p.bytes[p.second])),
-          _mm256_set1_epi8(static_cast<char>(p.mask[p.second]))};
+static inline __attribute__((always_inline)) Vector Splat(uint8_t c) {
+  return _mm256_set1_epi8(static_cast<char>(c));
 }
-
-static inline __attribute__((always_inline)) uint64_t BlockMask(const char* a, const char* b,
-                                                                const Filter& f, bool fold) {
-  __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-  __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32));
-  __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-  __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32));
-  if (fold) {
-    a0 = _mm256_or_si256(a0, f.first_mask);
-    a1 = _mm256_or_si256(a1, f.first_mask);
-    b0 = _mm256_or_si256(b0, f.second_mask);
-    b1 = _mm256_or_si256(b1, f.second_mask);
-  }
-  __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(a0, f.first), _mm256_cmpeq_epi8(b0, f.second));
-  __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(a1, f.first), _mm256_cmpeq_epi8(b1, f.second));
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m0))) |
-         (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m1))) << 32);
+static inline __attribute__((always_inline)) Vector Load(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+static inline __attribute__((always_inline)) Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+static inline __attribute__((always_inline)) uint64_t BothEqual(Vector a, Vector x, Vector b, Vector y) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, x), _mm256_cmpeq_epi8(b, y))));
 }
 
 #include "core/substring_search_kernel.inc"
