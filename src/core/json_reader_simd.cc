@@ -216,8 +216,10 @@ namespace avx512 {
 
 constexpr int kBlock = 32;
 
-// The string and blank loops are the AVX2 ones (their vectors stay 32 bytes wide).
+// The string and blank loops are the AVX2 ones (their vectors stay 32 bytes wide), and so is the
+// carry-less prefix XOR.
 using avx2::NonBlankMask;
+using avx2::PrefixXor;
 using avx2::StopMask;
 
 static inline uint64_t Eq(__m512i a, char c) { return _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(c)); }
@@ -242,11 +244,6 @@ JSON_BLOCK_FN BlockMasks Classify(const char* block) {
   m.number_start = InRange(v, '0', '9') | Eq(v, '-');
   m.number_part = m.number_start | Eq(v, '+') | Eq(v, '.') | Eq(folded, 'e');
   return m;
-}
-
-static inline uint64_t PrefixXor(uint64_t x) {
-  __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
-  return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
 }
 
 #include "core/json_reader_kernel.inc"
