@@ -10,6 +10,7 @@
 
 #include "core/json_reader.h"
 #include "core/json_reader_kernels.h"
+#include "core/simd_target.h"
 
 // The block loads deliberately read whole aligned blocks around the text (see json_reader.h).
 // Under AddressSanitizer those loads go through small uninstrumented functions, so the sanitizer
@@ -120,12 +121,7 @@ static inline uint64_t PrefixXor(uint64_t x) {
 
 }  // namespace sse2
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,pclmul"))), apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,pclmul")
-#endif
+SIMD_TARGET_BEGIN("avx2,bmi,bmi2,pclmul")
 
 namespace avx2 {
 
@@ -197,18 +193,9 @@ static inline uint64_t PrefixXor(uint64_t x) {
 
 }  // namespace avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
-#pragma GCC pop_options
-#endif
+SIMD_TARGET_END
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,pclmul"))), apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx2,bmi,bmi2,pclmul")
-#endif
+SIMD_TARGET_BEGIN("avx512f,avx512bw,avx2,bmi,bmi2,pclmul")
 
 // AVX-512 compares give the 64-bit masks of a whole block directly. The string and blank loops
 // keep 32-byte vectors: their stretches are short.
@@ -250,11 +237,7 @@ JSON_BLOCK_FN BlockMasks Classify(const char* block) {
 
 }  // namespace avx512
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
-#pragma GCC pop_options
-#endif
+SIMD_TARGET_END
 
 const Kernel& Sse2Kernel() {
   static constexpr Kernel kernel{"sse2", sse2::SkipValueImpl, sse2::FindStringEndImpl,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/simd_target.h"
 #include "core/substring_search_kernels.h"
 
 namespace core::substring_kernels {
@@ -41,12 +42,7 @@ VECTOR_FN uint64_t BothEqual(Vector a, Vector x, Vector b, Vector y) {
 
 }  // namespace sse2
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+SIMD_TARGET_BEGIN("avx2")
 
 namespace avx2 {
 
@@ -68,11 +64,7 @@ VECTOR_FN uint64_t BothEqual(Vector a, Vector x, Vector b, Vector y) {
 
 }  // namespace avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
-#pragma GCC pop_options
-#endif
+SIMD_TARGET_END
 
 #undef VECTOR_FN
 
