@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "base/main_loop.h"
+#include "core/finder_test_util.h"
 #include "core/json_finder.h"
 #include "main_loop_test_util.h"
 
@@ -286,23 +287,9 @@ TEST_F(StringFinderTest, DetachedSinkDropsCallbacksAndFreesTheFinder) {
 }
 
 // The cap ends the search as if the text had ended and says so.
-class CappedFinder : public TVStringFinder {
+class CappedFinder : public testing::TestFinder<CappedFinder, 1000> {
  public:
-  static std::shared_ptr<TVStringFinder> Create(std::shared_ptr<base::ThreadSink> sink,
-                                                base::DocumentBufferPtr text, std::string pattern,
-                                                FoundEvent on_found, TerminateEvent on_terminate,
-                                                int64_t start_pos, TVStringFinderOptions options,
-                                                int32_t interval) {
-    std::shared_ptr<TVStringFinder> finder(
-        new CappedFinder(std::move(sink), std::move(text), std::move(pattern),
-                         std::move(on_found), std::move(on_terminate), start_pos, options,
-                         interval));
-    static_cast<CappedFinder*>(finder.get())->SetMaxResults(1000);
-    return Launch(finder);
-  }
-
- protected:
-  using TVStringFinder::TVStringFinder;
+  using TestFinder::TestFinder;
 };
 
 TEST_F(StringFinderTest, CapEndsTheSearch) {
@@ -325,21 +312,11 @@ TEST_F(StringFinderTest, CapEndsTheSearch) {
 }
 
 // Any exception in the search, bad_alloc included, becomes Error() in a final report.
-class ThrowingFinder : public TVStringFinder {
+class ThrowingFinder : public testing::TestFinder<ThrowingFinder> {
  public:
-  static std::shared_ptr<TVStringFinder> Create(std::shared_ptr<base::ThreadSink> sink,
-                                                base::DocumentBufferPtr text, std::string pattern,
-                                                FoundEvent on_found, TerminateEvent on_terminate,
-                                                int64_t start_pos, TVStringFinderOptions options,
-                                                int32_t interval) {
-    return Launch(std::shared_ptr<TVStringFinder>(
-        new ThrowingFinder(std::move(sink), std::move(text), std::move(pattern),
-                           std::move(on_found), std::move(on_terminate), start_pos, options,
-                           interval)));
-  }
+  using TestFinder::TestFinder;
 
  protected:
-  using TVStringFinder::TVStringFinder;
   void DoFind() override {
     AddHit(0, true);
     throw std::bad_alloc();

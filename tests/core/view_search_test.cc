@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/main_loop.h"
+#include "core/finder_test_util.h"
 #include "core/format_registry.h"
 #include "core/headless_tree_control.h"
 #include "core/json_finder.h"
@@ -38,21 +39,11 @@ struct ScriptStep {
 };
 std::vector<ScriptStep> g_script;
 
-class ScriptedFinder : public TVStringFinder {
+class ScriptedFinder : public testing::TestFinder<ScriptedFinder> {
  public:
-  static std::shared_ptr<TVStringFinder> Create(std::shared_ptr<base::ThreadSink> sink,
-                                                base::DocumentBufferPtr text, std::string pattern,
-                                                FoundEvent on_found, TerminateEvent on_terminate,
-                                                int64_t start_pos, TVStringFinderOptions options,
-                                                int32_t interval) {
-    return Launch(std::shared_ptr<TVStringFinder>(
-        new ScriptedFinder(std::move(sink), std::move(text), std::move(pattern),
-                           std::move(on_found), std::move(on_terminate), start_pos, options,
-                           interval)));
-  }
+  using TestFinder::TestFinder;
 
  protected:
-  using TVStringFinder::TVStringFinder;
   void DoFind() override {
     uint64_t offset = 0;
     for (const ScriptStep& step : g_script) {
