@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 namespace widgets_test {
 namespace {
@@ -96,6 +97,28 @@ void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir, GdkModi
   e->scroll.device = gdk_device_get_core_pointer();
   gtk_main_do_event(e);
   gdk_event_free(e);
+}
+
+std::string ShownTooltip() {
+  std::string text;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!GTK_WIDGET_VISIBLE(w) || g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") != 0) continue;
+    std::vector<GtkWidget*> todo{w};
+    while (!todo.empty()) {
+      GtkWidget* widget = todo.back();
+      todo.pop_back();
+      if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
+      if (GTK_IS_CONTAINER(widget)) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
+        g_list_free(kids);
+      }
+    }
+  }
+  g_list_free(tops);
+  return text;
 }
 
 }  // namespace widgets_test

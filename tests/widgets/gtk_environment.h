@@ -1,11 +1,13 @@
 // Helpers shared by the GUI tests of the widget layer: GTK is initialised once per test binary
-// (a global test environment), and small loops that let GTK work until a condition holds.
+// (a global test environment), small loops that let GTK work until a condition holds, input
+// events sent the way the X server sends them, and a look at the tooltip on screen.
 #pragma once
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <string>
 
 namespace widgets_test {
 
@@ -23,5 +25,7 @@ void SendButton(GtkWidget* widget, int x, int y, guint button = 1,
 // Sends a scroll event at (x, y) of `widget`'s window.
 void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir,
                 GdkModifierType mods = GdkModifierType(0));
+// The text of the tooltip window GTK shows now, or "" when none is shown.
+std::string ShownTooltip();
 
 }  // namespace widgets_test

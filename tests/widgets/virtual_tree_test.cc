@@ -184,29 +184,6 @@ TEST_F(VirtualTreeTest, WheelScrollsRowsAndShiftWheelScrollsSideways) {
   EXPECT_EQ(scrolls, 3);  // down, up to 0 (the second up changes nothing), sideways
 }
 
-// The shown tooltip window's text, or "" when none is shown.
-std::string ShownTooltip() {
-  std::string text;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next) {
-    GtkWidget* w = GTK_WIDGET(l->data);
-    if (!GTK_WIDGET_VISIBLE(w) || g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") != 0) continue;
-    std::vector<GtkWidget*> todo{w};
-    while (!todo.empty()) {
-      GtkWidget* c = todo.back();
-      todo.pop_back();
-      if (GTK_IS_LABEL(c)) text = gtk_label_get_text(GTK_LABEL(c));
-      if (GTK_IS_CONTAINER(c)) {
-        GList* kids = gtk_container_get_children(GTK_CONTAINER(c));
-        for (GList* k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
-        g_list_free(kids);
-      }
-    }
-  }
-  g_list_free(tops);
-  return text;
-}
-
 TEST_F(VirtualTreeTest, TooltipFollowsTheRowUnderThePointer) {
   g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
                20, nullptr);

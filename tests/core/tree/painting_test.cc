@@ -261,29 +261,6 @@ TEST(PaintingTest, TreeLinesOfTheFocusedBranch) {
   EXPECT_EQ(shot.At(t.ButtonX(1), t.RowTop(2) + 2), c::kLines);
 }
 
-// The shown tooltip's text, or "" when none is shown.
-std::string ShownTooltip() {
-  std::string text;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next) {
-    GtkWidget* w = GTK_WIDGET(l->data);
-    if (!GTK_WIDGET_VISIBLE(w) || g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") != 0) continue;
-    std::vector<GtkWidget*> todo{w};
-    while (!todo.empty()) {
-      GtkWidget* widget = todo.back();
-      todo.pop_back();
-      if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
-      if (GTK_IS_CONTAINER(widget)) {
-        GList* kids = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
-        g_list_free(kids);
-      }
-    }
-  }
-  g_list_free(tops);
-  return text;
-}
-
 TEST(PaintingTest, TooltipShowsTheRawValueUpTo64KiB) {
   g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
                20, nullptr);
@@ -314,18 +291,18 @@ TEST(PaintingTest, TooltipShowsTheRawValueUpTo64KiB) {
           gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(),
                                    ox + x + jitter, oy + y);
           jitter ^= 1;
-          widgets_test::PumpUntil([&] { return ShownTooltip() == expected; }, 150);
-          return ShownTooltip() == expected;
+          widgets_test::PumpUntil([&] { return widgets_test::ShownTooltip() == expected; }, 150);
+          return widgets_test::ShownTooltip() == expected;
         },
         10000);
   };
   // Plain text: the markup-like bytes show as they are.
-  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(0), "\"a\\u0041 <b>x</b>\"")) << ShownTooltip();
+  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(0), "\"a\\u0041 <b>x</b>\"")) << widgets_test::ShownTooltip();
   Screenshot("tooltip");
   // A long line is shown broken into lines of 120 characters.
   std::string broken;
   for (size_t i = 0; i < tip.size(); i += 120) broken += (i ? "\n" : "") + tip.substr(i, 120);
-  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(2), broken)) << ShownTooltip().size();
+  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(2), broken)) << widgets_test::ShownTooltip().size();
   Screenshot("tooltip-long");
 }
 
