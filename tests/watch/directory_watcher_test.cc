@@ -53,6 +53,15 @@ TDirectoryWatcherChangeEvent LogTo(std::shared_ptr<ChangeLog> log) {
   return [log](const std::string& path, Action action) { log->Add(path, action); };
 }
 
+// Logs each change after passing `gate`: the first call waits there until the gate opens.
+TDirectoryWatcherChangeEvent LogThrough(std::shared_ptr<Gate> gate,
+                                        std::shared_ptr<ChangeLog> log) {
+  return [gate, log](const std::string& path, Action action) {
+    gate->Pass();
+    log->Add(path, action);
+  };
+}
+
 TEST(DirectoryWatcherTest, FoldersKeepTheirOrderAndGetATrailingSlash) {
   auto watcher = TDirectoryWatcherBuilder::New()
                      .WatchDirectory("/tmp")
@@ -115,10 +124,7 @@ TEST(DirectoryWatcherTest, BurstDuringASlowCallbackIsReportedInFull) {
   auto gate = std::make_shared<Gate>();
   auto watcher = TDirectoryWatcherBuilder::New()
                      .WatchDirectory(dir.path())
-                     .OnChangeTrigger([log, gate](const std::string& path, Action action) {
-                       gate->Pass();
-                       log->Add(path, action);
-                     })
+                     .OnChangeTrigger(LogThrough(gate, log))
                      .Build();
   ASSERT_TRUE(watcher->Start().ok());
   testing::WriteFile(dir / "first", "");
@@ -137,10 +143,7 @@ TEST(DirectoryWatcherTest, ReleasedWatcherReportsNothingMore) {
   auto gate = std::make_shared<Gate>();
   auto watcher = TDirectoryWatcherBuilder::New()
                      .WatchDirectory(dir.path())
-                     .OnChangeTrigger([log, gate](const std::string& path, Action action) {
-                       gate->Pass();
-                       log->Add(path, action);
-                     })
+                     .OnChangeTrigger(LogThrough(gate, log))
                      .Build();
   ASSERT_TRUE(watcher->Start().ok());
   for (int i = 0; i < 20; ++i) testing::WriteFile(dir / testing::NumberedName(i), "");
