@@ -81,6 +81,11 @@ constexpr const char* kDoc =
     R"({"title": "a\"b\nc", "n": 12, "obj": {"x": [1, 2]}, "list": [{"k": 1}, "s"],)"
     R"( "a\u0041": true})";
 
+// The menu of an object or array that has no name to copy (an array item, a top-level document).
+const std::string kContainerMenu =
+    "Copy Value, Copy Value As [Minified Value, Formatted Value], -, Copy Path, -, "
+    "Export Value As [JSON, Minified JSON, Formatted JSON, -, Minified XML, Formatted XML]";
+
 TEST_F(PopupMenuTest, ItemsFollowTheNodesKind) {
   ASSERT_TRUE(t.Load(kDoc));
   // A string member: its name, its value and its path; nothing to export.
@@ -89,10 +94,7 @@ TEST_F(PopupMenuTest, ItemsFollowTheNodesKind) {
   EXPECT_EQ(t.tree().FocusedNode(), t.Node({0}));
   CloseMenu();
   // An object member: copy as and export as, with their items.
-  EXPECT_EQ(RightClick(2, 0),
-            "Copy Name, Copy Value, Copy Value As [Minified Value, Formatted Value], -, Copy Path, "
-            "-, Export Value As [JSON, Minified JSON, Formatted JSON, -, Minified XML, "
-            "Formatted XML]");
+  EXPECT_EQ(RightClick(2, 0), "Copy Name, " + kContainerMenu);
   EXPECT_EQ(t.tree().FocusedNode(), t.Node({2}));
   // Opens the export submenu for a person looking at the screenshot.
   gtk_menu_shell_select_item(GTK_MENU_SHELL(Menu()),
@@ -102,10 +104,7 @@ TEST_F(PopupMenuTest, ItemsFollowTheNodesKind) {
   CloseMenu();
   // An array item that is an object has no name to copy.
   ASSERT_TRUE(t.tree().SetExpanded(t.Node({3}), true));
-  EXPECT_EQ(RightClick(4, 1),
-            "Copy Value, Copy Value As [Minified Value, Formatted Value], -, Copy Path, -, "
-            "Export Value As [JSON, Minified JSON, Formatted JSON, -, Minified XML, "
-            "Formatted XML]");
+  EXPECT_EQ(RightClick(4, 1), kContainerMenu);
   CloseMenu();
   // An array item that is a string.
   EXPECT_EQ(RightClick(5, 1), "Copy Value, -, Copy Path");
@@ -118,10 +117,7 @@ TEST_F(PopupMenuTest, ItemsFollowTheNodesKind) {
 
 TEST_F(PopupMenuTest, TopLevelDocumentsOfJsonLinesHaveNoName) {
   ASSERT_TRUE(t.Load("{\"id\": 1}\n{\"id\": 2}\n"));
-  EXPECT_EQ(RightClick(1, 0),
-            "Copy Value, Copy Value As [Minified Value, Formatted Value], -, Copy Path, -, "
-            "Export Value As [JSON, Minified JSON, Formatted JSON, -, Minified XML, "
-            "Formatted XML]");
+  EXPECT_EQ(RightClick(1, 0), kContainerMenu);
   Choose(Items().CopyPathItem);
   EXPECT_EQ(Clipboard(), "$[1]");
 }
