@@ -123,34 +123,12 @@ class Bench {
 
   // Rows only, into a memory image, alternating between two top rows so every frame draws.
   std::vector<double> PaintRows(int frames) {
-    const int w = tree_->ClientWidth(), h = tree_->ClientHeight();
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-      tree_->SetTopRow(i % 2);
-      const auto start = Clock::now();
-      cairo_t* cr = cairo_create(image);
-      tree_->PaintTo(cr, {0, 0, w, h});
-      cairo_destroy(cr);
-      times.push_back(Ms(start, Clock::now()));
-    }
-    cairo_surface_destroy(image);
-    return times;
+    return gui_bench::PaintOffscreen(*tree_, frames, 1, 0);
   }
 
   // Whole frames through the expose handler and the X server.
   std::vector<double> PaintFrames(int frames) {
-    std::vector<double> times;
-    GdkWindow* window = tree_->Area()->window;
-    for (int i = 0; i < frames; ++i) {
-      tree_->SetTopRow(i % 2);
-      gdk_window_invalidate_rect(window, nullptr, FALSE);
-      const auto start = Clock::now();
-      gdk_window_process_updates(window, FALSE);
-      gdk_display_sync(gdk_display_get_default());
-      times.push_back(Ms(start, Clock::now()));
-    }
-    return times;
+    return gui_bench::PaintFrames(*tree_, frames, 1, 0);
   }
 
   core::TVJSONViewer& tree() { return *tree_; }

@@ -28,6 +28,8 @@ namespace {
 using gui_bench::Clock;
 using gui_bench::Field;
 using gui_bench::Ms;
+using gui_bench::PaintFrames;
+using gui_bench::PaintOffscreen;
 using gui_bench::PeakRssMb;
 using gui_bench::Print;
 
@@ -62,39 +64,6 @@ Stats Summarise(std::vector<double> v) {
 void Pump() {
   gdk_display_sync(gdk_display_get_default());
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
-
-// Paints the whole tree window `frames` times, alternating between two top rows so every frame
-// really draws; returns the per-frame times (paint plus the X server finishing it).
-std::vector<double> PaintFrames(BenchTree& tree, int frames, int64_t top_a, int64_t top_b) {
-  std::vector<double> times;
-  GdkWindow* window = tree.Area()->window;
-  for (int i = 0; i < frames; ++i) {
-    tree.SetTopRow(i % 2 ? top_a : top_b);
-    gdk_window_invalidate_rect(window, nullptr, FALSE);
-    const auto start = Clock::now();
-    gdk_window_process_updates(window, FALSE);
-    gdk_display_sync(gdk_display_get_default());
-    times.push_back(Ms(start, Clock::now()));
-  }
-  return times;
-}
-
-// Paints the same rows into a client-side image only: the tree's own share of a frame.
-std::vector<double> PaintOffscreen(BenchTree& tree, int frames, int64_t top_a, int64_t top_b) {
-  const int w = tree.ClientWidth(), h = tree.ClientHeight();
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  std::vector<double> times;
-  for (int i = 0; i < frames; ++i) {
-    tree.SetTopRow(i % 2 ? top_a : top_b);
-    const auto start = Clock::now();
-    cairo_t* cr = cairo_create(image);
-    tree.PaintTo(cr, {0, 0, w, h});
-    cairo_destroy(cr);
-    times.push_back(Ms(start, Clock::now()));
-  }
-  cairo_surface_destroy(image);
-  return times;
 }
 
 std::string FrameFields(const Stats& s, int64_t rows_per_frame) {
