@@ -14,6 +14,7 @@
 #include "base/main_loop.h"
 #include "core/csv_writer.h"
 #include "core/json_reader.h"
+#include "core/json_reader_test_util.h"
 #include "core/text_writer.h"
 #include "main_loop_test_util.h"
 
@@ -21,6 +22,7 @@ namespace core {
 namespace {
 
 using Outcome = TVJSONInfoOutcome;
+using testing_util::Nested;
 
 struct Walked {
   TVJSONInfoResult result;
@@ -211,15 +213,6 @@ TEST(JsonInfoWalkTest, MalformedTextEndsTheWalk) {
     EXPECT_EQ(w.result.Outcome, c.outcome);
     EXPECT_EQ(w.keys, c.keys);
   }
-}
-
-std::string Nested(int depth, const std::string& open, const std::string& inner,
-                   const std::string& close) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += open;
-  text += inner;
-  for (int i = 0; i < depth; ++i) text += close;
-  return text;
 }
 
 TEST(JsonInfoWalkTest, NestingStopsAtTheReadersLimit) {

@@ -17,6 +17,7 @@ namespace core {
 namespace {
 
 using testing_util::ExactText;
+using testing_util::Nested;
 
 struct Implementation {
   std::string name;
@@ -34,14 +35,6 @@ std::vector<Implementation> AllImplementations() {
   for (const auto* kernel : {json_kernels::Avx2Kernel(), json_kernels::Avx512Kernel()})
     if (kernel) all.push_back({kernel->name, kernel->skip_value, kernel->find_string_end});
   return all;
-}
-
-std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += open;
-  text += inner;
-  for (int i = 0; i < depth; ++i) text += close;
-  return text;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// Places test texts where an over-read shows: at the very end of an exactly sized heap block (for
-// AddressSanitizer) or against an inaccessible page (for the aligned block loads, which the
-// sanitizer does not see).
+// Test texts for the reader and its users: nested texts at a chosen depth, and texts placed where
+// an over-read shows: at the very end of an exactly sized heap block (for AddressSanitizer) or
+// against an inaccessible page (for the aligned block loads, which the sanitizer does not see).
 #pragma once
 
 #include <sys/mman.h>
@@ -12,6 +12,16 @@
 #include <string_view>
 
 namespace testing_util {
+
+// `depth` times `open`, then `inner`, then `depth` times `close`.
+inline std::string Nested(int depth, const std::string& open, const std::string& inner,
+                          const std::string& close) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
 
 // The text and its NUL at the end of a heap block of exactly that size.
 class ExactText {
