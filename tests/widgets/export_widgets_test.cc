@@ -32,42 +32,8 @@ namespace {
 
 using widgets_test::Pump;
 using widgets_test::PumpUntil;
-
-// The shown top-level window whose title is `title`, else nullptr.
-GtkWindow* ShownWindow(const char* title) {
-  GtkWindow* found = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next) {
-    if (GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data)) &&
-        g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0) {
-      found = GTK_WINDOW(l->data);
-    }
-  }
-  g_list_free(tops);
-  return found;
-}
-
-// Runs `act` on the window titled `title` once it shows (polling; gives up after 3 s).
-void WhenShown(const char* title, std::function<void(GtkWindow*)> act) {
-  struct Pending {
-    std::string title;
-    std::function<void(GtkWindow*)> act;
-    int tries = 0;
-  };
-  auto* pending = new Pending{title, std::move(act)};
-  g_timeout_add(
-      30,
-      [](gpointer p) -> gboolean {
-        auto* pend = static_cast<Pending*>(p);
-        GtkWindow* w = ShownWindow(pend->title.c_str());
-        if (!w && ++pend->tries < 100) return TRUE;
-        EXPECT_NE(w, nullptr) << pend->title;
-        if (w) pend->act(w);
-        delete pend;
-        return FALSE;
-      },
-      pending);
-}
+using widgets_test::ShownWindow;
+using widgets_test::WhenShown;
 
 class ScratchFolder {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace widgets_test {
@@ -119,6 +120,40 @@ std::string ShownTooltip() {
   }
   g_list_free(tops);
   return text;
+}
+
+GtkWindow* ShownWindow(const char* title) {
+  GtkWindow* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    if (GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data)) &&
+        g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0) {
+      found = GTK_WINDOW(l->data);
+    }
+  }
+  g_list_free(tops);
+  return found;
+}
+
+void WhenShown(const char* title, std::function<void(GtkWindow*)> act) {
+  struct Pending {
+    std::string title;
+    std::function<void(GtkWindow*)> act;
+    int tries = 0;
+  };
+  auto* pending = new Pending{title, std::move(act)};
+  g_timeout_add(
+      30,
+      [](gpointer p) -> gboolean {
+        auto* pend = static_cast<Pending*>(p);
+        GtkWindow* w = ShownWindow(pend->title.c_str());
+        if (!w && ++pend->tries < 100) return TRUE;
+        EXPECT_NE(w, nullptr) << pend->title;
+        if (w) pend->act(w);
+        delete pend;
+        return FALSE;
+      },
+      pending);
 }
 
 }  // namespace widgets_test

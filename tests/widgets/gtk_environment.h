@@ -1,6 +1,6 @@
 // Helpers shared by the GUI tests of the widget layer: GTK is initialised once per test binary
 // (a global test environment), small loops that let GTK work until a condition holds, input
-// events sent the way the X server sends them, and a look at the tooltip on screen.
+// events sent the way the X server sends them, and a look at the windows and tooltip on screen.
 #pragma once
 
 #include <gdk/gdkkeysyms.h>
@@ -27,5 +27,10 @@ void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir,
                 GdkModifierType mods = GdkModifierType(0));
 // The text of the tooltip window GTK shows now, or "" when none is shown.
 std::string ShownTooltip();
+// The shown top-level window whose title is `title`, else nullptr.
+GtkWindow* ShownWindow(const char* title);
+// Runs `act` on the window titled `title` once it shows, from whatever main loop runs then (a
+// modal dialog's own); polls, and fails the test when none showed within 3 s.
+void WhenShown(const char* title, std::function<void(GtkWindow*)> act);
 
 }  // namespace widgets_test

@@ -21,18 +21,6 @@ namespace {
 using widgets_test::Pump;
 using widgets_test::SendKey;
 
-// The dialog's window while it is shown, else nullptr.
-GtkWindow* ShownDialog() {
-  GtkWindow* found = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next)
-    if (GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data)) &&
-        g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Large Data Copy") == 0)
-      found = GTK_WINDOW(l->data);
-  g_list_free(tops);
-  return found;
-}
-
 int CountDialogs() {
   int n = 0;
   GList* tops = gtk_window_list_toplevels();
@@ -42,17 +30,9 @@ int CountDialogs() {
   return n;
 }
 
-// Runs `act` on the shown dialog shortly after Execute opened it.
+// Runs `act` on the shown dialog once Execute opened it.
 void WhenShown(std::function<void(GtkWindow*)> act) {
-  auto* heap = new std::function<void(GtkWindow*)>(std::move(act));
-  g_timeout_add(40, [](gpointer p) -> gboolean {
-    auto* f = static_cast<std::function<void(GtkWindow*)>*>(p);
-    GtkWindow* d = ShownDialog();
-    EXPECT_NE(d, nullptr);
-    if (d) (*f)(d);
-    delete f;
-    return FALSE;
-  }, heap);
+  widgets_test::WhenShown("Large Data Copy", std::move(act));
 }
 
 TEST(VantrelDlg, EnterRightAwayContinuesAndTheFormIsGoneAfterwards) {
