@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/export_walk.h"
 #include "core/json_reader.h"
 #include "core/value_token.h"
 
@@ -80,10 +81,10 @@ struct Prefix {
   std::vector<Member*> recent;          // members of the last object, by position
 };
 
-class CsvWriter {
+class CsvWriter : ExportWalk {
  public:
   CsvWriter(TTextWriter& writer, const base::OrderedDictionary& key_paths, std::string_view text)
-      : writer_(writer), key_paths_(key_paths), text_(text) {}
+      : ExportWalk(writer, text), key_paths_(key_paths) {}
 
   ExportResult Run(std::string_view prefix);
 
@@ -114,61 +115,32 @@ class CsvWriter {
   void WriteRow();
   void ClearCellsFrom(size_t mark);
 
-  const char* Fail(ExportError error, const char* at, std::string key = {}) {
-    if (result_.ok()) {
-      result_.error = error;
-      result_.offset = at ? static_cast<size_t>(at - text_.data()) : 0;
-      result_.key = std::move(key);
-      if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
-    }
-    return nullptr;
-  }
-
-  TTextWriter& writer_;
   const base::OrderedDictionary& key_paths_;
-  const std::string_view text_;
   std::vector<Cell> cells_;      // one per column
   std::vector<uint32_t> filled_;  // columns filled since the start of the current item or document
   uint64_t rows_ = 0;
-  ExportResult result_;
 };
 
 ExportResult CsvWriter::Run(std::string_view prefix_text) {
   WriteHeader();
   Prefix root;
   root.path = prefix_text;
-  const char* end = text_.data() + text_.size();
-  Step step = NextDocument(text_.data());
-  while (step.kind == StepKind::kValue && step.p < end) {
-    const char* next;
-    if (*step.p == '{' || *step.p == '[') {
-      uint64_t rows_before = rows_;
-      next = *step.p == '{' ? Object(step.p, &root, 0) : Array(step.p, &root, 0);
-      if (!next) break;
-      if (rows_ == rows_before) WriteRow();
-      ClearCellsFrom(0);
-    } else {
+  WalkDocuments([&](const char* p) -> const char* {
+    if (*p != '{' && *p != '[') {
       // A scalar document has no key path (the statistics only walk objects and arrays), so it
       // has no cell; it is still read, and text that is no value fails the export.
-      ValueToken token = ScanValueToken(step.p);
-      if (token.kind == ValueKind::kInvalid) {
-        Fail(ExportError::kMalformed, step.p);
-        break;
-      }
-      next = token.end;
+      ValueToken token = ScanValueToken(p);
+      return token.kind == ValueKind::kInvalid ? Fail(ExportError::kMalformed, p) : token.end;
     }
-    if (writer_.Failed()) {
-      Fail(ExportError::kWriteFailed, next);
-      break;
-    }
-    step = NextDocument(next);
-  }
-  if (step.kind == StepKind::kError && (!step.p || step.p < end)) {
-    Fail(ExportError::kMalformed, step.p);
-  }
-  if (result_.ok() && rows_ == 0) WriteRow();
-  if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
-  return result_;
+    uint64_t rows_before = rows_;
+    const char* next = *p == '{' ? Object(p, &root, 0) : Array(p, &root, 0);
+    if (!next) return nullptr;
+    if (rows_ == rows_before) WriteRow();
+    ClearCellsFrom(0);
+    return next;
+  });
+  if (ok() && rows_ == 0) WriteRow();
+  return Finish();
 }
 
 void CsvWriter::WriteHeader() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/export_walk.h"
 #include "core/json_reader.h"
 #include "core/value_token.h"
 
@@ -32,10 +33,10 @@ const char* FindStringSpecial(const char* p, const char* end) {
 
 bool IsHexDigit(char c) { return kJsonHexValue[static_cast<uint8_t>(c)] >= 0; }
 
-class Reformatter {
+class Reformatter : ExportWalk {
  public:
   Reformatter(TTextWriter& writer, std::string_view text, bool formatted)
-      : writer_(writer), text_(text), formatted_(formatted) {}
+      : ExportWalk(writer, text), formatted_(formatted) {}
 
   ExportResult Run();
 
@@ -53,48 +54,20 @@ class Reformatter {
   void LineBreak() {
     if (formatted_) writer_.AddLineBreakAndIndent();
   }
-  const char* Fail(ExportError error, const char* at) {
-    if (result_.ok()) {
-      result_.error = error;
-      result_.offset = at ? static_cast<size_t>(at - text_.data()) : 0;
-      if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
-    }
-    return nullptr;
-  }
 
-  TTextWriter& writer_;
-  const std::string_view text_;
   const bool formatted_;
   std::string scratch_;  // decoding of escaped member names
-  ExportResult result_;
 };
 
 ExportResult Reformatter::Run() {
   const int32_t saved_level = writer_.IndentLevel;
-  const char* end = text_.data() + text_.size();
-  bool first = true, previous_was_scalar = false;
-  Step step = NextDocument(text_.data());
-  while (step.kind == StepKind::kValue && step.p < end) {
-    bool scalar = *step.p != '[' && *step.p != '{';
-    // A scalar document is set apart from its neighbours, so that it cannot run into them.
-    if (!first && (scalar || previous_was_scalar)) writer_.Add("\r\n", 2);
-    first = false;
-    const char* next = Value(step.p, 0);
+  WalkDocuments([&](const char* p) {
+    SeparateDocument(p);
+    const char* next = Value(p, 0);
     writer_.IndentLevel = saved_level;
-    if (!next) break;
-    if (writer_.Failed()) {
-      Fail(ExportError::kWriteFailed, next);
-      break;
-    }
-    previous_was_scalar = scalar;
-    step = NextDocument(next);
-  }
-  if (step.kind == StepKind::kError && (!step.p || step.p < end)) {
-    Fail(ExportError::kMalformed, step.p);
-  }
-  if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
-  writer_.IndentLevel = saved_level;
-  return result_;
+    return next;
+  });
+  return Finish();
 }
 
 inline const char* Reformatter::Value(const char* p, int depth) {

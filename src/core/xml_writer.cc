@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/export_walk.h"
 #include "core/json_reader.h"
 #include "core/value_token.h"
 
@@ -54,10 +55,10 @@ const char* FindXmlReadyStringEnd(const char* open) {
   return *stop == '"' ? stop : nullptr;
 }
 
-class XmlWriter {
+class XmlWriter : ExportWalk {
  public:
   XmlWriter(TTextWriter& writer, std::string_view text, bool formatted)
-      : writer_(writer), text_(text), formatted_(formatted) {}
+      : ExportWalk(writer, text), formatted_(formatted) {}
 
   ExportResult Run();
 
@@ -128,47 +129,19 @@ class XmlWriter {
     if (opened && writer_.XmlLevel > 0) --writer_.XmlLevel;
   }
 
-  const char* Fail(ExportError error, const char* at) {
-    if (result_.ok()) {
-      result_.error = error;
-      result_.offset = at ? static_cast<size_t>(at - text_.data()) : 0;
-      if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
-    }
-    return nullptr;
-  }
-
-  TTextWriter& writer_;
-  const std::string_view text_;
   std::string scratch_;  // decoding of escaped names and strings
   const bool formatted_;
-  ExportResult result_;
 };
 
 ExportResult XmlWriter::Run() {
-  const char* end = text_.data() + text_.size();
-  bool first = true, previous_was_scalar = false;
-  Step step = NextDocument(text_.data());
-  while (step.kind == StepKind::kValue && step.p < end) {
-    bool scalar = *step.p != '[' && *step.p != '{';
-    // A scalar document is set apart from its neighbours, so that it cannot run into them.
-    if (!first && (scalar || previous_was_scalar)) writer_.Add("\r\n", 2);
-    first = false;
-    const char* next = Value(step.p, Name{}, 0);
+  WalkDocuments([&](const char* p) {
+    SeparateDocument(p);
+    const char* next = Value(p, Name{}, 0);
     writer_.XmlLevel = 0;
     writer_.XmlValueCount = 0;
-    if (!next) break;
-    if (writer_.Failed()) {
-      Fail(ExportError::kWriteFailed, next);
-      break;
-    }
-    previous_was_scalar = scalar;
-    step = NextDocument(next);
-  }
-  if (step.kind == StepKind::kError && (!step.p || step.p < end)) {
-    Fail(ExportError::kMalformed, step.p);
-  }
-  if (result_.ok() && writer_.Failed()) Fail(ExportError::kWriteFailed, nullptr);
-  return result_;
+    return next;
+  });
+  return Finish();
 }
 
 inline const char* XmlWriter::Value(const char* p, Name name, int depth) {
