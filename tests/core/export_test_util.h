@@ -17,7 +17,7 @@
 #include "base/main_loop.h"
 #include "core/export_ui.h"
 #include "core/format_registry.h"
-#include "core/headless_tree_control.h"
+#include "core/format_test_util.h"
 #include "core/json_provider.h"
 #include "core/view.h"
 #include "main_loop_test_util.h"
@@ -65,9 +65,7 @@ class ViewFixture {
  public:
   ViewFixture() {
     base::MarkMainThread();
-    FormatClassRegistry::Entry(TVFormat::vfJSON) = {
-        [] { return std::make_unique<TVJSONProvider>(); },
-        [](void*) { return std::make_unique<HeadlessTreeControl>(); }};
+    testing::RegisterHeadlessJson();
     folder_ = std::filesystem::temp_directory_path() /
               ("export_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial_));
     std::filesystem::remove_all(folder_);

@@ -13,7 +13,7 @@
 
 #include "base/clock.h"
 #include "core/format_registry.h"
-#include "core/headless_tree_control.h"
+#include "core/format_test_util.h"
 #include "core/tree_control.h"
 #include "core/view.h"
 
@@ -37,9 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Child& c) {
 class ProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FormatClassRegistry::Entry(TVFormat::vfJSON) = {
-        [] { return std::make_unique<TVJSONProvider>(); },
-        [](void*) { return std::make_unique<HeadlessTreeControl>(); }};
+    testing::RegisterHeadlessJson();
     folder_ = fs::temp_directory_path() / ("provider_test_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);

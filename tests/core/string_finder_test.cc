@@ -15,7 +15,7 @@
 
 #include "base/clock.h"
 #include "base/main_loop.h"
-#include "core/finder_test_util.h"
+#include "core/format_test_util.h"
 #include "core/json_finder.h"
 #include "main_loop_test_util.h"
 

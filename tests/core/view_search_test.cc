@@ -12,11 +12,9 @@
 
 #include "base/clock.h"
 #include "base/main_loop.h"
-#include "core/finder_test_util.h"
 #include "core/format_registry.h"
-#include "core/headless_tree_control.h"
+#include "core/format_test_util.h"
 #include "core/json_finder.h"
-#include "core/json_provider.h"
 #include "core/node_store.h"
 #include "core/result_mapping.h"
 #include "core/tick_log.h"
@@ -77,9 +75,7 @@ class ViewSearchTest : public ::testing::Test {
     FormatClassRegistry::Clear(TVFormat::vfJSON);
   }
   void Register(TVStringFinderClass finder) {
-    FormatClassRegistry::Entry(TVFormat::vfJSON) = {
-        [] { return std::make_unique<TVJSONProvider>(); },
-        [](void*) { return std::make_unique<HeadlessTreeControl>(); }, finder};
+    testing::RegisterHeadlessJson(finder);
   }
   void Load(const std::string& text) {
     fs::path path = folder_ / "doc.json";
@@ -289,9 +285,7 @@ TEST(ResultMapping, NodeAtOffsetMatchesANaiveWalk) {
     SCOPED_TRACE(doc);
     int host = 0;
     TVView view(&host);
-    FormatClassRegistry::Entry(TVFormat::vfJSON) = {
-        [] { return std::make_unique<TVJSONProvider>(); },
-        [](void*) { return std::make_unique<HeadlessTreeControl>(); }, nullptr};
+    testing::RegisterHeadlessJson();
     fs::path path = fs::temp_directory_path() / ("mapping_" + std::to_string(::getpid()) + ".json");
     std::ofstream(path, std::ios::binary) << doc;
     ASSERT_TRUE(view.LoadFromFile(path.string()));
@@ -337,9 +331,7 @@ TEST(ResultMapping, NodeAtOffsetMatchesANaiveWalk) {
 TEST(ResultMapping, HitsBeforeAndAfterInsideOneNode) {
   int host = 0;
   TVView view(&host);
-  FormatClassRegistry::Entry(TVFormat::vfJSON) = {
-      [] { return std::make_unique<TVJSONProvider>(); },
-      [](void*) { return std::make_unique<HeadlessTreeControl>(); }, nullptr};
+  testing::RegisterHeadlessJson();
   // The scalar value "ab...bc" spans offsets 8 to 20.
   fs::path path = fs::temp_directory_path() / ("hits_" + std::to_string(::getpid()) + ".json");
   std::ofstream(path, std::ios::binary) << R"({"key":"abcdefghijk","z":"0123456789"})";

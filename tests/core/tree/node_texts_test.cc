@@ -8,8 +8,7 @@
 #include <string>
 
 #include "core/format_registry.h"
-#include "core/headless_tree_control.h"
-#include "core/json_provider.h"
+#include "core/format_test_util.h"
 #include "core/tree/json_document.h"
 
 namespace core {
@@ -20,9 +19,7 @@ using tree_test::At;
 class NodeTextsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FormatClassRegistry::Entry(TVFormat::vfJSON) = {
-        [] { return std::make_unique<TVJSONProvider>(); },
-        [](void*) { return std::make_unique<HeadlessTreeControl>(); }};
+    testing::RegisterHeadlessJson();
   }
   void TearDown() override { FormatClassRegistry::Clear(TVFormat::vfJSON); }
 

@@ -1,6 +1,6 @@
-// Search threads with a test's own behaviour, started through the same factory signature the
-// view's registry holds, so they run exactly where a real finder would. Header-only, shared by
-// the suites of the search thread and of the view.
+// What tests of the headless core register for a format: the JSON provider over the headless tree
+// control, and search threads with a test's own behaviour, started through the same factory
+// signature the registry holds, so they run exactly where a real finder would. Header-only.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,20 @@
 #include <string>
 #include <utility>
 
+#include "core/format_registry.h"
+#include "core/headless_tree_control.h"
+#include "core/json_provider.h"
 #include "core/string_finder.h"
 
 namespace core::testing {
+
+// Registers the JSON provider, the headless tree control and `finder` (none by default) under
+// vfJSON; the test clears the entry when done.
+inline void RegisterHeadlessJson(TVStringFinderClass finder = nullptr) {
+  FormatClassRegistry::Entry(TVFormat::vfJSON) = {
+      [] { return std::make_unique<TVJSONProvider>(); },
+      [](void*) { return std::make_unique<HeadlessTreeControl>(); }, finder};
+}
 
 // Base of a test finder `Derived`: overrides DoFind() where the test needs another search, and
 // lowers the cap to `kCap` hits. Derived takes the constructors over with
