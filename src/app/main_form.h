@@ -296,6 +296,11 @@ class TMainForm : public widgets::Form {
   bool loading_ = false;
 
   // --- Documents, find bar, status bar and commands: their state (main thread) ---------------------
+  // Runs `load` (which starts the watching it needs) between BeginLoad and EndLoad, then shows
+  // the tree, after running `loaded`, when it succeeded, else the welcome page. Returns whether
+  // it succeeded; nullopt when the window was closed meanwhile (nothing more may happen in it).
+  std::optional<bool> RunLoad(const std::function<bool()>& load,
+                              const std::function<void()>& loaded = {});
   // Wires the view, the monitor, the find bar, the bars and the drop target to the handlers above
   // (FormCreate).
   void ConnectDocumentHandlers();

@@ -4,7 +4,7 @@
 // Contents, by caller:
 //   menu and welcome page  FileOpenMiClick, Main2LabelClick, FileOpenDirectoryMiClick,
 //                          LoadFromClipboardMIClick, OpenRecentItemsOnClick, FormDropFiles
-//   every open path        OpenFiles, OpenFile, LoadFromClipboard, BeginLoad, EndLoad,
+//   every open path        OpenFiles, OpenFile, LoadFromClipboard, RunLoad, BeginLoad, EndLoad,
 //                          WatchDocument
 //   reloading              ReloadDocument, RefreshDocument, AutoReload, AutoReloadAs
 //   changes on disk        DirectoryMonitorOnDirectoryChange, HandleDocumentChange,
@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,20 +195,13 @@ bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
   }
   DocumentSource = 0;
   Guard guard(*this);
-  bool ok = false;
-  {
-    LoadBracket bracket(*this);
+  const std::optional<bool> ok = RunLoad([&] {
     WatchDocument(paths, false);
-    ok = View->LoadFromFiles(paths);
-    if (View->Stopped()) return false;
-    if (ok) {
-      AttachViewer();
-    } else {
-      ShowWelcome();
-    }
-  }
+    return View->LoadFromFiles(paths);
+  });
+  if (!ok) return false;
   FollowUpChangesDuringLoad();
-  return ok;
+  return *ok;
 }
 
 bool TMainForm::OpenFile(const std::string& FileName) {
@@ -226,24 +220,20 @@ bool TMainForm::OpenFile(const std::string& FileName) {
     widgets::MessageDlg(Window(), request);
     return false;
   }
-  bool ok = false;
-  {
-    LoadBracket bracket(*this);
-    WatchDocument({path}, true);
-    ok = View->LoadFromFile(path);
-    if (View->Stopped()) return false;
-    if (ok) {
-      // The open-URL flow records its address instead (DocumentSource 2) once it exists.
-      if (DocumentSource != 2) Settings().Recent.Add(path);
-      Settings().Save();
-      UpdateRecentMenus();
-      AttachViewer();
-    } else {
-      ShowWelcome();
-    }
-  }
+  const std::optional<bool> ok = RunLoad(
+      [&] {
+        WatchDocument({path}, true);
+        return View->LoadFromFile(path);
+      },
+      [&] {
+        // The open-URL flow records its address instead (DocumentSource 2) once it exists.
+        if (DocumentSource != 2) Settings().Recent.Add(path);
+        Settings().Save();
+        UpdateRecentMenus();
+      });
+  if (!ok) return false;
   FollowUpChangesDuringLoad();
-  return ok;
+  return *ok;
 }
 
 bool TMainForm::LoadFromClipboard() {
@@ -269,25 +259,32 @@ bool TMainForm::LoadFromClipboard() {
       break;
   }
   DocumentSource = 0;
-  bool ok = false;
-  {
-    LoadBracket bracket(*this);
+  const std::optional<bool> ok = RunLoad([&] {
     // The view reads the clipboard itself: it gets the text already read and classified, not
     // whatever the clipboard holds by now.
     ClipboardTextScope same_text(*View, text);
-    ok = View->LoadFromClipboard();
-    if (View->Stopped()) return false;
-    if (ok) {
-      AttachViewer();
-    } else {
-      ShowWelcome();
-    }
-  }
-  SetRefreshKind(2);
+    return View->LoadFromClipboard();
+  });
   if (!ok) return false;
+  SetRefreshKind(2);
+  if (!*ok) return false;
   if (core::TVProvider* provider = Provider()) SetCaption(provider->FileName());
   if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
   return true;
+}
+
+std::optional<bool> TMainForm::RunLoad(const std::function<bool()>& load,
+                                       const std::function<void()>& loaded) {
+  LoadBracket bracket(*this);
+  const bool ok = load();
+  if (View->Stopped()) return std::nullopt;
+  if (ok) {
+    if (loaded) loaded();
+    AttachViewer();
+  } else {
+    ShowWelcome();
+  }
+  return ok;
 }
 
 void TMainForm::BeginLoad() {
@@ -354,22 +351,15 @@ bool TMainForm::ReloadDocument() {
   if (loading_ || !Provider()) return false;
   Guard guard(*this);
   const std::vector<std::string> names = Provider()->FileNames();
-  bool ok = false;
-  {
-    LoadBracket bracket(*this);
+  // A failed load inside the reload has been reported and the document closed: the folders stay
+  // watched, so a later change loads it again.
+  const std::optional<bool> ok = RunLoad([&] {
     if (!names.empty()) WatchDocument(names, false);
-    ok = View->Reload();
-    if (View->Stopped()) return false;
-    // A failed load inside the reload has been reported and the document closed: the empty tree
-    // stays, and the folders stay watched, so a later change loads it again.
-    if (ok) {
-      AttachViewer();
-    } else {
-      ShowWelcome();
-    }
-  }
+    return View->Reload();
+  });
+  if (!ok) return false;
   FollowUpChangesDuringLoad();
-  return ok;
+  return *ok;
 }
 
 void TMainForm::RefreshDocument() {
