@@ -70,74 +70,60 @@ void TVantrelViewerViewSettings::VisitMembers(TSettingsVisitor& visitor) {
   visitor.Bool("NodePathStatusBar", NodePathStatusBar);
 }
 
+namespace {
+
+// Each colour of the Style section once: its key, its member and its default, in written order.
+struct StyleColor {
+  std::string_view key;
+  TColor TVantrelViewerStyleSettings::*member;
+  TColor fallback;
+};
+
+using S = TVantrelViewerStyleSettings;
+
+constexpr StyleColor kStyleColors[] = {
+    {"ContentEven", &S::ContentEven, 0xFAFAFA},
+    {"ContentOdd", &S::ContentOdd, 0xFFFFFF},
+    {"TreeLines", &S::TreeLines, 0xD6D6D6},
+    {"InformationPanel", &S::InformationPanel, 0xEBEBEB},
+    {"SearchResultsFocused", &S::SearchResultsFocused, 0x00CCFF},
+    {"SearchResults", &S::SearchResults, 0x9EECFF},
+    {"String_", &S::String_, 0x6C3D07},
+    {"Object_", &S::Object_, 0x9C7700},
+    {"Boolean_", &S::Boolean_, 0xA33485},
+    {"Number_", &S::Number_, 0x006501},
+    {"TextLow", &S::TextLow, 0xACACAC},
+    {"TextMedium", &S::TextMedium, 0x7C7C7C},
+    {"TextHigh", &S::TextHigh, 0x2E2B29},
+    {"FousedLine", &S::FousedLine, 0xFEE7C7},
+    {"Crem", &S::Crem, 0xAD5100},
+    {"ContentEvenDark", &S::ContentEvenDark, 0x26211E},
+    {"ContentOddDark", &S::ContentOddDark, 0x1F1A17},
+    {"TreeLinesDark", &S::TreeLinesDark, 0x423D3B},
+    {"InformationPanelDark", &S::InformationPanelDark, 0x2E2A29},
+    {"SearchResultsFocusedDark", &S::SearchResultsFocusedDark, 0x005D9F},
+    {"SearchResultsDark", &S::SearchResultsDark, 0x13334A},
+    {"StringDark", &S::StringDark, 0xFEE179},
+    {"ObjectDark", &S::ObjectDark, 0xFDB62B},
+    {"BooleanDark", &S::BooleanDark, 0xC468FF},
+    {"NumberDark", &S::NumberDark, 0x61E269},
+    {"TextLowDark", &S::TextLowDark, 0x737477},
+    {"TextMediumDark", &S::TextMediumDark, 0xB0AEAD},
+    {"TextHighDark", &S::TextHighDark, 0xFFFFFF},
+    {"FousedLineDark", &S::FousedLineDark, 0x884312},
+    {"CremDark", &S::CremDark, 0xFDD42E},
+    {"BrandPrimary", &S::BrandPrimary, 0xBD532D},
+    {"BrandSecondary", &S::BrandSecondary, 0x00BBFF},
+};
+
+}  // namespace
+
 void TVantrelViewerStyleSettings::SetDefaults() {
-  ContentEven = 0xFAFAFA;
-  ContentOdd = 0xFFFFFF;
-  TreeLines = 0xD6D6D6;
-  InformationPanel = 0xEBEBEB;
-  SearchResultsFocused = 0x00CCFF;
-  SearchResults = 0x9EECFF;
-  String_ = 0x6C3D07;
-  Object_ = 0x9C7700;
-  Boolean_ = 0xA33485;
-  Number_ = 0x006501;
-  TextLow = 0xACACAC;
-  TextMedium = 0x7C7C7C;
-  TextHigh = 0x2E2B29;
-  FousedLine = 0xFEE7C7;
-  Crem = 0xAD5100;
-  ContentEvenDark = 0x26211E;
-  ContentOddDark = 0x1F1A17;
-  TreeLinesDark = 0x423D3B;
-  InformationPanelDark = 0x2E2A29;
-  SearchResultsFocusedDark = 0x005D9F;
-  SearchResultsDark = 0x13334A;
-  StringDark = 0xFEE179;
-  ObjectDark = 0xFDB62B;
-  BooleanDark = 0xC468FF;
-  NumberDark = 0x61E269;
-  TextLowDark = 0x737477;
-  TextMediumDark = 0xB0AEAD;
-  TextHighDark = 0xFFFFFF;
-  FousedLineDark = 0x884312;
-  CremDark = 0xFDD42E;
-  BrandPrimary = 0xBD532D;
-  BrandSecondary = 0x00BBFF;
+  for (const StyleColor& c : kStyleColors) this->*c.member = c.fallback;
 }
 
 void TVantrelViewerStyleSettings::VisitMembers(TSettingsVisitor& visitor) {
-  visitor.Int("ContentEven", ContentEven);
-  visitor.Int("ContentOdd", ContentOdd);
-  visitor.Int("TreeLines", TreeLines);
-  visitor.Int("InformationPanel", InformationPanel);
-  visitor.Int("SearchResultsFocused", SearchResultsFocused);
-  visitor.Int("SearchResults", SearchResults);
-  visitor.Int("String_", String_);
-  visitor.Int("Object_", Object_);
-  visitor.Int("Boolean_", Boolean_);
-  visitor.Int("Number_", Number_);
-  visitor.Int("TextLow", TextLow);
-  visitor.Int("TextMedium", TextMedium);
-  visitor.Int("TextHigh", TextHigh);
-  visitor.Int("FousedLine", FousedLine);
-  visitor.Int("Crem", Crem);
-  visitor.Int("ContentEvenDark", ContentEvenDark);
-  visitor.Int("ContentOddDark", ContentOddDark);
-  visitor.Int("TreeLinesDark", TreeLinesDark);
-  visitor.Int("InformationPanelDark", InformationPanelDark);
-  visitor.Int("SearchResultsFocusedDark", SearchResultsFocusedDark);
-  visitor.Int("SearchResultsDark", SearchResultsDark);
-  visitor.Int("StringDark", StringDark);
-  visitor.Int("ObjectDark", ObjectDark);
-  visitor.Int("BooleanDark", BooleanDark);
-  visitor.Int("NumberDark", NumberDark);
-  visitor.Int("TextLowDark", TextLowDark);
-  visitor.Int("TextMediumDark", TextMediumDark);
-  visitor.Int("TextHighDark", TextHighDark);
-  visitor.Int("FousedLineDark", FousedLineDark);
-  visitor.Int("CremDark", CremDark);
-  visitor.Int("BrandPrimary", BrandPrimary);
-  visitor.Int("BrandSecondary", BrandSecondary);
+  for (const StyleColor& c : kStyleColors) visitor.Int(c.key, this->*c.member);
 }
 
 void TVantrelViewerAutoRefreshSettings::SetDefaults() {
