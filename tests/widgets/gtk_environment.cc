@@ -122,6 +122,21 @@ std::string ShownTooltip() {
   return text;
 }
 
+bool HoverUntilTooltip(GtkWidget* widget, int x, int y, const std::string& expected) {
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(widget->window, &ox, &oy);
+  int jitter = 0;
+  return PumpUntil(
+      [&] {
+        gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(),
+                                 ox + x + jitter, oy + y);
+        jitter ^= 1;
+        PumpUntil([&] { return ShownTooltip() == expected; }, 150);
+        return ShownTooltip() == expected;
+      },
+      15000);  // tooltips wait on GTK's timers, slow under sanitizers and load
+}
+
 GtkWindow* ShownWindow(const char* title) {
   GtkWindow* found = nullptr;
   GList* tops = gtk_window_list_toplevels();

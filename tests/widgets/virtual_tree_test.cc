@@ -188,25 +188,11 @@ TEST_F(VirtualTreeTest, TooltipFollowsTheRowUnderThePointer) {
   g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
                20, nullptr);
   Open({});
-  gint ox = 0, oy = 0;
-  gdk_window_get_origin(area()->window, &ox, &oy);
-  // Real pointer motion, so GTK's own tooltip machinery asks the tree; the pointer keeps moving a
-  // pixel to and fro inside the row as a hand would.
-  auto hover = [&](int x, int y, const std::string& expected) {
-    int jitter = 0;
-    return PumpUntil([&] {
-      gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), ox + x + jitter,
-                               oy + y);
-      jitter ^= 1;
-      Pump(10);
-      return ShownTooltip() == expected;
-    }, /*timeout_ms=*/15000);  // tooltips wait on GTK's timers, slow under sanitizers and load
-  };
-  EXPECT_TRUE(hover(CellX(0), RowY(2), "Tip of Node 2")) << ShownTooltip();
+  EXPECT_TRUE(HoverUntilTooltip(area(), CellX(0), RowY(2), "Tip of Node 2")) << ShownTooltip();
   MaybeScreenshot("tree_tooltip");
-  EXPECT_TRUE(hover(CellX(0), RowY(5), "Tip of Node 5")) << ShownTooltip();
+  EXPECT_TRUE(HoverUntilTooltip(area(), CellX(0), RowY(5), "Tip of Node 5")) << ShownTooltip();
   // Outside the tree the tip goes away.
-  EXPECT_TRUE(hover(700, 700, "")) << ShownTooltip();
+  EXPECT_TRUE(HoverUntilTooltip(area(), 700, 700, "")) << ShownTooltip();
 }
 
 TEST_F(VirtualTreeTest, HooksVetoAndPopupIsAskedForTheNodeUnderThePointer) {

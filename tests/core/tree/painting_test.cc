@@ -20,6 +20,8 @@ namespace {
 using core::Node;
 using core::TVViewMode;
 using widgets::Rect;
+using widgets_test::HoverUntilTooltip;
+using widgets_test::ShownTooltip;
 namespace c = colors;
 
 // Where a cell's text lies in a row: from the cell's left edge to the row's end.
@@ -280,29 +282,15 @@ TEST(PaintingTest, TooltipShowsTheRawValueUpTo64KiB) {
   EXPECT_EQ(std::count(tall.begin(), tall.end(), '\n'), 999);
   EXPECT_EQ(tall.substr(tall.size() - 6), "\n1,...");
 
-  gint ox = 0, oy = 0;
-  gdk_window_get_origin(t.area()->window, &ox, &oy);
-  // Real pointer motion, so GTK's own tooltip machinery asks the tree; the pointer moves a pixel
-  // now and then, less often than the tooltip delay, as a resting hand does.
-  auto hover = [&](int x, int y, const std::string& expected) {
-    int jitter = 0;
-    return widgets_test::PumpUntil(
-        [&] {
-          gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(),
-                                   ox + x + jitter, oy + y);
-          jitter ^= 1;
-          widgets_test::PumpUntil([&] { return widgets_test::ShownTooltip() == expected; }, 150);
-          return widgets_test::ShownTooltip() == expected;
-        },
-        10000);
-  };
   // Plain text: the markup-like bytes show as they are.
-  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(0), "\"a\\u0041 <b>x</b>\"")) << widgets_test::ShownTooltip();
+  EXPECT_TRUE(HoverUntilTooltip(t.area(), t.CellX(0) + 5, t.RowY(0), "\"a\\u0041 <b>x</b>\""))
+      << ShownTooltip();
   Screenshot("tooltip");
   // A long line is shown broken into lines of 120 characters.
   std::string broken;
   for (size_t i = 0; i < tip.size(); i += 120) broken += (i ? "\n" : "") + tip.substr(i, 120);
-  EXPECT_TRUE(hover(t.CellX(0) + 5, t.RowY(2), broken)) << widgets_test::ShownTooltip().size();
+  EXPECT_TRUE(HoverUntilTooltip(t.area(), t.CellX(0) + 5, t.RowY(2), broken))
+      << ShownTooltip().size();
   Screenshot("tooltip-long");
 }
 
