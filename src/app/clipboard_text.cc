@@ -3,19 +3,10 @@
 
 #include <sys/stat.h>
 
+#include "app/ascii_case.h"
 
 namespace app {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // True when `text` has more than `limit` lines; stops counting as soon as it knows.
 bool HasMoreLinesThan(std::string_view text, size_t limit) {
@@ -62,7 +53,7 @@ std::vector<std::string> NonEmptyLines(std::string_view text) {
 TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& exists) {
   TClipboardText result;
   if (text.empty()) return result;
-  if ((StartsWithNoCase(text, "file://") || StartsWithNoCase(text, "/")) &&
+  if ((StartsWithIgnoringAsciiCase(text, "file://") || StartsWithIgnoringAsciiCase(text, "/")) &&
       !HasMoreLinesThan(text, kMaxClipboardPathLines)) {
     std::vector<std::string> names = NonEmptyLines(RemoveAll(text, "file://"));
     bool all_exist = !names.empty();
@@ -94,9 +85,9 @@ TClipboardText ClassifyClipboardText(std::string_view text) {
 
 bool IsHttpUrl(std::string_view text) {
   size_t rest;
-  if (StartsWithNoCase(text, "http://")) {
+  if (StartsWithIgnoringAsciiCase(text, "http://")) {
     rest = 7;
-  } else if (StartsWithNoCase(text, "https://")) {
+  } else if (StartsWithIgnoringAsciiCase(text, "https://")) {
     rest = 8;
   } else {
     return false;

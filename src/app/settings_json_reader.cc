@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "app/ascii_case.h"
 #include "app/settings_json.h"
 
 namespace app {
@@ -16,17 +17,6 @@ namespace {
 
 // Deeper unknown values than this make the text unreadable.
 constexpr int kMaxDepth = 512;
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

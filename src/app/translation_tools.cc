@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "app/ascii_case.h"
 #include "app/embedded_resource.h"
 #include "app/po_file.h"
 
@@ -111,20 +112,6 @@ constexpr std::array<std::string_view, kUITextCount> kNames = {
     "AboutFormReportAnIssueURLStr",
     "AboutFormPrivacyPolicyURLStr",
 };
-
-std::string ToLowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
 
 }  // namespace
 
