@@ -1,27 +1,12 @@
 #include "core/text_writer.h"
 
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 
-// The escaping scans load whole aligned 16-byte blocks around the text; such a load never
-// leaves the page of the byte it is for, but it may touch bytes outside the text. Under
-// AddressSanitizer those loads go through uninstrumented functions.
-#if defined(__SANITIZE_ADDRESS__)
-#define TEXT_WRITER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TEXT_WRITER_ASAN 1
-#endif
-#endif
-#ifdef TEXT_WRITER_ASAN
-#define TEXT_WRITER_BLOCK_FN __attribute__((noinline, no_sanitize_address)) static
-#else
-#define TEXT_WRITER_BLOCK_FN __attribute__((always_inline)) static inline
-#endif
+#include "core/block_scan.h"
 
 namespace core {
 
@@ -69,48 +54,13 @@ size_t ClampedLevel(int32_t level) {
              : static_cast<size_t>(level);
 }
 
-// Bit i set when byte i of the aligned 16-byte block at `block` needs escaping in JSON (a
-// control byte, `"` or `\`) or in XML (a control byte, " & ' < >).
-TEXT_WRITER_BLOCK_FN unsigned JsonEscapeMask(const char* block) {
-  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-  __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-TEXT_WRITER_BLOCK_FN unsigned XmlEscapeMask(const char* block) {
-  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-  __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-
-// The first byte in [p, end) whose bit `mask_of` sets, or `end`. Loads whole aligned blocks, so
-// short runs cost one load, and no load leaves the page of a byte in the range.
-template <unsigned (*mask_of)(const char*)>
-inline const char* FindMarked(const char* p, const char* end) {
-  if (p >= end) return end;
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
-  const char* block = p - offset;
-  unsigned mask = mask_of(block) >> offset << offset;
-  for (;;) {
-    if (end - block < 16) mask &= (1u << (end - block)) - 1;
-    if (mask) return block + __builtin_ctz(mask);
-    block += 16;
-    if (block >= end) return end;
-    mask = mask_of(block);
-  }
-}
-
+// The first byte in [p, end) that needs escaping in JSON (a control byte, `"` or `\`) or in XML
+// (a control byte, " & ' < >), or `end`.
 const char* FindJsonEscapeByte(const char* p, const char* end) {
-  return FindMarked<JsonEscapeMask>(p, end);
+  return block_scan::FindMarked<block_scan::ControlOrMask<'"', '\\'>>(p, end);
 }
 const char* FindXmlEscapeByte(const char* p, const char* end) {
-  return FindMarked<XmlEscapeMask>(p, end);
+  return block_scan::FindMarked<block_scan::ControlOrMask<'"', '&', '\'', '<', '>'>>(p, end);
 }
 
 }  // namespace

@@ -13,30 +13,13 @@
 // XML and CSV writers and by the statistics walk.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/block_scan.h"
 #include "core/json_reader.h"
-
-// The string scans load whole aligned 16-byte blocks, which may reach before the string and past
-// its terminating NUL but never leave the block, so never a page. Under AddressSanitizer the load
-// goes through an uninstrumented function so that everything else stays checked.
-#if defined(__SANITIZE_ADDRESS__)
-#define VALUE_TOKEN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VALUE_TOKEN_ASAN 1
-#endif
-#endif
-#ifdef VALUE_TOKEN_ASAN
-#define VALUE_TOKEN_BLOCK_FN __attribute__((noinline, no_sanitize_address)) static
-#else
-#define VALUE_TOKEN_BLOCK_FN __attribute__((always_inline)) static inline
-#endif
 
 namespace core {
 
@@ -65,28 +48,9 @@ ValueToken ScanValueToken(const char* p);
 
 namespace value_token_internal {
 
-// Bit i set when byte i of the aligned block at `block` is a double quote, a backslash or below
-// 0x20 (the NUL included).
-VALUE_TOKEN_BLOCK_FN unsigned StringStopMask(const char* block) {
-  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-  const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)),
-                                         _mm_setzero_si128());
-  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
-  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
-}
-
-// The first double quote, backslash or control byte at or after `p`.
+// The first double quote, backslash or control byte (the NUL included) at or after `p`.
 inline const char* FindStringStopByte(const char* p) {
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
-  const char* block = p - offset;
-  unsigned mask = StringStopMask(block) >> offset << offset;
-  while (mask == 0) {
-    block += 16;
-    mask = StringStopMask(block);
-  }
-  return block + __builtin_ctz(mask);
+  return block_scan::FindMarked<block_scan::ControlOrMask<'"', '\\'>>(p);
 }
 
 // The escapes JSON knows besides \u: the byte after the backslash.

@@ -1,12 +1,11 @@
 #include "core/xml_writer.h"
 
-#include <emmintrin.h>
-
 #include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/block_scan.h"
 #include "core/export_walk.h"
 #include "core/json_reader.h"
 #include "core/value_token.h"
@@ -26,32 +25,11 @@ std::string_view WithoutTypeMark(const char* text, size_t length) {
   return {text, length};
 }
 
-// Bit i set when byte i of the aligned block at `block` ends a string or needs work in XML text:
-// `"`, a backslash, a control byte (the NUL included), & ' < >.
-VALUE_TOKEN_BLOCK_FN unsigned XmlStringStopMask(const char* block) {
-  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-  __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-
 // The closing quote of the string at `open` when its bytes are already its XML text (no escape,
 // no control byte, nothing XML escapes), else nullptr. One pass where the general path takes two.
 const char* FindXmlReadyStringEnd(const char* open) {
-  const char* p = open + 1;
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
-  const char* block = p - offset;
-  unsigned mask = XmlStringStopMask(block) >> offset << offset;
-  while (mask == 0) {
-    block += 16;
-    mask = XmlStringStopMask(block);
-  }
-  const char* stop = block + __builtin_ctz(mask);
+  const char* stop =
+      block_scan::FindMarked<block_scan::ControlOrMask<'"', '\\', '&', '\'', '<', '>'>>(open + 1);
   return *stop == '"' ? stop : nullptr;
 }
 
