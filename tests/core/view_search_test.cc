@@ -274,6 +274,16 @@ TEST_F(ViewSearchTest, TimerTicksAdvanceOnlyTheDisplayedCount) {
   EXPECT_EQ(count_after_tick, 500);
 }
 
+// Loads `text` into `view` the way a user opens a file; the file is gone again afterwards.
+bool LoadThroughFile(TVView& view, const std::string& text) {
+  const fs::path path =
+      fs::temp_directory_path() / ("mapping_" + std::to_string(::getpid()) + ".json");
+  std::ofstream(path, std::ios::binary) << text;
+  const bool loaded = view.LoadFromFile(path.string());
+  fs::remove(path);
+  return loaded;
+}
+
 // The mapping from offsets to nodes agrees with a plain walk over every node's span.
 TEST(ResultMapping, NodeAtOffsetMatchesANaiveWalk) {
   const char* docs[] = {
@@ -286,10 +296,7 @@ TEST(ResultMapping, NodeAtOffsetMatchesANaiveWalk) {
     int host = 0;
     TVView view(&host);
     testing::RegisterHeadlessJson();
-    fs::path path = fs::temp_directory_path() / ("mapping_" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path, std::ios::binary) << doc;
-    ASSERT_TRUE(view.LoadFromFile(path.string()));
-    fs::remove(path);
+    ASSERT_TRUE(LoadThroughFile(view, doc));
     ITreeControl* control = view.Viewer();
     NodeStore& store = control->Store();
     auto expand = [control](Node* n) { return control->ExpandNode(n); };
@@ -333,10 +340,7 @@ TEST(ResultMapping, HitsBeforeAndAfterInsideOneNode) {
   TVView view(&host);
   testing::RegisterHeadlessJson();
   // The scalar value "ab...bc" spans offsets 8 to 20.
-  fs::path path = fs::temp_directory_path() / ("hits_" + std::to_string(::getpid()) + ".json");
-  std::ofstream(path, std::ios::binary) << R"({"key":"abcdefghijk","z":"0123456789"})";
-  ASSERT_TRUE(view.LoadFromFile(path.string()));
-  fs::remove(path);
+  ASSERT_TRUE(LoadThroughFile(view, R"({"key":"abcdefghijk","z":"0123456789"})"));
   ITreeControl* control = view.Viewer();
   auto expand = [control](Node* n) { return control->ExpandNode(n); };
   TVStringFinderResults results = {10, 12, 30};
