@@ -43,24 +43,22 @@ void ProcessMessagesOnce() {
 class TreeCommandScope {
  public:
   TreeCommandScope(bool& busy, core::TVViewer* tree, bool managed_cursor)
-      : busy_(busy), old_busy_(busy), tree_(tree), managed_(managed_cursor) {
-    busy_ = true;
+      : busy_(busy), tree_(tree), managed_(managed_cursor) {
     if (managed_ && tree_) tree_->ManagedCursor = true;
     widgets::SetScreenCursor(widgets::TCursor::crHourGlass);
     ProcessMessagesOnce();
   }
+  // The busy flag is put back last, by its member's own destructor.
   ~TreeCommandScope() {
     widgets::SetScreenCursor(widgets::TCursor::crDefault);
     ProcessMessagesOnce();
     if (managed_ && tree_) tree_->ManagedCursor = false;
-    busy_ = old_busy_;
   }
   TreeCommandScope(const TreeCommandScope&) = delete;
   TreeCommandScope& operator=(const TreeCommandScope&) = delete;
 
  private:
-  bool& busy_;
-  bool old_busy_;
+  ScopedFlag busy_;
   core::TVViewer* tree_;
   bool managed_;
 };
