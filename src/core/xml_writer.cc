@@ -237,25 +237,8 @@ const char* XmlWriter::Object(const char* p, int depth) {
         }
       }
     }
-    if (!value_position && *name_at == '"') {
-      bool escaped;
-      const char* close = FindCleanStringEnd(name_at, &escaped);
-      const char* colon = close ? SkipJsonBlanks(close + 1) : nullptr;
-      if (colon && *colon == ':') {
-        std::string_view raw(name_at + 1, static_cast<size_t>(close - name_at - 1));
-        if (escaped) {
-          std::string_view decoded;
-          if (!DecodeQuotedName(raw, scratch_, &decoded)) {
-            return Fail(ExportError::kMalformed, name_at);
-          }
-          decoded_name.assign(decoded);
-          raw = decoded_name;
-        }
-        name = Name{raw.data(), raw.size()};
-        value_position = colon + 1;
-      }
-    }
     if (!value_position) {
+      // Names with escapes or with bytes XML escapes, names in other quotes or none.
       JsonMemberName member = ScanJsonMemberName(name_at);
       if (!member) return Fail(ExportError::kMalformed, name_at);
       std::string_view raw(member.NameStart, static_cast<size_t>(member.NameLength));
