@@ -52,6 +52,10 @@ constexpr int kEmblemGap = 16;
 
 }  // namespace
 
+void ProcessMessagesOnce() {
+  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
+}
+
 // --- Construction ---------------------------------------------------------------------------
 
 TMainForm::TMainForm() : registration_(this) {

@@ -359,4 +359,8 @@ struct TMainMenuEntry {
 // The table, in menu order.
 std::span<const TMainMenuEntry> MainMenuEntries();
 
+// Lets the main loop handle what is pending once (repaints, input), so a window stays live
+// while long work runs on the main thread; does nothing without an application object.
+void ProcessMessagesOnce();
+
 }  // namespace app

@@ -26,17 +26,12 @@
 #include "core/provider.h"
 #include "core/tree/viewer.h"
 #include "core/view.h"
-#include "widgets/application.h"
 #include "widgets/clipboard.h"
 #include "widgets/file_drop.h"
 #include "widgets/screen_cursor.h"
 
 namespace app {
 namespace {
-
-void ProcessMessagesOnce() {
-  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
-}
 
 // Holds the window busy (no load starts) and shows the hourglass for a scope; puts both back
 // afterwards, also when an exception passes.

@@ -39,7 +39,6 @@
 #include "core/json_provider.h"
 #include "core/provider.h"
 #include "core/tick_log.h"
-#include "widgets/application.h"
 #include "widgets/file_drop.h"
 #include "widgets/message_dialog.h"
 #include "widgets/open_dialog.h"
@@ -308,7 +307,7 @@ void TMainForm::BeginLoad() {
   EnableFileMenu(false);
   if (drop_target_) drop_target_->SetAccepting(false);
   // 8.
-  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
+  ProcessMessagesOnce();
 }
 
 void TMainForm::EndLoad() {
@@ -323,7 +322,7 @@ void TMainForm::EndLoad() {
   if (drop_target_) drop_target_->SetAccepting(true);
   load_cursor_.reset();
   loading_ = false;
-  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
+  ProcessMessagesOnce();
 }
 
 void TMainForm::WatchDocument(const std::vector<std::string>& names, bool single_file) {

@@ -21,17 +21,9 @@
 #include "core/node_store.h"
 #include "core/provider.h"
 #include "core/view.h"
-#include "widgets/application.h"
 #include "widgets/virtual_tree.h"
 
 namespace app {
-namespace {
-
-void ProcessMessagesOnce() {
-  if (widgets::Application* app = widgets::Application::Current()) app->ProcessMessages();
-}
-
-}  // namespace
 
 // --- The view's events -------------------------------------------------------------------------
 
