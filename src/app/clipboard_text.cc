@@ -1,9 +1,8 @@
 // Classification of clipboard texts.
 #include "app/clipboard_text.h"
 
-#include <sys/stat.h>
-
 #include "app/ascii_case.h"
+#include "base/file_util.h"
 
 namespace app {
 namespace {
@@ -77,10 +76,7 @@ TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& e
 }
 
 TClipboardText ClassifyClipboardText(std::string_view text) {
-  return ClassifyClipboardText(text, [](const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-  });
+  return ClassifyClipboardText(text, base::PathExists);
 }
 
 bool IsHttpUrl(std::string_view text) {

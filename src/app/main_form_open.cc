@@ -22,7 +22,6 @@
 // it is shown, and then handled once, as one change. Changes reported before a load began are
 // dropped (the load reads the newer text). Every change is handled from the main loop, never
 // inside the monitor's hand-over.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -35,6 +34,7 @@
 #include "app/scoped_flag.h"
 #include "app/status_texts.h"
 #include "app/viewer_process.h"
+#include "base/file_util.h"
 #include "base/main_loop.h"
 #include "core/json_provider.h"
 #include "core/provider.h"
@@ -75,16 +75,6 @@ std::string AbsoluteName(const std::string& name) {
     i = next + 1;
   }
   return out.empty() ? "/" : out;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The folder part of a path, ending in '/'.
@@ -188,7 +178,7 @@ bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
   std::vector<std::string> paths;
   paths.reserve(names.size());
   for (const std::string& name : names) paths.push_back(AbsoluteName(name));
-  if (paths.size() == 1 && !IsFolder(paths.front())) {
+  if (paths.size() == 1 && !base::IsDirectory(paths.front())) {
     DocumentSource = 0;
     return OpenFile(paths.front());
   }
@@ -208,7 +198,7 @@ bool TMainForm::OpenFile(const std::string& FileName) {
   SetRefreshKind(1);
   const std::string path = AbsoluteName(FileName);
   Guard guard(*this);
-  if (!IsRegularFile(path)) {
+  if (!base::IsRegularFile(path)) {
     using namespace vantrelviewertranslationtools;
     widgets::MessageDialogRequest request;
     request.title = TextOr(MainFormOpenFileNotFoundErrorTitleStr, "Error");
@@ -331,7 +321,7 @@ void TMainForm::WatchDocument(const std::vector<std::string>& names, bool single
     DirectoryMonitor->AddFileName(NamePart(names.front()));
   } else {
     for (const std::string& name : names) {
-      if (IsFolder(name)) {
+      if (base::IsDirectory(name)) {
         DirectoryMonitor->AddDirectory(name, true);
       } else {
         DirectoryMonitor->AddDirectory(FolderPart(name), false);
