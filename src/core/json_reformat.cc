@@ -1,10 +1,9 @@
 #include "core/json_reformat.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 #include <string>
 
+#include "core/block_scan.h"
 #include "core/export_walk.h"
 #include "core/json_reader.h"
 #include "core/value_token.h"
@@ -16,19 +15,7 @@ namespace {
 // First byte in [p, end) that a JSON string cannot hold as it is: a control byte or a backslash
 // (which starts an escape to check). `end` if there is none.
 const char* FindStringSpecial(const char* p, const char* end) {
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_max = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Unsigned block <= 0x1F: min(block, 0x1F) == block.
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, control_max), block);
-    __m128i hit = _mm_or_si128(control, _mm_cmpeq_epi8(block, backslash));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-  while (p < end && static_cast<uint8_t>(*p) >= 0x20 && *p != '\\') ++p;
-  return p;
+  return block_scan::FindMarked<block_scan::ControlOrMask<'\\'>>(p, end);
 }
 
 bool IsHexDigit(char c) { return kJsonHexValue[static_cast<uint8_t>(c)] >= 0; }
