@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ordered_dictionary.h"
+#include "core/export_writer_test_util.h"
 #include "core/text_writer.h"
 
 namespace core {
@@ -103,33 +104,24 @@ TEST(ExportCsv, FailuresNameTheirCause) {
 }
 
 TEST(ExportCsv, StopsCleanlyPastTheReadersLimit) {
-  auto nested = [](int depth, bool objects) {
-    std::string s;
-    for (int i = 0; i < depth; ++i) s += objects ? "{\"a\":" : "[";
-    s += "1";
-    for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
-    return s;
-  };
   // The innermost scalar of 501 nested arrays sits under 500 item steps.
   ExportResult result;
-  WriteCsvText(nested(501, false), {std::string(499, '.')}, &result);
+  WriteCsvText(testing::NestedContainers(501, false), {std::string(499, '.')}, &result);
   EXPECT_TRUE(result.ok()) << result.Message();
   std::string key_501 = "a";
   for (int i = 1; i < 501; ++i) key_501 += ".a";
-  WriteCsvText(nested(501, true), {key_501}, &result);
+  WriteCsvText(testing::NestedContainers(501, true), {key_501}, &result);
   EXPECT_TRUE(result.ok()) << result.Message();
   for (bool objects : {false, true}) {
-    WriteCsvText(nested(502, objects), {""}, &result);
+    WriteCsvText(testing::NestedContainers(502, objects), {""}, &result);
     EXPECT_EQ(result.error, ExportError::kTooDeep);
-    WriteCsvText(nested(200000, objects), {""}, &result);
+    WriteCsvText(testing::NestedContainers(200000, objects), {""}, &result);
     EXPECT_EQ(result.error, ExportError::kTooDeep);
   }
 }
 
 TEST(ExportCsv, DiskFullFailsTheExport) {
-  std::string big = "[";
-  for (int i = 0; i < 20000; ++i) big += "{\"key\":\"value\",\"n\":12345},";
-  big += "{}]";
+  const std::string big = testing::ManyRecords();
   base::OrderedDictionary keys;
   keys.Add(".key");
   keys.Add(".n");

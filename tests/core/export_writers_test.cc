@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/export_writer_test_util.h"
 #include "core/json_reformat.h"
 #include "core/text_writer.h"
 #include "core/xml_writer.h"
@@ -163,22 +164,15 @@ TEST(ExportFailure, UnreadableTextIsReportedWithItsOffset) {
 }
 
 TEST(ExportDepth, StopsCleanlyPastTheReadersLimit) {
-  auto nested = [](int depth, bool objects) {
-    std::string s;
-    for (int i = 0; i < depth; ++i) s += objects ? "{\"a\":" : "[";
-    s += "1";
-    for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
-    return s;
-  };
   for (bool objects : {false, true}) {
     for (Form form : {Form::kJson, Form::kJsonFormatted, Form::kXml, Form::kXmlFormatted}) {
       ExportResult result;
-      Write(form, nested(501, objects), &result);
+      Write(form, testing::NestedContainers(501, objects), &result);
       EXPECT_TRUE(result.ok()) << FormName(form) << " " << result.Message();
-      Write(form, nested(502, objects), &result);
+      Write(form, testing::NestedContainers(502, objects), &result);
       EXPECT_EQ(result.error, ExportError::kTooDeep) << FormName(form);
       // Far deeper input costs no deeper recursion.
-      Write(form, nested(200000, objects), &result);
+      Write(form, testing::NestedContainers(200000, objects), &result);
       EXPECT_EQ(result.error, ExportError::kTooDeep) << FormName(form);
     }
   }
@@ -200,9 +194,7 @@ TEST(ExportSpan, OnlyTheValuesThatStartInsideTheView) {
 }
 
 TEST(ExportWriteErrors, DiskFullFailsTheExport) {
-  std::string big = "[";
-  for (int i = 0; i < 20000; ++i) big += "{\"key\":\"value\",\"n\":12345},";
-  big += "{}]";
+  const std::string big = testing::ManyRecords();
   for (int form = 0; form < 4; ++form) {
     SCOPED_TRACE(form);
     int error = 0;

@@ -1,0 +1,26 @@
+// Texts shared by the tests of the export writers (JSON reformat, XML, CSV).
+#pragma once
+
+#include <string>
+
+namespace core::testing {
+
+// The number 1 inside `depth` arrays, or inside `depth` objects each with the one member "a".
+inline std::string NestedContainers(int depth, bool objects) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += objects ? "{\"a\":" : "[";
+  s += "1";
+  for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
+  return s;
+}
+
+// An array of 20,000 records {"key":"value","n":12345} and an empty one: output that fills the
+// writer's buffer many times over.
+inline std::string ManyRecords() {
+  std::string big = "[";
+  for (int i = 0; i < 20000; ++i) big += "{\"key\":\"value\",\"n\":12345},";
+  big += "{}]";
+  return big;
+}
+
+}  // namespace core::testing
