@@ -10,6 +10,7 @@
 
 #include "core/json_reformat.h"
 #include "core/text_writer.h"
+#include "fuzz/fuzz_writer_common.h"
 
 namespace core {
 namespace {
@@ -126,27 +127,6 @@ std::string Reformat(const std::string& text, bool formatted) {
   return writer.TakeText();
 }
 
-// Drops the bytes 0x01-0x20 that stand outside strings.
-std::string WithoutBlanks(const std::string& text) {
-  std::string out;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      out += c;
-      if (c == '\\') {
-        out += text[++i];
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (static_cast<uint8_t>(c) > 0x20) {
-      out += c;
-      in_string = c == '"';
-    }
-  }
-  return out;
-}
-
 TEST(ExportDifferential, ReformattedJsonParsesToTheSameValue) {
   for (uint32_t seed = 1; seed <= 4000; ++seed) {
     Generator generator(seed);
@@ -157,7 +137,7 @@ TEST(ExportDifferential, ReformattedJsonParsesToTheSameValue) {
     std::string formatted = Reformat(text, true);
     ASSERT_EQ(json::parse(minified), value) << minified;
     ASSERT_EQ(json::parse(formatted), value) << formatted;
-    ASSERT_EQ(WithoutBlanks(formatted), minified);
+    ASSERT_EQ(fuzz_writer::JsonWithoutBlanks(formatted), minified);
     // Strict minified JSON is a fixed point, and so is the formatted text of it.
     ASSERT_EQ(Reformat(minified, false), minified);
     ASSERT_EQ(Reformat(formatted, true), formatted);
