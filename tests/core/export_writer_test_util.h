@@ -3,15 +3,14 @@
 
 #include <string>
 
+#include "core/json_reader_test_util.h"
+
 namespace core::testing {
 
 // The number 1 inside `depth` arrays, or inside `depth` objects each with the one member "a".
 inline std::string NestedContainers(int depth, bool objects) {
-  std::string s;
-  for (int i = 0; i < depth; ++i) s += objects ? "{\"a\":" : "[";
-  s += "1";
-  for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
-  return s;
+  return objects ? testing_util::Nested(depth, "{\"a\":", "1", "}")
+                 : testing_util::Nested(depth, "[", "1", "]");
 }
 
 // An array of 20,000 records {"key":"value","n":12345} and an empty one: output that fills the
