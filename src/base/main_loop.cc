@@ -18,24 +18,26 @@ namespace {
 std::atomic<bool> g_shutting_down{false};
 std::atomic<std::thread::id> g_main_thread;
 
+// These are never destroyed: a detached worker may still post while the process runs its exit
+// handlers, and a destroyed queue would then be written through.
 std::mutex& QueueMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::deque<std::function<void()>>& Queue() {
-  static std::deque<std::function<void()>> queue;
-  return queue;
+  static auto* queue = new std::deque<std::function<void()>>;
+  return *queue;
 }
 
 std::mutex& HandlerMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::function<void(const char*)>& Handler() {
-  static std::function<void(const char*)> handler;
-  return handler;
+  static auto* handler = new std::function<void(const char*)>;
+  return *handler;
 }
 
 gboolean RunPosted(gpointer) {

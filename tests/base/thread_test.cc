@@ -5,7 +5,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "base/main_loop.h"
 #include "main_loop_test_util.h"
@@ -158,6 +161,26 @@ TEST_F(ThreadTest, ExceptionInAPostedClosureGoesToTheHandler) {
   EXPECT_TRUE(RunLoopUntil([&] { return after; }));
   EXPECT_EQ(reported, "boom");
   SetCallbackErrorHandler(nullptr);
+}
+
+// The program can exit while a detached worker is still posting (a long statistics pass, say):
+// the exit handlers must leave the posting path usable.
+TEST(MainLoopExitTest, PostingWhileTheProcessExitsIsHarmless) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<int> posted{0};
+        std::thread([&posted] {
+          const std::string payload(64, 'x');  // a closure too large to be stored inline
+          for (;;) {
+            PostToMainLoop([payload] {});
+            posted.fetch_add(1);
+          }
+        }).detach();
+        while (posted.load() < 1000) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
