@@ -92,12 +92,12 @@ class Bench {
     form_.SetBounds({0, 0, 1200, 1000});
     view_.Init(core::TVFormat::vfJSON);
     tree_ = static_cast<core::TVJSONViewer*>(view_.Viewer());
-    tree_->ContentEvenColor = 0xF4F4F4;
-    tree_->ContentOddColor = 0xE8F4E8;
-    tree_->TreeLinesColor = 0x909090;
-    tree_->SearchResultsColor = 0x80FFFF;
-    tree_->SearchResultsFocusedColor = 0x00A5FF;
-    tree_->StringColor = 0x008000;
+    tree_->Colors.At(core::TreeColor::kContentEven, false) = 0xF4F4F4;
+    tree_->Colors.At(core::TreeColor::kContentOdd, false) = 0xE8F4E8;
+    tree_->Colors.At(core::TreeColor::kTreeLines, false) = 0x909090;
+    tree_->Colors.At(core::TreeColor::kSearchResults, false) = 0x80FFFF;
+    tree_->Colors.At(core::TreeColor::kSearchResultsFocused, false) = 0x00A5FF;
+    tree_->Colors.At(core::TreeColor::kString, false) = 0x008000;
     view_.ViewMode = core::TVViewMode::vvmNameValue;
     form_.Show();
     Pump();

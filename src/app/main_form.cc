@@ -20,9 +20,9 @@
 #include "app/main_form_texts.h"
 #include "app/status_bar_layout.h"
 #include "app/translation_tools.h"
-#include "app/tree_colors.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
+#include "core/tree/viewer.h"
 #include "core/provider.h"
 #include "core/tick_log.h"
 #include "core/tree_control.h"
@@ -252,8 +252,8 @@ void TMainForm::InitUI() {
   NextFind_btn.SetHint("Next Match (F3)");
   PrevFind_btn.SetHint("Previous Match (Shift+F3)");
   // 8.
-  const TVantrelViewerStyleSettings& style = Settings().Style;
-  TopSepLabel.SetColor(widgets::IsDarkTheme() ? style.TreeLinesDark : style.TreeLines);
+  TopSepLabel.SetColor(
+      Settings().Style.Colors.Get(core::TreeColor::kTreeLines, widgets::IsDarkTheme()));
   // 9.
   Item("SepMi2")->SetVisible(false);
   Item("FileExportSelectionAsCsvMi")->SetVisible(false);
@@ -405,8 +405,10 @@ void TMainForm::AttachViewer() {
   tree->OnFocusChanged = [this](core::Node* node) { ViewerOnFocusChanged(node); };
   ViewerOnFocusChanged(tree->Store().Root()->FirstChild());
   // 4. The colours of the settings' Style section.
-  if (auto* viewer = dynamic_cast<core::TVViewer*>(Viewer()))
-    ApplyStyleColors(Settings().Style, *viewer);
+  if (auto* viewer = dynamic_cast<core::TVViewer*>(Viewer())) {
+    viewer->Colors = Settings().Style.Colors;
+    viewer->Repaint();
+  }
   // 5.
   Find_pnl.SetVisible(true);
   Regex_tb.SetEnabled(true);

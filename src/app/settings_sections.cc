@@ -43,116 +43,109 @@ std::string WithoutUrlCredentials(std::string_view entry) {
   return result;
 }
 
-void TVantrelViewerWindowSettings::SetDefaults() {
-  Left = 150;
-  Top = 150;
-  Width = 600;
-  Height = 800;
-}
-
 void TVantrelViewerWindowSettings::VisitMembers(TSettingsVisitor& visitor) {
-  visitor.Int("Left", Left);
-  visitor.Int("Top", Top);
-  visitor.Int("Width", Width);
-  visitor.Int("Height", Height);
+  visitor.Int("Left", Left, 150);
+  visitor.Int("Top", Top, 150);
+  visitor.Int("Width", Width, 600);
+  visitor.Int("Height", Height, 800);
   int state = static_cast<int>(WindowState);
   if (visitor.Enum("WindowState", state, kWindowStateNames))
     WindowState = static_cast<TWindowState>(state);
 }
 
-void TVantrelViewerViewSettings::SetDefaults() {
-  StatusBar = true;
-  NodePathStatusBar = true;
-}
-
 void TVantrelViewerViewSettings::VisitMembers(TSettingsVisitor& visitor) {
-  visitor.Bool("StatusBar", StatusBar);
-  visitor.Bool("NodePathStatusBar", NodePathStatusBar);
+  visitor.Bool("StatusBar", StatusBar, true);
+  visitor.Bool("NodePathStatusBar", NodePathStatusBar, true);
 }
 
 namespace {
 
-// Each colour of the Style section once: its key, its member and its default, in written order.
+// One tree colour of the Style section: its key and default in one table.
 struct StyleColor {
   std::string_view key;
-  TColor TVantrelViewerStyleSettings::*member;
   TColor fallback;
 };
 
-using S = TVantrelViewerStyleSettings;
+// Indexed by core::TreeColor, in written order.
+constexpr std::array<StyleColor, core::kTreeColorCount> kLightColors = {{
+    {"ContentEven", 0xFAFAFA},
+    {"ContentOdd", 0xFFFFFF},
+    {"TreeLines", 0xD6D6D6},
+    {"InformationPanel", 0xEBEBEB},
+    {"SearchResultsFocused", 0x00CCFF},
+    {"SearchResults", 0x9EECFF},
+    {"String_", 0x6C3D07},
+    {"Object_", 0x9C7700},
+    {"Boolean_", 0xA33485},
+    {"Number_", 0x006501},
+    {"TextLow", 0xACACAC},
+    {"TextMedium", 0x7C7C7C},
+    {"TextHigh", 0x2E2B29},
+    {"FousedLine", 0xFEE7C7},
+    {"Crem", 0xAD5100},
+}};
 
-constexpr StyleColor kStyleColors[] = {
-    {"ContentEven", &S::ContentEven, 0xFAFAFA},
-    {"ContentOdd", &S::ContentOdd, 0xFFFFFF},
-    {"TreeLines", &S::TreeLines, 0xD6D6D6},
-    {"InformationPanel", &S::InformationPanel, 0xEBEBEB},
-    {"SearchResultsFocused", &S::SearchResultsFocused, 0x00CCFF},
-    {"SearchResults", &S::SearchResults, 0x9EECFF},
-    {"String_", &S::String_, 0x6C3D07},
-    {"Object_", &S::Object_, 0x9C7700},
-    {"Boolean_", &S::Boolean_, 0xA33485},
-    {"Number_", &S::Number_, 0x006501},
-    {"TextLow", &S::TextLow, 0xACACAC},
-    {"TextMedium", &S::TextMedium, 0x7C7C7C},
-    {"TextHigh", &S::TextHigh, 0x2E2B29},
-    {"FousedLine", &S::FousedLine, 0xFEE7C7},
-    {"Crem", &S::Crem, 0xAD5100},
-    {"ContentEvenDark", &S::ContentEvenDark, 0x26211E},
-    {"ContentOddDark", &S::ContentOddDark, 0x1F1A17},
-    {"TreeLinesDark", &S::TreeLinesDark, 0x423D3B},
-    {"InformationPanelDark", &S::InformationPanelDark, 0x2E2A29},
-    {"SearchResultsFocusedDark", &S::SearchResultsFocusedDark, 0x005D9F},
-    {"SearchResultsDark", &S::SearchResultsDark, 0x13334A},
-    {"StringDark", &S::StringDark, 0xFEE179},
-    {"ObjectDark", &S::ObjectDark, 0xFDB62B},
-    {"BooleanDark", &S::BooleanDark, 0xC468FF},
-    {"NumberDark", &S::NumberDark, 0x61E269},
-    {"TextLowDark", &S::TextLowDark, 0x737477},
-    {"TextMediumDark", &S::TextMediumDark, 0xB0AEAD},
-    {"TextHighDark", &S::TextHighDark, 0xFFFFFF},
-    {"FousedLineDark", &S::FousedLineDark, 0x884312},
-    {"CremDark", &S::CremDark, 0xFDD42E},
-    {"BrandPrimary", &S::BrandPrimary, 0xBD532D},
-    {"BrandSecondary", &S::BrandSecondary, 0x00BBFF},
-};
+constexpr std::array<StyleColor, core::kTreeColorCount> kDarkColors = {{
+    {"ContentEvenDark", 0x26211E},
+    {"ContentOddDark", 0x1F1A17},
+    {"TreeLinesDark", 0x423D3B},
+    {"InformationPanelDark", 0x2E2A29},
+    {"SearchResultsFocusedDark", 0x005D9F},
+    {"SearchResultsDark", 0x13334A},
+    {"StringDark", 0xFEE179},
+    {"ObjectDark", 0xFDB62B},
+    {"BooleanDark", 0xC468FF},
+    {"NumberDark", 0x61E269},
+    {"TextLowDark", 0x737477},
+    {"TextMediumDark", 0xB0AEAD},
+    {"TextHighDark", 0xFFFFFF},
+    {"FousedLineDark", 0x884312},
+    {"CremDark", 0xFDD42E},
+}};
+
+const StyleColor& StyleEntry(core::TreeColor color, bool dark) {
+  return (dark ? kDarkColors : kLightColors)[static_cast<size_t>(color)];
+}
 
 }  // namespace
 
-void TVantrelViewerStyleSettings::SetDefaults() {
-  for (const StyleColor& c : kStyleColors) this->*c.member = c.fallback;
+std::string_view TVantrelViewerStyleSettings::LightKey(core::TreeColor color) {
+  return StyleEntry(color, false).key;
+}
+
+std::string_view TVantrelViewerStyleSettings::DarkKey(core::TreeColor color) {
+  return StyleEntry(color, true).key;
+}
+
+TColor TVantrelViewerStyleSettings::DefaultColor(core::TreeColor color, bool dark) {
+  return StyleEntry(color, dark).fallback;
 }
 
 void TVantrelViewerStyleSettings::VisitMembers(TSettingsVisitor& visitor) {
-  for (const StyleColor& c : kStyleColors) visitor.Int(c.key, this->*c.member);
-}
-
-void TVantrelViewerAutoRefreshSettings::SetDefaults() {
-  Active = true;
-  Silent = true;
-  Instant = false;
+  for (size_t i = 0; i < core::kTreeColorCount; ++i)
+    visitor.Int(kLightColors[i].key, Colors.light[i], kLightColors[i].fallback);
+  for (size_t i = 0; i < core::kTreeColorCount; ++i)
+    visitor.Int(kDarkColors[i].key, Colors.dark[i], kDarkColors[i].fallback);
+  visitor.Int("BrandPrimary", BrandPrimary, 0xBD532D);
+  visitor.Int("BrandSecondary", BrandSecondary, 0x00BBFF);
 }
 
 void TVantrelViewerAutoRefreshSettings::VisitMembers(TSettingsVisitor& visitor) {
-  visitor.Bool("Active", Active);
-  visitor.Bool("Silent", Silent);
-  visitor.Bool("Instant", Instant);
-}
-
-void TVantrelViewerRecentSettings::SetDefaults() {
-  list_.clear();
-  SetLimit(10);
+  visitor.Bool("Active", Active, true);
+  visitor.Bool("Silent", Silent, true);
+  visitor.Bool("Instant", Instant, false);
 }
 
 void TVantrelViewerRecentSettings::VisitMembers(TSettingsVisitor& visitor) {
   // The file's list replaces the one held; Limit, which the file holds after it, then trims it
   // through the setter, as members are applied in file order.
   std::vector<std::string> list = list_;
-  if (visitor.Texts("List", list)) {
+  if (visitor.Texts("List", list, {})) {
     for (std::string& entry : list) entry = WithoutUrlCredentials(entry);
     list_ = std::move(list);
   }
   std::int32_t limit = limit_;
-  if (visitor.Int("Limit", limit)) SetLimit(limit);
+  if (visitor.Int("Limit", limit, 10)) SetLimit(limit);
 }
 
 void TVantrelViewerRecentSettings::Add(std::string_view entry) {
@@ -179,6 +172,42 @@ void TVantrelUpdateInformation::VisitMembers(TSettingsVisitor& visitor) {
   visitor.Text("Version", Version);
   visitor.Text("Message", Message);
   visitor.Text("URL", URL);
+}
+
+namespace {
+
+class DefaultsVisitor final : public TSettingsVisitor {
+ public:
+  bool Text(std::string_view, std::string&) override { return false; }
+  bool Int(std::string_view, std::int32_t&) override { return false; }
+  bool Bool(std::string_view, bool&) override { return false; }
+  bool Texts(std::string_view, std::vector<std::string>&) override { return false; }
+  bool Enum(std::string_view, int&, std::span<const std::string_view>) override { return false; }
+  void Section(std::string_view, TSettingsObject& section) override {
+    section.VisitMembers(*this);
+  }
+
+ protected:
+  bool DefaultInt(std::string_view, std::int32_t& value, std::int32_t fallback) override {
+    value = fallback;
+    return true;
+  }
+  bool DefaultBool(std::string_view, bool& value, bool fallback) override {
+    value = fallback;
+    return true;
+  }
+  bool DefaultTexts(std::string_view, std::vector<std::string>& value,
+                    const std::vector<std::string>& fallback) override {
+    value = fallback;
+    return true;
+  }
+};
+
+}  // namespace
+
+void SetDefaultsOf(TSettingsObject& object) {
+  DefaultsVisitor visitor;
+  object.VisitMembers(visitor);
 }
 
 }  // namespace app

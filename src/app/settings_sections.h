@@ -3,8 +3,8 @@
 //
 // A section is a plain object of public members. A new section holds zeros and empty texts;
 // SetDefaults puts in the defaults that Config.json falls back to. Members are touched on the
-// main thread only. VisitMembers lists the persisted members in their written order (see
-// settings_visitor.h); the members below are declared in that same order.
+// main thread only. VisitMembers lists the persisted members in their written order, each with
+// its default (see settings_visitor.h); the members below are declared in that same order.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/settings_visitor.h"
+#include "core/tree_color.h"
 
 namespace app {
 
@@ -25,15 +26,15 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
 // Base of the sections.
 class TVantrelSettings : public TSettingsObject {
  public:
-  // Puts the section's defaults in; members without a default keep their value.
-  virtual void SetDefaults() {}
+  // Puts the defaults named in the section's member list in; members without a default keep
+  // their value.
+  virtual void SetDefaults() { SetDefaultsOf(*this); }
 };
 
 // Last placement of a main window, in pixels.
 class TVantrelViewerWindowSettings : public TVantrelSettings {
  public:
-  void SetDefaults() override;  // 150, 150, 600 x 800; WindowState is left alone
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(TSettingsVisitor& visitor) override;  // 150, 150, 600 x 800; no WindowState
 
   std::int32_t Left = 0;
   std::int32_t Top = 0;
@@ -45,52 +46,27 @@ class TVantrelViewerWindowSettings : public TVantrelSettings {
 // Which bars the main windows show.
 class TVantrelViewerViewSettings : public TVantrelSettings {
  public:
-  void SetDefaults() override;  // both true
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(TSettingsVisitor& visitor) override;  // both true
 
   bool StatusBar = false;
   bool NodePathStatusBar = false;
 };
 
-// Colours of the tree control and the window. Each light key feeds the tree's property of the
-// same name plus "Color" (the four type colours without their trailing underscore), each dark
-// key the property of the light name plus "ColorDark". BrandPrimary and BrandSecondary are kept
-// and written but read by no feature.
+// Colours of the tree control and the window: the fifteen tree colours, each stored under its
+// light key ("ContentEven", the four type colours with a trailing underscore: "String_") and its
+// dark key ("ContentEvenDark", "StringDark"), then BrandPrimary and BrandSecondary, which are
+// kept and written but read by no feature.
 class TVantrelViewerStyleSettings : public TVantrelSettings {
  public:
-  void SetDefaults() override;
   void VisitMembers(TSettingsVisitor& visitor) override;
 
-  TColor ContentEven = 0;
-  TColor ContentOdd = 0;
-  TColor TreeLines = 0;
-  TColor InformationPanel = 0;
-  TColor SearchResultsFocused = 0;
-  TColor SearchResults = 0;
-  TColor String_ = 0;
-  TColor Object_ = 0;
-  TColor Boolean_ = 0;
-  TColor Number_ = 0;
-  TColor TextLow = 0;
-  TColor TextMedium = 0;
-  TColor TextHigh = 0;
-  TColor FousedLine = 0;
-  TColor Crem = 0;
-  TColor ContentEvenDark = 0;
-  TColor ContentOddDark = 0;
-  TColor TreeLinesDark = 0;
-  TColor InformationPanelDark = 0;
-  TColor SearchResultsFocusedDark = 0;
-  TColor SearchResultsDark = 0;
-  TColor StringDark = 0;
-  TColor ObjectDark = 0;
-  TColor BooleanDark = 0;
-  TColor NumberDark = 0;
-  TColor TextLowDark = 0;
-  TColor TextMediumDark = 0;
-  TColor TextHighDark = 0;
-  TColor FousedLineDark = 0;
-  TColor CremDark = 0;
+  // The stored light key of `color` and its dark key.
+  static std::string_view LightKey(core::TreeColor color);
+  static std::string_view DarkKey(core::TreeColor color);
+  // The default of `color` in the light or the dark table.
+  static TColor DefaultColor(core::TreeColor color, bool dark);
+
+  core::TreeColors Colors;
   TColor BrandPrimary = 0;
   TColor BrandSecondary = 0;
 };
@@ -99,8 +75,7 @@ class TVantrelViewerStyleSettings : public TVantrelSettings {
 // without asking, Instant reloads at once instead of at the next activation.
 class TVantrelViewerAutoRefreshSettings : public TVantrelSettings {
  public:
-  void SetDefaults() override;  // true, true, false
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(TSettingsVisitor& visitor) override;  // true, true, false
 
   bool Active = false;
   bool Silent = false;
@@ -111,8 +86,7 @@ class TVantrelViewerAutoRefreshSettings : public TVantrelSettings {
 // never holds "user:password@" (it is removed on the way in, also from a hand-edited file).
 class TVantrelViewerRecentSettings : public TVantrelSettings {
  public:
-  void SetDefaults() override;  // empty list, SetLimit(10)
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(TSettingsVisitor& visitor) override;  // empty list, SetLimit(10)
 
   const std::vector<std::string>& List() const { return list_; }
   std::int32_t Limit() const { return limit_; }

@@ -3,7 +3,9 @@
 // Each section names its members once, in the order in which Config.json holds them, by calling
 // one method of a TSettingsVisitor per member (TSettingsObject::VisitMembers). The writer
 // walks that list to produce the text; the reader walks it to find the member that a key of the
-// file names. So load and save can never disagree about a key, its type or its place.
+// file names. The defaults are named in the same list, next to their keys: SetDefaults walks it
+// with a visitor that puts each default in. So load, save and the defaults can never disagree
+// about a key, its type or its place.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,33 @@ class TSettingsVisitor {
   virtual bool Enum(std::string_view key, int& ordinal, std::span<const std::string_view> names) = 0;
   // A nested section, written as an object holding the section's own members.
   virtual void Section(std::string_view key, TSettingsObject& section) = 0;
+
+  // A member with a default. The defaults visitor puts `fallback` in (and returns true); every
+  // other visitor sees the plain member.
+  bool Int(std::string_view key, std::int32_t& value, std::int32_t fallback) {
+    return DefaultInt(key, value, fallback);
+  }
+  bool Bool(std::string_view key, bool& value, bool fallback) {
+    return DefaultBool(key, value, fallback);
+  }
+  bool Texts(std::string_view key, std::vector<std::string>& value,
+             const std::vector<std::string>& fallback) {
+    return DefaultTexts(key, value, fallback);
+  }
+
+ protected:
+  virtual bool DefaultInt(std::string_view key, std::int32_t& value, std::int32_t) {
+    return Int(key, value);
+  }
+  virtual bool DefaultBool(std::string_view key, bool& value, bool) { return Bool(key, value); }
+  virtual bool DefaultTexts(std::string_view key, std::vector<std::string>& value,
+                            const std::vector<std::string>&) {
+    return Texts(key, value);
+  }
 };
+
+// Puts every default named in `object`'s member list (sections included) into the member;
+// members without a default keep their value.
+void SetDefaultsOf(TSettingsObject& object);
 
 }  // namespace app

@@ -38,15 +38,7 @@ TVantrelViewerSettings::TVantrelViewerSettings(std::string config_folder)
   SetDefaults();
 }
 
-void TVantrelViewerSettings::SetDefaults() {
-  Window.SetDefaults();
-  View.SetDefaults();
-  Style.SetDefaults();
-  AutoRefresh.SetDefaults();
-  Recent.SetDefaults();
-  Logging = 1;
-  CheckForUpdate = true;
-}
+void TVantrelViewerSettings::SetDefaults() { SetDefaultsOf(*this); }
 
 void TVantrelViewerSettings::VisitMembers(TSettingsVisitor& visitor) {
   visitor.Text("Version", Version);
@@ -58,9 +50,9 @@ void TVantrelViewerSettings::VisitMembers(TSettingsVisitor& visitor) {
   visitor.Section("Style", Style);
   visitor.Section("AutoRefresh", AutoRefresh);
   visitor.Section("Recent", Recent);
-  visitor.Int("Logging", Logging);
+  visitor.Int("Logging", Logging, 1);
   visitor.Section("UpdateInformation", UpdateInformation);
-  visitor.Bool("CheckForUpdate", CheckForUpdate);
+  visitor.Bool("CheckForUpdate", CheckForUpdate, true);
 }
 
 bool TVantrelViewerSettings::Load() {

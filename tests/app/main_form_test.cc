@@ -472,14 +472,12 @@ TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
   EXPECT_TRUE(w->CaseSensitivity_tb.Enabled());
   EXPECT_EQ(tree->Store().Root()->ChildCount(), 2u);
   // The thirty colours come from the Style section, the stored ones and the defaults alike.
-  const app::TVantrelViewerStyleSettings& style = app::Settings().Style;
-  EXPECT_EQ(tree->ContentEvenColor, 1193046);
-  EXPECT_EQ(tree->StringColorDark, 65793);
-  EXPECT_EQ(tree->StringColor, style.String_);
-  EXPECT_EQ(tree->NumberColorDark, style.NumberDark);
-  EXPECT_EQ(tree->CremColorDark, style.CremDark);
-  EXPECT_EQ(tree->FousedLineColor, style.FousedLine);
-  EXPECT_NE(tree->ContentOddColor, 7);
+  using core::TreeColor;
+  const core::TreeColors& style = app::Settings().Style.Colors;
+  EXPECT_EQ(tree->Colors.Get(TreeColor::kContentEven, false), 1193046);
+  EXPECT_EQ(tree->Colors.Get(TreeColor::kString, true), 65793);
+  EXPECT_EQ(tree->Colors, style);
+  EXPECT_NE(tree->Colors.Get(TreeColor::kContentOdd, false), 7);
 
   // A document that fails to load: the error dialog, then the welcome page again.
   const std::string bad = WriteFile("bad.json", "{\"a\": ");

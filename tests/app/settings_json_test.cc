@@ -49,7 +49,7 @@ TEST(SettingsJsonRead, TolerantForms) {
          EXPECT_EQ(s.Window.Left, 42);
          EXPECT_EQ(s.Window.Top, -7);
          EXPECT_FALSE(s.View.StatusBar);
-         EXPECT_EQ(s.Style.Crem, 255);
+         EXPECT_EQ(s.Style.Colors.Get(core::TreeColor::kCrem, false), 255);
          EXPECT_FALSE(s.CheckForUpdate);
        }},
       {"member names in another case",
@@ -76,8 +76,8 @@ TEST(SettingsJsonRead, TolerantForms) {
          EXPECT_EQ(s.Window.WindowState, TWindowState::wsNormal);
          EXPECT_TRUE(s.View.StatusBar);
          EXPECT_TRUE(s.View.NodePathStatusBar);
-         EXPECT_EQ(s.Style.ContentEven, 0xFAFAFA);
-         EXPECT_EQ(s.Style.ContentOdd, 0xFFFFFF);
+         EXPECT_EQ(s.Style.Colors.Get(core::TreeColor::kContentEven, false), 0xFAFAFA);
+         EXPECT_EQ(s.Style.Colors.Get(core::TreeColor::kContentOdd, false), 0xFFFFFF);
          EXPECT_TRUE(s.Recent.List().empty());
          EXPECT_EQ(s.Recent.Limit(), 10);
          EXPECT_EQ(s.ID, "");
@@ -205,8 +205,8 @@ TEST(SettingsJsonWrite, EveryMemberSurvivesARoundTrip) {
   written.Window.WindowState = TWindowState::wsMinimized;
   written.View.StatusBar = false;
   written.View.NodePathStatusBar = false;
-  written.Style.ContentEven = 1;
-  written.Style.CremDark = 0x7FFFFFFF;
+  written.Style.Colors.At(core::TreeColor::kContentEven, false) = 1;
+  written.Style.Colors.At(core::TreeColor::kCrem, true) = 0x7FFFFFFF;
   written.Style.BrandSecondary = -1;
   written.AutoRefresh.Active = false;
   written.AutoRefresh.Instant = true;

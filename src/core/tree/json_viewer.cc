@@ -179,26 +179,26 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
   TColor kind_color;
   switch (texts.Kind) {
     case TVValueKind::vkString:
-      kind_color = Themed(StringColor, StringColorDark);
+      kind_color = Themed(TreeColor::kString);
       break;
     case TVValueKind::vkNumber:
-      kind_color = Themed(NumberColor, NumberColorDark);
+      kind_color = Themed(TreeColor::kNumber);
       break;
     case TVValueKind::vkBoolean:
     case TVValueKind::vkNull:
-      kind_color = Themed(BooleanColor, BooleanColorDark);
+      kind_color = Themed(TreeColor::kBoolean);
       break;
     case TVValueKind::vkArray:
     case TVValueKind::vkObject:
-      kind_color = Themed(ObjectColor, ObjectColorDark);
+      kind_color = Themed(TreeColor::kObject);
       break;
     case TVValueKind::vkOther:
     default:
-      kind_color = Themed(TextHighColor, TextHighColorDark);
+      kind_color = Themed(TreeColor::kTextHigh);
       break;
   }
 
-  const TColor high = Themed(TextHighColor, TextHighColorDark);
+  const TColor high = Themed(TreeColor::kTextHigh);
   switch (state.ViewMode) {
     case TVViewMode::vvmSimple:
       return cell_layout_->Draw(canvas.cairo(), cell, cell.left, TextColor(), TextColor());
@@ -212,12 +212,12 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
 
 void TVJSONViewer::DoDrawTreeLine(Canvas& canvas, Node* node, bool, int level, int x1, int y1,
                                   int x2, int y2) {
-  TColor color = Themed(TreeLinesColor, TreeLinesColorDark);
+  TColor color = Themed(TreeColor::kTreeLines);
   if (has_focused_parent_ && level >= 0 && static_cast<uint32_t>(level) == focused_level_) {
     if (const Node* parent = FocusedParent()) {
       for (const Node* n = node; n; n = n->Parent())
         if (n == parent) {
-          color = Themed(TextMediumColor, TextMediumColorDark);
+          color = Themed(TreeColor::kTextMedium);
           break;
         }
     }

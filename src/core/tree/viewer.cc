@@ -177,8 +177,8 @@ void TVViewer::ExpandNextLevel() {
 
 void TVViewer::DoBeforeItemErase(widgets::Canvas&, Node*, const widgets::RowPaintInfo& info,
                                  TColor& color) {
-  const TColor even = Themed(ContentEvenColor, ContentEvenColorDark);
-  const TColor odd = Themed(ContentOddColor, ContentOddColorDark);
+  const TColor even = Themed(TreeColor::kContentEven);
+  const TColor odd = Themed(TreeColor::kContentOdd);
   const TColor chosen = even == odd ? even : (info.row_index % 2 != 0 ? odd : even);
   if (chosen != widgets::clNone) color = chosen;
 }
@@ -255,8 +255,8 @@ bool TVViewer::KeyActionFilter(guint keyval, GdkModifierType state) {
 
 // --- For the subclass -----------------------------------------------------------------------
 
-widgets::TColor TVViewer::Themed(TColor light, TColor dark) {
-  return widgets::IsDarkTheme() ? dark : light;
+widgets::TColor TVViewer::Themed(TreeColor color) const {
+  return Colors.Get(color, widgets::IsDarkTheme());
 }
 
 void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry,
@@ -280,8 +280,8 @@ void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry
     const widgets::Rect& cell_;
     const TColor normal_, focused_;
   };
-  Painter painter(canvas, geometry, cell, Themed(SearchResultsColor, SearchResultsColorDark),
-                  Themed(SearchResultsFocusedColor, SearchResultsFocusedColorDark));
+  Painter painter(canvas, geometry, cell, Themed(TreeColor::kSearchResults),
+                  Themed(TreeColor::kSearchResultsFocused));
   const std::optional<PaintedMatch> current = PaintCellMatches(painter, query, regex_cache_);
   if (!current || !keep_match_visible_) return;
   const int left = cell.left + current->left;
@@ -292,8 +292,8 @@ void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry
 
 void TVViewer::PaintNodeMatch(widgets::Canvas& canvas, Node* node, const widgets::Rect& cell) {
   const bool current = node && node == ViewState().ResultNode;
-  canvas.FillRect(cell, current ? Themed(SearchResultsFocusedColor, SearchResultsFocusedColorDark)
-                                : Themed(SearchResultsColor, SearchResultsColorDark));
+  canvas.FillRect(cell, current ? Themed(TreeColor::kSearchResultsFocused)
+                                : Themed(TreeColor::kSearchResults));
 }
 
 void TVViewer::NodePath(std::vector<Node*>& nodes, Node* node) {

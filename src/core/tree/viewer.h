@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/string_finder.h"
+#include "core/tree_color.h"
 #include "core/tree/match_painter.h"
 #include "core/tree/view_state.h"
 #include "core/tree_control.h"
@@ -62,37 +63,8 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   TVViewState ViewState() const;
 
   // --- Colours: all start as 0; the main window sets them from the settings ($BBGGRR). After a
-  // change call Repaint(). Each drawing step takes the Dark twin while widgets::IsDarkTheme().
-  TColor ContentEvenColor = 0;           // rows with an even visible row number
-  TColor ContentOddColor = 0;            // rows with an odd visible row number
-  TColor TreeLinesColor = 0;             // tree lines
-  TColor InformationPanelColor = 0;      // not used by the tree
-  TColor SearchResultsFocusedColor = 0;  // background of the current match
-  TColor SearchResultsColor = 0;         // background of the other matches
-  TColor StringColor = 0;                // string values
-  TColor ObjectColor = 0;                // object and array summaries
-  TColor BooleanColor = 0;               // true, false and null
-  TColor NumberColor = 0;                // numbers
-  TColor TextLowColor = 0;               // not used by the tree
-  TColor TextMediumColor = 0;            // tree lines of the focused node's branch
-  TColor TextHighColor = 0;              // labels in vvmNameValue
-  TColor FousedLineColor = 0;            // not used by the tree
-  TColor CremColor = 0;                  // not used by the tree
-  TColor ContentEvenColorDark = 0;
-  TColor ContentOddColorDark = 0;
-  TColor TreeLinesColorDark = 0;
-  TColor InformationPanelColorDark = 0;
-  TColor SearchResultsFocusedColorDark = 0;
-  TColor SearchResultsColorDark = 0;
-  TColor StringColorDark = 0;
-  TColor ObjectColorDark = 0;
-  TColor BooleanColorDark = 0;
-  TColor NumberColorDark = 0;
-  TColor TextLowColorDark = 0;
-  TColor TextMediumColorDark = 0;
-  TColor TextHighColorDark = 0;
-  TColor FousedLineColorDark = 0;
-  TColor CremColorDark = 0;
+  // change call Repaint(). Each drawing step takes the dark table while widgets::IsDarkTheme().
+  core::TreeColors Colors;
   // While true the expansion hooks leave the screen cursor alone (the caller shows its own).
   bool ManagedCursor = false;
 
@@ -144,8 +116,8 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   // tree's own key handling, so those keys reach the window's level commands.
   static bool KeyActionFilter(guint keyval, GdkModifierType state);
 
-  // The light colour, or its dark twin while the theme is dark.
-  static TColor Themed(TColor light, TColor dark);
+  // `color` from the dark table while the theme is dark, else from the light one.
+  TColor Themed(TreeColor color) const;
 
  protected:
   // `owner`: the container the tree is packed into to fill it (nullptr: the caller packs it).

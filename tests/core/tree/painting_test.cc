@@ -41,9 +41,11 @@ TEST(PaintingTest, RowBackgroundsFollowVisibleRows) {
   for (int row = 0; row < 5; ++row) EXPECT_EQ(shot.At(x, t.RowY(row)), expected[row]) << row;
 
   // Equal colours: every row gets it. clNone: the widget's own background.
-  t.tree().ContentOddColor = c::kEven;
+  core::TreeColors& colors = t.tree().Colors;
+  colors.At(core::TreeColor::kContentOdd, false) = c::kEven;
   EXPECT_EQ(Snapshot(t.tree()).At(x, t.RowY(1)), c::kEven);
-  t.tree().ContentEvenColor = t.tree().ContentOddColor = widgets::clNone;
+  colors.At(core::TreeColor::kContentEven, false) = widgets::clNone;
+  colors.At(core::TreeColor::kContentOdd, false) = widgets::clNone;
   EXPECT_EQ(Snapshot(t.tree()).At(x, t.RowY(1)), t.tree().BackgroundColor());
 }
 

@@ -90,30 +90,29 @@ TreeFixture::~TreeFixture() {
 
 void TreeFixture::SetColors() {
   using namespace colors;
-  auto& t = *tree_;
-  t.ContentEvenColor = kEven;
-  t.ContentOddColor = kOdd;
-  t.TreeLinesColor = kLines;
-  t.SearchResultsFocusedColor = kFocused;
-  t.SearchResultsColor = kMatch;
-  t.StringColor = kString;
-  t.ObjectColor = kObject;
-  t.BooleanColor = kBoolean;
-  t.NumberColor = kNumber;
-  t.TextMediumColor = kMedium;
-  t.TextHighColor = kTextHigh;
-  t.ContentEvenColorDark = kEvenDark;
-  t.ContentOddColorDark = kOddDark;
-  t.TreeLinesColorDark = kLinesDark;
-  t.SearchResultsFocusedColorDark = kFocusedDark;
-  t.SearchResultsColorDark = kMatchDark;
-  t.StringColorDark = kStringDark;
-  t.ObjectColorDark = kObjectDark;
-  t.BooleanColorDark = kBooleanDark;
-  t.NumberColorDark = kNumberDark;
-  t.TextMediumColorDark = kMediumDark;
-  t.TextHighColorDark = kTextHighDark;
-  t.Repaint();
+  using core::TreeColor;
+  struct Pair {
+    TreeColor color;
+    widgets::TColor light, dark;
+  };
+  const Pair pairs[] = {
+      {TreeColor::kContentEven, kEven, kEvenDark},
+      {TreeColor::kContentOdd, kOdd, kOddDark},
+      {TreeColor::kTreeLines, kLines, kLinesDark},
+      {TreeColor::kSearchResultsFocused, kFocused, kFocusedDark},
+      {TreeColor::kSearchResults, kMatch, kMatchDark},
+      {TreeColor::kString, kString, kStringDark},
+      {TreeColor::kObject, kObject, kObjectDark},
+      {TreeColor::kBoolean, kBoolean, kBooleanDark},
+      {TreeColor::kNumber, kNumber, kNumberDark},
+      {TreeColor::kTextMedium, kMedium, kMediumDark},
+      {TreeColor::kTextHigh, kTextHigh, kTextHighDark},
+  };
+  for (const Pair& p : pairs) {
+    tree_->Colors.At(p.color, false) = p.light;
+    tree_->Colors.At(p.color, true) = p.dark;
+  }
+  tree_->Repaint();
 }
 
 bool TreeFixture::Load(const std::string& text) {
