@@ -1,0 +1,36 @@
+// Reading http and https addresses the way the program has always read them: a small, lenient
+// parser (scheme, user information, host, port, path) used to validate addresses typed or pasted
+// by the user, to key stored credentials by host and to name downloaded files. The HTTP client
+// parses the address again with libcurl before sending anything.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+struct UrlParts {
+  std::string scheme;  // as written (letter case kept); empty when the text has no "://"
+  std::string host;    // never empty
+  std::string port;    // as written; empty when none
+  std::string path;    // path and query after the "/" that ends host and port, without that "/"
+  bool has_path = false;  // a "/" followed host and port
+};
+
+// `url` without its leading and trailing bytes of value 32 or less.
+std::string TrimUrl(std::string_view url);
+
+// Parses the trimmed `url`: the scheme is the leading run of letters, digits, "+", "-" and "."
+// followed by "://"; an "@" before the first "/" ends a user-information part, which is skipped;
+// the host runs up to "/", ":" or the end, the port from ":" up to "/". Fails when the host is
+// empty.
+std::optional<UrlParts> ParseUrl(std::string_view url);
+
+// The host of `url` as ParseUrl gives it; empty when it does not parse.
+std::string HostOfURL(std::string_view url);
+
+// True when the trimmed `url` parses with a host and its scheme is exactly "http" or "https".
+bool IsValidURL(std::string_view url);
+
+}  // namespace base

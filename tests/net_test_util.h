@@ -1,0 +1,52 @@
+// Local HTTP and HTTPS servers for network tests: cpp-httplib on 127.0.0.1 on a free port, and
+// a CA plus a server certificate made with OpenSSL when the test runs. Nothing here reaches any
+// other address.
+#pragma once
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace test_util {
+
+// Files of a throw-away CA and of a server certificate it signed for 127.0.0.1 and localhost.
+struct TestCertificates {
+  std::string ca_file;    // PEM, the CA certificate (pass as the client's CA file)
+  std::string cert_file;  // PEM, the server's certificate
+  std::string key_file;   // PEM, the server's private key
+};
+
+// Writes the three files into `folder` (which must exist). Throws std::runtime_error on failure.
+TestCertificates MakeTestCertificates(const std::string& folder);
+
+// A server running on its own thread from Start() until Stop() or destruction. Register the
+// handlers on server() before Start().
+class TestServer {
+ public:
+  // Plain HTTP.
+  TestServer();
+  // HTTPS with the given certificate and key.
+  TestServer(const std::string& cert_file, const std::string& key_file);
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  httplib::Server& server() { return *server_; }
+  // Binds 127.0.0.1 on a free port and starts serving; returns once requests are answered.
+  void Start();
+  void Stop();
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT" + path (or https).
+  std::string Url(const std::string& path) const;
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  bool tls_ = false;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace test_util
