@@ -1,0 +1,47 @@
+// The shell's door to the online features (open from URL, update check, web service, in-app
+// messages). The shell never includes online/: it calls through this interface, whose do-nothing
+// default stays installed until the program sets the real one at start-up (the viewer's main).
+// Tests of the shell alone thus run without any network code.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace app {
+
+class TMainForm;
+
+// One window's open-from-URL flow: the URL client, its dialog and the download. Created for a
+// window when the window is created, destroyed with it; a transfer still running then is
+// aborted and detached, so nothing reaches the window afterwards.
+class UrlFlow {
+ public:
+  virtual ~UrlFlow() = default;
+  // Shows the Open URL dialog for `url` (ShowDialog), and starts the check at once unless
+  // `wait_for_user`. Used by File > Open URL..., a pasted or recent URL, Refresh Data of a
+  // downloaded document and the retry click.
+  virtual void ShowOpenURL(const std::string& url, bool show_dialog, bool wait_for_user) = 0;
+  // The URL of the last or running transfer.
+  virtual std::string URL() const = 0;
+  // A local document or clipboard text replaced the download: its file is deleted and its URL
+  // forgotten.
+  virtual void ForgetDownload() = 0;
+  // The window closes while a download runs: aborts it and restores the window.
+  virtual void CancelURL() = 0;
+};
+
+class OnlineServices {
+ public:
+  virtual ~OnlineServices() = default;
+  // The URL flow of a new window; null when the program has no online features.
+  virtual std::unique_ptr<UrlFlow> CreateUrlFlow(TMainForm& window);
+};
+
+// The installed services (the do-nothing default until SetOnlineServices).
+OnlineServices& Online();
+// Installs `services` for the rest of the process (null restores the default).
+void SetOnlineServices(std::unique_ptr<OnlineServices> services);
+
+}  // namespace app
