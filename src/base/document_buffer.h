@@ -18,6 +18,10 @@ class DocumentBuffer {
  public:
   // Zero bytes guaranteed after the last byte of text (the first of them is the terminating NUL).
   static constexpr size_t kPadding = 64;
+  // Buffers of this size and more are anonymous mappings of their own, aligned to huge pages,
+  // advised with huge pages where that wins (base/huge_page_policy.h) and left out of forked
+  // children, which would otherwise share a gigabyte copy-on-write with a helper they exec.
+  static constexpr size_t kMappedMinimum = size_t{64} << 20;
 
   // Allocates room for `size` bytes of text plus padding. The text bytes are left uninitialised
   // (callers read a file straight into them); the padding is zeroed. Throws std::bad_alloc.
@@ -34,6 +38,8 @@ class DocumentBuffer {
   char* mutable_data() { return data_; }
   size_t size() const { return size_; }
   std::string_view view() const { return {data_, size_}; }
+  // Bytes of the buffer advised with huge pages (0 for none); for benchmark reports.
+  size_t huge_page_bytes() const { return huge_page_bytes_; }
 
   // Shortens the text to `size` bytes (never grows it) and zeroes the new tail so the NUL and
   // padding rule holds again. Used when fewer bytes than planned were read or a BOM is dropped.
@@ -43,9 +49,12 @@ class DocumentBuffer {
 
  private:
   DocumentBuffer(char* data, size_t size) : data_(data), size_(size) {}
+  static std::unique_ptr<DocumentBuffer> AllocateMapped(size_t size);
 
   char* data_;
   size_t size_;
+  size_t mapped_ = 0;  // length of the mapping; 0 for a heap allocation
+  size_t huge_page_bytes_ = 0;
 };
 
 using DocumentBufferPtr = std::shared_ptr<const DocumentBuffer>;

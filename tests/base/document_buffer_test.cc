@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include "base/huge_page_policy.h"
 
 namespace base {
 namespace {
@@ -47,6 +50,31 @@ TEST(DocumentBuffer, LargeBuffersAreMappedAndPaddedToo) {
     ExpectPadded(*owned);
     EXPECT_EQ(owned->view(), std::string(1000, 'x'));
   }
+}
+
+TEST(DocumentBuffer, MappedBuffersKeepThePaddingWithAndWithoutHugePages) {
+  // Buffers from kMappedMinimum up are mappings of their own, advised or not by the system's
+  // state; every way must hand out the same padded text.
+  for (HugePageOverride advice :
+       {HugePageOverride::kAuto, HugePageOverride::kAlways, HugePageOverride::kNever}) {
+    SetHugePageOverride(advice);
+    for (size_t size : {DocumentBuffer::kMappedMinimum, DocumentBuffer::kMappedMinimum + 13}) {
+      auto owned = DocumentBuffer::Allocate(size);
+      ExpectPadded(*owned);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(owned->data()) % kHugePageSize, 0u);
+      if (advice == HugePageOverride::kNever) {
+        EXPECT_EQ(owned->huge_page_bytes(), 0u);
+      }
+      std::memset(owned->mutable_data(), 'x', size);
+      ExpectPadded(*owned);
+      owned->DropPrefix(3);
+      ExpectPadded(*owned);
+      owned->Truncate(1000);
+      ExpectPadded(*owned);
+      EXPECT_EQ(owned->view(), std::string(1000, 'x'));
+    }
+  }
+  SetHugePageOverride(HugePageOverride::kAuto);
 }
 
 }  // namespace
