@@ -5,31 +5,97 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <sstream>
+
+#include "base/file_util.h"
+#include "base/huge_page_policy.h"
+#include "base/main_loop.h"
+#include "core/format_registry.h"
+#include "core/headless_tree_control.h"
+#include "core/json_provider.h"
+#include "core/view.h"
 
 namespace bench {
 
 std::map<std::string, std::pair<std::string, Command>>& Commands();
+
+namespace {
+
+bool g_cold = false;
+int g_host = 0;
+
+}  // namespace
+
+bool TakeSwitches(Args& args) {
+  Args rest;
+  for (const std::string& arg : args) {
+    if (arg == "--cold") {
+      g_cold = true;
+    } else if (arg.rfind("--huge-pages=", 0) == 0) {
+      const std::string mode = arg.substr(arg.find('=') + 1);
+      if (mode == "auto") {
+        base::SetHugePageOverride(base::HugePageOverride::kAuto);
+      } else if (mode == "on") {
+        base::SetHugePageOverride(base::HugePageOverride::kAlways);
+      } else if (mode == "off") {
+        base::SetHugePageOverride(base::HugePageOverride::kNever);
+      } else {
+        std::fprintf(stderr, "unknown huge-page mode %s\n", mode.c_str());
+        return false;
+      }
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  args = std::move(rest);
+  return true;
+}
+
+std::unique_ptr<core::TVView> NewView() {
+  base::MarkMainThread();
+  core::FormatClassRegistry::Entry(core::TVFormat::vfJSON) = {
+      [] { return std::make_unique<core::TVJSONProvider>(); },
+      [](void*) { return std::make_unique<core::HeadlessTreeControl>(); }};
+  return std::make_unique<core::TVView>(&g_host);
+}
+
+core::Node* FindNode(core::TVView& view, const std::string& path) {
+  core::NodeStore& store = view.Viewer()->Store();
+  core::Node* node = store.Root();
+  std::stringstream steps(path);
+  for (std::string index; node && std::getline(steps, index, '/');) {
+    if (index.empty()) continue;
+    if (node != store.Root() && node->ChildCount() == 0) view.Provider()->InitChildren(node);
+    node = node->Child(static_cast<uint32_t>(std::stoul(index)));
+  }
+  return node;
+}
 
 Registration::Registration(const char* name, const char* usage, Command command) {
   Commands()[name] = {usage, std::move(command)};
 }
 
 base::DocumentBufferPtr LoadFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+  if (g_cold) {
+    base::ReadOptions options;
+    options.chunk_size = static_cast<size_t>(core::TVProvider::kReadChunk);
+    std::unique_ptr<base::DocumentBuffer> buffer;
+    base::FileStatus status = base::ReadFileToBuffer(path, &buffer, options);
+    if (!status.ok()) {
+      std::fprintf(stderr, "%s\n", status.message.c_str());
+      std::exit(2);
+    }
+    return buffer;
+  }
+  auto view = NewView();
+  if (!view->LoadFromFile(path)) {
+    std::fprintf(stderr, "cannot load %s\n", path.c_str());
     std::exit(2);
   }
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  auto buffer = base::DocumentBuffer::Allocate(static_cast<size_t>(size));
-  size_t read = std::fread(buffer->mutable_data(), 1, static_cast<size_t>(size), f);
-  std::fclose(f);
-  buffer->Truncate(read);
-  return buffer;
+  // The statistics thread would share the machine with the operation being measured.
+  view->Provider()->StopMoreInfo();
+  return view->Provider()->Data();
 }
 
 double PeakRssMb() {
@@ -37,6 +103,8 @@ double PeakRssMb() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024.0;
 }
+
+std::string Ratio(double a, double b) { return std::to_string(b > 0 ? a / b : 0); }
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";

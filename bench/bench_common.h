@@ -1,14 +1,26 @@
 // Shared plumbing of viewer-bench: subcommand registration, file loading, timing and the one-line
 // JSON report every subcommand prints (op, bytes, seconds, mb_per_s, peak_rss_mb plus extras).
+//
+// Switches every subcommand takes, anywhere among its arguments:
+//   --cold              LoadFile hands out the buffer straight from the file read, so the
+//                       operation pays the first touch of its pages (the figure before a load's
+//                       listing has walked them)
+//   --huge-pages=MODE   auto (default: as the program decides), on or off
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/document_buffer.h"
+
+namespace core {
+class Node;
+class TVView;
+}  // namespace core
 
 namespace bench {
 
@@ -26,7 +38,18 @@ struct Registration {
   static ::bench::Registration bench_registration_##name(#name, usage, Bench_##name);    \
   static int Bench_##name(const ::bench::Args& args)
 
-// Reads a whole file into a padded document buffer; exits with a message on failure.
+// Takes the global switches out of `args`; false (after a message) for a bad one.
+bool TakeSwitches(Args& args);
+
+// A headless view with the JSON format registered, as a window holds one.
+std::unique_ptr<core::TVView> NewView();
+// The node named by child indexes from the root separated by '/' ("0/3" is the 4th child of the
+// 1st; "" the root), listing children on the way; nullptr when there is none.
+core::Node* FindNode(core::TVView& view, const std::string& path);
+
+// The document buffer of FILE as the program has it after opening the file: read by its loader
+// and walked by the listing of the top level (the view's load; its statistics are stopped at
+// once). With --cold only the file read. Exits with a message on failure.
 base::DocumentBufferPtr LoadFile(const std::string& path);
 
 // Peak resident set size of this process so far, in MiB.
@@ -48,6 +71,9 @@ using Extras = std::vector<std::pair<std::string, std::string>>;
 
 // Prints {"op":..,"bytes":..,"seconds":..,"mb_per_s":..,"peak_rss_mb":..,extras...}.
 void Report(const std::string& op, double bytes, double seconds, const Extras& extras = {});
+
+// a / b as a report value; 0 when b is 0.
+std::string Ratio(double a, double b);
 
 // JSON string literal of `text` for report extras.
 std::string Quote(const std::string& text);

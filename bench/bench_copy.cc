@@ -10,21 +10,16 @@
 #include <glib.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 
-#include "base/main_loop.h"
 #include "bench_common.h"
 #include "core/export_ui.h"
-#include "core/format_registry.h"
-#include "core/headless_tree_control.h"
 #include "core/json_provider.h"
+#include "core/node_store.h"
 #include "core/text_writer.h"
 #include "core/view.h"
 
 namespace {
-
-int host = 0;
 
 class BenchExportUi : public core::IExportUi {
  public:
@@ -69,34 +64,18 @@ struct Loaded {
 };
 
 Loaded LoadNode(const std::string& file, const std::string& path) {
-  base::MarkMainThread();
-  core::FormatClassRegistry::Entry(core::TVFormat::vfJSON) = {
-      [] { return std::make_unique<core::TVJSONProvider>(); },
-      [](void*) { return std::make_unique<core::HeadlessTreeControl>(); }};
   Loaded loaded;
-  loaded.view = std::make_unique<core::TVView>(&host);
+  loaded.view = bench::NewView();
   bench::Stopwatch clock;
   if (!loaded.view->LoadFromFile(file)) return loaded;
   loaded.load_seconds = clock.Seconds();
-  core::NodeStore& store = loaded.view->Viewer()->Store();
-  core::Node* node = store.Root();
-  std::stringstream steps(path);
-  for (std::string index; node && std::getline(steps, index, '/');) {
-    if (index.empty()) continue;
-    if (node != store.Root() && node->ChildCount() == 0) {
-      loaded.view->Provider()->InitChildren(node);
-    }
-    node = node->Child(static_cast<uint32_t>(std::stoul(index)));
-  }
-  loaded.node = node;
+  loaded.node = bench::FindNode(*loaded.view, path);
   return loaded;
 }
 
 int64_t SpanLength(core::TVProvider& provider, core::Node* node) {
   return node->IsRoot() ? provider.DataLength() : node->Data().ValueLen;
 }
-
-std::string Ratio(double a, double b) { return std::to_string(b > 0 ? a / b : 0); }
 
 }  // namespace
 
@@ -125,9 +104,9 @@ BENCH_COMMAND(provider_copy, "provider_copy FILE PATH simple|minified|formatted"
                  {"form", bench::Quote(args[2])},
                  {"clipboard_bytes", std::to_string(ui->clipboard_bytes)},
                  {"baseline_memcpy_seconds", std::to_string(baseline)},
-                 {"ratio_to_memcpy", Ratio(seconds, baseline)},
+                 {"ratio_to_memcpy", bench::Ratio(seconds, baseline)},
                  {"document_bytes", std::to_string(provider.DataLength())},
-                 {"rss_over_document", Ratio(bench::PeakRssMb() * 1048576.0,
+                 {"rss_over_document", bench::Ratio(bench::PeakRssMb() * 1048576.0,
                                              static_cast<double>(provider.DataLength()))}});
   return ok ? 0 : 1;
 }
@@ -170,9 +149,9 @@ BENCH_COMMAND(provider_export,
                  {"format", bench::Quote(args[2])},
                  {"form", bench::Quote(args[3])},
                  {"baseline_raw_write_seconds", std::to_string(baseline)},
-                 {"ratio_to_raw_write", Ratio(seconds, baseline)},
+                 {"ratio_to_raw_write", bench::Ratio(seconds, baseline)},
                  {"document_bytes", std::to_string(provider.DataLength())},
-                 {"rss_over_document", Ratio(bench::PeakRssMb() * 1048576.0,
+                 {"rss_over_document", bench::Ratio(bench::PeakRssMb() * 1048576.0,
                                              static_cast<double>(provider.DataLength()))}});
   return ok ? 0 : 1;
 }

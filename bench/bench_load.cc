@@ -1,26 +1,20 @@
-// viewer-bench load FILE... : a window's load (read into one buffer, list the root level).
+// viewer-bench load FILE... : a window's load (read into one buffer, list the root level), with
+// the read and the listing apart (the timing log's "Load" and "Scan") and, as the baseline of the
+// same run, the file read the way `cat FILE > /dev/null` reads it.
 // viewer-bench expand FILE PATH : the load, then the listing of one node's children, the node
 // named by child indexes from the root separated by '/' ("0/3" is the 4th child of the 1st).
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "bench_common.h"
-#include "core/format_registry.h"
-#include "core/headless_tree_control.h"
 #include "core/json_provider.h"
+#include "core/tree_control.h"
 #include "core/view.h"
 
 namespace {
-
-int host = 0;
-
-std::unique_ptr<core::TVView> NewView() {
-  core::FormatClassRegistry::Entry(core::TVFormat::vfJSON) = {
-      [] { return std::make_unique<core::TVJSONProvider>(); },
-      [](void*) { return std::make_unique<core::HeadlessTreeControl>(); }};
-  return std::make_unique<core::TVView>(&host);
-}
 
 bool Load(core::TVView& view, const std::vector<std::string>& files) {
   return files.size() == 1 ? view.LoadFromFile(files[0]) : view.LoadFromFiles(files);
@@ -34,33 +28,52 @@ bench::Extras NodeFigures(core::TVView& view) {
            std::to_string(nodes > 0 ? static_cast<double>(store.AllocatedBytes()) / nodes : 0)}};
 }
 
+// read(2) through one 128 KiB buffer, as cat does; the files stay in the page cache.
+double CatSeconds(const std::vector<std::string>& files) {
+  std::vector<char> buffer(128 * 1024);
+  bench::Stopwatch clock;
+  for (const std::string& file : files) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  return clock.Seconds();
+}
+
 }  // namespace
 
 BENCH_COMMAND(load, "load FILE...") {
   if (args.empty()) return 2;
-  auto view = NewView();
+  const double cat_seconds = CatSeconds(args);
+  auto view = bench::NewView();
   bench::Stopwatch clock;
   bool ok = Load(*view, args);
   double seconds = clock.Seconds();
+  core::TVProvider& provider = *view->Provider();
+  // The timing log counts in ticks of 10 microseconds.
+  const double read_seconds = static_cast<double>(provider.LoadTime) / 1e5;
+  const double scan_seconds = static_cast<double>(provider.ScanTime) / 1e5;
   bench::Extras extras = NodeFigures(*view);
   extras.push_back({"ok", ok ? "true" : "false"});
-  bench::Report("load", static_cast<double>(view->Provider()->DataLength()), seconds, extras);
+  extras.push_back({"read_seconds", std::to_string(read_seconds)});
+  extras.push_back({"scan_seconds", std::to_string(scan_seconds)});
+  extras.push_back({"cat_seconds", std::to_string(cat_seconds)});
+  extras.push_back({"vs_cat", bench::Ratio(seconds, cat_seconds)});
+  const size_t huge = provider.Data() ? provider.Data()->huge_page_bytes() : 0;
+  extras.push_back({"huge_page_mb", std::to_string(huge >> 20)});
+  bench::Report("load", static_cast<double>(provider.DataLength()), seconds, extras);
   return ok ? 0 : 1;
 }
 
 BENCH_COMMAND(expand, "expand FILE PATH") {
   if (args.size() != 2) return 2;
-  auto view = NewView();
+  auto view = bench::NewView();
   if (!Load(*view, {args[0]})) return 1;
-  core::NodeStore& store = view->Viewer()->Store();
-  core::Node* node = store.Root();
-  std::stringstream path(args[1]);
-  for (std::string index; node && std::getline(path, index, '/');) {
-    if (index.empty()) continue;
-    if (node != store.Root() && node->ChildCount() == 0) view->Provider()->InitChildren(node);
-    node = node->Child(static_cast<uint32_t>(std::stoul(index)));
-  }
+  core::Node* node = bench::FindNode(*view, args[1]);
   if (!node) return 1;
+  core::NodeStore& store = view->Viewer()->Store();
   uint64_t before = store.NodeCount();
   bench::Stopwatch clock;
   bool ok = view->Provider()->InitChildren(node);

@@ -4,23 +4,16 @@
 #include <string>
 
 #include "bench_common.h"
-#include "core/format_registry.h"
-#include "core/headless_tree_control.h"
 #include "core/json_provider.h"
+#include "core/tree_control.h"
 #include "core/result_mapping.h"
 #include "core/substring_search.h"
 #include "core/view.h"
 
-namespace {
-int host = 0;
-}
-
 BENCH_COMMAND(result, "result FILE PATTERN") {
   if (args.size() != 2) return 2;
-  core::FormatClassRegistry::Entry(core::TVFormat::vfJSON) = {
-      [] { return std::make_unique<core::TVJSONProvider>(); },
-      [](void*) { return std::make_unique<core::HeadlessTreeControl>(); }};
-  core::TVView view(&host);
+  auto owned_view = bench::NewView();
+  core::TVView& view = *owned_view;
   if (!view.LoadFromFile(args[0])) return 1;
   const base::DocumentBuffer& text = *view.Provider()->Data();
   core::SubstringSearcher searcher(args[1], true);

@@ -18,9 +18,10 @@ int main(int argc, char** argv) {
   auto& commands = bench::Commands();
   if (argc >= 2) {
     auto it = commands.find(argv[1]);
-    if (it != commands.end()) return it->second.second(bench::Args(argv + 2, argv + argc));
+    bench::Args args(argv + 2, argv + argc);
+    if (it != commands.end()) return bench::TakeSwitches(args) ? it->second.second(args) : 2;
   }
-  std::fprintf(stderr, "usage: viewer-bench COMMAND ARGS\n");
+  std::fprintf(stderr, "usage: viewer-bench COMMAND ARGS [--cold] [--huge-pages=auto|on|off]\n");
   for (const auto& [name, entry] : commands) std::fprintf(stderr, "  %s\n", entry.first.c_str());
   return 2;
 }
