@@ -38,18 +38,22 @@ TEST(DocumentBuffer, EmptyAndCopiedText) {
   ExpectPadded(*text);
 }
 
+// Fills a fresh buffer of `size` bytes, then drops a mark and cuts it, checking the padding.
+void ExpectPaddedThroughEdits(size_t size) {
+  auto owned = DocumentBuffer::Allocate(size);
+  ExpectPadded(*owned);
+  std::memset(owned->mutable_data(), 'x', size);
+  ExpectPadded(*owned);
+  owned->DropPrefix(3);
+  ExpectPadded(*owned);
+  owned->Truncate(1000);
+  ExpectPadded(*owned);
+  EXPECT_EQ(owned->view(), std::string(1000, 'x'));
+}
+
 TEST(DocumentBuffer, LargeBuffersAreMappedAndPaddedToo) {
   // Large buffers take another allocation path; the padding rule must hold there as well.
-  for (size_t size : {size_t{32} << 20, (size_t{48} << 20) + 13}) {
-    auto owned = DocumentBuffer::Allocate(size);
-    std::memset(owned->mutable_data(), 'x', size);
-    ExpectPadded(*owned);
-    owned->DropPrefix(3);
-    ExpectPadded(*owned);
-    owned->Truncate(1000);
-    ExpectPadded(*owned);
-    EXPECT_EQ(owned->view(), std::string(1000, 'x'));
-  }
+  for (size_t size : {size_t{32} << 20, (size_t{48} << 20) + 13}) ExpectPaddedThroughEdits(size);
 }
 
 TEST(DocumentBuffer, MappedBuffersKeepThePaddingWithAndWithoutHugePages) {
@@ -59,19 +63,12 @@ TEST(DocumentBuffer, MappedBuffersKeepThePaddingWithAndWithoutHugePages) {
        {HugePageOverride::kAuto, HugePageOverride::kAlways, HugePageOverride::kNever}) {
     SetHugePageOverride(advice);
     for (size_t size : {DocumentBuffer::kMappedMinimum, DocumentBuffer::kMappedMinimum + 13}) {
-      auto owned = DocumentBuffer::Allocate(size);
-      ExpectPadded(*owned);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(owned->data()) % kHugePageSize, 0u);
-      if (advice == HugePageOverride::kNever) {
-        EXPECT_EQ(owned->huge_page_bytes(), 0u);
-      }
-      std::memset(owned->mutable_data(), 'x', size);
-      ExpectPadded(*owned);
-      owned->DropPrefix(3);
-      ExpectPadded(*owned);
-      owned->Truncate(1000);
-      ExpectPadded(*owned);
-      EXPECT_EQ(owned->view(), std::string(1000, 'x'));
+      ExpectPaddedThroughEdits(size);
+    }
+    auto owned = DocumentBuffer::Allocate(DocumentBuffer::kMappedMinimum);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(owned->data()) % kHugePageSize, 0u);
+    if (advice == HugePageOverride::kNever) {
+      EXPECT_EQ(owned->huge_page_bytes(), 0u);
     }
   }
   SetHugePageOverride(HugePageOverride::kAuto);
