@@ -1,0 +1,27 @@
+// Decoding of URL-encoded form bodies and query strings, strictly: the service answers anything
+// it does not expect with 400 instead of guessing.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace service {
+
+using FormFields = std::map<std::string, std::string, std::less<>>;
+
+// Decodes "name=value&name=value" ('+' is a blank, %XX a byte). Every name must be one of
+// `known`, and appear at most once. Returns nullopt with a one-line reason in `error` for an
+// empty pair ("a=1&&b=2"), a pair without '=', a broken %-escape, an unknown or repeated name,
+// or a value that is not valid UTF-8 or holds a NUL byte. The empty text has no fields.
+std::optional<FormFields> DecodeFormFields(std::string_view text,
+                                           std::initializer_list<std::string_view> known,
+                                           std::string* error);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace service

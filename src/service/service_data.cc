@@ -1,0 +1,30 @@
+#include "service/service_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/file_util.h"
+
+namespace service {
+
+std::optional<ServiceData> LoadServiceData(const std::string& path, std::string* error) {
+  std::string text;
+  if (!base::ReadFileToString(path, &text).ok()) {
+    *error = "cannot read the data file " + path;
+    return std::nullopt;
+  }
+  const nlohmann::ordered_json data = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (data.is_discarded() || !data.is_object()) {
+    *error = "the data file " + path + " is not a JSON object";
+    return std::nullopt;
+  }
+  const nlohmann::ordered_json update = data.value("update", nlohmann::ordered_json::object());
+  const nlohmann::ordered_json messages = data.value("messages", nlohmann::ordered_json::array());
+  if (!update.is_object() || !messages.is_array()) {
+    *error = "in " + path + ", \"update\" must be an object and \"messages\" an array";
+    return std::nullopt;
+  }
+  // The parser accepted the file, so its strings are valid UTF-8 and dump cannot throw.
+  return ServiceData{update.dump(), messages.dump()};
+}
+
+}  // namespace service

@@ -1,0 +1,20 @@
+// The data file of vantrel-service: one JSON object {"update": {...}, "messages": [...]} whose
+// two members are the answers to "update" and "message", sent as they stand.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace service {
+
+struct ServiceData {
+  std::string update_answer;    // compact JSON object text
+  std::string messages_answer;  // compact JSON array text
+};
+
+// Reads and checks the data file. A missing member stands for an empty answer ({} or []).
+// Returns nullopt with a one-line reason in `error` when the file cannot be read, is not JSON,
+// is not an object, or a member has the wrong type.
+std::optional<ServiceData> LoadServiceData(const std::string& path, std::string* error);
+
+}  // namespace service

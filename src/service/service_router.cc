@@ -1,0 +1,138 @@
+#include "service/service_router.h"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace service {
+namespace {
+
+constexpr std::string_view kApiPrefix = "/api/";
+constexpr std::string_view kStaticPrefix = "/static/";
+constexpr std::string_view kJsonType = "application/json; charset=utf-8";
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+// Deeper "data" stays a string: writing it back as JSON recurses once per level.
+constexpr int kMaxEmbeddedDepth = 64;
+
+ServiceResponse Error(int status, std::string_view reason) {
+  return {status, "text/plain; charset=utf-8", std::string(reason) + "\n"};
+}
+
+ServiceResponse Json(std::string body) { return {200, std::string(kJsonType), std::move(body)}; }
+
+bool IsFormType(std::string_view content_type) {
+  const std::string_view media = content_type.substr(0, content_type.find(';'));
+  if (media.size() != kFormType.size()) return false;
+  for (size_t i = 0; i < media.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(media[i])) != kFormType[i]) return false;
+  return true;
+}
+
+// Nesting depth of a JSON text, counting brackets outside strings.
+int NestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+std::string UtcTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+ServiceRouter::ServiceRouter(ServiceData data, StaticFiles files,
+                             std::function<bool(std::string_view line)> append_report,
+                             std::function<std::string()> now)
+    : data_(std::move(data)),
+      files_(std::move(files)),
+      append_report_(std::move(append_report)),
+      now_(std::move(now)) {}
+
+ServiceResponse ServiceRouter::Handle(const ServiceRequest& request) const {
+  if (request.body.size() > kMaxBody) return Error(413, "request body too large");
+  const bool get = request.method == "GET";
+  const bool post = request.method == "POST";
+  if (request.path.starts_with(kStaticPrefix))
+    return get ? Static(request) : Error(405, "method not allowed");
+  if (!request.path.starts_with(kApiPrefix)) return Error(404, "not found");
+  const std::string_view name = std::string_view(request.path).substr(kApiPrefix.size());
+  if (name == "update") return get ? Update(request) : Error(405, "method not allowed");
+  if (name == "message" || name == "event2") {
+    if (!post) return Error(405, "method not allowed");
+    if (!IsFormType(request.content_type)) return Error(415, "expected a URL-encoded form");
+    return name == "message" ? Message(request) : Event(request);
+  }
+  return Error(404, "not found");
+}
+
+ServiceResponse ServiceRouter::Update(const ServiceRequest& request) const {
+  std::string error;
+  const auto fields = DecodeFormFields(request.query, {"device"}, &error);
+  if (!fields) return Error(400, error);
+  const auto device = fields->find("device");
+  if (device == fields->end() || device->second.empty()) return Error(400, "device is missing");
+  if (!request.body.empty()) return Error(400, "unexpected body");
+  return Json(data_.update_answer);
+}
+
+ServiceResponse ServiceRouter::Message(const ServiceRequest& request) const {
+  std::string error;
+  if (!request.query.empty()) return Error(400, "unexpected query");
+  const auto fields = DecodeFormFields(
+      request.body, {"app_id", "uid", "device_id", "last_seen_uid", "os"}, &error);
+  if (!fields) return Error(400, error);
+  return Json(data_.messages_answer);
+}
+
+ServiceResponse ServiceRouter::Event(const ServiceRequest& request) const {
+  std::string error;
+  if (!request.query.empty()) return Error(400, "unexpected query");
+  const auto fields = DecodeFormFields(request.body, {"uid", "view", "event", "data"}, &error);
+  if (!fields) return Error(400, error);
+  if (!append_report_(ReportLine(*fields, now_()))) return Error(500, "report not stored");
+  return Json("{}");
+}
+
+ServiceResponse ServiceRouter::Static(const ServiceRequest& request) const {
+  const std::string_view name = std::string_view(request.path).substr(kStaticPrefix.size());
+  const StaticFile* file = StaticFiles::IsPlainName(name) ? files_.Find(name) : nullptr;
+  if (!file) return Error(404, "not found");
+  return {200, file->content_type, file->content};
+}
+
+std::string ServiceRouter::ReportLine(const FormFields& fields, std::string_view time) {
+  nlohmann::ordered_json line;
+  line["time"] = time;
+  for (const char* name : {"uid", "view", "event", "data"}) {
+    const auto it = fields.find(name);
+    line[name] = it == fields.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(it->second);
+  }
+  if (const auto data = fields.find("data");
+      data != fields.end() && NestingDepth(data->second) <= kMaxEmbeddedDepth) {
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(data->second, nullptr, false);
+    if (!parsed.is_discarded()) line["data"] = std::move(parsed);
+  }
+  // Form values were checked to be UTF-8; replace guards the line against anything else.
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace service
