@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/clock.h"
+#include "base/json_text.h"
 
 namespace core {
 namespace {
@@ -34,71 +35,6 @@ struct TickState {
 TickState& State() {
   static TickState* state = new TickState;  // never destroyed: usable until the process ends
   return *state;
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one.
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      size_t length = Utf8SequenceLength(text, i);
-      if (length == 0) {
-        out += "\\ufffd";
-        ++i;
-      } else {
-        out.append(text, i, length);
-        i += length;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  out += '"';
 }
 
 std::vector<Timer>::iterator FindTimer(TickState& state, std::string_view name, const void* owner) {
@@ -149,20 +85,20 @@ int64_t LogTick(std::string_view name, const std::vector<TickPair>& pairs, const
   if (elapsed == -1) return -1;
 
   std::string record = "{\"Task\":";
-  AppendJsonString(record, name);
+  base::AppendJsonString(record, name);
   record += ",\"Time\":";
   // nearbyint rounds halves to even in the default rounding mode.
   record += std::to_string(static_cast<int64_t>(std::nearbyint(static_cast<double>(elapsed) / 100.0)));
   for (const TickPair& pair : pairs) {
     record += ',';
-    AppendJsonString(record, pair.name);
+    base::AppendJsonString(record, pair.name);
     record += ':';
     if (const int64_t* number = std::get_if<int64_t>(&pair.value)) {
       record += std::to_string(*number);
     } else if (const bool* flag = std::get_if<bool>(&pair.value)) {
       record += *flag ? "true" : "false";
     } else {
-      AppendJsonString(record, std::get<std::string>(pair.value));
+      base::AppendJsonString(record, std::get<std::string>(pair.value));
     }
   }
   record += '}';

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/json_text.h"
+
 namespace service {
 namespace {
 
@@ -35,38 +37,6 @@ std::optional<std::string> DecodeComponent(std::string_view text) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    int length;
-    unsigned min;
-    unsigned code;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, code = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, code = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, code = b & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i < static_cast<size_t>(length)) return false;
-    for (int k = 1; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      code = (code << 6) | (c & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 std::optional<FormFields> DecodeFormFields(std::string_view text,
                                            std::initializer_list<std::string_view> known,
                                            std::string* error) {
@@ -89,7 +59,7 @@ std::optional<FormFields> DecodeFormFields(std::string_view text,
     if (!name || !value) return fail("broken %-escape in the form");
     if (std::find(known.begin(), known.end(), *name) == known.end())
       return fail("unknown form field");
-    if (value->find('\0') != std::string::npos || !IsValidUtf8(*value))
+    if (value->find('\0') != std::string::npos || !base::IsValidUtf8(*value))
       return fail("form value is not UTF-8 text");
     if (!fields.emplace(*name, *value).second) return fail("repeated form field");
   }

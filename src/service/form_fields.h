@@ -20,8 +20,4 @@ std::optional<FormFields> DecodeFormFields(std::string_view text,
                                            std::initializer_list<std::string_view> known,
                                            std::string* error);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past
-// U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace service
