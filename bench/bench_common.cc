@@ -90,7 +90,8 @@ base::DocumentBufferPtr LoadFile(const std::string& path) {
   }
   auto view = NewView();
   if (!view->LoadFromFile(path)) {
-    std::fprintf(stderr, "cannot load %s\n", path.c_str());
+    std::fprintf(stderr, "the program cannot open %s (--cold reads its bytes alone)\n",
+                 path.c_str());
     std::exit(2);
   }
   // The statistics thread would share the machine with the operation being measured.
