@@ -179,7 +179,7 @@ TEST(MSGItemsReaderTest, ReadsEveryMemberOfAFullItem) {
 
 TEST(MSGItemsReaderTest, AnswersThatAreNotAnItemArrayGiveNoItems) {
   const std::string one = Item("x");
-  for (const std::string answer :
+  for (const std::string& answer :
        {std::string(""), std::string("[]"), std::string("{}"), one, "[" + one,
         "[" + one + "] trailing", "[" + one + ",]", std::string("[\"\xff\"]"),
         std::string("null"), std::string(100000, '[')}) {
