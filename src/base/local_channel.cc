@@ -1,0 +1,285 @@
+// The per-user local channel: socket path, sender and listener thread.
+#include "base/local_channel.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/file_util.h"
+#include "base/thread.h"
+
+namespace base {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The listener looks at its terminate flag at least this often.
+constexpr int kListenerWaitMs = 50;
+
+std::string ErrnoText(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// A folder of ours: a real folder (not a link), owned by `uid`, and, when `private_mode`, no
+// access for group or others.
+bool IsOwnFolder(const std::string& folder, uid_t uid, bool private_mode) {
+  struct stat info;
+  if (lstat(folder.c_str(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != uid) return false;
+  return !private_mode || (info.st_mode & 077) == 0;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  return true;
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Waits for `events` on `fd` until `deadline`; false on time-out or error.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int rc = poll(&p, 1, RemainingMs(deadline));
+    if (rc > 0) return true;
+    if (rc == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class ListenerThread final : public Thread {
+ public:
+  ListenerThread(std::shared_ptr<ThreadSink> sink, int listen_fd,
+                 LocalChannelListener::MessageHandler on_message,
+                 LocalChannelListener::Options options)
+      : Thread(std::move(sink)),
+        listen_fd_(listen_fd),
+        on_message_(std::move(on_message)),
+        options_(options) {}
+
+ protected:
+  void Execute() override {
+    ScopedFd listen_fd(listen_fd_);
+    while (!Terminated()) {
+      pollfd p{listen_fd.get(), POLLIN, 0};
+      if (poll(&p, 1, kListenerWaitMs) <= 0) continue;
+      const int fd = accept4(listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      ScopedFd peer(fd);
+      Serve(peer.get());
+    }
+  }
+
+ private:
+  void Serve(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        !LocalPeerAllowed(credentials.uid, options_.allowed_uid))
+      return;
+    std::string message;
+    if (!Receive(fd, message)) return;
+    sink()->Queue([handler = on_message_, text = std::move(message)]() mutable {
+      handler(std::move(text));
+    });
+    const char ack = kLocalChannelAcknowledge;
+    (void)send(fd, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  // Reads to the end of the peer's text; false when it is too long, the peer is too slow or the
+  // listener is told to end.
+  bool Receive(int fd, std::string& message) {
+    const auto deadline = Clock::now() + options_.receive_timeout;
+    char buffer[64 * 1024];
+    for (;;) {
+      if (Terminated()) return false;
+      const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(kListenerWaitMs));
+      if (!WaitFor(fd, POLLIN, slice)) {
+        if (Clock::now() >= deadline) return false;
+        continue;
+      }
+      const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got == 0) return true;
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return false;
+      }
+      if (message.size() + static_cast<size_t>(got) > kMaxLocalMessage) return false;
+      message.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  const int listen_fd_;
+  const LocalChannelListener::MessageHandler on_message_;  // called on the main loop only
+  const LocalChannelListener::Options options_;
+};
+
+}  // namespace
+
+std::string LocalChannelPath(std::string_view identifier, std::string* error) {
+  const uid_t uid = geteuid();
+  std::string folder;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && IsOwnFolder(runtime, uid, false)) {
+    folder = runtime;
+  } else {
+    folder = TempDirectory() + "/" + std::string(identifier) + "-" + std::to_string(uid);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (error) *error = ErrnoText("cannot create", folder);
+      return {};
+    }
+    if (!IsOwnFolder(folder, uid, true)) {
+      if (error) *error = "refusing " + folder + ": not a private folder of this user";
+      return {};
+    }
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string path = folder + "/" + std::string(identifier);
+  sockaddr_un address;
+  if (!FillAddress(path, address)) {
+    if (error) *error = "socket path too long: " + path;
+    return {};
+  }
+  return path;
+}
+
+bool LocalPeerAllowed(uid_t peer_uid, uid_t own_uid) { return peer_uid == own_uid; }
+
+LocalSendResult SendLocalMessage(const std::string& path, std::string_view message,
+                                 std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  sockaddr_un address;
+  if (!FillAddress(path, address)) return LocalSendResult::kFailed;
+  ScopedFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return LocalSendResult::kFailed;
+  // A full backlog answers EAGAIN at once: try again until the deadline.
+  for (;;) {
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    if (errno == ENOENT || errno == ECONNREFUSED) return LocalSendResult::kNoListener;
+    if (errno != EAGAIN && errno != EINTR) return LocalSendResult::kFailed;
+    if (Clock::now() >= deadline) return LocalSendResult::kFailed;
+    poll(nullptr, 0, 10);
+  }
+  size_t sent = 0;
+  while (sent < message.size()) {
+    if (!WaitFor(fd.get(), POLLOUT, deadline)) return LocalSendResult::kFailed;
+    const ssize_t n = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return LocalSendResult::kFailed;
+    }
+    sent += static_cast<size_t>(n);
+  }
+  if (shutdown(fd.get(), SHUT_WR) != 0) return LocalSendResult::kFailed;
+  for (;;) {
+    if (!WaitFor(fd.get(), POLLIN, deadline)) return LocalSendResult::kFailed;
+    char ack = 0;
+    const ssize_t n = recv(fd.get(), &ack, 1, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return n == 1 && ack == kLocalChannelAcknowledge ? LocalSendResult::kSent
+                                                     : LocalSendResult::kFailed;
+  }
+}
+
+std::unique_ptr<LocalChannelListener> LocalChannelListener::Listen(const std::string& path,
+                                                                   MessageHandler on_message,
+                                                                   std::string* error,
+                                                                   bool* held_elsewhere) {
+  return Listen(path, std::move(on_message), Options{geteuid()}, error, held_elsewhere);
+}
+
+std::unique_ptr<LocalChannelListener> LocalChannelListener::Listen(const std::string& path,
+                                                                   MessageHandler on_message,
+                                                                   const Options& options,
+                                                                   std::string* error,
+                                                                   bool* held_elsewhere) {
+  if (held_elsewhere) *held_elsewhere = false;
+  auto fail = [&](std::string text) {
+    if (error) *error = std::move(text);
+    return nullptr;
+  };
+  sockaddr_un address;
+  if (!FillAddress(path, address)) return fail("socket path too long: " + path);
+
+  std::unique_ptr<LocalChannelListener> listener(new LocalChannelListener);
+  const std::string lock_path = path + ".lock";
+  listener->lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (listener->lock_fd_ < 0) return fail(ErrnoText("cannot open", lock_path));
+  if (flock(listener->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (held_elsewhere) *held_elsewhere = errno == EWOULDBLOCK;
+    return fail(ErrnoText("another instance holds", lock_path));
+  }
+
+  // Ours now: whatever socket file is there was left by a listener that died.
+  unlink(path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fail(ErrnoText("cannot create a socket for", path));
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
+    const std::string text = ErrnoText("cannot listen on", path);
+    close(fd);
+    unlink(path.c_str());
+    return fail(text);
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    listener->socket_device_ = info.st_dev;
+    listener->socket_inode_ = info.st_ino;
+  }
+  listener->path_ = path;
+  listener->sink_ = ThreadSink::Create();
+  auto thread = std::make_shared<ListenerThread>(listener->sink_, fd, std::move(on_message), options);
+  if (!thread->Start()) {
+    close(fd);
+    return fail("cannot start the listener thread for " + path);
+  }
+  listener->thread_ = std::move(thread);
+  return listener;
+}
+
+LocalChannelListener::~LocalChannelListener() { Stop(); }
+
+void LocalChannelListener::Stop() {
+  if (sink_) sink_->Detach();
+  if (thread_) thread_->Terminate();
+  thread_.reset();
+  // Only our own socket file: a later listener may already have replaced it.
+  struct stat info;
+  if (!path_.empty() && stat(path_.c_str(), &info) == 0 && info.st_dev == socket_device_ &&
+      info.st_ino == socket_inode_)
+    unlink(path_.c_str());
+  path_.clear();
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+}  // namespace base
