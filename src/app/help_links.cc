@@ -21,8 +21,18 @@ std::string_view HelpLinkURL(THelpLink link) {
   return {};
 }
 
+bool IsMailtoUrl(std::string_view text) {
+  constexpr std::string_view kScheme = "mailto:";
+  if (text.size() <= kScheme.size()) return false;
+  for (size_t i = 0; i < kScheme.size(); ++i)
+    if (g_ascii_tolower(text[i]) != kScheme[i]) return false;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 bool OpenURLInBrowser(std::string_view url, const std::string& launcher) {
-  if (!IsHttpUrl(url)) return false;
+  if (!IsHttpUrl(url) && !IsMailtoUrl(url)) return false;
   std::string address(url);
   gchar* argv[] = {const_cast<gchar*>(launcher.c_str()), address.data(), nullptr};
   GError* error = nullptr;

@@ -17,10 +17,15 @@ enum class THelpLink { hlReleaseNotes, hlContactSupport, hlX, hlLegal };
 // The address of a Help menu link.
 std::string_view HelpLinkURL(THelpLink link);
 
-// Opens `url` in the user's web browser by starting `launcher` (searched in PATH) with the
-// address as its one argument, without a shell and without waiting for it. Only http and https
-// addresses are opened (see IsHttpUrl); returns false for any other text or when the launcher
-// could not be started. The launcher is xdg-open; tests pass a program of their own.
+// A "mailto:" address (scheme in any case) with something after the colon and no blank or
+// control byte.
+bool IsMailtoUrl(std::string_view text);
+
+// Opens `url` in the user's web browser (or mail program) by starting `launcher` (searched in
+// PATH) with the address as its one argument, without a shell and without waiting for it. Only
+// http and https addresses (see IsHttpUrl) and mailto addresses (IsMailtoUrl) are opened; returns
+// false for any other text or when the launcher could not be started. The launcher is xdg-open;
+// tests pass a program of their own.
 bool OpenURLInBrowser(std::string_view url, const std::string& launcher = "xdg-open");
 
 }  // namespace app

@@ -10,8 +10,9 @@
 //   Activation       whether the program as a whole is active, derived from all our windows;
 //                    its events reach the main window activated last (SetActivationTarget)
 //
-// The single-instance object, the credential manager and the web-service wrapper join this set
-// when they are built; their places in the start-up order are marked in viewer_program.cc.
+// The credential manager and the web-service wrapper join this set when they are built; their
+// places in the start-up order are marked in viewer_program.cc. The single-instance object
+// belongs to the program itself, which gives it up first at exit.
 // Main thread only.
 #pragma once
 

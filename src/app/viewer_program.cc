@@ -2,12 +2,15 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "app/artwork.h"
+#include "app/command_line.h"
 #include "app/config_folder.h"
 #include "app/main_form.h"
+#include "app/one_instance.h"
 #include "app/translation_tools.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
@@ -31,11 +34,14 @@ class TProgramState {
   TProgramState& operator=(const TProgramState&) = delete;
   ~TProgramState() { CleanUp(); }
 
+  std::unique_ptr<TOneInstance> one_instance;
   std::unique_ptr<widgets::Application> application;
   std::unique_ptr<TViewerProcess> process;
 
  private:
   void CleanUp() noexcept {
+    // No hand-over is taken any more: a later launch opens its own window.
+    one_instance.reset();
     base::SetShuttingDown(true);
     // Windows still open (the program ended without closing them): stop their work, then
     // destroy them. Their deletion does not wait for an idle callback that will never run.
@@ -91,19 +97,33 @@ int RunViewerProgram(int argc, char** argv) {
   core::RegisterJsonFormat();
   core::RegisterJsonTreeControl();
 
-  // 2. Single-instance set-up ("VantrelSingleInstance") goes here once the hand-over is built.
+  // 2. Single-instance set-up.
+  state.one_instance = std::make_unique<TOneInstance>("VantrelSingleInstance");
+  const std::vector<std::string> params = ProgramParameters(args);
 
   // 3. The configuration folder; a failure is not reported (its files fail on their own terms).
   const std::string config_folder = ConfigurationFolder();
   CreateConfigurationFolder(config_folder);
   core::SetTickLogFolder(config_folder);
 
-  // 4. Application name, title and icon; the application object. A second instance would hand
-  // its arguments over and mark itself terminated while the application initialises.
+  // 4. Application name, title and icon; the application object. A later launch hands its
+  // parameters over and ends; when the running instance does not take them, it goes on with a
+  // window of its own.
   g_set_prgname(std::string(kApplicationName).c_str());
   g_set_application_name(kApplicationTitle);
   InstallApplicationIcon();
   state.application = std::make_unique<widgets::Application>();
+  if (state.one_instance->Start() == TOneInstance::TRole::kClient) {
+    gchar* folder = g_get_current_dir();
+    const bool handed_over = state.one_instance->PostParams(AbsoluteParameters(params, folder));
+    g_free(folder);
+    if (handed_over) {
+      state.application->Terminate();
+      return 0;
+    }
+    std::fprintf(stderr, "viewer: the running instance did not answer; opening a window\n");
+    state.one_instance->Stop();
+  }
   state.process = std::make_unique<TViewerProcess>();
   state.process->SetTitle(kApplicationTitle);
 
@@ -113,7 +133,8 @@ int RunViewerProgram(int argc, char** argv) {
   state.process->CreateHiddenMainForm();
   state.process->CreateActivationTracker();
 
-  // 6. The web-service wrapper, which also receives later instances' arguments, goes here.
+  // 6. Later launches' parameters open in new windows. (The web-service wrapper joins here.)
+  state.one_instance->OnReceivedParams = ReceiveParams;
 
   // 7. - 8. The window list is one registry for the whole process.
   if (Terminated(state)) return 0;
@@ -128,9 +149,7 @@ int RunViewerProgram(int argc, char** argv) {
   // 10. The start-up requests (update check, in-app messages, usage report) go here.
 
   // 11.
-  const std::vector<std::string> documents = CommandLineDocuments(args);
-  if (!documents.empty())
-    if (TMainForm* window = FirstMainForm()) window->OpenFiles(documents);
+  OpenCommandLine(params);
   if (Terminated(state)) return 0;
 
   // 12.

@@ -5,21 +5,22 @@
 // honoured at every step after the application object exists):
 //   1  module initialisation: the toolkit's own language (from -l / --lang / --lang=CODE, else
 //      the environment), the program's UI texts in English, the JSON classes in the registry
-//   2  single-instance set-up                      (not built yet)
+//   2  single-instance set-up: the channel object and the parameters that name documents
 //   3  the per-user configuration folder (mode 0700), which also receives Log.json
-//   4  application title and icon, the application object
+//   4  application title and icon, the application object; the channel is taken, or a later
+//      launch hands its parameters to the running instance and ends (see one_instance.h)
 //   5  the settings (defaults, not read yet), the hidden main form, activation tracking
-//   6  the web-service wrapper                     (not built yet)
+//   6  hand-overs open in new windows; the web-service wrapper   (not built yet)
 //   7  a terminated application stops here
 //   8  the window list (one registry for the whole process, see window_list.h)
 //   9  the first main window: created (it reads Config.json) and shown
 //  10  the start-up requests to the web service    (not built yet)
 //  11  the documents named on the command line, opened together in the first window when the
-//      first argument names an existing file or folder
+//      first parameter names an existing file or folder (command_line.h)
 //  12  the application title again, then the event loop until the application terminates
-//  13  clean-up, also after an exception: the shutting-down state (late hand-overs of worker
-//      threads become no-ops), every window destroyed (its worker threads asked to stop), then
-//      the process-wide objects freed; an exception is passed on afterwards
+//  13  clean-up, also after an exception: the channel given up, the shutting-down state (late
+//      hand-overs of worker threads become no-ops), every window destroyed (its worker threads
+//      asked to stop), then the process-wide objects freed; an exception is passed on afterwards
 // Main thread only.
 #pragma once
 

@@ -68,8 +68,14 @@ TEST_F(BrowserLaunchTest, AddressIsOneArgumentAndNoShellSeesIt) {
   EXPECT_EQ(WaitForArgs(), url + "\n");
 }
 
+TEST_F(BrowserLaunchTest, MailAddressesOpenToo) {
+  ASSERT_TRUE(OpenURLInBrowser("MAILTO:support@vantrel.example?subject=Viewer", launcher_));
+  EXPECT_EQ(WaitForArgs(), "MAILTO:support@vantrel.example?subject=Viewer\n");
+}
+
 TEST_F(BrowserLaunchTest, OtherSchemesAreNotOpened) {
-  for (const char* text : {"file:///etc/passwd", "javascript:alert(1)", "-h", "", "https://a b"}) {
+  for (const char* text : {"file:///etc/passwd", "javascript:alert(1)", "-h", "", "https://a b",
+                           "mailto:", "mailto:a b@c", "mailto:a\n@c", "mail:a@b"}) {
     EXPECT_FALSE(OpenURLInBrowser(text, launcher_)) << text;
   }
   EXPECT_FALSE(OpenURLInBrowser("https://a.example/", dir_ + "/no-such-launcher"));

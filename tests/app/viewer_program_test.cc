@@ -1,7 +1,9 @@
 // The real viewer program under Xvfb, driven from outside with xdotool as a user would: the
 // welcome window with no arguments, a second window from File > New Window, the program going on
 // after one of two windows closes and ending with Config.json written when the last one closes,
-// and a document named on the command line shown in the first window.
+// a document named on the command line shown in the first window, and later launches handing
+// their parameters to the running instance. Each test has its own runtime folder, so its
+// instances never meet another test's.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,7 +48,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The visible windows of `pid` whose title matches the regular expression `title`.
 std::vector<std::string> Windows(pid_t pid, const std::string& title) {
-  return Lines(Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" +
+  return Lines(Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" +
                    title + "' 2>/dev/null"));
 }
 
@@ -75,20 +77,31 @@ class ViewerProgram : public ::testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    for (const pid_t pid : launched_) {
+      if (pid == pid_) continue;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     std::system(("rm -rf '" + home_ + "'").c_str());
   }
 
-  void Start(const std::vector<std::string>& args) {
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
+  void Start(const std::vector<std::string>& args) { pid_ = Launch(args, home_); }
+
+  // Starts the viewer with `args` in the folder `cwd`; returns its process id.
+  pid_t Launch(const std::vector<std::string>& args, const std::string& cwd) {
+    const pid_t pid = fork();
+    if (pid == 0) {
       setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> argv{const_cast<char*>(VIEWER_BINARY)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(VIEWER_BINARY, argv.data());
       _exit(127);
     }
+    if (pid > 0) launched_.push_back(pid);
+    return pid;
   }
 
   // True once the program ended; its exit status goes to `status`.
@@ -109,7 +122,25 @@ class ViewerProgram : public ::testing::Test {
   pid_t pid_ = -1;
   bool exited_ = false;
   int exit_status_ = 0;
+  std::vector<pid_t> launched_;
 };
+
+// Exit status of `pid` once it ended within `timeout_ms`; -1 when it still runs.
+int ExitStatusWithin(pid_t pid, int timeout_ms) {
+  int status = 0;
+  pid_t done = 0;
+  WaitFor([&] { return (done = waitpid(pid, &status, WNOHANG)) == pid; }, timeout_ms);
+  if (done != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The window's top-left corner on the screen.
+std::pair<int, int> Position(const std::string& window) {
+  int x = -1, y = -1;
+  std::sscanf(Run("xdotool getwindowgeometry " + window + " | grep Position").c_str(),
+              " Position: %d,%d", &x, &y);
+  return {x, y};
+}
 
 TEST_F(ViewerProgram, WindowsComeAndGoAndTheLastOneEndsTheProgram) {
   Start({});
@@ -157,6 +188,67 @@ TEST_F(ViewerProgram, MissingFirstArgumentOpensNothing) {
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
   Type(Windows(pid_, "^Vantrel JSON Viewer$").front(), "alt+F4");
   ASSERT_TRUE(WaitFor([&] { return Exited(); }));
+}
+
+TEST_F(ViewerProgram, ASecondLaunchHandsItsFilesToTheRunningInstance) {
+  const std::string a = home_ + "/A.json";
+  ASSERT_TRUE(base::WriteFileAtomically(a, "{\"a\": 1}").ok());
+  // The later launch runs in another folder and names its files relatively.
+  const std::string other = home_ + "/other folder";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  ASSERT_TRUE(base::WriteFileAtomically(other + "/B.json", "{\"b\": 2}").ok());
+  ASSERT_TRUE(base::WriteFileAtomically(other + "/C, \"c\".json", "[3]").ok());
+  Start({a});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^A.json - Vantrel JSON Viewer$").size() == 1; }));
+  const std::string first = Windows(pid_, "^A.json").front();
+
+  const pid_t second = Launch({"B.json", "C, \"c\".json"}, other);
+  EXPECT_EQ(ExitStatusWithin(second, 10000), 0);
+  // One new window in the running instance, with both files as one document, 24 pixels right
+  // of and below the first.
+  const std::string both = "^B.json, ... - Vantrel JSON Viewer$";
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, both).size() == 1; }));
+  const auto p = Position(first);
+  const auto q = Position(Windows(pid_, both).front());
+  EXPECT_EQ(q.first - p.first, 24);
+  EXPECT_EQ(q.second - p.second, 24);
+
+  // A launch whose first parameter is no existing file opens nothing, nor does one without
+  // parameters; both still end at once.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"https://example.com/x.json", a}, std::vector<std::string>{}}) {
+    EXPECT_EQ(ExitStatusWithin(Launch(args, other), 10000), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Windows(pid_, "Vantrel JSON Viewer$").size(), 2u);
+}
+
+TEST_F(ViewerProgram, AfterAKilledInstanceTheNextStartsNormally) {
+  Start({});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  exited_ = true;
+  // Its socket is left behind; the next launch takes the channel over and listens.
+  Start({});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  const std::string b = home_ + "/B.json";
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  EXPECT_EQ(ExitStatusWithin(Launch({b}, home_), 10000), 0);
+  EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
+}
+
+TEST_F(ViewerProgram, ALaunchThatCannotHandOverOpensItsOwnWindow) {
+  Start({});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  // A hung instance: it holds the channel but answers nothing.
+  kill(pid_, SIGSTOP);
+  const std::string b = home_ + "/B.json";
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  const pid_t second = Launch({b}, home_);
+  const bool own_window = WaitFor([&] { return Windows(second, "^B.json - ").size() == 1; });
+  kill(pid_, SIGCONT);
+  EXPECT_TRUE(own_window);
 }
 
 }  // namespace

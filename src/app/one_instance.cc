@@ -1,0 +1,116 @@
+#include "app/one_instance.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/main_form.h"
+#include "app/window_list.h"
+#include "base/delimited_text.h"
+#include "base/local_channel.h"
+#include "widgets/application.h"
+
+namespace app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Start-up never waits longer than this on a running instance, however it behaves.
+constexpr std::chrono::milliseconds kHandOverBudget{1000};
+
+}  // namespace
+
+bool MainLoopIsFree() {
+  // Start-up and clean-up run outside the main loop: the first window is still being made, or
+  // the last one is gone.
+  const widgets::Application* application = widgets::Application::Current();
+  if (!application || application->LoopDepth() != 1 || g_main_depth() > 1) return false;
+  for (const TMainForm* window : TWindowList::Windows())
+    if (window->Loading()) return false;
+  return true;
+}
+
+TOneInstance::TOneInstance(std::string identifier)
+    : Identifier(std::move(identifier)), IsFree(MainLoopIsFree) {
+  retry_.OnTimer = [this] { CheckMessages(); };
+}
+
+TOneInstance::~TOneInstance() { Stop(); }
+
+TOneInstance::TRole TOneInstance::Start() {
+  if (IsServer()) return TRole::kServer;
+  if (IsClient()) return TRole::kClient;
+  std::string error;
+  path_ = base::LocalChannelPath(Identifier, &error);
+  if (path_.empty()) {
+    std::fprintf(stderr, "viewer: single instance off: %s\n", error.c_str());
+    return TRole::kAlone;
+  }
+  bool held = false;
+  listener_ = base::LocalChannelListener::Listen(
+      path_, [this](std::string text) { ServerMessageQueued(std::move(text)); }, &error, &held);
+  if (listener_) return TRole::kServer;
+  if (held) {
+    client_ = true;
+    return TRole::kClient;
+  }
+  std::fprintf(stderr, "viewer: single instance off: %s\n", error.c_str());
+  return TRole::kAlone;
+}
+
+void TOneInstance::Stop() {
+  retry_.SetEnabled(false);
+  queue_.clear();
+  listener_.reset();
+  client_ = false;
+}
+
+bool TOneInstance::PostParams(const std::vector<std::string>& params) {
+  if (!IsClient()) return false;
+  const std::string text = base::JoinDelimited(params);
+  const auto deadline = Clock::now() + kHandOverBudget;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    switch (base::SendLocalMessage(path_, text, left)) {
+      case base::LocalSendResult::kSent:
+        return true;
+      case base::LocalSendResult::kFailed:
+        return false;
+      case base::LocalSendResult::kNoListener:
+        // The holder of the channel has its lock but no socket yet: it is starting.
+        g_usleep(20 * 1000);
+        break;
+    }
+  }
+}
+
+void TOneInstance::CheckMessages() {
+  if (queue_.empty()) {
+    retry_.SetEnabled(false);
+    return;
+  }
+  if (IsFree && !IsFree()) {
+    retry_.SetEnabled(true);
+    return;
+  }
+  std::string text = std::move(queue_.front());
+  queue_.pop_front();
+  // The next one, if any, waits for a later turn of the loop: this one may open a window.
+  retry_.SetEnabled(!queue_.empty());
+  ServerMessage(text);
+}
+
+void TOneInstance::ServerMessage(const std::string& text) {
+  const std::vector<std::string> params = base::SplitDelimited(text);
+  if (OnReceivedParams) OnReceivedParams(params);
+}
+
+void TOneInstance::ServerMessageQueued(std::string text) {
+  queue_.push_back(std::move(text));
+  CheckMessages();
+}
+
+}  // namespace app

@@ -1,0 +1,75 @@
+// The running instance's side of a hand-over: a message that arrives while a nested loop runs (a
+// dialog, a load) waits in the queue and is opened once the program is back in its main loop.
+#include "app/one_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "widgets/application.h"
+#include "widgets/timer.h"
+
+namespace app_test {
+namespace {
+
+using Params = std::vector<std::string>;
+
+class OneInstanceTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    // The private configuration folder stands in for the runtime folder.
+    setenv("XDG_RUNTIME_DIR", ConfigFolder().c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    ShellTest::TearDown();
+  }
+};
+
+TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
+  app::TOneInstance running("ViewerTestInstance");
+  ASSERT_EQ(running.Start(), app::TOneInstance::TRole::kServer);
+  EXPECT_TRUE(running.IsServer());
+  std::vector<Params> received;
+  running.OnReceivedParams = [&](const Params& params) { received.push_back(params); };
+
+  app::TOneInstance later("ViewerTestInstance");
+  ASSERT_EQ(later.Start(), app::TOneInstance::TRole::kClient);
+  EXPECT_TRUE(later.IsClient());
+
+  widgets::EventLoop main_loop;
+  bool opened_inside_nested_loop = true;
+  widgets::Timer start(1);
+  start.OnTimer = [&] {
+    start.SetEnabled(false);
+    // As a dialog would: a nested loop, during which two launches hand their parameters over.
+    widgets::EventLoop nested;
+    widgets::Timer end(400);
+    end.OnTimer = [&] { nested.Quit(); };
+    end.SetEnabled(true);
+    EXPECT_TRUE(later.PostParams({"/x/a.json", "b, \"c\".json"}));
+    EXPECT_TRUE(later.PostParams({}));
+    nested.Run();
+    opened_inside_nested_loop = !received.empty();
+    EXPECT_EQ(running.QueuedMessages(), 2u);
+  };
+  start.SetEnabled(true);
+  widgets::Timer watch(20);
+  int turns = 0;
+  watch.OnTimer = [&] {
+    if (received.size() == 2 || ++turns > 3000) main_loop.Quit();
+  };
+  watch.SetEnabled(true);
+  main_loop.Run();
+
+  EXPECT_FALSE(opened_inside_nested_loop);
+  EXPECT_EQ(received, (std::vector<Params>{{"/x/a.json", "b, \"c\".json"}, {}}));
+  EXPECT_EQ(running.QueuedMessages(), 0u);
+}
+
+}  // namespace
+}  // namespace app_test
