@@ -1,6 +1,7 @@
 #include "app/artwork.h"
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -86,23 +87,24 @@ void DrawEmblem(cairo_t* cr, double x, double y, double s, bool dark) {
   cairo_restore(cr);
 }
 
-GdkPixbuf* EmblemPixbuf(int size, bool dark) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  DrawEmblem(cr, 0, 0, size, dark);
-  cairo_destroy(cr);
+namespace {
+
+// The pixels of an ARGB32 surface as a new pixbuf; frees the surface.
+GdkPixbuf* PixbufFromSurface(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
 
   // cairo keeps premultiplied native-endian ARGB; a pixbuf wants straight RGBA bytes.
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
   const unsigned char* src = cairo_image_surface_get_data(surface);
   const int src_stride = cairo_image_surface_get_stride(surface);
   unsigned char* dst = gdk_pixbuf_get_pixels(pixbuf);
   const int dst_stride = gdk_pixbuf_get_rowstride(pixbuf);
-  for (int y = 0; y < size; ++y) {
+  for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const uint32_t*>(src + y * src_stride);
     unsigned char* out = dst + y * dst_stride;
-    for (int x = 0; x < size; ++x) {
+    for (int x = 0; x < width; ++x) {
       const uint32_t p = in[x];
       const unsigned a = p >> 24;
       auto unpremultiply = [a](unsigned c) { return a ? (c * 255 + a / 2) / a : 0; };
@@ -114,6 +116,49 @@ GdkPixbuf* EmblemPixbuf(int size, bool dark) {
   }
   cairo_surface_destroy(surface);
   return pixbuf;
+}
+
+}  // namespace
+
+GdkPixbuf* EmblemPixbuf(int size, bool dark) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(surface);
+  DrawEmblem(cr, 0, 0, size, dark);
+  cairo_destroy(cr);
+  return PixbufFromSurface(surface);
+}
+
+GdkPixbuf* AboutLogoPixbuf(bool dark, bool twice) {
+  const int scale = twice ? 2 : 1;
+  const int width = 87 * scale;
+  const int height = 73 * scale;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  // The emblem on top, centred; the name below it.
+  const double emblem = 46.0 * scale;
+  DrawEmblem(cr, (width - emblem) / 2, 0, emblem, dark);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+  pango_font_description_set_absolute_size(font, 15.0 * scale * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, "Vantrel", -1);
+  int text_width = 0, text_height = 0;
+  pango_layout_get_pixel_size(layout, &text_width, &text_height);
+  // Narrower fonts keep their size; a wide one is squeezed to the logo's width.
+  const double squeeze = text_width > width ? static_cast<double>(width) / text_width : 1.0;
+  cairo_save(cr);
+  cairo_translate(cr, (width - text_width * squeeze) / 2, height - text_height);
+  cairo_scale(cr, squeeze, 1.0);
+  if (dark)
+    cairo_set_source_rgb(cr, 0.95, 0.95, 0.97);
+  else
+    cairo_set_source_rgb(cr, 0.16, 0.17, 0.20);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  return PixbufFromSurface(surface);
 }
 
 void InstallApplicationIcon() {

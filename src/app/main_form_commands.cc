@@ -12,10 +12,11 @@
 //                         ViewRefreshDataMiClick, ViewExpandAllMiClick, ViewExpandNextLevelMiClick,
 //                         ViewCollapseAllMiClick, ViewCollapseCurrentLevelMiClick
 //   Help menu             HelpReleaseNotesMiClick, HelpContactSupportMiClick, HelpTwitterMiClick,
-//                         HelpLegalMiClick
+//                         HelpLegalMiClick, HelpAboutMiClick
 //
 // The expand and collapse commands hold the window busy while they run: their scans let the
 // event loop run, and no load may replace the tree they are walking.
+#include "app/about_form.h"
 #include "app/copy_export_commands.h"
 #include "app/help_links.h"
 #include "app/main_form.h"
@@ -256,6 +257,7 @@ void TMainForm::HelpContactSupportMiClick() {
   OpenURLInBrowser(HelpLinkURL(THelpLink::hlContactSupport));
 }
 void TMainForm::HelpTwitterMiClick() { OpenURLInBrowser(HelpLinkURL(THelpLink::hlX)); }
+void TMainForm::HelpAboutMiClick() { ShowAboutForm(); }
 void TMainForm::HelpLegalMiClick() { OpenURLInBrowser(HelpLinkURL(THelpLink::hlLegal)); }
 
 }  // namespace app

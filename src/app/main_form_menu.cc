@@ -40,7 +40,8 @@ const TMainMenuEntry kMainMenu[] = {
     // The menu of another platform's application menu; InitUI hides it, so it is never seen.
     {K::mekMenu, 0, "FileMacMi", "Vantrel JSON Viewer", false, MainFormCaption2Str, false, kNone,
      true, false, nullptr},
-    ITEM_PLAIN(1, "FileMacAboutMi", "About Vantrel JSON Viewer", kNone, nullptr),
+    ITEM_PLAIN(1, "FileMacAboutMi", "About Vantrel JSON Viewer", kNone,
+               &TMainForm::HelpAboutMiClick),
     ITEM_PLAIN(1, "FileMacCheckForUpdateMi", "Check For Update", kNone, nullptr),
     SEPARATOR(1, "FileMacSepMi"),
     ITEM_PLAIN(1, "FileMacPreferenceMi", "Preferences", Key(GDK_comma, ssCtrl), nullptr),
@@ -181,7 +182,7 @@ const TMainMenuEntry kMainMenu[] = {
     ITEM(1, "HelpTwitterMi", "X", MainMenuHelpTwitterMiStr, kNone, &TMainForm::HelpTwitterMiClick),
     SEPARATOR(1, "MenuItem63"),
     ITEM(1, "HelpLegalMi", "Legal", MainMenuHelpLegalMiStr, kNone, &TMainForm::HelpLegalMiClick),
-    ITEM(1, "HelpAboutMi", "About", MainMenuHelpAboutMiStr, kNone, nullptr),
+    ITEM(1, "HelpAboutMi", "About", MainMenuHelpAboutMiStr, kNone, &TMainForm::HelpAboutMiClick),
 };
 
 #undef MENU

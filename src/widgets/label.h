@@ -25,6 +25,7 @@ class Label : public Control {
   void SetColor(TColor color);
   // clDefault: the theme's text colour.
   void SetFontColor(TColor color);
+  TColor FontColor() const { return color_; }
   void SetFontStyle(bool bold, bool underline);
   // Horizontal alignment of the text inside the label's own width (0 left, 0.5 centre, 1 right).
   void SetAlignment(float x);
