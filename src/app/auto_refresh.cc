@@ -1,12 +1,39 @@
 // The auto-refresh decisions.
 #include "app/auto_refresh.h"
 
+#include <iterator>
+
 namespace app {
 
 TAutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant) {
   if (!active) return TAutoRefreshMode::armNever;
   if (instant) return silent ? TAutoRefreshMode::armSilentAtOnce : TAutoRefreshMode::armAskAtOnce;
   return silent ? TAutoRefreshMode::armSilentWhenActivated : TAutoRefreshMode::armAskWhenActivated;
+}
+
+namespace {
+
+// Indexed by choice.
+constexpr TAutoRefreshFlags kChoices[] = {
+    {false, false, false},  // Never
+    {true, false, false},   // Needs confirmation
+    {true, true, false},    // On focus
+    {true, true, true},     // Always
+};
+
+}  // namespace
+
+std::optional<TAutoRefreshFlags> AutoRefreshFlagsOfChoice(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(kChoices))) return std::nullopt;
+  return kChoices[index];
+}
+
+int AutoRefreshChoiceOf(const TAutoRefreshFlags& flags) {
+  // Active false is "Never" whatever the other two say.
+  if (!flags.Active) return 0;
+  for (int i = 0; i < static_cast<int>(std::size(kChoices)); ++i)
+    if (kChoices[i] == flags) return i;
+  return 0;
 }
 
 TAutoRefreshStep TAutoRefreshState::Changed(TAutoRefreshMode mode) {

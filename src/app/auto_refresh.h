@@ -12,6 +12,8 @@
 // Main thread only (it lives in a window); no GTK.
 #pragma once
 
+#include <optional>
+
 namespace app {
 
 enum class TAutoRefreshMode {
@@ -24,6 +26,21 @@ enum class TAutoRefreshMode {
 
 // The mode of the settings' AutoRefresh section.
 TAutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant);
+
+// The settings' three flags.
+struct TAutoRefreshFlags {
+  bool Active = false;
+  bool Silent = false;
+  bool Instant = false;
+  bool operator==(const TAutoRefreshFlags&) const = default;
+};
+
+// The Preferences drop-down's four choices, index 0 to 3: "Never", "Needs confirmation",
+// "On focus", "Always". The flags of a choice; none for any other index (nothing selected).
+std::optional<TAutoRefreshFlags> AutoRefreshFlagsOfChoice(int index);
+// The choice that shows `flags`: the mode's own choice, and "Never" (0) for Active with Instant
+// but not Silent, which no choice gives.
+int AutoRefreshChoiceOf(const TAutoRefreshFlags& flags);
 
 enum class TAutoRefreshStep {
   arsNone,    // nothing to do now

@@ -24,7 +24,9 @@ void Button::Click() {
 }
 
 ToggleButton::ToggleButton(const std::string& caption)
-    : Control(gtk_toggle_button_new_with_label(caption.c_str())) {
+    : ToggleButton(gtk_toggle_button_new_with_label(caption.c_str())) {}
+
+ToggleButton::ToggleButton(GtkWidget* widget) : Control(widget) {
   gtk_widget_show(Widget());
   ConnectHandler<void(GtkToggleButton*)>(Widget(), "toggled", [this](GtkToggleButton*) {
     if (OnChange) OnChange();
@@ -39,6 +41,9 @@ std::string ToggleButton::Caption() const {
   const char* t = gtk_button_get_label(GTK_BUTTON(Widget()));
   return t ? t : "";
 }
+
+CheckBox::CheckBox(const std::string& caption)
+    : ToggleButton(gtk_check_button_new_with_label(caption.c_str())) {}
 
 bool ToggleButton::Down() const {
   return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget()));

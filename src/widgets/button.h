@@ -1,8 +1,8 @@
-// Push buttons and toggle buttons with a plain caption.
+// Push buttons, toggle buttons and check boxes with a plain caption.
 //
 // Button::Click and a user's click both run OnClick, and only while the button is enabled.
-// ToggleButton::SetDown changes the state and fires OnChange when the state changed, as a
-// user's toggle does. Main thread only.
+// ToggleButton::SetDown (and CheckBox::SetChecked) changes the state and fires OnChange when the
+// state changed, as a user's toggle does. Main thread only.
 #pragma once
 
 #include <functional>
@@ -37,6 +37,19 @@ class ToggleButton : public Control {
   void Toggle() { SetDown(!Down()); }
 
   std::function<void()> OnChange;
+
+ protected:
+  // `widget` is a new GtkToggleButton or one of its kinds.
+  explicit ToggleButton(GtkWidget* widget);
+};
+
+// A check box: a tick box with its caption beside it.
+class CheckBox : public ToggleButton {
+ public:
+  explicit CheckBox(const std::string& caption);
+
+  bool Checked() const { return Down(); }
+  void SetChecked(bool checked) { SetDown(checked); }
 };
 
 }  // namespace widgets

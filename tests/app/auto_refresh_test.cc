@@ -27,6 +27,33 @@ TEST(AutoRefreshModeTest, SettingsGiveTheMode) {
   }
 }
 
+// The Preferences drop-down, both ways: each choice's flags, and the choice each of the eight
+// flag combinations shows.
+TEST(AutoRefreshChoiceTest, ChoicesAndFlagsMapBothWays) {
+  using F = TAutoRefreshFlags;
+  const F choices[] = {{false, false, false}, {true, false, false}, {true, true, false},
+                       {true, true, true}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(AutoRefreshFlagsOfChoice(i), choices[i]) << i;
+    EXPECT_EQ(AutoRefreshChoiceOf(choices[i]), i) << i;
+  }
+  for (const int none : {-1, 4, 100}) EXPECT_EQ(AutoRefreshFlagsOfChoice(none), std::nullopt);
+
+  const struct {
+    F flags;
+    int choice;
+  } shown[] = {
+      {{false, false, false}, 0}, {{false, true, false}, 0}, {{false, false, true}, 0},
+      {{false, true, true}, 0},   {{true, false, false}, 1}, {{true, true, false}, 2},
+      {{true, true, true}, 3},
+      // Asking at once has no choice of its own: "Never" shows.
+      {{true, false, true}, 0},
+  };
+  for (const auto& c : shown)
+    EXPECT_EQ(AutoRefreshChoiceOf(c.flags), c.choice)
+        << c.flags.Active << c.flags.Silent << c.flags.Instant;
+}
+
 // Runs a script of events ('c' change, 'a' activation, '[' question opens, ']' it closes,
 // 'x' the document is closed or reloaded by hand) and returns the steps of 'c' and 'a'.
 std::vector<S> RunScript(M mode, const std::string& script) {

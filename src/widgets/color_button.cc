@@ -1,0 +1,60 @@
+#include "widgets/color_button.h"
+
+#include "widgets/dialog_run.h"
+
+namespace widgets {
+
+ColorButton::ColorButton(int swatch, int border)
+    : Control(gtk_button_new()), swatch_(gtk_drawing_area_new()) {
+  gtk_widget_set_size_request(swatch_, swatch, swatch);
+  GtkWidget* frame = gtk_alignment_new(0.5f, 0.5f, 0.0f, 0.0f);
+  gtk_alignment_set_padding(GTK_ALIGNMENT(frame), border, border, border, border);
+  gtk_container_add(GTK_CONTAINER(frame), swatch_);
+  gtk_container_add(GTK_CONTAINER(Widget()), frame);
+  gtk_widget_show_all(Widget());
+  ConnectHandler<gboolean(GtkWidget*, GdkEventExpose*)>(
+      swatch_, "expose-event", [this](GtkWidget* w, GdkEventExpose*) -> gboolean {
+        cairo_t* cr = gdk_cairo_create(w->window);
+        SetSourceColor(cr, color_);
+        cairo_rectangle(cr, w->allocation.x, w->allocation.y, w->allocation.width,
+                        w->allocation.height);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        return TRUE;
+      });
+  ConnectHandler<void(GtkButton*)>(Widget(), "clicked", [this](GtkButton*) { ChooseColor(); });
+  ConnectHandler<gboolean(GtkWidget*, GdkEventButton*)>(
+      Widget(), "button-release-event", [this](GtkWidget*, GdkEventButton* e) -> gboolean {
+        if (OnMouseUp) OnMouseUp(e->button);
+        return FALSE;
+      });
+}
+
+void ColorButton::SetColor(TColor color) {
+  color_ = color;
+  gtk_widget_queue_draw(swatch_);
+}
+
+void ColorButton::ChooseColor() {
+  GtkWidget* dialog = gtk_color_selection_dialog_new(dialog_title_.c_str());
+  GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
+  if (GTK_WIDGET_TOPLEVEL(toplevel))
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(toplevel));
+  GtkColorSelection* selection = GTK_COLOR_SELECTION(
+      gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog)));
+  const GdkColor initial = ColorToGdk(color_);
+  gtk_color_selection_set_current_color(selection, &initial);
+  gtk_color_selection_set_previous_color(selection, &initial);
+  const gint response = RunDialog(dialog);
+  GdkColor chosen;
+  gtk_color_selection_get_current_color(selection, &chosen);
+  gtk_widget_destroy(dialog);
+  if (response != GTK_RESPONSE_OK) return;
+  SetColor(ColorFromGdk(chosen));
+  if (OnColorChanged) OnColorChanged();
+}
+
+}  // namespace widgets
