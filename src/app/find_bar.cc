@@ -19,26 +19,15 @@
 #include "app/find_bar_state.h"
 #include "app/main_form.h"
 #include "app/status_texts.h"
+#include "base/scoped_increment.h"
 #include "core/view.h"
 #include "widgets/color.h"
 #include "widgets/shortcut.h"
 
 namespace app {
-namespace {
 
 // Mutes the bar's own change handlers while it sets its controls itself.
-class UpdatingScope {
- public:
-  explicit UpdatingScope(int& depth) : depth_(depth) { ++depth_; }
-  ~UpdatingScope() { --depth_; }
-  UpdatingScope(const UpdatingScope&) = delete;
-  UpdatingScope& operator=(const UpdatingScope&) = delete;
-
- private:
-  int& depth_;
-};
-
-}  // namespace
+using UpdatingScope = base::ScopedIncrement;
 
 void TMainForm::Find() {
   // 1. - 2.

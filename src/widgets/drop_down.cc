@@ -1,21 +1,8 @@
 #include "widgets/drop_down.h"
 
+#include "base/scoped_increment.h"
+
 namespace widgets {
-namespace {
-
-// Counts our own changes of the list, so `changed` from them is not taken for a user's choice.
-class Mute {
- public:
-  explicit Mute(int& depth) : depth_(depth) { ++depth_; }
-  ~Mute() { --depth_; }
-  Mute(const Mute&) = delete;
-  Mute& operator=(const Mute&) = delete;
-
- private:
-  int& depth_;
-};
-
-}  // namespace
 
 DropDown::DropDown() : Control(gtk_combo_box_new_text()) {
   gtk_widget_show(Widget());
@@ -25,12 +12,12 @@ DropDown::DropDown() : Control(gtk_combo_box_new_text()) {
 }
 
 void DropDown::Clear() {
-  Mute mute(muted_);
+  base::ScopedIncrement mute(muted_);
   for (; count_ > 0; --count_) gtk_combo_box_remove_text(GTK_COMBO_BOX(Widget()), count_ - 1);
 }
 
 void DropDown::Add(const std::string& text) {
-  Mute mute(muted_);
+  base::ScopedIncrement mute(muted_);
   gtk_combo_box_append_text(GTK_COMBO_BOX(Widget()), text.c_str());
   ++count_;
 }
@@ -38,7 +25,7 @@ void DropDown::Add(const std::string& text) {
 int DropDown::ItemIndex() const { return gtk_combo_box_get_active(GTK_COMBO_BOX(Widget())); }
 
 void DropDown::SetItemIndex(int index) {
-  Mute mute(muted_);
+  base::ScopedIncrement mute(muted_);
   gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), index >= 0 && index < count_ ? index : -1);
 }
 
