@@ -12,11 +12,15 @@ namespace {
 enum class ImageFormat { kPng, kJpeg };
 
 bool StartsWith(const std::string& bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && std::string_view(bytes).substr(0, prefix.size()) == prefix;
+  return std::string_view(bytes).substr(0, prefix.size()) == prefix;
 }
 
-unsigned Byte(const std::string& bytes, size_t at) { return static_cast<unsigned char>(bytes[at]); }
-unsigned Be16(const std::string& bytes, size_t at) { return Byte(bytes, at) << 8 | Byte(bytes, at + 1); }
+unsigned Byte(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+unsigned Be16(const std::string& bytes, size_t at) {
+  return Byte(bytes, at) << 8 | Byte(bytes, at + 1);
+}
 unsigned long Be32(const std::string& bytes, size_t at) {
   return static_cast<unsigned long>(Be16(bytes, at)) << 16 | Be16(bytes, at + 2);
 }

@@ -87,8 +87,15 @@ std::string Item(const std::string& uid, const std::string& kind, const std::str
          R"(}, "CloseActions": )" + close + "}";
 }
 
+// A JSON array of `items`.
+std::string Answer(const std::vector<std::string>& items) {
+  std::string text = "[";
+  for (const std::string& item : items) text += (text.size() > 1 ? "," : "") + item;
+  return text + "]";
+}
+
 TMSGItem Read(const std::string& json) {
-  TMSGItems items = JsonToMSGItems("[" + json + "]");
+  TMSGItems items = JsonToMSGItems(Answer({json}));
   EXPECT_EQ(items.size(), 1u) << json;
   return items.empty() ? TMSGItem{} : items[0];
 }
@@ -136,11 +143,11 @@ TEST_F(MessagePassTest, FilterTable) {
 
 TEST_F(MessagePassTest, ShowsItemsInOrderAndStoresUpdateInformationBeforeTheDialog) {
   const std::string answer =
-      "[" + Item("m1", "Message") + "," + Item("hidden", "Update", "1.0") + "," +
-      Item("up", "Update", "3.4", "3.0",
-           R"([{"Kind": "OpenURL", "URL": "https://a.example/1"}, {"Kind": "Nothing"},
-               {"Kind": "OpenURL", "URL": "https://a.example/2"}])") +
-      "," + R"({"UID": "broken"})" + "," + Item("m2", "MessageWide") + "]";
+      Answer({Item("m1", "Message"), Item("hidden", "Update", "1.0"),
+              Item("up", "Update", "3.4", "3.0",
+                   R"([{"Kind": "OpenURL", "URL": "https://a.example/1"}, {"Kind": "Nothing"},
+                       {"Kind": "OpenURL", "URL": "https://a.example/2"}])"),
+              R"({"UID": "broken"})", Item("m2", "MessageWide")});
   host_->answers = {{"m1", 0}, {"up", 0}, {"m2", 0}};
   host_->on_dialog = [&](const TMSGItem& item) {
     if (item.UID != "up") return;
@@ -189,7 +196,7 @@ TEST_F(MessagePassTest, EachWayOfClosingRunsItsOwnActions) {
 }
 
 TEST_F(MessagePassTest, SkipSavesLastSeenIDSoTheNextStartShowsNothing) {
-  const std::string answer = "[" + Item("m1", "Message") + "]";
+  const std::string answer = Answer({Item("m1", "Message")});
   host_->answers = {{"m1", 1}};  // the primary button holds the Skip action
   ShowMessages(answer, *host_);
   EXPECT_EQ(host_->log, (std::vector<std::string>{"dialog m1", "save"}));
@@ -203,12 +210,13 @@ TEST_F(MessagePassTest, SkipSavesLastSeenIDSoTheNextStartShowsNothing) {
   // A button without Skip leaves the mark alone: the item comes back.
   FakeHost other(folder_);
   other.answers = {{"m2", 0}};
-  ShowMessages("[" + Item("m2", "Message") + "]", other);
+  ShowMessages(Answer({Item("m2", "Message")}), other);
   EXPECT_EQ(other.Settings().LastSeenID, "m1");
 }
 
 TEST_F(MessagePassTest, SkipOnAnUpdateAlsoSkipsItsVersion) {
-  const TMSGItem item = Read(Item("up", "Update", "3.5", "", R"([{"Kind": "Skip"}, {"Kind": "Skip"}])"));
+  const TMSGItem item =
+      Read(Item("up", "Update", "3.5", "", R"([{"Kind": "Skip"}, {"Kind": "Skip"}])"));
   ApplyMessageActions(1, item, *host_);
   EXPECT_EQ(host_->Settings().LastSeenID, "up");
   EXPECT_EQ(host_->Settings().LastSkipVersion, "3.5");
@@ -218,8 +226,8 @@ TEST_F(MessagePassTest, SkipOnAnUpdateAlsoSkipsItsVersion) {
 
 TEST_F(MessagePassTest, ForcedUpdateEndsTheProgramAfterItsDialogAndShowsNoMore) {
   host_->Settings().LastSkipVersion = "3.4";
-  const std::string answer = "[" + Item("forced", "Update", "3.4", "3.3.1") + "," +
-                             Item("after", "Message") + "]";
+  const std::string answer =
+      Answer({Item("forced", "Update", "3.4", "3.3.1"), Item("after", "Message")});
   host_->answers = {{"forced", 0}};
   ShowMessages(answer, *host_);
   EXPECT_EQ(host_->log, (std::vector<std::string>{"save", "dialog forced", "update-available",
@@ -228,7 +236,7 @@ TEST_F(MessagePassTest, ForcedUpdateEndsTheProgramAfterItsDialogAndShowsNoMore) 
 
 TEST_F(MessagePassTest, TerminateRequestedWhileADialogIsOpenEndsThePass) {
   // Another request's forced outcome arrives inside the dialog's loop.
-  const std::string answer = "[" + Item("m1", "Message") + "," + Item("m2", "Message") + "]";
+  const std::string answer = Answer({Item("m1", "Message"), Item("m2", "Message")});
   host_->answers = {{"m1", 1}};
   host_->on_dialog = [&](const TMSGItem&) { host_->RequestTerminate(); };
   ShowMessages(answer, *host_);
@@ -237,7 +245,7 @@ TEST_F(MessagePassTest, TerminateRequestedWhileADialogIsOpenEndsThePass) {
 }
 
 TEST_F(MessagePassTest, AFaultWhileOneItemIsShownDropsOnlyThatItem) {
-  const std::string answer = "[" + Item("m1", "Message") + "," + Item("m2", "Message") + "]";
+  const std::string answer = Answer({Item("m1", "Message"), Item("m2", "Message")});
   host_->answers = {{"m1", 1}, {"m2", 1}};
   host_->on_dialog = [](const TMSGItem& item) {
     if (item.UID == "m1") throw std::runtime_error("dialog failed");

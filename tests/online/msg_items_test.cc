@@ -42,6 +42,9 @@ std::string Item(const std::string& uid, const std::vector<std::pair<std::string
   return text + "}";
 }
 
+// `item` alone in an answer.
+std::string Alone(const std::string& item) { return "[" + item + "]"; }
+
 struct Case {
   std::string element;     // the element's JSON text
   std::string rejection;   // empty when the element is kept; else the reason that drops it
@@ -170,7 +173,7 @@ TEST(MSGItemsReaderTest, ReadsEveryMemberOfAFullItem) {
   ASSERT_EQ(item.CloseActions.size(), 1u);
   EXPECT_EQ(item.CloseActions[0].URL, "ignored but kept");
 
-  const TMSGItem plain = JsonToMSGItems("[" + Item("p") + "]").at(0);
+  const TMSGItem plain = JsonToMSGItems(Alone(Item("p"))).at(0);
   EXPECT_FALSE(plain.HasImage);
   EXPECT_TRUE(plain.Image.empty());
   EXPECT_FALSE(plain.HasSecondaryButton);
@@ -179,14 +182,15 @@ TEST(MSGItemsReaderTest, ReadsEveryMemberOfAFullItem) {
 
 TEST(MSGItemsReaderTest, AnswersThatAreNotAnItemArrayGiveNoItems) {
   const std::string one = Item("x");
+  const std::string open = "[";
   for (const std::string& answer :
-       {std::string(""), std::string("[]"), std::string("{}"), one, "[" + one,
-        "[" + one + "] trailing", "[" + one + ",]", std::string("[\"\xff\"]"),
+       {std::string(""), std::string("[]"), std::string("{}"), one, open + one,
+        open + one + "] trailing", open + one + ",]", std::string("[\"\xff\"]"),
         std::string("null"), std::string(100000, '[')}) {
     EXPECT_TRUE(JsonToMSGItems(answer).empty()) << answer.substr(0, 80);
   }
   // Duplicate members keep the last value, as a document would.
-  const TMSGItems twice = JsonToMSGItems("[" + Item("a", {{"UID", "\"b\""}}) + "]");
+  const TMSGItems twice = JsonToMSGItems(Alone(Item("a", {{"UID", "\"b\""}})));
   ASSERT_EQ(twice.size(), 1u);
   EXPECT_EQ(twice[0].UID, "b");
 }
@@ -195,7 +199,7 @@ TEST(MSGItemsReaderTest, DeepNestingInsideAnItemIsSkippedWithoutRecursion) {
   // A million levels inside an unknown member: the item is still read, and neither reading nor
   // freeing the document recurses on the depth.
   const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
-  const TMSGItems items = JsonToMSGItems("[" + Item("deep", {{"Extra", deep}}) + "]");
+  const TMSGItems items = JsonToMSGItems(Alone(Item("deep", {{"Extra", deep}})));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].UID, "deep");
 }
