@@ -131,8 +131,7 @@ BENCH_COMMAND(provider_export,
   // Baseline: the node's bytes written to OUT through the same buffered writer.
   double baseline = 0;
   {
-    int error = 0;
-    auto writer = core::TTextWriter::CreateFile(args[4], &error);
+    auto writer = core::TTextWriter::CreateFile(args[4], nullptr);
     if (!writer) return 1;
     bench::Stopwatch baseline_clock;
     writer->Add(loaded.node->IsRoot() ? provider.Data()->view()

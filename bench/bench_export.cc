@@ -54,10 +54,10 @@ BENCH_COMMAND(export, "export FILE FORMAT [OUT]  (json-min|json-formatted|xml-mi
         {"key_paths_complete", walk.Outcome == core::TVJSONInfoOutcome::kDone ? "true" : "false"});
   }
 
-  int error = 0;
-  auto writer = core::TTextWriter::CreateFile(out, &error);
+  base::FileStatus created;
+  auto writer = core::TTextWriter::CreateFile(out, &created);
   if (!writer) {
-    std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s\n", created.message.c_str());
     return 2;
   }
 

@@ -4,6 +4,7 @@
 // only within one file system) and are flushed before the rename, so a crash leaves either the
 // old or the new content, never an empty file.
 #include "base/file_util.h"
+#include "base/replacement_file.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -173,14 +174,6 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   return {};
 }
 
-// Folder part of `path` for creating a sibling file: "." when there is none.
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 thread_local FileStatus* g_remove_status = nullptr;
 
 int RemoveEntry(const char* entry, const struct stat*, int type, struct FTW*) {
@@ -264,46 +257,20 @@ FileStatus ReadFileToString(const std::string& path, std::string* out) {
   return status;
 }
 
-FileStatus WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
-  const std::string folder = ParentOf(path);
-  const std::string name = path.substr(path.rfind('/') + 1);  // npos + 1 == 0
-  if (name.empty()) return FileStatus::FromErrno(EISDIR, "cannot write", path);
-
-  // A hidden sibling, so a folder listing never shows a half-written file under a real name.
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  int raw = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (raw < 0) return FileStatus::FromErrno(errno, "cannot create a temporary file in", folder);
-  ScopedFd fd(raw);
-  auto fail = [&](int error, std::string_view what, const std::string& subject) {
-    FileStatus status = FileStatus::FromErrno(error, what, subject);
-    if (fd.get() >= 0) ::close(fd.release());
-    ::unlink(temp.c_str());
-    return status;
-  };
-
-  if (::fchmod(fd.get(), mode) != 0) return fail(errno, "cannot set the mode of", temp);
+FileStatus WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode,
+                               LinkPolicy links) {
+  ReplacementFile file;
+  if (FileStatus status = file.Open(path, links, mode); !status.ok()) return status;
   size_t written = 0;
   while (written < content.size()) {
-    ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
+    ssize_t n = ::write(file.fd(), content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(errno, "cannot write", temp);
+      return FileStatus::FromErrno(errno, "cannot write", file.target());
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) return fail(errno, "cannot flush", temp);
-  // close() can report a deferred write error (NFS, quotas); the descriptor is gone either way.
-  if (::close(fd.release()) != 0) return fail(errno, "cannot close", temp);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno, "cannot replace", path);
-
-  // Make the rename itself durable. The new content is complete whatever happens here, so a
-  // failure to sync the folder is not worth failing the write for.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  return file.Commit();
 }
 
 FileStatus DeleteFile(const std::string& path) {

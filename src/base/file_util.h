@@ -73,12 +73,19 @@ FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuf
 // Reads the whole regular file into `*out` (replaced only on success).
 FileStatus ReadFileToString(const std::string& path, std::string* out);
 
+// What a write does with a symbolic link at the path it replaces.
+enum class LinkPolicy {
+  kReplaceLink,   // the link is replaced by the new file
+  kWriteThrough,  // the link (chain) is followed: its final target gets the new content
+};
+
 // Replaces the file at `path` with `content` so that readers see either the old or the new file,
 // never a part: writes a temporary file in the same folder, flushes it to disk, gives it `mode`
-// (exactly, whatever the umask) and renames it over `path`. A symbolic link at `path` is
-// replaced, not followed. On failure the temporary file is removed and `path` is unchanged.
+// (exactly, whatever the umask) and renames it over `path` (see ReplacementFile). A target that
+// is not a regular file is refused. On failure the temporary file is removed and `path` is
+// unchanged.
 FileStatus WriteFileAtomically(const std::string& path, std::string_view content,
-                               mode_t mode = 0600);
+                               mode_t mode = 0600, LinkPolicy links = LinkPolicy::kReplaceLink);
 
 // Removes a file (not a folder). A missing file fails with ENOENT.
 FileStatus DeleteFile(const std::string& path);

@@ -20,6 +20,38 @@ const char* FindStringSpecial(const char* p, const char* end) {
 
 bool IsHexDigit(char c) { return kJsonHexValue[static_cast<uint8_t>(c)] >= 0; }
 
+// The value of the \u escape at `p` (a backslash), or -1 when `p` starts none.
+int32_t UnicodeEscapeAt(std::string_view text, size_t p) {
+  if (p + 6 > text.size() || text[p] != '\\' || text[p + 1] != 'u') return -1;
+  int32_t value = 0;
+  for (size_t i = p + 2; i < p + 6; ++i) {
+    if (!IsHexDigit(text[i])) return -1;
+    value = value * 16 + kJsonHexValue[static_cast<uint8_t>(text[i])];
+  }
+  return value;
+}
+
+// Whether the raw text of a string holds a \u escape that decoding cannot keep: \u0000, or a
+// surrogate that is not a high one followed by a low one.
+bool HasLossyUnicodeEscape(std::string_view raw) {
+  for (size_t p = 0; p < raw.size(); ++p) {
+    if (raw[p] != '\\') continue;
+    const int32_t c = UnicodeEscapeAt(raw, p);
+    if (c < 0) {
+      ++p;  // a two-byte escape, or a backslash the reader takes as it is
+      continue;
+    }
+    if (c == 0 || (c >= 0xDC00 && c <= 0xDFFF)) return true;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      const int32_t low = UnicodeEscapeAt(raw, p + 6);
+      if (low < 0xDC00 || low > 0xDFFF) return true;
+      p += 6;
+    }
+    p += 5;
+  }
+  return false;
+}
+
 class Reformatter : ExportWalk {
  public:
   Reformatter(TTextWriter& writer, std::string_view text, bool formatted)
@@ -184,13 +216,17 @@ const char* Reformatter::MemberName(const char* p) {
     JsonMemberName member = ScanJsonMemberName(p);
     if (!member) return nullptr;
     std::string_view name(member.NameStart, static_cast<size_t>(member.NameLength));
-    if (*p == '"' && std::memchr(name.data(), '\\', name.size()) &&
-        !DecodeQuotedName(name, scratch_, &name)) {
-      return nullptr;
+    const bool escaped = *p == '"' && std::memchr(name.data(), '\\', name.size());
+    if (escaped && HasLossyUnicodeEscape(name)) {
+      // Decoding would turn \u0000 or a surrogate that is not part of a pair into "?" or another
+      // character, and two names into one: such a name keeps its escapes as written.
+      String(p, name.data() + name.size() + 1);
+    } else {
+      if (escaped && !DecodeQuotedName(name, scratch_, &name)) return nullptr;
+      writer_.Add('"');
+      writer_.AddJsonEscaped(name.data(), name.size());
+      writer_.Add('"');
     }
-    writer_.Add('"');
-    writer_.AddJsonEscaped(name.data(), name.size());
-    writer_.Add('"');
     value_position = member.ValuePosition;
   }
   if (formatted_) {

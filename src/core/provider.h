@@ -16,8 +16,9 @@
 // clipboard or in a file. The generic part lives here (size limits, confirmation, save dialog and
 // proposed name, the writer over memory or a file, error reporting); the format part (Export,
 // IsLarger) is the subclass's. Whatever needs the user goes through ExportUi. A failed copy or
-// export reports vveCopyToClipBoard or vveExportToFile and leaves the document open; a failed
-// export never leaves a partial file behind, and output is never cut short and reported as done.
+// export reports vveCopyToClipBoard or vveExportToFile and leaves the document open; an export
+// replaces the chosen file only once its output is complete (a failed one leaves an existing file
+// as it was and no partial file), and output is never cut short and reported as done.
 #pragma once
 
 #include <cstdint>
@@ -98,8 +99,9 @@ class TVProvider {
   // text format) and writes the text of `node` into that file. Does nothing for nullptr, for
   // vfNone and vfUnknown, when the view is stopped, when the dialog is cancelled or the document
   // changed while it was open, and when ExportRefusal names a reason (told to the user; no file
-  // is created). A failure is reported as vveExportToFile and the partial file removed. True
-  // when the file was written completely.
+  // is created). A failure is reported as vveExportToFile and leaves the chosen file as it was.
+  // A target that is not a regular file (a pipe, a device) is refused that way. True when the
+  // file was written completely.
   bool ExportToFile(Node* node, TVFormat format, TVTextFormat text_format);
   // True when the text of `node` is longer than `mib` x 2^20 bytes; false for nullptr.
   virtual bool IsLarger(const Node* node, int32_t mib) const = 0;

@@ -5,11 +5,6 @@
 // Both operations may open a dialog, which runs a nested event loop: the document can be closed
 // or reloaded, and the node freed, before the dialog returns. They mark the document before
 // asking and give up quietly when it changed.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
 #include "base/file_util.h"
@@ -27,13 +22,6 @@ std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Removes what a failed export left at `path`, but only a regular file: the chosen name may be a
-// device such as /dev/full, or a link, which must stay.
-void RemovePartialFile(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
 }
 
 std::string ExportMessage(const TVExportStatus& status, const std::string& path) {
@@ -149,28 +137,28 @@ bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_for
   }
 
   last_export_error_.clear();
-  int error = 0;
-  std::unique_ptr<TTextWriter> writer = TTextWriter::CreateFile(path, &error);
-  if (!writer) {
-    return FailCopyOrExport(TVViewErrorType::vveExportToFile,
-                            "Cannot create " + path + ": " + std::strerror(error));
-  }
+  base::FileStatus created;
+  std::unique_ptr<TTextWriter> writer = TTextWriter::CreateFile(path, &created);
+  if (!writer) return FailCopyOrExport(TVViewErrorType::vveExportToFile, created.message);
   bool written = false;
   try {
     TVExportStatus status = Export(*writer, node, format, text_format, /*is_copy=*/false);
     written = status.Written;
+    // Only a complete output replaces the chosen file; a failed one is discarded with the writer
+    // and an existing file keeps its bytes.
     if (status.ok() && !writer->Close()) {
       status.Result.error = ExportError::kWriteFailed;
       status.Result.write_error = writer->ErrorNumber();
     }
     if (!status.ok()) {
+      std::string message = status.Result.error == ExportError::kWriteFailed
+                                ? writer->ErrorText()
+                                : ExportMessage(status, path);
       writer.reset();
-      RemovePartialFile(path);
-      return FailCopyOrExport(TVViewErrorType::vveExportToFile, ExportMessage(status, path));
+      return FailCopyOrExport(TVViewErrorType::vveExportToFile, std::move(message));
     }
   } catch (const std::exception& e) {
     writer.reset();
-    RemovePartialFile(path);
     return FailCopyOrExport(TVViewErrorType::vveExportToFile, e.what());
   }
   // A file that stays empty (CSV of a document without leaf values) completed nothing to report.

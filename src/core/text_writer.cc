@@ -1,10 +1,10 @@
 #include "core/text_writer.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "core/block_scan.h"
 
@@ -69,26 +69,30 @@ const char* FindXmlEscapeByte(const char* p, const char* end) {
 TTextWriter::TTextWriter()
     : buffer_(new char[kBufferSize]), pos_(buffer_.get()), end_(buffer_.get() + kBufferSize) {}
 
-TTextWriter::TTextWriter(int fd) : TTextWriter() {
-  fd_ = fd;
+TTextWriter::TTextWriter(std::unique_ptr<base::ReplacementFile> file) : TTextWriter() {
+  file_ = std::move(file);
+  fd_ = file_->fd();
   is_file_ = true;
 }
 
-std::unique_ptr<TTextWriter> TTextWriter::CreateFile(const std::string& path, int* error) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return nullptr;
-  }
-  if (error) *error = 0;
-  return std::unique_ptr<TTextWriter>(new TTextWriter(fd));
+std::unique_ptr<TTextWriter> TTextWriter::CreateFile(const std::string& path,
+                                                     base::FileStatus* status) {
+  auto file = std::make_unique<base::ReplacementFile>();
+  base::FileStatus opened = file->Open(path, base::LinkPolicy::kWriteThrough);
+  const bool ok = opened.ok();
+  if (status) *status = std::move(opened);
+  if (!ok) return nullptr;
+  return std::unique_ptr<TTextWriter>(new TTextWriter(std::move(file)));
 }
 
-TTextWriter::~TTextWriter() {
-  if (fd_ >= 0) ::close(fd_);
+TTextWriter::~TTextWriter() = default;
+
+std::string TTextWriter::ErrorText() const {
+  if (!error_) return {};
+  if (!close_error_.empty()) return close_error_;
+  std::string text = "cannot write";
+  if (file_) text += " " + file_->target();
+  return text + ": " + std::strerror(error_);
 }
 
 void TTextWriter::Emit(const char* bytes, size_t length) {
@@ -230,9 +234,17 @@ bool TTextWriter::Flush() {
 
 bool TTextWriter::Close() {
   Flush();
-  if (fd_ >= 0) {
-    if (::close(fd_) != 0 && !error_) error_ = errno;
+  if (file_ && fd_ >= 0) {
     fd_ = -1;
+    if (!error_) {
+      base::FileStatus status = file_->Commit();
+      if (!status.ok()) {
+        error_ = status.error;
+        close_error_ = std::move(status.message);
+      }
+    } else {
+      file_->Discard();
+    }
   }
   closed_ = true;
   return !Failed();

@@ -2,7 +2,9 @@
 // JSON strings and XML text and the line layout of formatted JSON.
 //
 // A writer has one target, chosen at creation: a growing string in memory (copies to the
-// clipboard) or a file descriptor it opened itself (exports). Bytes collect in a 16 KiB buffer
+// clipboard) or a file (exports). A file target writes a temporary file beside the chosen one and
+// only Close() puts it in place (base::ReplacementFile), so an export that fails or is abandoned
+// leaves an existing file with its old bytes. Bytes collect in a 16 KiB buffer
 // that goes to the target whenever an addition does not fit; a run longer than the buffer goes to
 // the target directly. The buffer always keeps the last byte written, even when it spills, so
 // CancelLastComma works after any amount of output (up to an explicit Flush).
@@ -23,6 +25,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_util.h"
+#include "base/replacement_file.h"
+
 namespace core {
 
 class TTextWriter {
@@ -31,11 +36,13 @@ class TTextWriter {
 
   // A writer over memory; TakeText() hands the text over at the end.
   TTextWriter();
-  // A writer over the file `path`, created or emptied now (mode 0666 less the umask). Returns
-  // nullptr and stores the errno in *error when the file cannot be opened.
-  static std::unique_ptr<TTextWriter> CreateFile(const std::string& path, int* error);
+  // A writer over the file `path`, which it replaces at Close() (a symbolic link is written
+  // through; a new file gets mode 0666 less the umask, a replaced one keeps its mode). A path that
+  // exists but is not a regular file is refused. Returns nullptr and sets *status when the
+  // temporary file cannot be created.
+  static std::unique_ptr<TTextWriter> CreateFile(const std::string& path, base::FileStatus* status);
 
-  // Closes a file that is still open without reporting; call Close() to learn whether it worked.
+  // A file target not closed successfully is discarded: the chosen file keeps its old bytes.
   ~TTextWriter();
   // Owns a file descriptor and the pending bytes of one output.
   TTextWriter(const TTextWriter&) = delete;
@@ -139,9 +146,10 @@ class TTextWriter {
   // Sends every pending byte to the target. Returns !Failed(). A comma flushed this way can no
   // longer be taken back.
   bool Flush();
-  // File target: flushes, then closes the file; returns true only when every byte reached the
-  // file and the close succeeded. Memory target: the same as Flush(). Output after Close() fails
-  // the writer with EBADF.
+  // File target: flushes, then flushes the file to disk and puts it in place of the chosen file;
+  // returns true only when every byte reached the file and it replaced the chosen one (a failure
+  // leaves the chosen file as it was). Memory target: the same as Flush(). Output after Close()
+  // fails the writer with EBADF.
   bool Close();
   // Memory target: flushes and returns the whole text, leaving the writer empty. A file target
   // returns an empty string.
@@ -155,11 +163,14 @@ class TTextWriter {
   bool Failed() const { return error_ != 0; }
   // errno of the first failed write or close; 0 while all is well.
   int ErrorNumber() const { return error_; }
+  // The first failure as the system tells it, e.g. "cannot write /a/b.csv: No space left on
+  // device"; empty while all is well.
+  std::string ErrorText() const;
   // Bytes handed to the writer so far (after take-backs).
   uint64_t Size() const { return flushed_ + static_cast<uint64_t>(pos_ - buffer_.get()); }
 
  private:
-  explicit TTextWriter(int fd);
+  explicit TTextWriter(std::unique_ptr<base::ReplacementFile> file);
 
   // Most additions are a few bytes: fixed-size moves that overlap beat a call to memcpy, and
   // never touch a byte outside either range.
@@ -214,8 +225,10 @@ class TTextWriter {
   std::unique_ptr<char[]> buffer_;
   char* pos_;
   char* end_;
+  std::unique_ptr<base::ReplacementFile> file_;  // file target until Close()
   int fd_ = -1;          // -1: memory target (or a closed file)
   bool is_file_ = false;
+  std::string close_error_;  // what the replacement of the chosen file said, when it failed
   bool closed_ = false;
   int error_ = 0;
   uint64_t flushed_ = 0;      // bytes handed to the target

@@ -1,5 +1,7 @@
 #include "core/value_token.h"
 
+#include <cstring>
+
 #include "core/json_reader.h"
 
 namespace core {
@@ -130,7 +132,8 @@ const char* SkipBlanksAndCommentsSlow(const char* p) {
     } else if (p[1] == '/') {
       const char* q = p + 2;
       while (*q != '\n' && *q != '\r') {
-        if (*q == '\0') return nullptr;
+        // A line comment on the last line needs no line break: the end of the text ends it.
+        if (*q == '\0') return q;
         ++q;
       }
       p = q + 1;  // a CR LF leaves the LF to the blank skip
@@ -140,10 +143,26 @@ const char* SkipBlanksAndCommentsSlow(const char* p) {
   }
 }
 
-Step NextArrayItemSlow(const char* p) {
+const char* UnclosedCommentStart(const char* p) {
   for (;;) {
+    p = SkipJsonBlanks(p);
+    if (p[0] != '/') return nullptr;
+    if (p[1] == '/') {
+      p += std::strcspn(p, "\r\n");
+    } else if (p[1] == '*') {
+      const char* close = std::strstr(p + 2, "*/");
+      if (!close) return p;
+      p = close + 2;
+    } else {
+      return nullptr;
+    }
+  }
+}
+
+Step NextArrayItemSlow(const char* p) {
+  for (const char* from = p;; from = p) {
     p = SkipBlanksAndComments(p);
-    if (!p) return {StepKind::kError, nullptr};
+    if (!p) return {StepKind::kError, UnclosedCommentStart(from)};
     if (*p != ',') break;
     ++p;
   }
@@ -159,9 +178,10 @@ Step NextArrayItemSlow(const char* p) {
 }
 
 Step NextMemberSlow(const char* p, bool first) {
+  const char* from = p;
   p = SkipBlanksAndComments(p);
-  if (p && !first && *p == ',') p = SkipBlanksAndComments(p + 1);
-  if (!p) return {StepKind::kError, nullptr};
+  if (p && !first && *p == ',') p = SkipBlanksAndComments(from = p + 1);
+  if (!p) return {StepKind::kError, UnclosedCommentStart(from)};
   switch (*p) {
     case '}':
       return {StepKind::kEnd, p};
@@ -176,8 +196,11 @@ Step NextMemberSlow(const char* p, bool first) {
 
 Step NextDocument(const char* p) {
   for (;;) {
+    const char* from = p;
     p = SkipBlanksAndComments(p);
-    if (!p) return {StepKind::kError, nullptr};
+    // After the last document, a comment that the end of the text cuts off ends the text, as it
+    // does for the loader.
+    if (!p) return {StepKind::kEnd, from + std::strlen(from)};
     if (*p != ',') break;
     ++p;
   }

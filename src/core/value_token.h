@@ -153,9 +153,9 @@ inline const char* MatchLiteralValue(const char* p) {
 }
 
 const char* SkipBlanksAndCommentsSlow(const char* p);
-// Skips blanks (0x01-0x20) and comments (/* */ and // to the end of the line). Returns the first
-// other byte (possibly the NUL or a `/` that starts a regular expression), or nullptr for a
-// comment that the end of the text cuts off.
+// Skips blanks (0x01-0x20) and comments (/* */ and // to the end of the line or of the text).
+// Returns the first other byte (possibly the NUL or a `/` that starts a regular expression), or
+// nullptr for a /* comment that the end of the text cuts off.
 inline const char* SkipBlanksAndComments(const char* p) {
   uint8_t c = static_cast<uint8_t>(*p);
   if (c > 0x20 && c != '/') return p;
@@ -168,10 +168,13 @@ enum class StepKind { kValue, kEnd, kError };
 struct Step {
   StepKind kind;
   // kValue: the next value (or member name); kEnd: the closing bracket or the NUL; kError: where
-  // reading failed (nullptr inside a comment that the end of the text cuts off).
+  // reading failed (the start of a /* comment that the end of the text cuts off).
   const char* p;
 };
 
+// The start of the /* comment at or after the blanks and closed comments at `p` that the end of
+// the text cuts off; nullptr when there is none.
+const char* UnclosedCommentStart(const char* p);
 Step NextArrayItemSlow(const char* p);
 Step NextMemberSlow(const char* p, bool first);
 
@@ -198,8 +201,8 @@ inline Step NextMember(const char* p, bool first) {
   return NextMemberSlow(p, first);
 }
 
-// At the top level: skips blanks, comments and commas; kEnd at the NUL. Anything else is the
-// next document.
+// At the top level: skips blanks, comments and commas; kEnd at the NUL, also when a /* comment
+// runs into it. Anything else is the next document.
 Step NextDocument(const char* p);
 
 // Decodes the escapes of a double-quoted member name, given by its raw bytes between the quotes,

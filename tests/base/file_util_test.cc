@@ -328,6 +328,25 @@ TEST_F(FileUtilTest, AtomicWriteReplacesASymbolicLinkInsteadOfWritingThroughIt) 
   EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
+TEST_F(FileUtilTest, AtomicWriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  Write("target.json", "target");
+  ASSERT_EQ(::symlink("target.json", Path("hop").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("hop").c_str(), Path("Config.json").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomically(Path("Config.json"), "config", 0600, LinkPolicy::kWriteThrough).ok());
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(Path("target.json"), &text).ok());
+  EXPECT_EQ(text, "config");
+  struct stat info;
+  ASSERT_EQ(::lstat(Path("Config.json").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  std::vector<std::string> entries = Entries(dir_);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Config.json", "hop", "target.json"}));
+  // A link loop is refused, not followed for ever.
+  ASSERT_EQ(::symlink(Path("loop").c_str(), Path("loop").c_str()), 0);
+  EXPECT_EQ(WriteFileAtomically(Path("loop"), "x", 0600, LinkPolicy::kWriteThrough).error, ELOOP);
+}
+
 TEST_F(FileUtilTest, AtomicWriteFailuresAreReportedAndChangeNothing) {
   Write("plain", "x");
   struct Case {

@@ -11,6 +11,7 @@
 #include "base/ordered_dictionary.h"
 #include "core/export_writer_test_util.h"
 #include "core/text_writer.h"
+#include "disk_full_test_util.h"
 
 namespace core {
 namespace {
@@ -125,12 +126,12 @@ TEST(ExportCsv, DiskFullFailsTheExport) {
   base::OrderedDictionary keys;
   keys.Add(".key");
   keys.Add(".n");
-  int error = 0;
-  auto writer = TTextWriter::CreateFile("/dev/full", &error);
-  if (!writer) GTEST_SKIP() << "no /dev/full";
+  auto writer = TTextWriter::CreateFile(::testing::TempDir() + "/csv_disk_full.csv", nullptr);
+  ASSERT_TRUE(writer);
+  testing_util::FileSizeLimit limit(64 * 1024);
   ExportResult result = WriteCsv(*writer, "", keys, big);
   EXPECT_EQ(result.error, ExportError::kWriteFailed);
-  EXPECT_EQ(result.write_error, ENOSPC);
+  EXPECT_EQ(result.write_error, EFBIG);
   EXPECT_FALSE(writer->Close());
 }
 

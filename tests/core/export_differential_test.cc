@@ -158,5 +158,54 @@ TEST(ExportDifferential, DocumentsOfJsonLinesFollowEachOther) {
   EXPECT_EQ(Reformat(lines, false), expected);
 }
 
+// Names that decoding cannot keep (\u0000, reversed and lone surrogates) keep their escapes, so
+// no two names become one; a strict reader gets back exactly the name the document holds.
+TEST(ExportNames, UndecodableEscapesRoundTripExactly) {
+  const std::string input =
+      R"({"foo\u0000bar":42,"foo?bar":1,"\udfff\ud800":2,"\ud800":3,"\ud83d\ude00":4,"a\u00e9":5})";
+  for (bool formatted : {false, true}) {
+    SCOPED_TRACE(formatted);
+    TTextWriter writer;
+    ASSERT_TRUE(ReformatJsonDocuments(writer, input, formatted).ok());
+    const std::string out = writer.TakeText();
+    // Escapes stay as written where decoding would lose them; pairs and other escapes decode.
+    for (const char* kept : {R"("foo\u0000bar")", R"("\udfff\ud800")", R"("\ud800")"}) {
+      EXPECT_NE(out.find(kept), std::string::npos) << kept << " in " << out;
+    }
+    EXPECT_NE(out.find("\"\xF0\x9F\x98\x80\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"a\xC3\xA9\""), std::string::npos) << out;
+    if (!formatted) {
+      EXPECT_EQ(out,
+                "{\"foo\\u0000bar\":42,\"foo?bar\":1,\"\\udfff\\ud800\":2,\"\\ud800\":3,"
+                "\"\xF0\x9F\x98\x80\":4,\"a\xC3\xA9\":5}");
+    }
+  }
+  // A strict reader takes the names it can hold byte for byte.
+  TTextWriter writer;
+  ASSERT_TRUE(ReformatJsonDocuments(writer, R"({"foo\u0000bar":42,"foo?bar":1})", false).ok());
+  nlohmann::json parsed = nlohmann::json::parse(writer.TakeText());
+  ASSERT_EQ(parsed.size(), 2u);
+  EXPECT_EQ(parsed.at(std::string("foo\0bar", 7)), 42);
+  EXPECT_EQ(parsed.at("foo?bar"), 1);
+}
+
+// What the loader takes, the writers take: a comment on the last line without a line break, or
+// one the end of the text cuts off, after the last document ends the text.
+TEST(ExportTrailingComments, EndTheTextLikeTheLoaderDoes) {
+  for (const std::string tail : {"\n// done", "\n/* open", "// a\n/* b */ // c"}) {
+    SCOPED_TRACE(tail);
+    const std::string input = "{\"a\":1}\n{\"b\":2}" + tail;
+    TTextWriter writer;
+    ExportResult result = ReformatJsonDocuments(writer, input, false);
+    EXPECT_TRUE(result.ok()) << result.Message();
+    EXPECT_EQ(writer.TakeText(), "{\"a\":1}{\"b\":2}");
+  }
+  // Inside a container a cut-off comment is an error, at the comment's own offset.
+  TTextWriter writer;
+  ExportResult result = ReformatJsonDocuments(writer, "[1, /* open", false);
+  EXPECT_EQ(result.error, ExportError::kMalformed);
+  EXPECT_EQ(result.offset, 4u);
+}
+
 }  // namespace
 }  // namespace core

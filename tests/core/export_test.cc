@@ -6,12 +6,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "core/export_file_name.h"
 #include "core/export_test_util.h"
 #include "core/tick_log.h"
+#include "disk_full_test_util.h"
 
 namespace core {
 namespace {
@@ -287,66 +291,134 @@ TEST_F(ExportTest, SaveDialogRequest) {
   EXPECT_EQ(export_progress_sender, &Provider());
 }
 
-TEST_F(ExportTest, ExportToDevFullReportsAndKeepsTheDocument) {
+// Refused before anything is opened: opening a pipe without a reader would block the window.
+TEST_F(ExportTest, TargetsThatAreNotRegularFilesAreRefusedAndStay) {
   ASSERT_TRUE(LoadFile(kDocument));
-  ui->save_answer = "/dev/full";
-  EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfFormatted));
-  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
-  EXPECT_NE(Provider().LastExportError().find("No space left"), std::string::npos)
-      << Provider().LastExportError();
-  // The device is no partial file: it stays.
+  const std::string fifo = PathOf("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = PathOf("folder");
+  std::filesystem::create_directories(folder);
+  const std::string link_to_fifo = PathOf("pipe-link");
+  ASSERT_EQ(::symlink(fifo.c_str(), link_to_fifo.c_str()), 0);
+  for (const std::string& target : {fifo, link_to_fifo, std::string("/dev/full"), folder}) {
+    SCOPED_TRACE(target);
+    errors.clear();
+    ui->save_answer = target;
+    EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfFormatted));
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
+    EXPECT_NE(Provider().LastExportError().find("not a regular file"), std::string::npos)
+        << Provider().LastExportError();
+  }
   struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   // The document stays open and usable.
-  EXPECT_NE(Provider().Data(), nullptr);
   EXPECT_EQ(Copy(At({"n"}), F::vfJSON, T::vtfSimple), "12");
   EXPECT_EQ(export_progress_count, 1);  // the copy only
 }
 
-TEST_F(ExportTest, UncreatableFileReports) {
+TEST_F(ExportTest, UncreatableFileReportsTheSystemsReason) {
   ASSERT_TRUE(LoadFile(kDocument));
   ui->save_answer = PathOf("missing/folder/x.json");
   EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfSimple));
   EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
-  EXPECT_NE(Provider().LastExportError().find("Cannot create"), std::string::npos);
+  EXPECT_NE(Provider().LastExportError().find("No such file or directory"), std::string::npos)
+      << Provider().LastExportError();
   EXPECT_NE(Provider().Data(), nullptr);
 }
 
-// A file-size limit makes writes to a regular file fail part way, as a full disk would.
-class FileSizeLimit {
+// A provider whose conversion writes part of its output and then fails.
+class FailingConversionProvider : public TVJSONProvider {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  TVExportStatus Export(TTextWriter& writer, Node* node, TVFormat format, TVTextFormat text_format,
+                        bool is_copy) override {
+    TVExportStatus status = TVJSONProvider::Export(writer, node, format, text_format, is_copy);
+    status.Result.error = ExportError::kMalformed;
+    status.Result.offset = 7;
+    return status;
   }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
 };
 
-TEST_F(ExportTest, AFailedWriteRemovesThePartialFile) {
-  std::string text = "[";
-  for (int i = 0; i < 100000; ++i) text += "{\"k\": \"value\"},";
-  text += "0]";
-  ASSERT_TRUE(LoadMemory(text));
-  const std::string path = PathOf("partial.json");
-  ui->save_answer = path;
-  {
-    FileSizeLimit limit(100 * 1024);
-    EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfFormatted));
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(export_progress_count, 0);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Disk full (a 64 KiB tmpfs, or a file-size limit where mounting is not allowed) and a failed
+// conversion: the file being replaced keeps its bytes, also through a link, and no temporary file
+// stays behind.
+TEST_F(ExportTest, AFailedExportLeavesTheFileItWouldReplaceAsItWas) {
+  std::string big = "[";
+  for (int i = 0; i < 20000; ++i) big += "{\"k\": \"value\"},";
+  big += "0]";
+  testing_util::TinyTmpfs tmpfs(PathOf("tiny"));
+  const std::string folder = tmpfs.mounted() ? tmpfs.folder() : PathOf("plain");
+  std::filesystem::create_directories(folder);
+  const std::string keep = folder + "/keep.json";
+  const std::string link = PathOf("link.json");
+  ASSERT_EQ(::symlink(keep.c_str(), link.c_str()), 0);
+  for (const std::string& chosen : {keep, link}) {
+    SCOPED_TRACE(chosen);
+    std::ofstream(keep, std::ios::binary) << "old bytes";
+    ASSERT_TRUE(LoadMemory(big));
+    errors.clear();
+    ui->save_answer = chosen;
+    {
+      std::optional<testing_util::FileSizeLimit> limit;
+      if (!tmpfs.mounted()) limit.emplace(64 * 1024);
+      EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfFormatted));
+    }
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
+    const std::string reason = tmpfs.mounted() ? "No space left on device" : "File too large";
+    EXPECT_NE(Provider().LastExportError().find(reason), std::string::npos)
+        << Provider().LastExportError();
+    EXPECT_EQ(Read(keep), "old bytes");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"keep.json"});
+  }
+  if (!tmpfs.mounted()) std::printf("disk full simulated with a file-size limit\n");
+
+  FormatClassRegistry::Entry(TVFormat::vfJSON).Provider = [] {
+    return std::make_unique<FailingConversionProvider>();
+  };
+  ResetView();
+  for (const std::string& chosen : {keep, link}) {
+    SCOPED_TRACE(chosen);
+    ASSERT_TRUE(LoadFile(kDocument));
+    errors.clear();
+    ui->save_answer = chosen;
+    EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfXML, T::vtfFormatted));
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveExportToFile});
+    EXPECT_NE(Provider().LastExportError().find("at byte 7"), std::string::npos);
+    EXPECT_EQ(Read(keep), "old bytes");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"keep.json"});
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A successful export through a link writes the link's target and keeps the link; a replaced file
+// keeps its mode.
+TEST_F(ExportTest, AnExportThroughALinkWritesItsTargetAndKeepsModeAndLink) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  const std::string target = Write("target.json", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const std::string link = PathOf("link.json");
+  ASSERT_EQ(::symlink("target.json", link.c_str()), 0);  // relative, as dotfile managers make them
+  ui->save_answer = link;
+  ASSERT_TRUE(Provider().ExportToFile(Root(), F::vfJSON, T::vtfSimple));
+  EXPECT_EQ(Read(target), kDocument);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(ExportTest, AFailedClipboardReportsAndKeepsTheDocument) {

@@ -9,6 +9,7 @@
 #include "core/json_reformat.h"
 #include "core/text_writer.h"
 #include "core/xml_writer.h"
+#include "disk_full_test_util.h"
 
 namespace core {
 namespace {
@@ -197,12 +198,12 @@ TEST(ExportWriteErrors, DiskFullFailsTheExport) {
   const std::string big = testing::ManyRecords();
   for (int form = 0; form < 4; ++form) {
     SCOPED_TRACE(form);
-    int error = 0;
-    auto writer = TTextWriter::CreateFile("/dev/full", &error);
-    if (!writer) GTEST_SKIP() << "no /dev/full";
+    auto writer = TTextWriter::CreateFile(::testing::TempDir() + "/writers_disk_full", nullptr);
+    ASSERT_TRUE(writer);
+    testing_util::FileSizeLimit limit(64 * 1024);
     ExportResult result = WriteTo(*writer, static_cast<Form>(form), big);
     EXPECT_EQ(result.error, ExportError::kWriteFailed);
-    EXPECT_EQ(result.write_error, ENOSPC);
+    EXPECT_EQ(result.write_error, EFBIG);
     EXPECT_FALSE(writer->Close());
   }
 }

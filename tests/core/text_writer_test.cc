@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "disk_full_test_util.h"
+
 namespace core {
 namespace {
 
@@ -313,9 +315,9 @@ TEST(TextWriterModel, FileTargetMatchesPlainString) {
   std::string path = testing::TempDir() + "/text_writer_model.txt";
   for (uint32_t seed = 100; seed <= 110; ++seed) {
     SCOPED_TRACE(seed);
-    int error = -1;
-    auto w = TTextWriter::CreateFile(path, &error);
-    ASSERT_TRUE(w) << error;
+    base::FileStatus status;
+    auto w = TTextWriter::CreateFile(path, &status);
+    ASSERT_TRUE(w) << status.message;
     Model model;
     RunModelSequence(seed, *w, model);
     if (HasFatalFailure()) return;
@@ -325,16 +327,18 @@ TEST(TextWriterModel, FileTargetMatchesPlainString) {
   std::remove(path.c_str());
 }
 
-TEST(TextWriterFile, CreatesAndEmptiesTheFile) {
+TEST(TextWriterFile, ReplacesTheFileAtClose) {
   std::string path = testing::TempDir() + "/text_writer_trunc.txt";
   {
     std::ofstream(path) << "old content that is longer";
   }
-  int error = -1;
-  auto w = TTextWriter::CreateFile(path, &error);
+  base::FileStatus status;
+  auto w = TTextWriter::CreateFile(path, &status);
   ASSERT_TRUE(w);
-  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(status.ok());
   w->Add("new", 3);
+  EXPECT_TRUE(w->Flush());
+  EXPECT_EQ(ReadFile(path), "old content that is longer");  // until the output is complete
   EXPECT_TRUE(w->Close());
   EXPECT_TRUE(w->Close());  // closing again changes nothing
   EXPECT_EQ(ReadFile(path), "new");
@@ -346,32 +350,53 @@ TEST(TextWriterFile, CreatesAndEmptiesTheFile) {
   EXPECT_EQ(w->ErrorNumber(), EBADF);
   std::remove(path.c_str());
 
-  auto missing = TTextWriter::CreateFile(testing::TempDir() + "/no/such/folder/x.txt", &error);
+  auto missing = TTextWriter::CreateFile(testing::TempDir() + "/no/such/folder/x.txt", &status);
   EXPECT_FALSE(missing);
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(status.error, ENOENT);
 }
 
-TEST(TextWriterFile, DiskFullIsReportedAtCloseAndAtSpill) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  int error = -1;
-  // Small output stays in the buffer until Close, which must report the failure.
-  auto small = TTextWriter::CreateFile("/dev/full", &error);
-  ASSERT_TRUE(small);
-  small->Add("{}", 2);
-  EXPECT_FALSE(small->Failed());
-  EXPECT_FALSE(small->Close());
-  EXPECT_EQ(small->ErrorNumber(), ENOSPC);
+// The rename that puts the output in place fails, so the export cannot report success with no
+// file there.
+TEST(TextWriterFile, AFolderRemovedDuringTheWriteFailsAtClose) {
+  const std::string folder = testing::TempDir() + "/text_writer_gone";
+  ASSERT_TRUE(base::CreateDirectories(folder).ok());
+  auto w = TTextWriter::CreateFile(folder + "/out.json", nullptr);
+  ASSERT_TRUE(w);
+  std::string run(3 * kBuffer, 'a');
+  w->Add(run.data(), run.size());
+  ASSERT_TRUE(base::RemoveRecursively(folder).ok());
+  w->Add(run.data(), run.size());
+  EXPECT_FALSE(w->Close());
+  EXPECT_EQ(w->ErrorNumber(), ENOENT);
+  EXPECT_NE(w->ErrorText().find("cannot replace"), std::string::npos) << w->ErrorText();
+  EXPECT_FALSE(base::PathExists(folder));
+}
 
-  // Output past the buffer fails on the way, and stays failed.
-  auto large = TTextWriter::CreateFile("/dev/full", &error);
+TEST(TextWriterFile, AFailedWriteIsReportedAtCloseAndAtSpillAndKeepsTheOldFile) {
+  const std::string path = testing::TempDir() + "/text_writer_full.txt";
+  {
+    std::ofstream(path) << "old";
+  }
+  testing_util::FileSizeLimit limit(kBuffer);
+  // Output past the limit fails on the way, and stays failed.
+  auto large = TTextWriter::CreateFile(path, nullptr);
   ASSERT_TRUE(large);
   std::string run(3 * kBuffer, 'a');
   large->Add(run.data(), run.size());
   EXPECT_TRUE(large->Failed());
-  EXPECT_EQ(large->ErrorNumber(), ENOSPC);
+  EXPECT_EQ(large->ErrorNumber(), EFBIG);
   large->Add("more", 4);
   EXPECT_FALSE(large->Close());
-  EXPECT_EQ(large->ErrorNumber(), ENOSPC);
+  EXPECT_EQ(large->ErrorNumber(), EFBIG);
+  EXPECT_NE(large->ErrorText().find("File too large"), std::string::npos) << large->ErrorText();
+  EXPECT_EQ(ReadFile(path), "old");
+  // Output that stays in the buffer until Close fails there.
+  auto small = TTextWriter::CreateFile(path, nullptr);
+  ASSERT_TRUE(small);
+  small->Add(run.data(), kBuffer / 2);
+  small->Add(run.data(), kBuffer / 2 + 10);
+  EXPECT_FALSE(small->Close());
+  EXPECT_EQ(ReadFile(path), "old");
 }
 
 }  // namespace
