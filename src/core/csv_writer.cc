@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/export_walk.h"
@@ -91,18 +92,36 @@ class CsvWriter : ExportWalk {
  private:
   struct Cell {
     const char* text = nullptr;
-    uint32_t length = 0;
+    size_t length = 0;
     bool quote = false;
+  };
+
+  // An array met while the cells of its record were collected: its rows are written once every
+  // cell of the record is known, so that they carry the cells that follow the array too.
+  struct PendingArray {
+    const char* p;
+    Prefix* prefix;
+    int depth;
   };
 
   // Each walks the value at `p` (its first byte) and returns the position just past it, or
   // nullptr after recording the failure. `depth` counts the containers open around the value.
-  const char* Object(const char* p, Prefix* prefix, int depth);
+  //
+  // A record (a document, or an object that is an array item): collects its cells, then writes
+  // the rows of its arrays; when they wrote none and it filled a cell itself, one row of its own.
+  const char* Record(const char* p, Prefix* prefix, int depth);
+  // The members of an object: scalars fill cells, objects are collected the same way, arrays are
+  // stepped over and added to pending_.
+  const char* Collect(const char* p, Prefix* prefix, int depth);
+  // One row per scalar item, the rows of each object item as a record, and the rows of the items
+  // of an array item.
   const char* Array(const char* p, Prefix* prefix, int depth);
-  // A member value or array item: a container is walked under `child()`, a scalar fills the
-  // column that `column()` finds (its key path is `key()`, for the error message).
-  template <typename ChildFn, typename ColumnFn, typename KeyFn>
-  const char* Value(const char* p, int depth, ChildFn child, ColumnFn column, KeyFn key);
+  // The end of the array at `p`, for Collect: the fast reader's skip, or where it cannot read the
+  // text, a walk that writes nothing and records why it stopped.
+  const char* SkipArray(const char* p, Prefix* prefix, int depth);
+  // Fills the cell of the scalar at `p` in `column` (its key path is `key()`, for the message).
+  template <typename KeyFn>
+  const char* Scalar(const char* p, int64_t column, KeyFn key);
 
   Member* FindMember(Prefix* prefix, size_t position, std::string_view name);
   int64_t Column(std::string_view key);
@@ -113,12 +132,18 @@ class CsvWriter : ExportWalk {
 
   void WriteHeader();
   void WriteRow();
-  void ClearCellsFrom(size_t mark);
+  void SetCell(size_t column, Cell cell);
+  // Gives every cell set since `mark` (a size of filled_) its earlier content back.
+  void RestoreCells(size_t mark);
 
   const base::OrderedDictionary& key_paths_;
-  std::vector<Cell> cells_;      // one per column
-  std::vector<uint32_t> filled_;  // columns filled since the start of the current item or document
+  std::vector<Cell> cells_;  // one per column
+  // Every cell set, with what it held before, so a record or item can give back what it filled
+  // (an item may fill the column of a cell of its record: a repeated name).
+  std::vector<std::pair<uint32_t, Cell>> filled_;
+  std::vector<PendingArray> pending_;
   uint64_t rows_ = 0;
+  bool dry_ = false;  // walking only to find where an array ends: no rows
 };
 
 ExportResult CsvWriter::Run(std::string_view prefix_text) {
@@ -126,20 +151,13 @@ ExportResult CsvWriter::Run(std::string_view prefix_text) {
   Prefix root;
   root.path = prefix_text;
   WalkDocuments([&](const char* p) -> const char* {
-    if (*p != '{' && *p != '[') {
-      // A scalar document has no key path (the statistics only walk objects and arrays), so it
-      // has no cell; it is still read, and text that is no value fails the export.
-      ValueToken token = ScanValueToken(p);
-      return token.kind == ValueKind::kInvalid ? Fail(ExportError::kMalformed, p) : token.end;
-    }
-    uint64_t rows_before = rows_;
-    const char* next = *p == '{' ? Object(p, &root, 0) : Array(p, &root, 0);
-    if (!next) return nullptr;
-    if (rows_ == rows_before) WriteRow();
-    ClearCellsFrom(0);
-    return next;
+    if (*p == '{') return Record(p, &root, 0);
+    if (*p == '[') return Array(p, &root, 0);
+    // A scalar document has no key path (the statistics only walk objects and arrays), so it
+    // has no cell; it is still read, and text that is no value fails the export.
+    ValueToken token = ScanValueToken(p);
+    return token.kind == ValueKind::kInvalid ? Fail(ExportError::kMalformed, p) : token.end;
   });
-  if (ok() && rows_ == 0) WriteRow();
   return Finish();
 }
 
@@ -158,6 +176,7 @@ void CsvWriter::WriteHeader() {
 }
 
 void CsvWriter::WriteRow() {
+  if (dry_) return;
   ++rows_;
   for (const Cell& cell : cells_) {
     if (cell.length) AddField(writer_, cell.text, cell.length, cell.quote);
@@ -167,8 +186,13 @@ void CsvWriter::WriteRow() {
   writer_.Add("\r\n", 2);
 }
 
-void CsvWriter::ClearCellsFrom(size_t mark) {
-  for (size_t i = mark; i < filled_.size(); ++i) cells_[filled_[i]] = Cell{};
+void CsvWriter::SetCell(size_t column, Cell cell) {
+  filled_.emplace_back(static_cast<uint32_t>(column), cells_[column]);
+  cells_[column] = cell;
+}
+
+void CsvWriter::RestoreCells(size_t mark) {
+  for (size_t i = filled_.size(); i > mark; --i) cells_[filled_[i - 1].first] = filled_[i - 1].second;
   filled_.resize(mark);
 }
 
@@ -232,12 +256,9 @@ int64_t CsvWriter::ParentColumn(Prefix* prefix) {
   return prefix->parent_column;
 }
 
-template <typename ChildFn, typename ColumnFn, typename KeyFn>
-const char* CsvWriter::Value(const char* p, int depth, ChildFn child, ColumnFn column, KeyFn key) {
-  if (*p == '{') return Object(p, child(), depth);
-  if (*p == '[') return Array(p, child(), depth);
-  int64_t index = column();
-  if (index < 0) return Fail(ExportError::kMissingKeyPath, p, std::string(key()));
+template <typename KeyFn>
+const char* CsvWriter::Scalar(const char* p, int64_t column, KeyFn key) {
+  if (column < 0) return Fail(ExportError::kMissingKeyPath, p, std::string(key()));
   const char* end;
   bool quote = false;
   if (const char* close = *p == '"' ? FindCleanStringEnd(p) : nullptr) {
@@ -250,17 +271,28 @@ const char* CsvWriter::Value(const char* p, int depth, ChildFn child, ColumnFn c
     end = token.end;
     quote = NeedsQuoting(p, static_cast<size_t>(end - p));
   }
-  size_t length = static_cast<size_t>(end - p);
-  if (length > UINT32_MAX) return Fail(ExportError::kMalformed, p);
-  Cell& cell = cells_[static_cast<size_t>(index)];
-  cell.text = p;
-  cell.length = static_cast<uint32_t>(length);
-  cell.quote = quote;
-  filled_.push_back(static_cast<uint32_t>(index));
+  SetCell(static_cast<size_t>(column), Cell{p, static_cast<size_t>(end - p), quote});
   return end;
 }
 
-const char* CsvWriter::Object(const char* p, Prefix* prefix, int depth) {
+const char* CsvWriter::Record(const char* p, Prefix* prefix, int depth) {
+  const size_t mark = filled_.size();
+  const size_t first_pending = pending_.size();
+  const char* next = Collect(p, prefix, depth);
+  if (!next) return nullptr;
+  const uint64_t rows_before = rows_;
+  for (size_t i = first_pending; i < pending_.size(); ++i) {
+    const PendingArray array = pending_[i];  // a copy: the walk below adds entries
+    if (!Array(array.p, array.prefix, array.depth)) return nullptr;
+  }
+  pending_.resize(first_pending);
+  if (rows_ == rows_before && filled_.size() > mark) WriteRow();
+  RestoreCells(mark);
+  if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
+  return next;
+}
+
+const char* CsvWriter::Collect(const char* p, Prefix* prefix, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextMember(p + 1, /*first=*/true);
   for (size_t position = 0; step.kind == StepKind::kValue; ++position) {
@@ -283,10 +315,14 @@ const char* CsvWriter::Object(const char* p, Prefix* prefix, int depth) {
     Member* member = FindMember(prefix, position, name);
     const char* value = SkipBlanksAndComments(value_position);
     if (!value) return Fail(ExportError::kMalformed, value_position);
-    const char* next = Value(
-        value, depth + 1, [&] { return ChildOf(member, prefix); },
-        [&] { return MemberColumn(member, prefix); },
-        [&] { return prefix->path + member->name; });
+    const char* next;
+    if (*value == '{') {
+      next = Collect(value, ChildOf(member, prefix), depth + 1);
+    } else if (*value == '[') {
+      next = SkipArray(value, ChildOf(member, prefix), depth + 1);
+    } else {
+      next = Scalar(value, MemberColumn(member, prefix), [&] { return prefix->path + member->name; });
+    }
     if (!next) return nullptr;
     step = NextMember(next, /*first=*/false);
   }
@@ -294,22 +330,38 @@ const char* CsvWriter::Object(const char* p, Prefix* prefix, int depth) {
   return step.p + 1;
 }
 
+const char* CsvWriter::SkipArray(const char* p, Prefix* prefix, int depth) {
+  pending_.push_back(PendingArray{p, prefix, depth});
+  if (const char* end = SkipJsonValue(p)) return end;
+  // The walk finds the cause (too deep, or where the text cannot be read); it writes nothing.
+  const bool was_dry = std::exchange(dry_, true);
+  const size_t mark = filled_.size();
+  const char* end = Array(p, prefix, depth);
+  RestoreCells(mark);
+  dry_ = was_dry;
+  return end ? end : Fail(ExportError::kMalformed, p);
+}
+
 const char* CsvWriter::Array(const char* p, Prefix* prefix, int depth) {
   if (depth >= kMaxJsonDepth) return Fail(ExportError::kTooDeep, p);
   Step step = NextArrayItem(p + 1);
   while (step.kind == StepKind::kValue) {
-    size_t mark = filled_.size();
-    const char* next = Value(
-        step.p, depth + 1, [&] { return ItemPrefixOf(prefix); },
-        [&] { return ParentColumn(prefix); },
-        [&] {
-          std::string_view path = prefix->path;
-          if (!path.empty()) path.remove_suffix(1);
-          return std::string(path);
-        });
+    const char* next;
+    if (*step.p == '{') {
+      next = Record(step.p, ItemPrefixOf(prefix), depth + 1);
+    } else if (*step.p == '[') {
+      next = Array(step.p, ItemPrefixOf(prefix), depth + 1);
+    } else {
+      const size_t mark = filled_.size();
+      next = Scalar(step.p, ParentColumn(prefix), [&] {
+        std::string_view path = prefix->path;
+        if (!path.empty()) path.remove_suffix(1);
+        return std::string(path);
+      });
+      if (next) WriteRow();
+      RestoreCells(mark);
+    }
     if (!next) return nullptr;
-    WriteRow();
-    ClearCellsFrom(mark);
     if (writer_.Failed()) return Fail(ExportError::kWriteFailed, next);
     step = NextArrayItem(next);
   }

@@ -5,12 +5,17 @@
 // written); a container's children get its key followed by `.`; an array item adds an empty step
 // (`d..e` is member e of an object in array d) and the scalar items of an array share the array's
 // own key. The header row holds every key path as a JSON string, in column order. Data rows hold
-// the raw JSON text of each scalar (strings with their quotes and escapes) or nothing: an object
-// fills the cells of its members, each array item writes a row and then empties the cells it
-// filled, so the cells of enclosing objects repeat on every row of a nested array. Every top-level
-// object or array that wrote no row of its own writes one (JSON Lines of objects: one row per
-// line), and then empties its cells too; a top-level scalar has no key path and gives no row. A
-// text without any row writes one empty row. Rows end with CR LF.
+// the raw JSON text of each scalar (strings with their quotes and escapes) or nothing.
+//
+// Rows: every scalar of a record reaches the CSV, and the rows an array makes carry the record's
+// other cells. A record is a top-level object or an object item of an array. Its cells are the
+// scalars reached from it through objects, wherever they stand (before, between or after its
+// arrays); once they are all known, each array it holds writes its rows: a scalar item one row, an
+// object item the rows of that item as a record (inside the outer one, so the outer cells repeat),
+// an array item the rows of its own items. A record whose arrays wrote no row writes one row when
+// it holds a cell of its own. A top-level array writes the rows of its items; a top-level scalar
+// has no key path and gives no row; nothing writes a row without a cell (an empty `[]` or `{}`
+// writes none). Rows end with CR LF.
 //
 // Cells stay as written unless RFC 4180 would not read them back as one field: a cell with a `"`
 // that does not just enclose it, a raw line break, or a `,` outside a JSON string is written in

@@ -50,11 +50,12 @@ TEST(ExportCsv, ExactBytes) {
       {"{\"a\":1,\"b\":true}\n{\"a\":2}\n{\"b\":null}\n", {"a", "b"},
        "\"a\",\"b\"\r\n1,true\r\n2,\r\n,null\r\n"},
       {"[1]\n[2]\n", {""}, "\"\"\r\n1\r\n2\r\n"},
-      {"[]", {""}, "\"\"\r\n\r\n"},
-      {"", {"a"}, "\"a\"\r\n\r\n"},
+      {"[]", {""}, "\"\"\r\n"},
+      {"", {"a"}, "\"a\"\r\n"},
+      {"{}\n[]\n{\"a\":[]}\n[[],{}]", {"a"}, "\"a\"\r\n"},
       // Scalar items of nested arrays share the array's key; items add an empty step.
-      {R"({"c":[[1,2],3]})", {"c", "c."}, "\"c\",\"c.\"\r\n,1\r\n,2\r\n,\r\n3,\r\n"},
-      {R"([[{"a":1}]])", {"..a"}, "\"..a\"\r\n1\r\n\r\n"},
+      {R"({"c":[[1,2],3]})", {"c", "c."}, "\"c\",\"c.\"\r\n,1\r\n,2\r\n3,\r\n"},
+      {R"([[{"a":1}]])", {"..a"}, "\"..a\"\r\n1\r\n"},
       // Raw text of every scalar; trailing blanks, comments and extra commas dropped.
       {"{'a' : 'x' , \"b\":-1.5e3 /* c */, c: null,}", {"a", "b", "c"},
        "\"a\",\"b\",\"c\"\r\n'x',-1.5e3,null\r\n"},
@@ -68,7 +69,42 @@ TEST(ExportCsv, ExactBytes) {
       {"[1 2]", {""}, "\"\"\r\n1\r\n2\r\n"},
       // Top-level scalars have no key path (the statistics skip them): no rows of their own.
       {"1\n{\"a\":2}\n\"x\"", {"a"}, "\"a\"\r\n2\r\n"},
-      {"1\n2", {""}, "\"\"\r\n\r\n"},
+      {"1\n2", {""}, "\"\"\r\n"},
+  };
+  for (const CsvGolden& c : cases) {
+    ExportResult result;
+    std::string out = WriteCsvText(c.input, c.key_paths, &result);
+    EXPECT_TRUE(result.ok()) << c.input << ": " << result.Message();
+    EXPECT_EQ(out, c.expected) << c.input;
+  }
+}
+
+// Every scalar of a record reaches the CSV: the rows an array makes carry the record's other
+// cells, whether they stand before, between or after the arrays, and a record whose arrays make
+// no row writes one row of its own.
+TEST(ExportCsv, RowsOfArraysCarryEveryOtherCellOfTheirRecord) {
+  const std::vector<CsvGolden> cases = {
+      {R"({"v":[1,2],"id":5})", {"v", "id"}, "\"v\",\"id\"\r\n1,5\r\n2,5\r\n"},
+      {R"({"a":1,"v":[1,2],"b":2,"w":[3],"c":3})", {"a", "v", "b", "w", "c"},
+       "\"a\",\"v\",\"b\",\"w\",\"c\"\r\n1,1,2,,3\r\n1,2,2,,3\r\n1,,2,3,3\r\n"},
+      // Nested arrays: the items of each inner array, with the record's cells.
+      {R"({"id":1,"m":[[1,2],[3]],"z":9})", {"id", "m.", "z"},
+       "\"id\",\"m.\",\"z\"\r\n1,1,9\r\n1,2,9\r\n1,3,9\r\n"},
+      // Arrays of objects: each item is a record of its own inside the outer one.
+      {R"({"id":7,"items":[{"n":1,"tags":["x","y"],"w":2},{"n":3}],"end":true})",
+       {"id", "items..n", "items..tags", "items..w", "end"},
+       "\"id\",\"items..n\",\"items..tags\",\"items..w\",\"end\"\r\n"
+       "7,1,\"x\",2,true\r\n7,1,\"y\",2,true\r\n7,3,,,true\r\n"},
+      // Scalars inside nested objects after the array.
+      {R"({"v":[1],"user":{"id":4,"name":"n"}})", {"v", "user.id", "user.name"},
+       "\"v\",\"user.id\",\"user.name\"\r\n1,4,\"n\"\r\n"},
+      // An empty array or object item makes no row; its record's cells still get one.
+      {R"({"a":1,"v":[],"w":[{}]})", {"a", "v", "w..x"}, "\"a\",\"v\",\"w..x\"\r\n1,,\r\n"},
+      // JSON Lines mixing both.
+      {"{\"v\":[1],\"id\":1}\n{\"id\":2}\n", {"v", "id"}, "\"v\",\"id\"\r\n1,1\r\n,2\r\n"},
+      // A repeated name: the item's value stands in its row only.
+      {R"({"a":5,"b":[1,{"a":2}],"a2":0})", {"a", "b", "b..a", "a2"},
+       "\"a\",\"b\",\"b..a\",\"a2\"\r\n5,1,,0\r\n5,,2,0\r\n"},
   };
   for (const CsvGolden& c : cases) {
     ExportResult result;
