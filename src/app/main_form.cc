@@ -427,7 +427,15 @@ void TMainForm::UpdateCaption() {
 
 void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType) {
   Guard guard(*this);
-  const std::string text = ViewErrorText(AViewErrorType);
+  // The reason the provider knows (the system's, or where the text went wrong) follows the text.
+  const core::TVProvider* provider = Provider();
+  std::string detail;
+  if (provider) {
+    const bool copy_or_export = AViewErrorType == core::TVViewErrorType::vveCopyToClipBoard ||
+                                AViewErrorType == core::TVViewErrorType::vveExportToFile;
+    detail = copy_or_export ? provider->LastExportError() : provider->LastLoadError();
+  }
+  const std::string text = ViewErrorMessage(AViewErrorType, detail);
   // Each window times its own dialog: two dialogs open at once keep two timers.
   core::StartTick("Error", this);
   widgets::MessageDialogRequest request;

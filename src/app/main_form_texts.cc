@@ -43,4 +43,10 @@ std::string ViewErrorText(core::TVViewErrorType kind) {
   return std::string(kErrorTitle);
 }
 
+std::string ViewErrorMessage(core::TVViewErrorType kind, const std::string& detail) {
+  std::string text = ViewErrorText(kind);
+  if (!detail.empty()) text += "\n" + detail;
+  return text;
+}
+
 }  // namespace app

@@ -23,6 +23,10 @@ std::string MainFormCaption(const std::string& base, const std::vector<std::stri
 // The error dialog's text for `kind` through the UI text table (with the English defaults);
 // "Error" for vveNone.
 std::string ViewErrorText(core::TVViewErrorType kind);
+// The error dialog's whole message: ViewErrorText(kind), then on a line of its own what the
+// system or the reader said went wrong (`detail`, e.g. "cannot write /a/b.csv: No space left on
+// device"), when there is such a text.
+std::string ViewErrorMessage(core::TVViewErrorType kind, const std::string& detail);
 
 // Title of the error dialog and starting text of its message.
 inline constexpr std::string_view kErrorTitle = "Error";

@@ -149,7 +149,26 @@ bool TVJSONProvider::InitChildren(Node* node) {
   }
   ScanTime = LogTick("Scan", {{"Count", int64_t{node->ChildCount()}}});
   if (is_root) DoScanProgress(1);
+  if (is_root && !RootCoversText(result)) return false;
   return !result.failed;
+}
+
+bool TVJSONProvider::RootCoversText(const ListingResult& result) {
+  // Every reader stops at the first NUL, so a NUL inside the text would show and export the
+  // document cut short while it looks whole. The root's listing has read every byte up to where
+  // it stopped, which is where the first NUL is.
+  base::DocumentBufferPtr data = Data();
+  const char* const start = data->data();
+  const char* stop = nullptr;
+  if (!result.failed && result.end) {
+    stop = result.end + std::strlen(result.end);
+  } else {
+    stop = static_cast<const char*>(std::memchr(start, '\0', data->size()));
+  }
+  if (!stop || stop >= start + data->size()) return true;
+  SetLoadError("The text holds a NUL byte at offset " + std::to_string(stop - start) +
+               "; the document cannot be shown beyond it.");
+  return false;
 }
 
 TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool sequence,

@@ -96,6 +96,9 @@ class TVJSONProvider : public TVProvider {
  private:
   struct ListingResult;
   ListingResult ParseChildren(Node* node, bool sequence, bool is_root);
+  // False, with the load error set, when the text holds a NUL before its end (the root's listing
+  // `result` stopped there).
+  bool RootCoversText(const ListingResult& result);
 
   // A multi-part buffer being assembled; published as the document buffer by EndLoad.
   std::unique_ptr<base::DocumentBuffer> assembly_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/file_util.h"
 #include "core/json_reader.h"
@@ -214,6 +215,7 @@ bool TVProvider::LoadFromFiles(const std::vector<std::string>& names) {
 bool TVProvider::RunLoad(const std::function<bool()>& body,
                          const std::function<TVViewErrorType()>& error_kind) {
   bool ok = false;
+  last_load_error_.clear();
   try {
     ok = body();
   } catch (...) {
@@ -306,7 +308,12 @@ bool TVProvider::ReadFile(const std::string& file_name) {
   // The file's bytes land straight in their final allocation; a FIFO, a device, a read error or
   // a file that changes size while it is read fails the part instead of cutting it.
   std::unique_ptr<base::DocumentBuffer> part;
-  if (!base::ReadFileToBuffer(file_name, &part, options).ok() || part->size() == 0) return false;
+  base::FileStatus read = base::ReadFileToBuffer(file_name, &part, options);
+  if (!read.ok()) {
+    if (read.error != ECANCELED) SetLoadError(read.message);
+    return false;
+  }
+  if (part->size() == 0) return false;
 
   if (part->size() >= 3) {
     int bom = DetectBOM(part->data(), part->size());
@@ -326,6 +333,7 @@ bool TVProvider::Reload() {
   if (clipboard_document_) {
     // Its only name is a display name: a file that happens to carry it is not the document.
     invalid_ = true;
+    last_load_error_.clear();
     DoError(TVViewErrorType::vveFileNotValid);
     return true;
   }

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/document_buffer.h"
@@ -78,6 +79,10 @@ class TVProvider {
 
   // Scans and adds the direct children of `node` (the root for the top level).
   virtual bool InitChildren(Node* node) = 0;
+
+  // What made the last load fail, when more is known than its error kind (a read error, a NUL
+  // byte in the text); "" otherwise, and after a successful load.
+  const std::string& LastLoadError() const { return last_load_error_; }
 
   // --- Copy and export (main thread) ------------------------------------------------------------
   // A copy of more than this many MiB (of 2^20 bytes) does nothing; of more than kCopyConfirmMiB
@@ -160,6 +165,8 @@ class TVProvider {
   // The display path of `node` for export file names (the subclass's notation); "" by default.
   virtual std::string ExportNodePath(const Node* node) const;
 
+  // Says what made the current load fail, for LastLoadError().
+  void SetLoadError(std::string message) { last_load_error_ = std::move(message); }
   // Replaces the document buffer (a new load) or drops it (nullptr).
   void SetData(base::DocumentBufferPtr data) { data_ = std::move(data); }
   void SetFileName(std::string name) { file_name_ = std::move(name); }
@@ -201,6 +208,7 @@ class TVProvider {
   bool more_info_is_available_ = false;
   std::string save_file_name_;
   std::string last_export_error_;
+  std::string last_load_error_;
   // Progress of the current load, over all its parts.
   int32_t file_count_ = 0;
   int64_t total_size_ = 0;

@@ -78,6 +78,15 @@ TEST(ViewErrorText, EveryKindShowsItsEnglishText) {
   }
 }
 
+TEST(ViewErrorText, TheReasonFollowsTheTextOnALineOfItsOwn) {
+  EXPECT_EQ(ViewErrorMessage(TVViewErrorType::vveExportToFile,
+                             "cannot write /a/keep.json: No space left on device"),
+            "Error in exporting the result to file.\ncannot write /a/keep.json: No space left on "
+            "device");
+  EXPECT_EQ(ViewErrorMessage(TVViewErrorType::vveFileNotValid, ""),
+            "This file is not valid JSON data.");
+}
+
 TEST(FormShortCut, DecisionTable) {
   using A = TFormShortCutAction;
   using widgets::ssAlt;

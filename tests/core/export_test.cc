@@ -484,3 +484,75 @@ TEST_F(ExportTest, TimingRecords) {
 
 }  // namespace
 }  // namespace core
+
+namespace core {
+namespace {
+
+// A NUL byte ends the text for every reader, so a document that holds one before its end fails to
+// load, naming where it is: nothing shows, counts or exports it cut short while it looks whole.
+TEST_F(ExportTest, ATextWithANulByteFailsToLoadAtItsOffset) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    size_t offset;
+  };
+  const Case cases[] = {
+      {"{\"a\":1}\n{\"b\":2}\0\n{\"c\":3}\n{\"d\":4}\n"s, 15},
+      {"{\"a\":1}\0{\"b\":2}"s, 7},
+      {"{\"a\":\"x\0y\"}"s, 7},
+      {"[1,2]\n\0"s, 6},
+      {"\0{\"a\":1}"s, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    errors.clear();
+    EXPECT_FALSE(LoadFile(c.text));
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFileNotValid});
+    EXPECT_NE(Provider().LastLoadError().find("NUL byte at offset " + std::to_string(c.offset)),
+              std::string::npos)
+        << Provider().LastLoadError();
+    // Closed: no statistics, nothing to copy or export.
+    EXPECT_EQ(Provider().Data(), nullptr);
+    EXPECT_FALSE(Provider().MoreInfoIsAvailable());
+    EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfMinified), "<none>");
+    EXPECT_EQ(Copy(Root(), F::vfJSON, T::vtfSimple), "<none>");
+  }
+  // Several files loaded together: the part that holds the NUL fails the whole load.
+  errors.clear();
+  const std::vector<std::string> names = {Write("a.json", "{\"a\":1}"),
+                                          Write("b.json", "{\"b\":2}\0{\"c\":3}"s)};
+  EXPECT_FALSE(View().LoadFromFiles(names));
+  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFilesReadError});
+  EXPECT_NE(Provider().LastLoadError().find("NUL byte at offset 15"), std::string::npos)
+      << Provider().LastLoadError();
+  // A clean document loads again afterwards, without the old reason.
+  EXPECT_TRUE(LoadFile("{\"a\":1}"));
+  EXPECT_EQ(Provider().LastLoadError(), "");
+}
+
+// What the loader takes, the statistics count and every export writes: a comment on the last
+// line without a line break, or a comment the end of the text cuts off.
+TEST_F(ExportTest, ATrailingCommentLoadsCountsAndExportsInEveryForm) {
+  for (const std::string tail : {"\n// done", "\n/* open", " // a\n/* b */"}) {
+    SCOPED_TRACE(tail);
+    const std::string text = "{\"a\":1,\"b\":[true,null]}" + tail;
+    errors.clear();
+    ASSERT_TRUE(LoadFile(text));
+    ASSERT_TRUE(WaitForStatistics());
+    EXPECT_TRUE(Provider().MoreInfoIsAvailable());
+    EXPECT_EQ(Provider().Counters().KeyCount, 4);
+    EXPECT_EQ(Provider().Counters().DocumentCount, 1);
+    EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfSimple), text);
+    EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfMinified), "{\"a\":1,\"b\":[true,null]}");
+    EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfFormatted),
+              "{\r\n\t\"a\": 1,\r\n\t\"b\": \r\n\t[\r\n\t\ttrue,\r\n\t\tnull\r\n\t]\r\n}");
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    EXPECT_EQ(Export(Root(), F::vfXML, T::vtfMinified), xml + "<a>1</a><b>true</b><b>null</b>");
+    EXPECT_NE(Export(Root(), F::vfXML, T::vtfFormatted), "<none>");
+    EXPECT_EQ(Export(Root(), F::vfCSV, T::vtfSimple), "\"a\",\"b\"\r\n1,true\r\n1,null\r\n");
+    EXPECT_TRUE(errors.empty()) << Provider().LastExportError();
+  }
+}
+
+}  // namespace
+}  // namespace core
