@@ -431,7 +431,9 @@ TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
   // document is not followed any more.
   w->ViewRefreshDataMiClick();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.");
+  // The system's reason follows the text.
+  EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.\ncannot open " + a +
+                                 ": No such file or directory");
   EXPECT_FALSE(w->AllPanel.Visible());
   EXPECT_FALSE(w->DirectoryMonitor->Active());
   EXPECT_EQ(w->Main_sb.Panel(2).text, "Auto-refresh off: the files cannot be watched  ");
