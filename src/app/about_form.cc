@@ -49,15 +49,9 @@ TAboutForm* TAboutForm::Current() { return g_about; }
 void TAboutForm::FormCreate() {
   g_about = this;
   OpenLink = [](const std::string& url) { OpenURLInBrowser(url); };
-  layout_ = std::make_unique<FixedLayout>(
-      *this, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
-  gtk_window_set_position(Window(), GTK_WIN_POS_CENTER);
-  gtk_window_set_type_hint(Window(), GDK_WINDOW_TYPE_HINT_DIALOG);
-  const GdkColor background = widgets::ColorToGdk(widgets::SystemThemeColors().window);
-  gtk_widget_modify_bg(GTK_WIDGET(Window()), GTK_STATE_NORMAL, &background);
-  for (widgets::Label* label :
-       {&VersionCaption, &CopyRightLabel, &ReportIssueLabel, &PrivacyPolicyLabel})
-    label->SetColor(widgets::SystemThemeColors().window);
+  layout_ = std::make_unique<FixedLayout>(*this);
+  FixedLayout::OnWindowColor(
+      {&VersionCaption, &CopyRightLabel, &ReportIssueLabel, &PrivacyPolicyLabel});
   gtk_entry_set_has_frame(VersionLabel.EntryWidget(), FALSE);
   gtk_editable_set_editable(GTK_EDITABLE(VersionLabel.EntryWidget()), FALSE);
   // No selection shows in the version field: the window, not the field, holds the focus.

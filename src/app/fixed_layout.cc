@@ -3,14 +3,26 @@
 #include <algorithm>
 
 #include "widgets/form.h"
+#include "widgets/label.h"
 #include "widgets/screen.h"
+#include "widgets/theme.h"
 
 namespace app {
 
-FixedLayout::FixedLayout(widgets::Form& form, int pixels_per_inch)
-    : fixed_(gtk_fixed_new()), form_(form), pixels_per_inch_(pixels_per_inch) {
+FixedLayout::FixedLayout(widgets::Form& form)
+    : fixed_(gtk_fixed_new()),
+      form_(form),
+      pixels_per_inch_(widgets::MonitorOfWidget(GTK_WIDGET(form.Window())).pixels_per_inch) {
+  gtk_window_set_position(form.Window(), GTK_WIN_POS_CENTER);
+  gtk_window_set_type_hint(form.Window(), GDK_WINDOW_TYPE_HINT_DIALOG);
+  const GdkColor background = widgets::ColorToGdk(widgets::SystemThemeColors().window);
+  gtk_widget_modify_bg(GTK_WIDGET(form.Window()), GTK_STATE_NORMAL, &background);
   gtk_box_pack_start(form.Client(), fixed_, TRUE, TRUE, 0);
   gtk_widget_show(fixed_);
+}
+
+void FixedLayout::OnWindowColor(std::initializer_list<widgets::Label*> labels) {
+  for (widgets::Label* label : labels) label->SetColor(widgets::SystemThemeColors().window);
 }
 
 int FixedLayout::Scale(int design) const { return widgets::ScaleToDPI(design, pixels_per_inch_); }

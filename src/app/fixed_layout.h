@@ -5,16 +5,22 @@
 
 #include <gtk/gtk.h>
 
+#include <initializer_list>
+
 namespace widgets {
 class Form;
+class Label;
 }
 
 namespace app {
 
 class FixedLayout {
  public:
-  // Fills `form`'s client area; `pixels_per_inch` scales every design value.
-  FixedLayout(widgets::Form& form, int pixels_per_inch);
+  // Fills `form`'s client area and makes it a small window of its own: centred on the screen, in
+  // the theme's window colour, scaled to the density of the screen that shows it.
+  explicit FixedLayout(widgets::Form& form);
+  // Gives `labels` the window's colour as their background.
+  static void OnWindowColor(std::initializer_list<widgets::Label*> labels);
   FixedLayout(const FixedLayout&) = delete;
   FixedLayout& operator=(const FixedLayout&) = delete;
 

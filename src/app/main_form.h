@@ -274,6 +274,8 @@ class TMainForm : public widgets::Form {
   void HelpLegalMiClick();
   // Help > About and the hidden menu's About item.
   void HelpAboutMiClick();
+  // Edit > Preference and the hidden menu's Preferences item.
+  void EditPreferenceMiClick();
 
   // The welcome emblem's size at the window's density, and where LayoutWelcome put the texts
   // (for tests): the top of line 1 and of line 2 in the welcome panel.

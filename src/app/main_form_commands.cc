@@ -1,13 +1,13 @@
 // The main window's menu commands other than opening documents and the find bar's own controls:
 // copy and export in every form, the find commands, copying the selection's name and path, the
-// View toggles and level commands, Refresh Data and the Help links; and the wiring of the
-// window's document handlers.
+// View toggles and level commands, Refresh Data, Preferences, the Help links and About; and the
+// wiring of the window's document handlers.
 //
 // Contents, by caller:
 //   FormCreate            ConnectDocumentHandlers
 //   File and Edit menus   the copy and export handlers (RunCopyExport), EditFindMiClick,
 //                         EditFindNextMiClick, EditFindPrevMiClick, EditCopySelectionNameMiClick,
-//                         CopySelectionPathMIClick
+//                         CopySelectionPathMIClick, EditPreferenceMiClick
 //   View menu             ViewShowHideStatusBarMiClick, ViewShowHideNodePathMiClick,
 //                         ViewRefreshDataMiClick, ViewExpandAllMiClick, ViewExpandNextLevelMiClick,
 //                         ViewCollapseAllMiClick, ViewCollapseCurrentLevelMiClick
@@ -19,6 +19,7 @@
 #include "app/about_form.h"
 #include "app/copy_export_commands.h"
 #include "app/help_links.h"
+#include "app/setting_form.h"
 #include "app/main_form.h"
 #include "app/scoped_flag.h"
 #include "app/viewer_process.h"
@@ -196,7 +197,7 @@ void TMainForm::ViewShowHideStatusBarMiClick() {
   const bool show = !StatusBarShown;
   SetStatusBarVisible(show);
   Settings().View.StatusBar = show;
-  // The Preferences window follows here once it exists.
+  if (TSettingForm* preferences = TSettingForm::Current()) preferences->ShowBarSettings();
   ShowStatusBarInAllWindows(show);
 }
 
@@ -204,6 +205,7 @@ void TMainForm::ViewShowHideNodePathMiClick() {
   const bool show = !NodePathShown;
   SetNodePathVisible(show);
   Settings().View.NodePathStatusBar = show;
+  if (TSettingForm* preferences = TSettingForm::Current()) preferences->ShowBarSettings();
   ShowNodePathInAllWindows(show);
 }
 
@@ -258,6 +260,7 @@ void TMainForm::HelpContactSupportMiClick() {
 }
 void TMainForm::HelpTwitterMiClick() { OpenURLInBrowser(HelpLinkURL(THelpLink::hlX)); }
 void TMainForm::HelpAboutMiClick() { ShowAboutForm(); }
+void TMainForm::EditPreferenceMiClick() { ShowSettingForm(); }
 void TMainForm::HelpLegalMiClick() { OpenURLInBrowser(HelpLinkURL(THelpLink::hlLegal)); }
 
 }  // namespace app

@@ -44,7 +44,8 @@ const TMainMenuEntry kMainMenu[] = {
                &TMainForm::HelpAboutMiClick),
     ITEM_PLAIN(1, "FileMacCheckForUpdateMi", "Check For Update", kNone, nullptr),
     SEPARATOR(1, "FileMacSepMi"),
-    ITEM_PLAIN(1, "FileMacPreferenceMi", "Preferences", Key(GDK_comma, ssCtrl), nullptr),
+    ITEM_PLAIN(1, "FileMacPreferenceMi", "Preferences", Key(GDK_comma, ssCtrl),
+               &TMainForm::EditPreferenceMiClick),
 
     MENU(0, "FileMi", "File", MainMenuFileMiStr),
     ITEM(1, "FileNewWindowMi", "New Window", MainMenuFileNewWindowMiStr,
@@ -137,7 +138,7 @@ const TMainMenuEntry kMainMenu[] = {
          Key(GDK_p, ssCtrl), &TMainForm::CopySelectionPathMIClick),
     SEPARATOR(1, "EditCopySelectionSepMi"),
     ITEM(1, "EditPreferenceMi", "Preference", MainMenuEditPreferenceMiStr, Key(GDK_comma, ssCtrl),
-         nullptr),
+         &TMainForm::EditPreferenceMiClick),
 
     MENU_PLAIN(0, "ViewMi", "View"),
     // The font size is fixed: these items are never shown and do nothing.

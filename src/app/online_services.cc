@@ -12,6 +12,8 @@ std::unique_ptr<OnlineServices>& Installed() {
 
 std::unique_ptr<UrlFlow> OnlineServices::CreateUrlFlow(TMainForm&) { return nullptr; }
 
+void OnlineServices::CheckForUpdateNow() {}
+
 OnlineServices& Online() {
   static OnlineServices none;
   const auto& installed = Installed();

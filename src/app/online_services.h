@@ -37,6 +37,9 @@ class OnlineServices {
   virtual ~OnlineServices() = default;
   // The URL flow of a new window; null when the program has no online features.
   virtual std::unique_ptr<UrlFlow> CreateUrlFlow(TMainForm& window);
+  // A manual update check, whose outcome is always shown (Help > Check For Update and the
+  // Preferences window's button); nothing without online features.
+  virtual void CheckForUpdateNow();
 };
 
 // The installed services (the do-nothing default until SetOnlineServices).

@@ -5,19 +5,19 @@
 namespace widgets {
 
 ColorButton::ColorButton(int swatch, int border)
-    : Control(gtk_button_new()), swatch_(gtk_drawing_area_new()) {
-  gtk_widget_set_size_request(swatch_, swatch, swatch);
-  GtkWidget* frame = gtk_alignment_new(0.5f, 0.5f, 0.0f, 0.0f);
-  gtk_alignment_set_padding(GTK_ALIGNMENT(frame), border, border, border, border);
-  gtk_container_add(GTK_CONTAINER(frame), swatch_);
-  gtk_container_add(GTK_CONTAINER(Widget()), frame);
+    : Control(gtk_button_new()),
+      swatch_(gtk_drawing_area_new()),
+      frame_(gtk_alignment_new(0.5f, 0.5f, 0.0f, 0.0f)) {
+  SetSwatchSize(swatch, border);
+  gtk_container_add(GTK_CONTAINER(frame_), swatch_);
+  gtk_container_add(GTK_CONTAINER(Widget()), frame_);
   gtk_widget_show_all(Widget());
   ConnectHandler<gboolean(GtkWidget*, GdkEventExpose*)>(
       swatch_, "expose-event", [this](GtkWidget* w, GdkEventExpose*) -> gboolean {
+        // The drawing area has a window of its own: its origin is the swatch's corner.
         cairo_t* cr = gdk_cairo_create(w->window);
         SetSourceColor(cr, color_);
-        cairo_rectangle(cr, w->allocation.x, w->allocation.y, w->allocation.width,
-                        w->allocation.height);
+        cairo_rectangle(cr, 0.5, 0.5, w->allocation.width - 1, w->allocation.height - 1);
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_set_line_width(cr, 1);
@@ -31,6 +31,11 @@ ColorButton::ColorButton(int swatch, int border)
         if (OnMouseUp) OnMouseUp(e->button);
         return FALSE;
       });
+}
+
+void ColorButton::SetSwatchSize(int swatch, int border) {
+  gtk_widget_set_size_request(swatch_, swatch, swatch);
+  gtk_alignment_set_padding(GTK_ALIGNMENT(frame_), border, border, border, border);
 }
 
 void ColorButton::SetColor(TColor color) {

@@ -20,6 +20,8 @@ class ColorButton : public Control {
   // `swatch` is the side of the colour square, `border` the gap around it, in pixels.
   explicit ColorButton(int swatch = 16, int border = 2);
 
+  // Side of the colour square and the gap around it, in pixels.
+  void SetSwatchSize(int swatch, int border);
   TColor Color() const { return color_; }
   void SetColor(TColor color);
   // Title of the colour dialog.
@@ -33,6 +35,7 @@ class ColorButton : public Control {
   void ChooseColor();
 
   GtkWidget* swatch_;
+  GtkWidget* frame_;
   TColor color_ = 0;
   std::string dialog_title_ = "Color";
 };

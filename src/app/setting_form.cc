@@ -1,0 +1,323 @@
+// The Preferences window: build, texts, values, layout and the handlers of its controls.
+#include "app/setting_form.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+
+#include "app/auto_refresh.h"
+#include "app/fixed_layout.h"
+#include "app/help_links.h"
+#include "app/main_form.h"
+#include "app/online_services.h"
+#include "app/scoped_flag.h"
+#include "app/translation_tools.h"
+#include "app/viewer_process.h"
+#include "app/window_list.h"
+#include "core/tree/viewer.h"
+#include "widgets/theme.h"
+
+namespace app {
+namespace {
+
+using namespace vantrelviewertranslationtools;
+using core::TreeColor;
+
+TSettingForm* g_settings_form = nullptr;
+
+// Design size of the client area and the margin kept around controls that outgrow it.
+constexpr int kClientWidth = 520;
+constexpr int kClientHeight = 280;
+constexpr int kMargin = 12;
+constexpr widgets::TColor kSeparatorColor = 0xD0D0D0;
+
+// A horizontal line of the separator colour, `width` x 1 pixels.
+GtkWidget* SeparatorLine(int width) {
+  GtkWidget* line = gtk_event_box_new();
+  const GdkColor color = widgets::ColorToGdk(kSeparatorColor);
+  gtk_widget_modify_bg(line, GTK_STATE_NORMAL, &color);
+  gtk_widget_set_size_request(line, width, 1);
+  return line;
+}
+
+// A bold section title whose right edge stays where the design puts it.
+void SectionTitle(widgets::Label& label) {
+  label.SetFontStyle(true, false);
+  label.SetAlignment(1.0f);
+}
+
+}  // namespace
+
+TSettingForm::TSettingForm() { FormCreate(); }
+
+TSettingForm::~TSettingForm() {
+  if (g_settings_form == this) g_settings_form = nullptr;
+}
+
+TSettingForm* TSettingForm::Current() { return g_settings_form; }
+
+void TSettingForm::FormCreate() {
+  g_settings_form = this;
+  OpenLink = [](const std::string& url) { OpenURLInBrowser(url); };
+  layout_ = std::make_unique<FixedLayout>(*this);
+  FixedLayout::OnWindowColor({&AutoRefreshLabel1, &AutoRefreshLabel2, &AppearanceLabel,
+                              &EvenColorLabel, &OddColorLabel, &UpdateLabel});
+  SectionTitle(AutoRefreshLabel1);
+  SectionTitle(AppearanceLabel);
+  SectionTitle(UpdateLabel);
+  for (widgets::ColorButton* button : {&EvenColorButton, &OddColorButton})
+    button->SetSwatchSize(layout_->Scale(16), layout_->Scale(2));
+  Shape1 = SeparatorLine(layout_->Scale(486));
+  Shape2 = SeparatorLine(layout_->Scale(486));
+
+  AutoRefreshDropDown.OnSelect = [this] { AutoRefreshDropDownSelect(); };
+  EvenColorButton.OnColorChanged = [this] { EvenColorButtonColorChanged(); };
+  OddColorButton.OnColorChanged = [this] { OddColorButtonColorChanged(); };
+  EvenColorButton.OnMouseUp = [this](guint button) { EvenColorButtonMouseUp(button); };
+  OddColorButton.OnMouseUp = [this](guint button) { OddColorButtonMouseUp(button); };
+  StatusBarCheckBox.OnChange = [this] { StatusBarCheckBoxChange(); };
+  NodePathCheckBox.OnChange = [this] { NodePathCheckBoxChange(); };
+  UpdateCheckBox.OnChange = [this] { UpdateCheckBoxChange(); };
+  UpdateCheckButton.OnClick = [this] { UpdateCheckButtonClick(); };
+  UpdateReleaseNoteButton.OnClick = [this] { UpdateReleaseNoteButtonClick(); };
+  InitUI();
+
+  OnClose = [this](widgets::CloseAction& action) { FormClose(action); };
+  ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
+      Window(), "key-press-event",
+      [this](GtkWidget*, GdkEventKey* e) -> gboolean { return FormShortCut(e->keyval); });
+}
+
+void TSettingForm::InitUI() {
+  ScopedFlag filling(filling_);
+  SetTexts();
+  SetValues();
+  Layout();
+}
+
+void TSettingForm::SetTexts() {
+  SetCaption(TextOr(PreferenceFormCaptionStr, "Preferences"));
+  AutoRefreshLabel1.SetCaption(TextOr(PreferenceFormAutoRefreshLabel1Str, "Load: "));
+  AutoRefreshLabel2.SetCaption(
+      TextOr(PreferenceFormAutoRefreshLabel2Str, "Auto update file on changes"));
+  AutoRefreshDropDown.Clear();
+  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem1Str, "Never"));
+  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem2Str, "Needs confirmation"));
+  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem3Str, "On focus"));
+  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem4Str, "Always"));
+  AutoRefreshDropDown.SetItemIndex(1);
+  AppearanceLabel.SetCaption(TextOr(PreferenceFormAppearanceLabelStr, "Appearance: "));
+  EvenColorLabel.SetCaption(TextOr(PreferenceFormEvenColorLabelStr, "Even rows colors"));
+  OddColorLabel.SetCaption(TextOr(PreferenceFormOddColorLabelStr, "Odd rows colors"));
+  EvenColorButton.SetDialogTitle(EvenColorLabel.Caption());
+  OddColorButton.SetDialogTitle(OddColorLabel.Caption());
+  gtk_button_set_label(GTK_BUTTON(StatusBarCheckBox.Widget()),
+                       TextOr(PreferenceFormStatusBarCheckBoxStr, "Status bar").c_str());
+  gtk_button_set_label(GTK_BUTTON(NodePathCheckBox.Widget()),
+                       TextOr(PreferenceFormNodePathCheckBoxStr, "Node path").c_str());
+  UpdateLabel.SetCaption(TextOr(PreferenceFormUpdateLabelStr, "Update: "));
+  UpdateCheckBox.SetCaption(
+      TextOr(PreferenceFormUpdateCheckBoxStr, "Automatically check for update"));
+  UpdateCheckButton.SetCaption(TextOr(PreferenceFormUpdateCheckButtonStr, "Check For Update"));
+  UpdateReleaseNoteButton.SetCaption(
+      TextOr(PreferenceFormUpdateReleaseNoteButtonStr, "Release notes"));
+}
+
+void TSettingForm::SetValues() {
+  const TVantrelViewerSettings& settings = Settings();
+  const bool dark = widgets::IsDarkTheme();
+  EvenColorButton.SetColor(settings.Style.Colors.Get(TreeColor::kContentEven, dark));
+  OddColorButton.SetColor(settings.Style.Colors.Get(TreeColor::kContentOdd, dark));
+  ShowBarSettings();
+  UpdateCheckBox.SetChecked(settings.CheckForUpdate);
+  AutoRefreshDropDown.SetItemIndex(GetAutoRefreshSetting());
+}
+
+void TSettingForm::ShowBarSettings() {
+  ScopedFlag filling(filling_);
+  StatusBarCheckBox.SetChecked(Settings().View.StatusBar);
+  NodePathCheckBox.SetChecked(Settings().View.NodePathStatusBar);
+}
+
+void TSettingForm::Layout() {
+  FixedLayout& l = *layout_;
+  const auto width = [](widgets::Control& c) { return FixedLayout::NaturalWidth(c.Widget()); };
+  // The section titles end where the design's boxes end (18 + 108 or 110), at the least.
+  const auto title = [&](widgets::Label& label, int top_px, int design_width) {
+    const int right = l.Scale(18 + design_width);
+    label.SetSizeRequest(std::max(width(label), l.Scale(design_width)),
+                         std::max(FixedLayout::NaturalHeight(label.Widget()), l.Scale(24)));
+    l.Put(label.Widget(), std::max(0, right - std::max(width(label), l.Scale(design_width))),
+          top_px);
+  };
+  // Each row's controls are centred on one line whose top is the design's.
+  const auto row_top = [&](int design_top, GtkWidget* tallest) {
+    return l.Scale(design_top) - std::max(0, (FixedLayout::NaturalHeight(tallest) -
+                                              l.Scale(20)) / 2);
+  };
+  const int column = l.Scale(136);
+
+  title(AutoRefreshLabel1, l.Scale(26), 108);
+  const int drop_top = row_top(22, AutoRefreshDropDown.Widget());
+  const int label2_top =
+      drop_top + (FixedLayout::NaturalHeight(AutoRefreshDropDown.Widget()) -
+                  FixedLayout::NaturalHeight(AutoRefreshLabel2.Widget())) / 2;
+  l.Put(AutoRefreshLabel2.Widget(), column, std::max(0, label2_top));
+  AutoRefreshDropDown.SetSizeRequest(std::max(l.Scale(152), width(AutoRefreshDropDown)), -1);
+  l.Put(AutoRefreshDropDown.Widget(), l.Right(AutoRefreshLabel2.Widget()) + l.Scale(32),
+        std::max(0, drop_top));
+  const int line1 = std::max(l.Scale(60), l.Bottom(AutoRefreshDropDown.Widget()) + l.Scale(6));
+  l.Put(Shape1, l.Scale(16), line1);
+
+  // Appearance: the two colour rows, then the two bars; each row at least as tall as its
+  // controls, so nothing overlaps when the fonts are larger than the design's.
+  const int shift = line1 - l.Scale(60);
+  title(AppearanceLabel, l.Scale(80) + shift, 110);
+  int top = l.Scale(80) + shift;
+  const int button_x = column + std::max(width(EvenColorLabel), width(OddColorLabel)) + l.Scale(16);
+  for (auto [label, button] : {std::pair{&EvenColorLabel, &EvenColorButton},
+                               std::pair{&OddColorLabel, &OddColorButton}}) {
+    button->SetSizeRequest(std::max(l.Scale(52), width(*button)),
+                           std::max(l.Scale(20), FixedLayout::NaturalHeight(button->Widget())));
+    const int height = FixedLayout::NaturalHeight(button->Widget());
+    l.Put(label->Widget(), column, top + (height - FixedLayout::NaturalHeight(label->Widget())) / 2);
+    l.Put(button->Widget(), button_x, top);
+    top += std::max(l.Scale(24), height + l.Scale(4));
+  }
+  for (widgets::CheckBox* box : {&StatusBarCheckBox, &NodePathCheckBox}) {
+    l.Put(box->Widget(), column, top);
+    top += std::max(l.Scale(24), FixedLayout::NaturalHeight(box->Widget()) + l.Scale(2));
+  }
+  const int line2 = std::max(l.Scale(186) + shift, top + l.Scale(10));
+  l.Put(Shape2, l.Scale(16), line2);
+
+  // Updates: the check box, then the two buttons side by side.
+  const int update_top = line2 + l.Scale(22);
+  title(UpdateLabel, update_top, 108);
+  l.Put(UpdateCheckBox.Widget(), column, update_top);
+  const int buttons_top =
+      std::max(update_top + l.Scale(27), l.Bottom(UpdateCheckBox.Widget()) + l.Scale(4));
+  UpdateCheckButton.SetSizeRequest(
+      std::max(l.Scale(130), width(UpdateCheckButton)),
+      std::max(l.Scale(24), FixedLayout::NaturalHeight(UpdateCheckButton.Widget())));
+  UpdateReleaseNoteButton.SetSizeRequest(
+      std::max(l.Scale(110), width(UpdateReleaseNoteButton)),
+      std::max(l.Scale(24), FixedLayout::NaturalHeight(UpdateReleaseNoteButton.Widget())));
+  l.Put(UpdateCheckButton.Widget(), column, buttons_top);
+  l.Put(UpdateReleaseNoteButton.Widget(),
+        std::max(l.Scale(276), l.Right(UpdateCheckButton.Widget()) + l.Scale(10)), buttons_top);
+  l.FixClientSize(l.Scale(kClientWidth), l.Scale(kClientHeight), l.Scale(kMargin));
+}
+
+int TSettingForm::GetAutoRefreshSetting() const {
+  const auto& a = Settings().AutoRefresh;
+  return AutoRefreshChoiceOf({a.Active, a.Silent, a.Instant});
+}
+
+void TSettingForm::SetAutoRefreshSetting(int index) {
+  const std::optional<TAutoRefreshFlags> flags = AutoRefreshFlagsOfChoice(index);
+  if (!flags) return;
+  auto& a = Settings().AutoRefresh;
+  a.Active = flags->Active;
+  a.Silent = flags->Silent;
+  a.Instant = flags->Instant;
+}
+
+void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button,
+                               widgets::TColor color) {
+  button.SetColor(color);
+  // The theme in force now, which may differ from the one the window was opened in.
+  core::TreeColors& colors = Settings().Style.Colors;
+  colors.At(row, widgets::IsDarkTheme()) = color;
+  // A copy: a repaint may run a nested loop in which windows come and go.
+  const auto windows = TWindowList::Windows();
+  for (TMainForm* window : windows) {
+    if (!TWindowList::Contains(window)) continue;
+    auto* tree = dynamic_cast<core::TVViewer*>(window->Viewer());
+    if (!tree) continue;
+    tree->Colors.At(row, true) = colors.Get(row, true);
+    tree->Colors.At(row, false) = colors.Get(row, false);
+    tree->Repaint();
+  }
+}
+
+void TSettingForm::SetEvenColor(widgets::ColorButton& button, widgets::TColor color) {
+  SetRowColor(TreeColor::kContentEven, button, color);
+}
+
+void TSettingForm::SetOddColor(widgets::ColorButton& button, widgets::TColor color) {
+  SetRowColor(TreeColor::kContentOdd, button, color);
+}
+
+void TSettingForm::AutoRefreshDropDownSelect() {
+  if (filling_) return;
+  SetAutoRefreshSetting(AutoRefreshDropDown.ItemIndex());
+}
+
+void TSettingForm::EvenColorButtonColorChanged() {
+  if (filling_) return;
+  SetEvenColor(EvenColorButton, EvenColorButton.Color());
+}
+
+void TSettingForm::OddColorButtonColorChanged() {
+  if (filling_) return;
+  SetOddColor(OddColorButton, OddColorButton.Color());
+}
+
+void TSettingForm::EvenColorButtonMouseUp(guint button) {
+  if (button != 3) return;
+  SetEvenColor(EvenColorButton, TVantrelViewerStyleSettings::DefaultColor(
+                                    TreeColor::kContentEven, widgets::IsDarkTheme()));
+}
+
+void TSettingForm::OddColorButtonMouseUp(guint button) {
+  if (button != 3) return;
+  SetOddColor(OddColorButton, TVantrelViewerStyleSettings::DefaultColor(
+                                  TreeColor::kContentOdd, widgets::IsDarkTheme()));
+}
+
+void TSettingForm::StatusBarCheckBoxChange() {
+  if (filling_) return;
+  Settings().View.StatusBar = StatusBarCheckBox.Checked();
+  ShowStatusBarInAllWindows(StatusBarCheckBox.Checked());
+}
+
+void TSettingForm::NodePathCheckBoxChange() {
+  if (filling_) return;
+  Settings().View.NodePathStatusBar = NodePathCheckBox.Checked();
+  ShowNodePathInAllWindows(NodePathCheckBox.Checked());
+}
+
+void TSettingForm::UpdateCheckBoxChange() {
+  if (filling_) return;
+  Settings().CheckForUpdate = UpdateCheckBox.Checked();
+}
+
+void TSettingForm::UpdateCheckButtonClick() { Online().CheckForUpdateNow(); }
+
+void TSettingForm::UpdateReleaseNoteButtonClick() {
+  if (OpenLink)
+    OpenLink(TextOr(PreferenceFormUpdateReleaseNoteButtonURLStr,
+                    HelpLinkURL(THelpLink::hlReleaseNotes)));
+}
+
+bool TSettingForm::FormShortCut(guint keyval) {
+  if (keyval != GDK_Escape) return false;
+  Close();
+  return true;
+}
+
+void TSettingForm::FormClose(widgets::CloseAction& action) {
+  Settings().Save();
+  action = widgets::CloseAction::caFree;
+  if (g_settings_form == this) g_settings_form = nullptr;
+}
+
+void ShowSettingForm() {
+  TSettingForm* form = TSettingForm::Current();
+  if (!form) form = new TSettingForm();
+  form->Show();
+  gtk_window_present(form->Window());
+}
+
+}  // namespace app
