@@ -29,24 +29,30 @@ void AppendComponent(std::string& path, std::string_view component) {
   path += component;
 }
 
-}  // namespace
-
-std::string ConfigurationFolder() {
+// The program's folder under the XDG base folder named by `variable`, else under `fallback`
+// in the home folder.
+std::string ProgramFolder(const char* variable, std::string_view fallback) {
   std::string folder;
-  // A relative XDG_CONFIG_HOME would name a different folder for every working directory;
+  // A relative XDG variable would name a different folder for every working directory;
   // the XDG rules say to ignore it.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* xdg = std::getenv(variable);
   if (xdg != nullptr && xdg[0] == '/') {
     folder = xdg;
   } else {
     folder = HomeFolder();
-    AppendComponent(folder, ".config");
+    AppendComponent(folder, fallback);
   }
   AppendComponent(folder, kVendorName);
   AppendComponent(folder, kApplicationName);
   folder += '/';
   return folder;
 }
+
+}  // namespace
+
+std::string ConfigurationFolder() { return ProgramFolder("XDG_CONFIG_HOME", ".config"); }
+std::string DataFolder() { return ProgramFolder("XDG_DATA_HOME", ".local/share"); }
+std::string CacheFolder() { return ProgramFolder("XDG_CACHE_HOME", ".cache"); }
 
 bool CreateConfigurationFolder(const std::string& folder) {
   return base::CreateDirectories(folder, 0700).ok() && base::IsDirectory(folder);

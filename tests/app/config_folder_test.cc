@@ -51,6 +51,21 @@ TEST(ConfigFolder, FollowsXdgConfigHomeElseHome) {
   }
 }
 
+TEST(ConfigFolder, DataAndCacheFoldersFollowTheirOwnVariables) {
+  ScopedEnv home("HOME", "/home/tester");
+  ScopedEnv config("XDG_CONFIG_HOME", "/xdg/conf");
+  {
+    ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv cache("XDG_CACHE_HOME", "relative");
+    EXPECT_EQ(DataFolder(), "/home/tester/.local/share/Vantrel/Viewer/");
+    EXPECT_EQ(CacheFolder(), "/home/tester/.cache/Vantrel/Viewer/");
+  }
+  ScopedEnv data("XDG_DATA_HOME", "/xdg/data");
+  ScopedEnv cache("XDG_CACHE_HOME", "/xdg/cache");
+  EXPECT_EQ(DataFolder(), "/xdg/data/Vantrel/Viewer/");
+  EXPECT_EQ(CacheFolder(), "/xdg/cache/Vantrel/Viewer/");
+}
+
 TEST(ConfigFolder, CreatedWithMode0700AndParents) {
   std::string root;
   ASSERT_TRUE(base::MakeTempDirectory("config-folder-test-", &root).ok());

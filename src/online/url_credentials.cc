@@ -1,0 +1,207 @@
+#include "online/url_credentials.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "app/config_folder.h"
+#include "base/crypto.h"
+#include "base/file_util.h"
+#include "base/url.h"
+
+namespace online {
+namespace {
+
+using Json = nlohmann::json;
+
+// Marks the sealed format (and is authenticated with it), so a later format can be told apart.
+constexpr std::string_view kMagic = "VVUC1";
+constexpr size_t kSecretSize = 32;
+constexpr std::string_view kKeyInfo = "Vantrel Viewer URL credentials";
+
+bool SameSecrets(const TVantrelURLCredential& entry, TVantrelURLAuthType auth_type,
+                 const std::string& bearer, const std::string& username, const std::string& password) {
+  if (entry.AuthType != auth_type) return false;
+  switch (auth_type) {
+    case vuaBasic:
+      return entry.Username == username && entry.Password == password;
+    case vuaBearer:
+      return entry.Bearer == bearer;
+    default:
+      return true;
+  }
+}
+
+// The secret only when it is a regular file of ours that nobody else can read.
+std::optional<std::string> ReadSecret(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> secret;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+      (info.st_mode & 077) == 0 && info.st_size == static_cast<off_t>(kSecretSize)) {
+    std::string bytes(kSecretSize, '\0');
+    if (read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kSecretSize)) secret = bytes;
+  }
+  close(fd);
+  return secret;
+}
+
+// Reads the secret, or makes it when there is no file yet (never replacing one that exists).
+std::optional<std::string> ReadOrMakeSecret(const std::string& path) {
+  if (auto secret = ReadSecret(path)) return secret;
+  if (base::PathExists(path)) return std::nullopt;
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && !base::CreateDirectories(path.substr(0, slash), 0700).ok())
+    return std::nullopt;
+  auto secret = base::RandomBytes(kSecretSize);
+  if (!secret) return std::nullopt;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  const bool written = write(fd, secret->data(), secret->size()) == static_cast<ssize_t>(secret->size()) &&
+                       fsync(fd) == 0;
+  close(fd);
+  if (!written) {
+    unlink(path.c_str());
+    return std::nullopt;
+  }
+  return secret;
+}
+
+std::optional<std::string> FileKey(const std::string& secret) {
+  return base::HkdfSha256(secret, {}, kKeyInfo, base::kAesKeySize);
+}
+
+std::string Member(const Json& entry, const char* name) {
+  auto it = entry.find(name);
+  return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+TVantrelURLAuthType AuthTypeOf(const Json& entry) {
+  auto it = entry.find("AuthType");
+  if (it == entry.end()) return vuaNone;
+  if (it->is_number_integer()) {
+    const auto value = it->get<int64_t>();
+    if (value == vuaBasic || value == vuaBearer) return static_cast<TVantrelURLAuthType>(value);
+  } else if (it->is_string()) {
+    if (*it == "vuaBasic") return vuaBasic;
+    if (*it == "vuaBearer") return vuaBearer;
+  }
+  return vuaNone;
+}
+
+std::optional<std::vector<TVantrelURLCredential>> ParseList(const std::string& text) {
+  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!root.is_object()) return std::nullopt;
+  auto list = root.find("Credentials");
+  if (list == root.end() || !list->is_array()) return std::nullopt;
+  std::vector<TVantrelURLCredential> out;
+  for (const Json& entry : *list) {
+    if (!entry.is_object()) continue;
+    out.push_back({Member(entry, "Domain"), AuthTypeOf(entry), Member(entry, "Bearer"),
+                   Member(entry, "Username"), Member(entry, "Password")});
+  }
+  return out;
+}
+
+std::string ListText(const std::vector<TVantrelURLCredential>& list) {
+  Json entries = Json::array();
+  for (const TVantrelURLCredential& c : list) {
+    Json entry = Json::object();
+    entry["Domain"] = c.Domain;
+    entry["AuthType"] = static_cast<int32_t>(c.AuthType);
+    entry["Bearer"] = c.Bearer;
+    entry["Username"] = c.Username;
+    entry["Password"] = c.Password;
+    entries.push_back(std::move(entry));
+  }
+  // Texts that are not valid UTF-8 are written with replacement characters instead of throwing.
+  return Json{{"Credentials", std::move(entries)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+TVantrelURLCredential TVantrelURLCredentialManager::MakeCredential(
+    std::string_view url, TVantrelURLAuthType auth_type, std::string bearer, std::string username,
+    std::string password) {
+  return {base::HostOfURL(url), auth_type, std::move(bearer), std::move(username), std::move(password)};
+}
+
+const TVantrelURLCredential* TVantrelURLCredentialManager::Find(std::string_view url) const {
+  const std::string host = base::HostOfURL(url);
+  for (const TVantrelURLCredential& entry : Credentials) {
+    if (entry.Domain == host) return &entry;
+  }
+  return nullptr;
+}
+
+void TVantrelURLCredentialManager::Remove(std::string_view url) {
+  const std::string host = base::HostOfURL(url);
+  for (auto it = Credentials.begin(); it != Credentials.end(); ++it) {
+    if (it->Domain == host) {
+      Credentials.erase(it);
+      return;
+    }
+  }
+}
+
+void TVantrelURLCredentialManager::AddOrUpdate(std::string_view url, TVantrelURLAuthType auth_type,
+                                               const std::string& bearer, const std::string& username,
+                                               const std::string& password) {
+  const std::string host = base::HostOfURL(url);
+  for (auto it = Credentials.begin(); it != Credentials.end(); ++it) {
+    if (it->Domain != host) continue;
+    if (SameSecrets(*it, auth_type, bearer, username, password)) return;
+    Credentials.erase(it);
+    break;
+  }
+  Credentials.push_back(MakeCredential(url, auth_type, bearer, username, password));
+}
+
+CredentialFiles DefaultCredentialFiles() {
+  return {app::ConfigurationFolder() + ".uc", app::DataFolder() + "url-credentials.key"};
+}
+
+bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
+  std::string sealed;
+  if (!base::ReadFileToString(files.store, &sealed).ok()) return false;
+  if (sealed.size() < kMagic.size() + base::kGcmIvSize + base::kGcmTagSize ||
+      sealed.compare(0, kMagic.size(), kMagic) != 0)
+    return false;
+  const auto secret = ReadSecret(files.secret);
+  if (!secret) return false;
+  const auto key = FileKey(*secret);
+  if (!key) return false;
+  const std::string_view body(sealed);
+  const auto plain = base::AesGcmOpen(*key, body.substr(kMagic.size(), base::kGcmIvSize),
+                                      body.substr(kMagic.size() + base::kGcmIvSize), kMagic);
+  if (!plain) return false;
+  auto list = ParseList(*plain);
+  if (!list) return false;
+  manager.Credentials = std::move(*list);
+  return true;
+}
+
+bool SaveURLCredentials(const TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
+  const auto secret = ReadOrMakeSecret(files.secret);
+  if (!secret) return false;
+  const auto key = FileKey(*secret);
+  const auto iv = base::RandomBytes(base::kGcmIvSize);
+  if (!key || !iv) return false;
+  const auto cipher = base::AesGcmSeal(*key, *iv, ListText(manager.Credentials), kMagic);
+  if (!cipher) return false;
+  const size_t slash = files.store.rfind('/');
+  if (slash != std::string::npos && !base::CreateDirectories(files.store.substr(0, slash), 0700).ok())
+    return false;
+  return base::WriteFileAtomically(files.store, std::string(kMagic) + *iv + *cipher, 0600).ok();
+}
+
+TVantrelURLCredentialManager& CredentialManager() {
+  static TVantrelURLCredentialManager manager;
+  return manager;
+}
+
+}  // namespace online

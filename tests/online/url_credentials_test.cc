@@ -1,0 +1,165 @@
+#include "online/url_credentials.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/file_util.h"
+
+namespace online {
+namespace {
+
+std::string Domains(const TVantrelURLCredentialManager& m) {
+  std::string out;
+  for (const auto& c : m.Credentials) out += (out.empty() ? "" : ",") + c.Domain + ":" + std::to_string(c.AuthType);
+  return out;
+}
+
+TEST(URLCredentialManagerTest, KeysByHostAndMovesChangedEntriesToTheEnd) {
+  TVantrelURLCredentialManager m;
+  m.AddOrUpdate("https://a.example/x", vuaBasic, "", "u", "p");
+  m.AddOrUpdate("http://b.example:81/y", vuaBearer, "t", "", "");
+  m.AddOrUpdate("http://c.example", vuaNone, "", "", "");
+  EXPECT_EQ(Domains(m), "a.example:1,b.example:2,c.example:0");
+
+  struct Step {
+    const char* url;
+    TVantrelURLAuthType type;
+    const char *bearer, *user, *password;
+    const char* expected;
+  } steps[] = {
+      // Same stored values, or values the type does not use: unchanged, keeps its place.
+      {"http://a.example:8080/other", vuaBasic, "ignored", "u", "p", "a.example:1,b.example:2,c.example:0"},
+      {"https://b.example/", vuaBearer, "t", "x", "y", "a.example:1,b.example:2,c.example:0"},
+      {"https://c.example/", vuaNone, "", "changed", "", "a.example:1,b.example:2,c.example:0"},
+      // A new password moves the host's entry to the end.
+      {"https://a.example/", vuaBasic, "", "u", "new", "b.example:2,c.example:0,a.example:1"},
+      // Another type too.
+      {"https://b.example/", vuaNone, "", "", "", "c.example:0,a.example:1,b.example:0"},
+      // Host names differing in case are separate entries.
+      {"https://A.example/", vuaBearer, "T", "", "", "c.example:0,a.example:1,b.example:0,A.example:2"},
+      // An empty URL has the empty domain.
+      {"", vuaNone, "", "", "", "c.example:0,a.example:1,b.example:0,A.example:2,:0"},
+      {"", vuaNone, "", "", "", "c.example:0,a.example:1,b.example:0,A.example:2,:0"},
+  };
+  for (const Step& s : steps) {
+    m.AddOrUpdate(s.url, s.type, s.bearer, s.user, s.password);
+    EXPECT_EQ(Domains(m), s.expected) << s.url;
+  }
+  ASSERT_NE(m.Find("http://a.example/z?q"), nullptr);
+  EXPECT_EQ(m.Find("http://a.example/z?q")->Password, "new");
+  EXPECT_EQ(m.Find("http://A.example")->Bearer, "T");
+  EXPECT_EQ(m.Find("http://d.example"), nullptr);
+  m.Remove("https://a.example:1/");
+  m.Remove("https://nothing.example/");
+  EXPECT_EQ(Domains(m), "c.example:0,b.example:0,A.example:2,:0");
+}
+
+class URLCredentialFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base::MakeTempDirectory("uc-test-", &root_).ok());
+    files_ = {root_ + "/config/Vantrel/Viewer/.uc", root_ + "/data/Vantrel/Viewer/url-credentials.key"};
+    saved_.AddOrUpdate("https://api.example/", vuaBasic, "", "user", "pa\"ss\\word");
+    saved_.AddOrUpdate("https://tok.example/", vuaBearer, "secret-token", "", "");
+    saved_.AddOrUpdate("http://none.example/", vuaNone, "", "", "");
+  }
+  void TearDown() override { base::RemoveRecursively(root_); }
+
+  static mode_t Mode(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  }
+
+  static std::string Flipped(std::string text, size_t at) {
+    text[at] = static_cast<char>(text[at] ^ 0x41);
+    return text;
+  }
+
+  // A manager holding one entry, to see that a failed load leaves it alone.
+  static TVantrelURLCredentialManager Untouched() {
+    TVantrelURLCredentialManager m;
+    m.AddOrUpdate("http://keep.example/", vuaBearer, "k", "", "");
+    return m;
+  }
+
+  std::string root_;
+  CredentialFiles files_;
+  TVantrelURLCredentialManager saved_;
+};
+
+TEST_F(URLCredentialFileTest, RoundTripsSealedWithPrivateModes) {
+  ASSERT_TRUE(SaveURLCredentials(saved_, files_));
+  EXPECT_EQ(Mode(files_.store), 0600u);
+  EXPECT_EQ(Mode(files_.secret), 0600u);
+  EXPECT_EQ(Mode(root_ + "/data/Vantrel/Viewer"), 0700u);
+  EXPECT_EQ(Mode(root_ + "/config/Vantrel/Viewer"), 0700u);
+  std::string sealed;
+  ASSERT_TRUE(base::ReadFileToString(files_.store, &sealed).ok());
+  for (const char* secret : {"secret-token", "user", "api.example", "Credentials"})
+    EXPECT_EQ(sealed.find(secret), std::string::npos) << secret;
+
+  TVantrelURLCredentialManager loaded = Untouched();
+  ASSERT_TRUE(LoadURLCredentials(loaded, files_));
+  ASSERT_EQ(loaded.Credentials.size(), 3u);
+  EXPECT_EQ(Domains(loaded), Domains(saved_));
+  EXPECT_EQ(loaded.Credentials[0].Password, "pa\"ss\\word");
+  EXPECT_EQ(loaded.Credentials[1].Bearer, "secret-token");
+
+  // A fresh IV per save: the same list seals differently.
+  ASSERT_TRUE(SaveURLCredentials(saved_, files_));
+  std::string again;
+  ASSERT_TRUE(base::ReadFileToString(files_.store, &again).ok());
+  EXPECT_NE(again, sealed);
+}
+
+TEST_F(URLCredentialFileTest, DamagedForeignOrMissingFilesLeaveTheListAsItWas) {
+  TVantrelURLCredentialManager m = Untouched();
+  EXPECT_FALSE(LoadURLCredentials(m, files_));  // no file yet
+  EXPECT_EQ(Domains(m), "keep.example:2");
+
+  ASSERT_TRUE(SaveURLCredentials(saved_, files_));
+  std::string sealed;
+  ASSERT_TRUE(base::ReadFileToString(files_.store, &sealed).ok());
+  const std::string variants[] = {
+      "",
+      sealed.substr(0, sealed.size() - 1),                   // truncated
+      sealed.substr(0, 20),                                  // truncated into the header
+      Flipped(sealed, 10),                                   // IV byte changed
+      Flipped(sealed, sealed.size() / 2),                    // cipher byte changed
+      Flipped(sealed, 0),                                    // format mark changed
+  };
+  for (const std::string& variant : variants) {
+    ASSERT_TRUE(base::WriteFileAtomically(files_.store, variant).ok());
+    EXPECT_FALSE(LoadURLCredentials(m, files_));
+    EXPECT_EQ(Domains(m), "keep.example:2");
+  }
+
+  // Another user's file: sealed under another secret.
+  CredentialFiles other = {root_ + "/other.uc", root_ + "/other.key"};
+  ASSERT_TRUE(SaveURLCredentials(saved_, other));
+  EXPECT_FALSE(LoadURLCredentials(m, {other.store, files_.secret}));
+  EXPECT_EQ(Domains(m), "keep.example:2");
+
+  // A secret others can read is not trusted, and not replaced either.
+  ASSERT_TRUE(base::WriteFileAtomically(files_.store, sealed).ok());
+  chmod(files_.secret.c_str(), 0644);
+  EXPECT_FALSE(LoadURLCredentials(m, files_));
+  EXPECT_FALSE(SaveURLCredentials(m, files_));
+  chmod(files_.secret.c_str(), 0600);
+  EXPECT_TRUE(LoadURLCredentials(m, files_));
+  EXPECT_EQ(Domains(m), Domains(saved_));
+
+  // A damaged store is overwritten by the next save, which keeps the list in memory.
+  ASSERT_TRUE(base::WriteFileAtomically(files_.store, "garbage").ok());
+  m.AddOrUpdate("http://new.example/", vuaBasic, "", "n", "p");
+  ASSERT_TRUE(SaveURLCredentials(m, files_));
+  TVantrelURLCredentialManager reloaded;
+  ASSERT_TRUE(LoadURLCredentials(reloaded, files_));
+  EXPECT_EQ(Domains(reloaded), Domains(m));
+}
+
+}  // namespace
+}  // namespace online
