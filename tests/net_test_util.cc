@@ -1,9 +1,13 @@
 #include "net_test_util.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,6 +88,50 @@ TestCertificates MakeTestCertificates(const std::string& folder) {
   WritePem(files.cert_file, server.get(), nullptr);
   WritePem(files.key_file, nullptr, server_key.get());
   return files;
+}
+
+namespace {
+
+// A TCP socket bound to 127.0.0.1 on a free port; sets `*port`.
+int BoundLoopbackSocket(int* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  Check(fd >= 0, "socket");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  Check(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0,
+        "bind 127.0.0.1");
+  *port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+int ClosedPort() {
+  int port = 0;
+  close(BoundLoopbackSocket(&port));
+  return port;
+}
+
+RawServer::RawServer(std::string reply) {
+  fd_ = BoundLoopbackSocket(&port_);
+  Check(listen(fd_, 4) == 0, "listen");
+  thread_ = std::thread([this, reply] {
+    const int client = accept(fd_, nullptr, nullptr);
+    if (client < 0) return;
+    char buffer[4096];
+    (void)!read(client, buffer, sizeof buffer);
+    (void)!write(client, reply.data(), reply.size());
+    close(client);
+  });
+}
+
+RawServer::~RawServer() {
+  shutdown(fd_, SHUT_RDWR);
+  close(fd_);
+  thread_.join();
 }
 
 TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {}

@@ -49,4 +49,23 @@ class TestServer {
   std::thread thread_;
 };
 
+// A port on 127.0.0.1 on which nothing listens.
+int ClosedPort();
+
+// Answers the first connection on 127.0.0.1 with `reply` and closes it: for replies that are not
+// HTTP, or HTTP cut short.
+class RawServer {
+ public:
+  explicit RawServer(std::string reply);
+  ~RawServer();
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 }  // namespace test_util
