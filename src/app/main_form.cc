@@ -210,7 +210,8 @@ void TMainForm::FormCreate() {
   // 4. - 5.
   ShowWelcome();
   InitUI();
-  // 6. The URL client and its stored credentials come with the URL flow.
+  // 6. The URL client, which reads the stored credentials again.
+  URLFlow = Online().CreateUrlFlow(*this);
   // 7.
   View->OnError = [this](core::TVView* sender, core::TVViewErrorType kind) {
     DoViewError(sender, kind);
@@ -288,7 +289,8 @@ void TMainForm::FormResize() {
 void TMainForm::FormClose(widgets::CloseAction& action) {
   // 1. Stops the view's loads, search and statistics.
   View->SetStopped(true);
-  // 2. A running download is cancelled here once the URL flow is built.
+  // 2.
+  if (DocumentSource == 1 && URLFlow) URLFlow->CancelURL();
   // 3. - 4.
   action = widgets::CloseAction::caFree;
   registration_.Remove();
@@ -304,7 +306,8 @@ void TMainForm::FormClose(widgets::CloseAction& action) {
 }
 
 void TMainForm::FormDestroy() {
-  // The URL client and the active-control notification go first once they are built.
+  // The URL client first: a transfer still running is aborted and detached from this window.
+  URLFlow.reset();
   DirectoryMonitor.reset();
   ApplicationOnDeactivate();
   if (TViewerProcess* p = TViewerProcess::Current())

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/auto_refresh.h"
+#include "app/online_services.h"
 #include "app/translation_tools.h"
 #include "app/window_list.h"
 #include "core/types.h"
@@ -92,6 +93,9 @@ class TMainForm : public widgets::Form {
   // 0 local or none, 1 a URL download is under way, 2 downloaded from a URL.
   int32_t DocumentSource = 0;
   std::unique_ptr<core::TVView> View;
+  // The open-from-URL flow (URL client and dialog) of the installed online services; null when
+  // there are none.
+  std::unique_ptr<UrlFlow> URLFlow;
   std::string NodePathText;
 
   // The view's provider and tree control; null before the window's first load.
@@ -201,6 +205,7 @@ class TMainForm : public widgets::Form {
   void FileOpenMiClick();
   void Main2LabelClick();
   void FileOpenDirectoryMiClick();
+  void FileOpenURLMiClick();
   void LoadFromClipboardMIClick();
   void FormDropFiles(const std::vector<std::string>& FileNames);
   void OpenRecentItemsOnClick(int Tag);

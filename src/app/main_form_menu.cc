@@ -54,7 +54,8 @@ const TMainMenuEntry kMainMenu[] = {
          &TMainForm::FileOpenMiClick),
     ITEM(1, "FileOpenDirectoryMi", "Open Folder...", MainMenuFileOpenDirectoryMiStr,
          Key(GDK_o, ssCtrl | ssShift), &TMainForm::FileOpenDirectoryMiClick),
-    ITEM_PLAIN(1, "FileOpenURLMi", "Open URL...", Key(GDK_o, ssCtrl | ssAlt), nullptr),
+    ITEM_PLAIN(1, "FileOpenURLMi", "Open URL...", Key(GDK_o, ssCtrl | ssAlt),
+               &TMainForm::FileOpenURLMiClick),
     ITEM_PLAIN(1, "FileOpenFromClipboardMI", "Open Clipboard...", Key(GDK_v, ssCtrl),
          &TMainForm::LoadFromClipboardMIClick),
     // Its items are the recent list's, made when the list is shown.

@@ -3,7 +3,8 @@
 //
 // Contents, by caller:
 //   menu and welcome page  FileOpenMiClick, Main2LabelClick, FileOpenDirectoryMiClick,
-//                          LoadFromClipboardMIClick, OpenRecentItemsOnClick, FormDropFiles
+//                          FileOpenURLMiClick, LoadFromClipboardMIClick,
+//                          OpenRecentItemsOnClick, FormDropFiles
 //   every open path        OpenFiles, OpenFile, LoadFromClipboard, RunLoad, BeginLoad, EndLoad,
 //                          WatchDocument
 //   reloading              ReloadDocument, RefreshDocument, AutoReload, AutoReloadAs
@@ -36,6 +37,7 @@
 #include "app/viewer_process.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"
+#include "base/url.h"
 #include "core/json_provider.h"
 #include "core/provider.h"
 #include "core/tick_log.h"
@@ -153,14 +155,20 @@ void TMainForm::FileOpenDirectoryMiClick() {
   if (dialog.Execute(Window())) OpenFiles(dialog.FileNames);
 }
 
+void TMainForm::FileOpenURLMiClick() {
+  if (URLFlow) URLFlow->ShowOpenURL(URLFlow->URL(), true, true);
+}
+
 void TMainForm::LoadFromClipboardMIClick() { LoadFromClipboard(); }
 
 void TMainForm::OpenRecentItemsOnClick(int Tag) {
   const std::vector<std::string>& list = Settings().Recent.List();
   if (Tag < 0 || static_cast<size_t>(Tag) >= list.size()) return;
   const std::string entry = list[static_cast<size_t>(Tag)];
-  // An address entry belongs to the open-URL flow, which is not part of this window yet.
-  if (IsHttpUrl(entry)) return;
+  if (base::IsValidURL(entry)) {
+    if (URLFlow) URLFlow->ShowOpenURL(entry, true, false);
+    return;
+  }
   DocumentSource = 0;
   OpenFile(entry);
 }
@@ -215,8 +223,13 @@ bool TMainForm::OpenFile(const std::string& FileName) {
         return View->LoadFromFile(path);
       },
       [&] {
-        // The open-URL flow records its address instead (DocumentSource 2) once it exists.
-        if (DocumentSource != 2) Settings().Recent.Add(path);
+        // A download is recorded by its address; any other file ends the last download.
+        if (DocumentSource == 2 && URLFlow) {
+          Settings().Recent.Add(URLFlow->URL());
+        } else {
+          if (URLFlow) URLFlow->ForgetDownload();
+          Settings().Recent.Add(path);
+        }
         Settings().Save();
         UpdateRecentMenus();
       });
@@ -243,8 +256,12 @@ bool TMainForm::LoadFromClipboard() {
     case TClipboardTextKind::ctkFileList:
       return OpenFiles(what.FileNames);
     case TClipboardTextKind::ctkURL:
+      // Without online services an address opens as text.
+      if (!URLFlow || !base::IsValidURL(text)) break;
+      DocumentSource = 0;
+      URLFlow->ShowOpenURL(base::TrimUrl(text), true, true);
+      return true;
     case TClipboardTextKind::ctkDocument:
-      // An address opens as text until the open-URL flow is part of this window.
       break;
   }
   DocumentSource = 0;
@@ -356,7 +373,11 @@ void TMainForm::RefreshDocument() {
   const std::string kept = Find_edt.Text();
   PendingRefresh = false;
   auto_refresh_.ClearPending();
-  // A downloaded document is downloaded again by the open-URL flow once it exists.
+  // A downloaded document is downloaded again, with the credential stored for its host.
+  if (DocumentSource == 2 && URLFlow) {
+    URLFlow->ShowOpenURL(URLFlow->URL(), false, false);
+    return;
+  }
   if (ReloadDocument()) Find_edt.SetText(kept);
 }
 

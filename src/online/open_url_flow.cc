@@ -1,0 +1,256 @@
+#include "online/open_url_flow.h"
+
+#include "app/main_form.h"
+#include "base/file_util.h"
+#include "online/open_url_form.h"
+#include "online/url_texts.h"
+#include "widgets/theme.h"
+
+namespace online {
+namespace {
+
+constexpr int kProgressPanel = 2;
+constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
+// Failed-download text colours ($BBGGRR): a light red on a dark theme, a red on a light one.
+constexpr widgets::TColor kFailedDark = 0x6D76FF;
+constexpr widgets::TColor kFailedLight = 0x2F2FE0;
+
+}  // namespace
+
+TOpenURLFlow::TOpenURLFlow(app::TMainForm& window, std::string download_folder,
+                           CredentialFiles credential_files)
+    : window_(window),
+      URLAPI(std::make_unique<TVantrelURLAPI>(std::move(download_folder))),
+      credential_files_(std::move(credential_files)) {
+  LoadCredentials();
+}
+
+TOpenURLFlow::~TOpenURLFlow() {
+  // The client first: its transfer is aborted and detached before anything it calls goes.
+  URLAPI.reset();
+  if (OpenURLForm == nullptr) return;
+  OpenURLForm->OnHide = nullptr;
+  OpenURLForm->OnRemember = nullptr;
+  OpenURLForm->OnURLChange = nullptr;
+  OpenURLForm->API = nullptr;
+  OpenURLForm->Hide();
+  if (OpenURLForm->InUse()) {
+    OpenURLForm->Release();
+  } else {
+    delete OpenURLForm;
+  }
+}
+
+void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialog, bool wait_for_user) {
+  // A copy: callers pass the client's own URL, which the steps below empty and set again.
+  const std::string url = requested_url;
+  // 1. - 2.
+  window_.EnableMenus(false);
+  window_.DocumentSource = 0;
+  // 3. - 4.
+  if (OpenURLForm == nullptr) OpenURLForm = new TOpenURLForm();
+  TOpenURLForm& form = *OpenURLForm;
+  widgets::CenterForm(window_, form);
+  // 5.
+  URLAPI->SetURL(url);
+  LookUpCredential(*URLAPI);
+  // 6.
+  form.API = URLAPI.get();
+  URLAPI->SniffPending = true;
+  URLAPI->OnCancel = [this] { RestoreAfterURL(); };
+  URLAPI->OnProgress = [this](const TDownloadBody* sender, int32_t percent, int64_t bytes) {
+    URLProgress(sender, percent, bytes);
+  };
+  URLAPI->OnDone = [this](const std::string& done_url, int32_t status, int32_t kind) {
+    URLDone(done_url, status, kind);
+  };
+  form.OnURLChange = [this] {
+    if (OpenURLForm && OpenURLForm->API) LookUpCredential(*OpenURLForm->API);
+  };
+  form.OnHide = [this] { CancelURL(); };
+  form.OnRemember = [this] {
+    RememberCredential();
+    SaveCredentials();
+  };
+  dialog_shown_ = show_dialog;
+  // 7. - 8.
+  form.InitUI();
+  // Centred again at the size the layout gave it.
+  widgets::CenterForm(window_, form);
+  URLAPI->SetURL(url);
+  form.URLEdit.SetText(url);
+  // 9.
+  if (URLAPI->ErrorKind == kURLInvalidJSON) {
+    URLAPI->Cancel();
+    form.SetMessage(URLErrorText(kURLInvalidJSON, -1));
+    URLAPI->ErrorKind = kURLNoError;
+    if (show_dialog) ShowDialog();
+    return;
+  }
+  // 10.
+  if (show_dialog) ShowDialog();
+  if (!wait_for_user && !url.empty()) {
+    form.SetCheckOnly(true);
+    form.BeginConnect();
+    form.Connect();
+  }
+}
+
+void TOpenURLFlow::ShowDialog() {
+  SetWindowEnabled(false);
+  OpenURLForm->Show();
+  OpenURLForm->Activate();
+}
+
+void TOpenURLFlow::SetWindowEnabled(bool enabled) {
+  gtk_widget_set_sensitive(GTK_WIDGET(window_.Window()), enabled);
+}
+
+bool TOpenURLFlow::LookUpCredential(TVantrelURLAPI& client) {
+  const TVantrelURLCredential* found = client.URL.empty() ? nullptr : CredentialManager().Find(client.URL);
+  client.AuthType = found ? found->AuthType : vuaNone;
+  client.Bearer = found ? found->Bearer : std::string();
+  client.Username = found ? found->Username : std::string();
+  client.Password = found ? found->Password : std::string();
+  return found != nullptr;
+}
+
+void TOpenURLFlow::RestoreAfterURL() {
+  window_.EnableMenus(true);
+  if (OpenURLForm) OpenURLForm->Hide();
+  window_.AllPanel.SetVisible(true);
+  window_.Find_pnl.SetEnabled(true);
+  window_.OpenURLLabel.SetVisible(false);
+}
+
+void TOpenURLFlow::CancelURL() {
+  try {
+    RestoreAfterURL();
+    if (URLAPI) URLAPI->Cancel();
+    if (!gtk_widget_is_sensitive(GTK_WIDGET(window_.Window()))) SetWindowEnabled(true);
+  } catch (...) {
+  }
+}
+
+void TOpenURLFlow::URLProgress(const TDownloadBody* sender, int32_t percent, int64_t bytes) {
+  if (OpenURLForm == nullptr || OpenURLForm->GetCheckOnly()) return;
+  if (sender != nullptr && URLAPI->SniffPending && URLAPI->ErrorKind != kURLInvalidJSON &&
+      !LooksLikeJSON(*sender)) {
+    URLAPI->ErrorKind = kURLInvalidJSON;
+    // The refused body is not kept: the transfer stops after this report and removes it.
+    URLAPI->AbortFromProgress();
+    URLDone(URLAPI->URL, -1, kURLInvalidJSON);
+    return;
+  }
+  window_.Main_sb.SetPanelText(kProgressPanel, DownloadProgressText(percent, bytes) + "      ");
+  window_.LayoutStatusPanels();
+}
+
+bool TOpenURLFlow::LooksLikeJSON(const TDownloadBody& body) {
+  URLAPI->SniffPending = false;
+  switch (SniffJSON(body)) {
+    case SniffVerdict::kLater:
+      URLAPI->SniffPending = true;
+      return true;
+    case SniffVerdict::kJSON:
+      return true;
+    case SniffVerdict::kNotJSON:
+      return false;
+  }
+  return true;
+}
+
+void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kind) {
+  // 1. - 2.
+  window_.EnableMenus(error_kind != kURLNoError);
+  const std::string text = URLErrorText(error_kind, status);
+  TOpenURLForm& form = *OpenURLForm;
+  // 3. A check pass.
+  if (form.GetCheckOnly()) {
+    // A failed check, or one whose dialog the user closed meanwhile, starts nothing.
+    if (error_kind != kURLNoError || (dialog_shown_ && !form.Visible())) {
+      form.SetMessage(text);
+      window_.EnableMenus(true);
+      return;
+    }
+    form.Hide();
+    window_.ShowWelcome();
+    form.SetCheckOnly(false);
+    form.BeginConnect();
+    form.Connect();
+    window_.AllPanel.SetVisible(false);
+    window_.Find_pnl.SetEnabled(false);
+    window_.OpenURLLabel.SetVisible(true);
+    window_.EnableMenus(false);
+    URLProgress(nullptr, 0, 0);
+    window_.DocumentSource = 1;
+    return;
+  }
+  // 4. A download pass. The sniff's own report of its refusal: the transfer is still ending.
+  if (error_kind == kURLInvalidJSON) {
+    URLFailed();
+    return;
+  }
+  window_.Find_pnl.SetEnabled(true);
+  if (URLAPI->ErrorKind == kURLInvalidJSON) {
+    window_.DocumentSource = 0;
+    window_.ShowWelcome();
+    window_.OpenURLLabel.SetVisible(false);
+    window_.AllPanel.SetVisible(true);
+    ShowOpenURL(URLAPI->URL, true, false);
+    return;
+  }
+  if (error_kind != kURLNoError || !base::IsRegularFile(URLAPI->FileName)) {
+    URLFailed();
+    return;
+  }
+  window_.DocumentSource = 2;
+  window_.OpenFile(URLAPI->FileName);
+}
+
+void TOpenURLFlow::URLFailed() {
+  window_.DocumentSource = 0;
+  window_.ShowWelcome();
+  window_.OpenURLLabel.SetVisible(false);
+  window_.Find_pnl.SetEnabled(true);
+  window_.AllPanel.SetVisible(true);
+  widgets::StatusBar& bar = window_.Main_sb;
+  bar.OnDrawPanel = [](widgets::Canvas& canvas, int index, const widgets::Rect& rect) {
+    (void)index;
+    canvas.TextOut(rect, rect.left + 2, kDownloadFailed, widgets::IsDarkTheme() ? kFailedDark : kFailedLight);
+  };
+  bar.OnClick = [this](int) { StatusBarRetryClick(); };
+  bar.SetPanelText(kProgressPanel, kDownloadFailed);
+  bar.SetPanelStyle(kProgressPanel, widgets::PanelStyle::psOwnerDraw);
+  window_.LayoutStatusPanels();
+  window_.EnableMenus(true);
+}
+
+void TOpenURLFlow::StatusBarRetryClick() {
+  window_.ShowWelcome();
+  ShowOpenURL(URLAPI->URL, true, true);
+}
+
+void TOpenURLFlow::ForgetDownload() {
+  if (!URLAPI->FileName.empty() && base::IsRegularFile(URLAPI->FileName))
+    base::DeleteFile(URLAPI->FileName);
+  URLAPI->URL.clear();
+}
+
+void TOpenURLFlow::LoadCredentials() { LoadURLCredentials(CredentialManager(), credential_files_); }
+
+void TOpenURLFlow::SaveCredentials() { SaveURLCredentials(CredentialManager(), credential_files_); }
+
+void TOpenURLFlow::RememberCredential() {
+  TVantrelURLCredentialManager& manager = CredentialManager();
+  if (OpenURLForm == nullptr || !OpenURLForm->Remember) {
+    manager.Remove(URLAPI->URL);
+    return;
+  }
+  // Choosing None keeps a credential stored earlier for the host.
+  if (URLAPI->AuthType == vuaNone && manager.Find(URLAPI->URL) != nullptr) return;
+  manager.AddOrUpdate(URLAPI->URL, URLAPI->AuthType, URLAPI->Bearer, URLAPI->Username,
+                      URLAPI->Password);
+}
+
+}  // namespace online

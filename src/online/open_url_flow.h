@@ -1,0 +1,71 @@
+// The main window's open-from-URL flow: the URL client (URLAPI), the Open URL dialog and the two
+// passes. The check pass (HEAD) runs while the dialog shows "Connecting..." and the window is
+// disabled; when it passes, the dialog closes, the document is closed and the download pass
+// fetches the body into the private download folder with its progress in the status bar. A
+// download whose first 1024 bytes do not begin with an object or an array is refused ("Invalid
+// JSON."); a finished one opens like a local file with its URL in the recent list; a failed one
+// leaves "Download failed. Check network and retry." in the status bar, which reopens the
+// dialog when clicked.
+//
+// One per window, created with it and destroyed with it; the dialog is made at the first open.
+// A transfer still running when the window goes is aborted, and nothing of it reaches the window
+// afterwards. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/online_services.h"
+#include "online/url_credentials.h"
+#include "online/vantrel_url_api.h"
+
+namespace app {
+class TMainForm;
+}
+
+namespace online {
+
+class TOpenURLForm;
+
+class TOpenURLFlow : public app::UrlFlow {
+ public:
+  // CreateURLClient: the client downloads into `download_folder`; the stored credentials are
+  // read again from `credential_files`.
+  TOpenURLFlow(app::TMainForm& window, std::string download_folder, CredentialFiles credential_files);
+  ~TOpenURLFlow() override;
+
+  void ShowOpenURL(const std::string& requested_url, bool show_dialog, bool wait_for_user) override;
+  std::string URL() const override { return URLAPI->URL; }
+  void ForgetDownload() override;
+  void CancelURL() override;
+
+  TVantrelURLAPI& API() { return *URLAPI; }
+  // Null until the first ShowOpenURL.
+  TOpenURLForm* Form() { return OpenURLForm; }
+
+  bool LookUpCredential(TVantrelURLAPI& client);
+  void RestoreAfterURL();
+  void URLProgress(const TDownloadBody* sender, int32_t percent, int64_t bytes);
+  bool LooksLikeJSON(const TDownloadBody& body);
+  void URLDone(const std::string& url, int32_t status, int32_t error_kind);
+  void URLFailed();
+  void StatusBarRetryClick();
+  void LoadCredentials();
+  void SaveCredentials();
+  void RememberCredential();
+
+ private:
+  // The window's menus, File menu and drops, on or off.
+  void EnableMenusOf(bool enabled);
+  void SetWindowEnabled(bool enabled);
+  void ShowDialog();
+
+  app::TMainForm& window_;
+  std::unique_ptr<TVantrelURLAPI> URLAPI;
+  TOpenURLForm* OpenURLForm = nullptr;  // owned; released (deferred) with the flow
+  CredentialFiles credential_files_;
+  // The last ShowOpenURL showed the dialog (a refresh checks without it).
+  bool dialog_shown_ = false;
+};
+
+}  // namespace online

@@ -1,0 +1,326 @@
+// The Open URL dialog and the download flow in a real main window under Xvfb, against servers
+// the test starts on 127.0.0.1.
+#include "online/open_url_flow.h"
+
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_form.h"
+#include "app/viewer_settings.h"
+#include "app/window_list.h"
+#include "base/file_util.h"
+#include "base/http_client.h"
+#include "core/provider.h"
+#include "net_test_util.h"
+#include "online/open_url_form.h"
+#include "online/url_texts.h"
+#include "online/viewer_online_services.h"
+#include "shell_fixture.h"
+#include "widgets/screen.h"
+
+namespace online {
+namespace {
+
+using app::TMainForm;
+using app_test::Pump;
+using app_test::PumpUntil;
+using test_util::TestServer;
+
+std::string JsonDocument() { return "{\"items\":[1,2,3],\"name\":\"" + std::string(2000, 'x') + "\"}"; }
+
+class OpenURLFlowTest : public app_test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    base::InitHttp();
+    // Downloads and the credentials' secret go below this test's own folder.
+    setenv("XDG_DATA_HOME", (ConfigFolder() + "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (ConfigFolder() + "cache").c_str(), 1);
+    CredentialManager().Credentials.clear();
+    app::SetOnlineServices(std::make_unique<ViewerOnlineServices>());
+    httplib::Server& s = server_.server();
+    s.Get("/doc.json", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.method == "GET") ++gets_;
+      res.set_content(JsonDocument(), "application/json");
+    });
+    s.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<!doctype html><html><body>" + std::string(3000, '.') + "</body></html>", "text/html");
+    });
+    s.Get("/private.json", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = req.get_header_value("Authorization") == "Basic dTpw" ? 200 : 401;
+      res.set_content("[1]", "application/json");
+    });
+    s.Get("/get-missing", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = req.method == "HEAD" ? 200 : 404;
+    });
+    server_.Start();
+  }
+
+  void TearDown() override {
+    server_.Stop();
+    ShellTest::TearDown();
+    app::SetOnlineServices(nullptr);
+  }
+
+  TMainForm* NewWindow() {
+    TMainForm* w = app::CreateMainWindow();
+    w->Show();
+    Pump();
+    return w;
+  }
+  static TOpenURLFlow& Flow(TMainForm* w) { return *static_cast<TOpenURLFlow*>(w->URLFlow.get()); }
+  static TOpenURLForm& Dialog(TMainForm* w) { return *Flow(w).Form(); }
+  static bool WindowEnabled(TMainForm* w) { return gtk_widget_is_sensitive(GTK_WIDGET(w->Window())); }
+  static int ClientHeight(TOpenURLForm& d) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(d.NonePanel.Widget(), &a);
+    return a.height;
+  }
+  static int ClientWidth(TOpenURLForm& d) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(d.NonePanel.Widget(), &a);
+    return a.width;
+  }
+  // Types `url` into the dialog and presses Open.
+  static void OpenThrough(TMainForm* w, const std::string& url) {
+    TOpenURLForm& d = Dialog(w);
+    d.URLEdit.SetText(url);
+    d.OpenButton.Click();
+  }
+  static bool Shown(TMainForm* w) { return w->Provider() != nullptr && w->DocumentSource == 2; }
+  static void Screenshot(const std::string& name) {
+    if (const char* folder = std::getenv("VIEWER_SHOTS")) {
+      Pump(200);
+      std::system(("import -window root '" + std::string(folder) + "/" + name + "' 2>/dev/null").c_str());
+    }
+  }
+
+  TestServer server_;
+  std::atomic<int> gets_{0};
+};
+
+TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  TOpenURLForm& d = Dialog(w);
+  ASSERT_TRUE(PumpUntil([&] { return d.Visible() && ClientHeight(d) > 1; }));
+  const int ppi = widgets::MonitorOfWidget(GTK_WIDGET(d.Window())).pixels_per_inch;
+  EXPECT_EQ(d.Caption(), "Open URL");
+  EXPECT_EQ(d.URLEdit.Text(), "");
+  EXPECT_EQ(gtk_combo_box_get_active(d.AuthComboBox), 0);
+  EXPECT_FALSE(d.ErrorLabel.Visible());
+  EXPECT_FALSE(WindowEnabled(w));
+  struct Case {
+    int index;
+    int height;
+    bool edit1, edit2, remember;
+  } cases[] = {{1, 250, true, true, true}, {2, 225, true, false, true}, {0, 172, false, false, false}};
+  for (const Case& c : cases) {
+    gtk_combo_box_set_active(d.AuthComboBox, c.index);
+    ASSERT_TRUE(PumpUntil([&] { return ClientHeight(d) == widgets::ScaleToDPI(c.height, ppi); }))
+        << c.index << ": " << ClientHeight(d);
+    EXPECT_EQ(ClientWidth(d), widgets::ScaleToDPI(TOpenURLForm::kClientWidth, ppi));
+    EXPECT_EQ(d.Edit1.Visible(), c.edit1);
+    EXPECT_EQ(d.Edit2.Visible(), c.edit2);
+    EXPECT_EQ(gtk_widget_get_visible(GTK_WIDGET(d.RememberCheckBox)), c.remember);
+    if (c.index == 1) {
+      EXPECT_EQ(d.Edit1Label.Caption(), "Username: ");
+      EXPECT_EQ(d.Edit2Label.Caption(), "Password: ");
+      d.URLEdit.SetText("https://example.test/data.json");
+      gtk_combo_box_set_active(d.AuthComboBox, 1);
+      d.Edit1.SetText("user");
+      d.Edit2.SetText("secret");
+      Screenshot("open-url-basic-" + std::to_string(ppi) + ".png");
+    } else if (c.index == 2) {
+      EXPECT_EQ(d.Edit1Label.Caption(), "Token: ");
+      EXPECT_FALSE(gtk_entry_get_visibility(d.Edit1.EntryWidget()));
+    }
+  }
+  // Open with an empty URL.
+  d.URLEdit.SetText("");
+  d.OpenButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Invalid URL."; }));
+  EXPECT_TRUE(d.ErrorLabel.Visible());
+  EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton.Widget()));
+  Screenshot("open-url-none-" + std::to_string(ppi) + ".png");
+  // Escape hides the dialog and gives the window back.
+  app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
+  ASSERT_TRUE(PumpUntil([&] { return !d.Visible(); }));
+  EXPECT_TRUE(WindowEnabled(w));
+}
+
+TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  const std::string url = server_.Url("/doc.json");
+  OpenThrough(w, "  " + url + " ");
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
+  EXPECT_FALSE(Dialog(w).Visible());
+  EXPECT_TRUE(WindowEnabled(w));
+  EXPECT_EQ(w->Provider()->DataLength(), static_cast<int64_t>(JsonDocument().size()));
+  ASSERT_FALSE(app::Settings().Recent.List().empty());
+  EXPECT_EQ(app::Settings().Recent.List().back(), url);
+  std::string config;
+  ASSERT_TRUE(base::ReadFileToString(ConfigFile(), &config).ok());
+  EXPECT_NE(config.find(url), std::string::npos);
+  // The download is private to the user.
+  const std::string file = Flow(w).API().FileName;
+  EXPECT_EQ(file, ConfigFolder() + "cache/Vantrel/Viewer/Downloads/doc.json");
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((ConfigFolder() + "cache/Vantrel/Viewer/Downloads").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // Refresh Data downloads it again, without the dialog.
+  const int before = gets_.load();
+  w->RefreshDocument();
+  ASSERT_TRUE(PumpUntil([&] { return gets_.load() > before && Shown(w) && !w->Loading(); }, 30000));
+  EXPECT_FALSE(Dialog(w).Visible());
+
+  // File > Open URL... shows the last URL again; a local file ends the download.
+  w->FileOpenURLMiClick();
+  EXPECT_EQ(Dialog(w).URLEdit.Text(), url);
+  Dialog(w).CancelButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
+  w->DocumentSource = 0;
+  ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1]")));
+  EXPECT_FALSE(base::PathExists(file));
+  EXPECT_EQ(Flow(w).URL(), "");
+}
+
+TEST_F(OpenURLFlowTest, AnHtmlPageIsRefusedAsInvalidJson) {
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  OpenThrough(w, server_.Url("/page.html"));
+  TOpenURLForm& d = Dialog(w);
+  ASSERT_TRUE(PumpUntil([&] { return d.Visible() && d.ErrorLabel.Caption() == "Invalid JSON."; }, 30000));
+  EXPECT_EQ(d.URLEdit.Text(), server_.Url("/page.html"));
+  EXPECT_EQ(w->Provider(), nullptr);
+  Pump(300);
+  EXPECT_FALSE(base::PathExists(Flow(w).API().FileName));
+  d.Close();
+  ASSERT_TRUE(PumpUntil([&] { return WindowEnabled(w); }));
+}
+
+TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  TOpenURLForm& d = Dialog(w);
+  const std::string url = server_.Url("/private.json");
+  OpenThrough(w, url);
+  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+  EXPECT_TRUE(d.Visible());
+  gtk_combo_box_set_active(d.AuthComboBox, vuaBasic);
+  d.Edit1.SetText("u");
+  d.Edit2.SetText("p\n");
+  d.OpenButton.Click();
+  EXPECT_NE(d.ErrorLabel.Caption().find("control characters"), std::string::npos);
+  d.Edit2.SetText("p");
+  d.OpenButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
+  // Remembered, sealed in .uc.
+  ASSERT_NE(CredentialManager().Find(url), nullptr);
+  EXPECT_EQ(CredentialManager().Find(url)->Password, "p");
+  std::string sealed;
+  ASSERT_TRUE(base::ReadFileToString(ConfigFolder() + ".uc", &sealed).ok());
+  EXPECT_EQ(sealed.find("\"p\""), std::string::npos);
+
+  // Another window reads the store again: typing a URL of that host fills the credential;
+  // another host falls back to None.
+  CredentialManager().Credentials.clear();
+  TMainForm* other = NewWindow();
+  other->FileOpenURLMiClick();
+  TOpenURLForm& d2 = Dialog(other);
+  d2.URLEdit.SetText(server_.Url("/other"));
+  EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox), vuaBasic);
+  EXPECT_EQ(d2.Edit1.Text(), "u");
+  EXPECT_EQ(d2.Edit2.Text(), "p");
+  d2.URLEdit.SetText("http://elsewhere.test/");
+  EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox), vuaNone);
+  EXPECT_EQ(d2.Edit1.Text(), "");
+  d2.Close();
+}
+
+TEST_F(OpenURLFlowTest, SelfSignedServerCannotConnect) {
+  const auto certs = test_util::MakeTestCertificates(ConfigFolder());
+  TestServer tls(certs.cert_file, certs.key_file);
+  tls.server().Get("/doc.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("[1]", "application/json");
+  });
+  tls.Start();
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  OpenThrough(w, tls.Url("/doc.json"));
+  TOpenURLForm& d = Dialog(w);
+  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Cannot connect."; }, 30000));
+  EXPECT_EQ(w->Provider(), nullptr);
+  d.Close();
+  tls.Stop();
+}
+
+TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
+  TMainForm* w = NewWindow();
+  // A recent URL starts the check at once.
+  app::Settings().Recent.Add(server_.Url("/doc.json"));
+  w->OpenRecentItemsOnClick(static_cast<int>(app::Settings().Recent.List().size()) - 1);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
+
+  // A pasted URL shows the dialog and waits.
+  const std::string pasted = server_.Url("/get-missing");
+  w->View->ReadClipboardText = [&](std::string& text) {
+    text = pasted;
+    return true;
+  };
+  EXPECT_TRUE(w->LoadFromClipboard());
+  TOpenURLForm& d = Dialog(w);
+  EXPECT_TRUE(d.Visible());
+  EXPECT_EQ(d.URLEdit.Text(), pasted);
+  EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton.Widget()));
+  // HEAD passes, GET fails: the failed-download text, which reopens the dialog.
+  d.OpenButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return w->Main_sb.Panel(2).text == "Download failed. Check network and retry."; },
+                        30000));
+  EXPECT_EQ(w->Main_sb.Panel(2).style, widgets::PanelStyle::psOwnerDraw);
+  EXPECT_TRUE(w->AllPanel.Visible());
+  EXPECT_TRUE(WindowEnabled(w));
+  Screenshot("download-failed.png");
+  ASSERT_TRUE(w->Main_sb.OnClick);
+  w->Main_sb.OnClick(2);
+  EXPECT_TRUE(d.Visible());
+  EXPECT_EQ(d.URLEdit.Text(), pasted);
+  EXPECT_EQ(w->Main_sb.Panel(2).text, "");
+  d.Close();
+}
+
+TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
+  server_.server().Get("/slow.json", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content_provider(100000, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::string chunk(1000, ' ');
+      if (offset == 0) chunk[0] = '[';
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  OpenThrough(w, server_.Url("/slow.json"));
+  ASSERT_TRUE(PumpUntil([&] { return w->DocumentSource == 1; }, 30000));
+  EXPECT_TRUE(w->OpenURLLabel.Visible());
+  const std::string folder = ConfigFolder() + "cache/Vantrel/Viewer/Downloads";
+  auto empty = [&] { return std::system(("test -z \"$(ls -A '" + folder + "' 2>/dev/null)\"").c_str()) == 0; };
+  // Under way: the partial file is there and the status bar counts.
+  ASSERT_TRUE(PumpUntil([&] { return !empty() && w->Main_sb.Panel(2).text.rfind("Downloading: ", 0) == 0; },
+                        30000));
+  w->Close();
+  ASSERT_TRUE(PumpUntil([&] { return app::TWindowList::Windows().empty(); }));
+  // The worker ends on its own and takes its partial file with it.
+  EXPECT_TRUE(PumpUntil(empty, 30000));
+}
+
+}  // namespace
+}  // namespace online
