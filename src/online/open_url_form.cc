@@ -171,14 +171,7 @@ void TOpenURLForm::FillFields() {
   Remember = gtk_toggle_button_get_active(RememberCheckBox);
   if (API == nullptr) return;
   URLEdit.SetText(API->URL);
-  SetAuthType(API->AuthType);
-  ShowAuthType(API->AuthType);
-  if (API->AuthType == vuaBasic) {
-    Edit1.SetText(API->Username);
-    Edit2.SetText(API->Password);
-  } else if (API->AuthType == vuaBearer) {
-    Edit1.SetText(API->Bearer);
-  }
+  ShowCredentialOfAPI();
 }
 
 void TOpenURLForm::SetAuthType(TVantrelURLAuthType type) {
@@ -327,6 +320,10 @@ void TOpenURLForm::URLEditChange() {
     URLEdit.SetText(API->URL);
     gtk_editable_set_position(GTK_EDITABLE(URLEdit.EntryWidget()), -1);
   }
+  ShowCredentialOfAPI();
+}
+
+void TOpenURLForm::ShowCredentialOfAPI() {
   SetAuthType(API->AuthType);
   ShowAuthType(API->AuthType);
   if (API->AuthType == vuaBasic) {

@@ -78,6 +78,8 @@ class TOpenURLForm : public widgets::Form {
 
  private:
   int Scale(int value) const;
+  // The API's type, laid out, and its secrets in the edits.
+  void ShowCredentialOfAPI();
   // Shows the type in the combo box without running AuthComboBoxChange.
   void ShowAuthType(TVantrelURLAuthType type);
   void SetRememberTicked(bool ticked);
