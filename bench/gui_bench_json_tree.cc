@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "core/format_registry.h"
-#include "gui_bench_util.h"
 #include "core/headless_tree_control.h"
 #include "core/json_format.h"
 #include "core/json_provider.h"
-#include "core/tree/json_viewer.h"
 #include "core/view.h"
+#include "gui_bench_util.h"
+#include "tree/json_viewer.h"
 #include "widgets/application.h"
 #include "widgets/form.h"
 
@@ -88,10 +88,10 @@ class Bench {
   Bench() : folder_(fs::temp_directory_path() / ("json-tree-bench-" + std::to_string(getpid()))) {
     fs::create_directories(folder_);
     core::RegisterJsonFormat();
-    core::RegisterJsonTreeControl();
+    tree::RegisterJsonTreeControl();
     form_.SetBounds({0, 0, 1200, 1000});
     view_.Init(core::TVFormat::vfJSON);
-    tree_ = static_cast<core::TVJSONViewer*>(view_.Viewer());
+    tree_ = static_cast<tree::TVJSONViewer*>(view_.Viewer());
     tree_->Colors.At(core::TreeColor::kContentEven, false) = 0xF4F4F4;
     tree_->Colors.At(core::TreeColor::kContentOdd, false) = 0xE8F4E8;
     tree_->Colors.At(core::TreeColor::kTreeLines, false) = 0x909090;
@@ -131,14 +131,14 @@ class Bench {
     return gui_bench::PaintFrames(*tree_, frames, 1, 0);
   }
 
-  core::TVJSONViewer& tree() { return *tree_; }
+  tree::TVJSONViewer& tree() { return *tree_; }
   core::TVView& view() { return view_; }
 
  private:
   fs::path folder_;
   widgets::Form form_;
   core::TVView view_{form_.Client()};
-  core::TVJSONViewer* tree_ = nullptr;
+  tree::TVJSONViewer* tree_ = nullptr;
 };
 
 // Rows a frame paints: a window's worth, or all of a short document.

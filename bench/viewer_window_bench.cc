@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "app/config_folder.h"
 #include "app/main_form.h"
-#include "app/translation_tools.h"
+#include "app/model/config_folder.h"
+#include "app/model/translation_tools.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"
 #include "core/json_format.h"
 #include "core/provider.h"
-#include "core/tree/json_viewer.h"
 #include "core/view.h"
 #include "gui_bench_util.h"
+#include "tree/json_viewer.h"
 #include "widgets/application.h"
 
 namespace {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   base::MarkMainThread();
   app::TranslateResources("en");
   core::RegisterJsonFormat();
-  core::RegisterJsonTreeControl();
+  tree::RegisterJsonTreeControl();
   std::string root;
   if (!base::MakeTempDirectory("window-bench-", &root).ok()) return 1;
   setenv("XDG_CONFIG_HOME", root.c_str(), 1);

@@ -7,8 +7,8 @@
 
 #include "app/artwork.h"
 #include "app/fixed_layout.h"
-#include "app/help_links.h"
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
+#include "app/rules/help_links.h"
 #include "app/viewer_process.h"
 #include "widgets/screen.h"
 #include "widgets/theme.h"

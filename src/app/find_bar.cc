@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/find_bar_state.h"
 #include "app/main_form.h"
-#include "app/status_texts.h"
+#include "app/rules/find_bar_state.h"
+#include "app/rules/status_texts.h"
 #include "base/scoped_increment.h"
 #include "core/view.h"
 #include "widgets/color.h"

@@ -18,14 +18,14 @@
 #include "app/artwork.h"
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
-#include "app/status_bar_layout.h"
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
+#include "app/rules/status_bar_layout.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
-#include "core/tree/viewer.h"
 #include "core/provider.h"
 #include "core/tick_log.h"
 #include "core/tree_control.h"
+#include "tree/viewer.h"
 #include "widgets/application.h"
 #include "widgets/file_drop.h"
 #include "widgets/message_dialog.h"
@@ -408,7 +408,7 @@ void TMainForm::AttachViewer() {
   tree->OnFocusChanged = [this](core::Node* node) { ViewerOnFocusChanged(node); };
   ViewerOnFocusChanged(tree->Store().Root()->FirstChild());
   // 4. The colours of the settings' Style section.
-  if (auto* viewer = dynamic_cast<core::TVViewer*>(Viewer())) {
+  if (auto* viewer = dynamic_cast<tree::TVViewer*>(Viewer())) {
     viewer->Colors = Settings().Style.Colors;
     viewer->Repaint();
   }

@@ -34,9 +34,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/auto_refresh.h"
+#include "app/model/translation_tools.h"
 #include "app/online_services.h"
-#include "app/translation_tools.h"
+#include "app/rules/auto_refresh.h"
 #include "app/window_list.h"
 #include "core/types.h"
 #include "core/view.h"

@@ -17,17 +17,17 @@
 // The expand and collapse commands hold the window busy while they run: their scans let the
 // event loop run, and no load may replace the tree they are walking.
 #include "app/about_form.h"
-#include "app/copy_export_commands.h"
-#include "app/help_links.h"
-#include "app/setting_form.h"
 #include "app/main_form.h"
+#include "app/rules/copy_export_commands.h"
+#include "app/rules/help_links.h"
 #include "app/scoped_flag.h"
+#include "app/setting_form.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "core/node_store.h"
 #include "core/provider.h"
-#include "core/tree/viewer.h"
 #include "core/view.h"
+#include "tree/viewer.h"
 #include "widgets/clipboard.h"
 #include "widgets/file_drop.h"
 #include "widgets/screen_cursor.h"
@@ -39,7 +39,7 @@ namespace {
 // afterwards, also when an exception passes.
 class TreeCommandScope {
  public:
-  TreeCommandScope(bool& busy, core::TVViewer* tree, bool managed_cursor)
+  TreeCommandScope(bool& busy, tree::TVViewer* tree, bool managed_cursor)
       : busy_(busy), tree_(tree), managed_(managed_cursor) {
     if (managed_ && tree_) tree_->ManagedCursor = true;
     widgets::SetScreenCursor(widgets::TCursor::crHourGlass);
@@ -56,7 +56,7 @@ class TreeCommandScope {
 
  private:
   ScopedFlag busy_;
-  core::TVViewer* tree_;
+  tree::TVViewer* tree_;
   bool managed_;
 };
 
@@ -215,7 +215,7 @@ void TMainForm::ViewRefreshDataMiClick() {
 }
 
 void TMainForm::ViewExpandAllMiClick() {
-  auto* tree = dynamic_cast<core::TVViewer*>(Viewer());
+  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
   if (!tree || loading_) return;
   Guard guard(*this);
   TreeCommandScope scope(loading_, tree, true);
@@ -225,7 +225,7 @@ void TMainForm::ViewExpandAllMiClick() {
 }
 
 void TMainForm::ViewExpandNextLevelMiClick() {
-  auto* tree = dynamic_cast<core::TVViewer*>(Viewer());
+  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
   if (!tree || loading_) return;
   Guard guard(*this);
   ScopedFlag busy(loading_);
@@ -234,7 +234,7 @@ void TMainForm::ViewExpandNextLevelMiClick() {
 }
 
 void TMainForm::ViewCollapseAllMiClick() {
-  auto* tree = dynamic_cast<core::TVViewer*>(Viewer());
+  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
   if (!tree || loading_) return;
   Guard guard(*this);
   TreeCommandScope scope(loading_, tree, false);
@@ -242,7 +242,7 @@ void TMainForm::ViewCollapseAllMiClick() {
 }
 
 void TMainForm::ViewCollapseCurrentLevelMiClick() {
-  auto* tree = dynamic_cast<core::TVViewer*>(Viewer());
+  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
   if (!tree || loading_) return;
   Guard guard(*this);
   ScopedFlag busy(loading_);

@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "app/clipboard_text.h"
 #include "app/main_form.h"
-#include "app/menu_state.h"
+#include "app/rules/clipboard_text.h"
+#include "app/rules/menu_state.h"
+#include "app/rules/status_texts.h"
 #include "app/scoped_flag.h"
-#include "app/status_texts.h"
 #include "app/viewer_process.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"

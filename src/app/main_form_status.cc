@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "app/main_form.h"
-#include "app/menu_state.h"
-#include "app/status_bar_layout.h"
-#include "app/status_texts.h"
+#include "app/rules/menu_state.h"
+#include "app/rules/status_bar_layout.h"
+#include "app/rules/status_texts.h"
 #include "core/json_provider.h"
 #include "core/node_paths.h"
 #include "core/node_store.h"

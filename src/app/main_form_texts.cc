@@ -1,6 +1,6 @@
 #include "app/main_form_texts.h"
 
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
 
 namespace app {
 

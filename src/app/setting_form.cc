@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-#include "app/auto_refresh.h"
 #include "app/fixed_layout.h"
-#include "app/help_links.h"
 #include "app/main_form.h"
+#include "app/model/translation_tools.h"
 #include "app/online_services.h"
+#include "app/rules/auto_refresh.h"
+#include "app/rules/help_links.h"
 #include "app/scoped_flag.h"
-#include "app/translation_tools.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
-#include "core/tree/viewer.h"
+#include "tree/viewer.h"
 #include "widgets/theme.h"
 
 namespace app {
@@ -233,7 +233,7 @@ void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button,
   const auto windows = TWindowList::Windows();
   for (TMainForm* window : windows) {
     if (!TWindowList::Contains(window)) continue;
-    auto* tree = dynamic_cast<core::TVViewer*>(window->Viewer());
+    auto* tree = dynamic_cast<tree::TVViewer*>(window->Viewer());
     if (!tree) continue;
     tree->Colors.At(row, true) = colors.Get(row, true);
     tree->Colors.At(row, false) = colors.Get(row, false);

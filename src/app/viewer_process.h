@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 #include "widgets/app_activation.h"
 #include "widgets/form.h"
 

@@ -8,16 +8,16 @@
 
 #include "app/artwork.h"
 #include "app/command_line.h"
-#include "app/config_folder.h"
 #include "app/main_form.h"
+#include "app/model/config_folder.h"
+#include "app/model/translation_tools.h"
 #include "app/one_instance.h"
-#include "app/translation_tools.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/main_loop.h"
 #include "core/json_format.h"
 #include "core/tick_log.h"
-#include "core/tree/json_viewer.h"
+#include "tree/json_viewer.h"
 #include "widgets/application.h"
 
 namespace app {
@@ -95,7 +95,7 @@ int RunViewerProgram(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   TranslateResources("en");
   core::RegisterJsonFormat();
-  core::RegisterJsonTreeControl();
+  tree::RegisterJsonTreeControl();
 
   // 2. Single-instance set-up.
   state.one_instance = std::make_unique<TOneInstance>("VantrelSingleInstance");

@@ -1,4 +1,4 @@
-#include "core/tree/cell_text.h"
+#include "core/cell_text.h"
 
 #include <algorithm>
 

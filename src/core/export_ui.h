@@ -1,6 +1,6 @@
 // What a copy or an export needs from the user interface, so that the provider's copy and export
 // logic stays in the headless core: the large-copy confirmation, the save dialog, the clipboard
-// and a message. The GTK implementation lives with the widgets (widgets/gtk_export_ui.h); tests
+// and a message. The GTK implementation lives with the tree control (tree/gtk_export_ui.h); tests
 // use a scripted double.
 //
 // Every call runs on the main thread, and the dialogs run nested event loops: anything may happen

@@ -1,8 +1,8 @@
-#include "core/tree/match_painter.h"
+#include "core/match_painter.h"
 
 #include <algorithm>
 
-#include "core/tree/cell_text.h"
+#include "core/cell_text.h"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/tree/node_texts.h"
+#include "core/node_texts.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // What the view controller and the provider need of the tree control that shows a document.
 //
-// The real control is a GTK widget in core/tree; the headless core only sees this interface, so
+// The real control is a GTK widget in tree/; the headless core only sees this interface, so
 // loading, scanning and searching are tested without a display. The control owns the node store
 // the provider fills; it never owns document bytes.
 #pragma once

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 #include "online/version_compare.h"
 
 namespace online {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "app/config_folder.h"
+#include "app/model/config_folder.h"
 #include "base/crypto.h"
 #include "base/file_util.h"
 #include "base/url.h"

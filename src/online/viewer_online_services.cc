@@ -1,6 +1,6 @@
 #include "online/viewer_online_services.h"
 
-#include "app/config_folder.h"
+#include "app/model/config_folder.h"
 #include "online/open_url_flow.h"
 
 namespace online {

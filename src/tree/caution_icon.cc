@@ -1,8 +1,8 @@
-#include "widgets/caution_icon.h"
+#include "tree/caution_icon.h"
 
 #include <cmath>
 
-namespace widgets {
+namespace tree {
 
 void DrawCautionIcon(cairo_t* cr, double x, double y, double size) {
   cairo_save(cr);
@@ -46,4 +46,4 @@ void DrawCautionIcon(cairo_t* cr, double x, double y, double size) {
   cairo_restore(cr);
 }
 
-}  // namespace widgets
+}  // namespace tree

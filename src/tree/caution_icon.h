@@ -4,9 +4,9 @@
 
 #include <cairo.h>
 
-namespace widgets {
+namespace tree {
 
 // Draws the icon into the square (x, y, size, size) of `cr`.
 void DrawCautionIcon(cairo_t* cr, double x, double y, double size);
 
-}  // namespace widgets
+}  // namespace tree

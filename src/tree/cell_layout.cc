@@ -1,14 +1,14 @@
-#include "core/tree/cell_layout.h"
+#include "tree/cell_layout.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 
+#include "core/cell_text.h"
 #include "core/json_reader.h"
-#include "core/tree/cell_text.h"
 #include "widgets/canvas.h"
 
-namespace core {
+namespace tree {
 
 namespace {
 
@@ -40,8 +40,8 @@ CellLayout::CellLayout(PangoContext* context) {
     pango_layout_set_single_paragraph_mode(piece.layout, TRUE);
   }
   ellipsis_layout_ = pango_layout_new(context);
-  pango_layout_set_text(ellipsis_layout_, kCutEllipsis.data(),
-                        static_cast<int>(kCutEllipsis.size()));
+  pango_layout_set_text(ellipsis_layout_, core::kCutEllipsis.data(),
+                        static_cast<int>(core::kCutEllipsis.size()));
 }
 
 CellLayout::~CellLayout() {
@@ -49,19 +49,19 @@ CellLayout::~CellLayout() {
   g_object_unref(ellipsis_layout_);
 }
 
-void CellLayout::Set(const TVNodeTexts& texts, bool split, bool show_value, bool decode,
+void CellLayout::Set(const core::TVNodeTexts& texts, bool split, bool show_value, bool decode,
                      int visible_width) {
   if (!split) {
-    SetPiece(pieces_[0], texts.CellText(kMaxCellBytes), 0, texts.Length(), decode, visible_width);
+    SetPiece(pieces_[0], texts.CellText(core::kMaxCellBytes), 0, texts.Length(), decode, visible_width);
     count_ = 1;
     return;
   }
   const uint64_t label = texts.LabelLength();
-  SetPiece(pieces_[0], texts.Label(kMaxCellBytes), 0, label, decode, visible_width);
+  SetPiece(pieces_[0], texts.Label(core::kMaxCellBytes), 0, label, decode, visible_width);
   count_ = 1;
   if (!show_value || pieces_[0].cut) return;
   pieces_[1].x = pieces_[0].width;
-  SetPiece(pieces_[1], texts.Value(kMaxCellBytes), label, texts.Length() - label, decode,
+  SetPiece(pieces_[1], texts.Value(core::kMaxCellBytes), label, texts.Length() - label, decode,
            visible_width);
   count_ = 2;
 }
@@ -71,9 +71,9 @@ void CellLayout::SetPiece(Piece& piece, std::string raw, uint64_t start, uint64_
   piece.raw = std::move(raw);
   piece.start = start;
   piece.length = length;
-  piece.cut = PieceIsCut(length, start);
+  piece.cut = core::PieceIsCut(length, start);
   piece.decode = decode && !piece.cut;
-  widgets::SanitizeUtf8(ShownPiece(piece.raw, length, start, piece.decode), piece.shown);
+  widgets::SanitizeUtf8(core::ShownPiece(piece.raw, length, start, piece.decode), piece.shown);
   // Growing prefixes until one reaches past what can be seen: the first guesses a few pixels per
   // character, each further step shapes four times more, so the bytes shaped stay within a small
   // factor of those that show.
@@ -123,9 +123,9 @@ int CellLayout::XAt(uint64_t position, bool exact) {
   const uint64_t raw = std::min(position - std::min(position, piece.start), piece.length);
   uint64_t index = raw;
   if (piece.cut)
-    index = std::min(raw, CutPieceBytes(piece.raw, piece.start));
+    index = std::min(raw, core::CutPieceBytes(piece.raw, piece.start));
   else if (piece.decode)
-    index = DecodeJsonUnicode(std::string_view(piece.raw).substr(0, raw)).size();
+    index = core::DecodeJsonUnicode(std::string_view(piece.raw).substr(0, raw)).size();
   if (exact && index > piece.shaped) ShapeAll(i);
   return piece.x + IndexX(piece, index);
 }
@@ -156,4 +156,4 @@ int CellLayout::Draw(cairo_t* cr, const widgets::Rect& clip, int x, widgets::TCo
   return right;
 }
 
-}  // namespace core
+}  // namespace tree

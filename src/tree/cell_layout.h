@@ -20,14 +20,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/tree/match_painter.h"
-#include "core/tree/node_texts.h"
+#include "core/match_painter.h"
+#include "core/node_texts.h"
 #include "widgets/color.h"
 #include "widgets/geometry.h"
 
-namespace core {
+namespace tree {
 
-class CellLayout : public MatchGeometry {
+class CellLayout : public core::MatchGeometry {
  public:
   // `context` (the tree's Pango context, not owned) names the font; it must outlive the layout.
   explicit CellLayout(PangoContext* context);
@@ -40,7 +40,7 @@ class CellLayout : public MatchGeometry {
   // when `show_value`, the value after it (a cut label ends the cell). `decode`: \u escapes are
   // shown decoded where the cut leaves them whole. `visible_width`: pixels from the cell's left
   // edge to the right edge of what can be seen.
-  void Set(const TVNodeTexts& texts, bool split, bool show_value, bool decode, int visible_width);
+  void Set(const core::TVNodeTexts& texts, bool split, bool show_value, bool decode, int visible_width);
 
   // MatchGeometry over the pieces set last.
   int XAt(uint64_t position, bool exact) override;
@@ -83,4 +83,4 @@ class CellLayout : public MatchGeometry {
   PangoLayout* ellipsis_layout_;
 };
 
-}  // namespace core
+}  // namespace tree

@@ -1,11 +1,11 @@
-#include "widgets/gtk_export_ui.h"
+#include "tree/gtk_export_ui.h"
 
+#include "tree/vantrel_dlg.h"
 #include "widgets/clipboard.h"
 #include "widgets/message_dialog.h"
 #include "widgets/save_dialog.h"
-#include "widgets/vantrel_dlg.h"
 
-namespace widgets {
+namespace tree {
 
 GtkExportUi::GtkExportUi(GtkWidget* anchor) : anchor_(anchor) {
   if (anchor_) g_object_add_weak_pointer(G_OBJECT(anchor_), reinterpret_cast<gpointer*>(&anchor_));
@@ -26,7 +26,7 @@ GtkWindow* GtkExportUi::ParentWindow() const {
 bool GtkExportUi::ConfirmLargeCopy() { return TVantrelDlg::Execute(ParentWindow()); }
 
 std::optional<std::string> GtkExportUi::AskSaveFileName(const core::TVSaveFileRequest& request) {
-  TSaveDialog dialog;
+  widgets::TSaveDialog dialog;
   dialog.FileName = request.FileName;
   dialog.InitialDir = request.InitialDir;
   dialog.Filter = request.Filter;
@@ -41,7 +41,7 @@ bool GtkExportUi::SetClipboardText(std::string text) {
 }
 
 void GtkExportUi::ShowMessage(const std::string& title, const std::string& text) {
-  MessageDlg(ParentWindow(), {title, text, MsgDlgType::mtInformation, mbOK});
+  widgets::MessageDlg(ParentWindow(), {title, text, widgets::MsgDlgType::mtInformation, widgets::mbOK});
 }
 
-}  // namespace widgets
+}  // namespace tree

@@ -7,7 +7,7 @@
 
 #include "core/export_ui.h"
 
-namespace widgets {
+namespace tree {
 
 class GtkExportUi : public core::IExportUi {
  public:
@@ -31,4 +31,4 @@ class GtkExportUi : public core::IExportUi {
   GtkWidget* anchor_;  // weak: reset by GObject when the widget is finalised
 };
 
-}  // namespace widgets
+}  // namespace tree

@@ -1,12 +1,12 @@
-#include "core/tree/json_popup_menu.h"
+#include "tree/json_popup_menu.h"
 
 #include "core/node_paths.h"
+#include "core/node_texts.h"
 #include "core/provider.h"
-#include "core/tree/json_viewer.h"
-#include "core/tree/node_texts.h"
+#include "tree/json_viewer.h"
 #include "widgets/clipboard.h"
 
-namespace core {
+namespace tree {
 namespace {
 
 // Hangs `submenu` under `item`.
@@ -17,14 +17,14 @@ void AttachSubmenu(widgets::MenuItem* item, widgets::PopupMenu& submenu) {
 }  // namespace
 
 TVJSONPopupMenu::TVJSONPopupMenu(TVJSONViewer& viewer, widgets::PopupMenu& menu,
-                                 std::function<Node*()> popup_node)
+                                 std::function<core::Node*()> popup_node)
     : viewer_(viewer),
       menu_(menu),
       popup_node_(std::move(popup_node)),
       copy_as_menu_(std::make_unique<widgets::PopupMenu>()),
       export_as_menu_(std::make_unique<widgets::PopupMenu>()) {
-  using F = TVFormat;
-  using T = TVTextFormat;
+  using F = core::TVFormat;
+  using T = core::TVTextFormat;
   CopyNameItem = menu.AddItem("Copy Name", [this] { CopyName(); });
   CopyValueItem = menu.AddItem("Copy Value", [this] { CopyValue(T::vtfSimple); });
   CopyValueAsItem = menu.AddItem("Copy Value As");
@@ -66,14 +66,14 @@ TVJSONPopupMenu::~TVJSONPopupMenu() {
 }
 
 void TVJSONPopupMenu::Prepare() {
-  Node* node = popup_node_ ? popup_node_() : nullptr;
-  TVProvider* provider = viewer_.Provider;
+  core::Node* node = popup_node_ ? popup_node_() : nullptr;
+  core::TVProvider* provider = viewer_.Provider;
   opened_on_ = provider ? provider->Data() : nullptr;
   if (!node || !opened_on_) return;
   viewer_.SetFocusedNode(node);
-  const TVValueKind kind = ValueKindOf(node->Data().Value(*opened_on_));
-  const bool container = kind == TVValueKind::vkObject || kind == TVValueKind::vkArray;
-  const bool copyable = !provider->IsLarger(node, TVProvider::kCopyRefuseMiB);
+  const core::TVValueKind kind = core::ValueKindOf(node->Data().Value(*opened_on_));
+  const bool container = kind == core::TVValueKind::vkObject || kind == core::TVValueKind::vkArray;
+  const bool copyable = !provider->IsLarger(node, core::TVProvider::kCopyRefuseMiB);
   CopyNameItem->SetVisible(node->Data().HasName);
   CopyValueAsItem->SetVisible(container);
   CopyValueItem->SetEnabled(copyable);
@@ -85,27 +85,27 @@ void TVJSONPopupMenu::Prepare() {
   ExportValueAsItem->SetEnabled(true);
 }
 
-Node* TVJSONPopupMenu::Target() {
-  Node* node = popup_node_ ? popup_node_() : nullptr;
-  TVProvider* provider = viewer_.Provider;
+core::Node* TVJSONPopupMenu::Target() {
+  core::Node* node = popup_node_ ? popup_node_() : nullptr;
+  core::TVProvider* provider = viewer_.Provider;
   if (!node || !provider || !opened_on_ || provider->Data() != opened_on_) return nullptr;
   return node;
 }
 
 void TVJSONPopupMenu::CopyName() {
-  if (Node* node = Target()) widgets::SetClipboardText(std::string(node->Data().Name(*opened_on_)));
+  if (core::Node* node = Target()) widgets::SetClipboardText(std::string(node->Data().Name(*opened_on_)));
 }
 
 void TVJSONPopupMenu::CopyPath() {
-  if (Node* node = Target()) widgets::SetClipboardText(GetPath(node, *opened_on_));
+  if (core::Node* node = Target()) widgets::SetClipboardText(core::GetPath(node, *opened_on_));
 }
 
-void TVJSONPopupMenu::CopyValue(TVTextFormat text_format) {
-  if (Node* node = Target()) viewer_.Provider->CopyToClipboard(node, TVFormat::vfJSON, text_format);
+void TVJSONPopupMenu::CopyValue(core::TVTextFormat text_format) {
+  if (core::Node* node = Target()) viewer_.Provider->CopyToClipboard(node, core::TVFormat::vfJSON, text_format);
 }
 
-void TVJSONPopupMenu::ExportValue(TVFormat format, TVTextFormat text_format) {
-  if (Node* node = Target()) viewer_.Provider->ExportToFile(node, format, text_format);
+void TVJSONPopupMenu::ExportValue(core::TVFormat format, core::TVTextFormat text_format) {
+  if (core::Node* node = Target()) viewer_.Provider->ExportToFile(node, format, text_format);
 }
 
-}  // namespace core
+}  // namespace tree

@@ -28,7 +28,7 @@
 #include "core/types.h"
 #include "widgets/popup_menu.h"
 
-namespace core {
+namespace tree {
 
 class TVJSONViewer;
 
@@ -38,7 +38,7 @@ class TVJSONPopupMenu {
   // OnPopup. `popup_node` gives the node the menu was last opened for (nullptr when none or
   // freed).
   TVJSONPopupMenu(TVJSONViewer& viewer, widgets::PopupMenu& menu,
-                  std::function<Node*()> popup_node);
+                  std::function<core::Node*()> popup_node);
   ~TVJSONPopupMenu();
   // Holds the submenus and the items' callbacks, which point back at it.
   TVJSONPopupMenu(const TVJSONPopupMenu&) = delete;
@@ -69,19 +69,19 @@ class TVJSONPopupMenu {
 
  private:
   // The popup node when it still belongs to the document the menu was opened on; else nullptr.
-  Node* Target();
+  core::Node* Target();
   void CopyName();
   void CopyPath();
-  void CopyValue(TVTextFormat text_format);
-  void ExportValue(TVFormat format, TVTextFormat text_format);
+  void CopyValue(core::TVTextFormat text_format);
+  void ExportValue(core::TVFormat format, core::TVTextFormat text_format);
 
   TVJSONViewer& viewer_;
   widgets::PopupMenu& menu_;
-  std::function<Node*()> popup_node_;
+  std::function<core::Node*()> popup_node_;
   std::unique_ptr<widgets::PopupMenu> copy_as_menu_;
   std::unique_ptr<widgets::PopupMenu> export_as_menu_;
   // The document the menu was opened on; held so that a new one cannot take its address.
   base::DocumentBufferPtr opened_on_;
 };
 
-}  // namespace core
+}  // namespace tree

@@ -1,17 +1,17 @@
-#include "core/tree/json_viewer.h"
+#include "tree/json_viewer.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
+#include "core/cell_text.h"
 #include "core/format_registry.h"
 #include "core/provider.h"
-#include "core/tree/cell_layout.h"
-#include "core/tree/cell_text.h"
+#include "tree/cell_layout.h"
+#include "tree/gtk_export_ui.h"
 #include "widgets/canvas.h"
-#include "widgets/gtk_export_ui.h"
 
-namespace core {
+namespace tree {
 
 // Handlers, grouped by caller:
 //   construction      Create, TVJSONViewer
@@ -44,8 +44,8 @@ std::string BreakLongLines(std::string_view text, size_t width) {
   return out;
 }
 
-bool AnyResultIn(std::span<const uint64_t> results, const std::array<TVNodeTexts::Span, 2>& spans) {
-  for (const TVNodeTexts::Span& span : spans) {
+bool AnyResultIn(std::span<const uint64_t> results, const std::array<core::TVNodeTexts::Span, 2>& spans) {
+  for (const core::TVNodeTexts::Span& span : spans) {
     if (span.begin >= span.end) continue;
     auto it = std::lower_bound(results.begin(), results.end(), span.begin);
     if (it != results.end() && *it < span.end) return true;
@@ -82,33 +82,33 @@ void TVJSONViewer::CreatePopupMenu() {
       std::make_unique<TVJSONPopupMenu>(*this, *PopupMenu, [this] { return PopupNode(); });
 }
 
-void TVJSONViewer::SetView(TVView* view, TVProvider* provider) {
+void TVJSONViewer::SetView(core::TVView* view, core::TVProvider* provider) {
   TVViewer::SetView(view, provider);
   if (provider && !provider->ExportUi) {
-    provider->ExportUi = std::make_shared<widgets::GtkExportUi>(Widget());
+    provider->ExportUi = std::make_shared<tree::GtkExportUi>(Widget());
   }
 }
 
-void TVJSONViewer::DoPopup(Node* node, guint button, guint32 time) {
+void TVJSONViewer::DoPopup(core::Node* node, guint button, guint32 time) {
   SetPopupNode(node);
   TVViewer::DoPopup(node, button, time);
 }
 
 // --- Texts ----------------------------------------------------------------------------------
 
-TVNodeTexts TVJSONViewer::GetNodeTexts(Node* node) const {
+core::TVNodeTexts TVJSONViewer::GetNodeTexts(core::Node* node) const {
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data || !node || node->IsRoot()) return {};
   return core::GetNodeTexts(*node, *data);
 }
 
-std::string TVJSONViewer::CellText(Node* node) const {
+std::string TVJSONViewer::CellText(core::Node* node) const {
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data || !node || node->IsRoot()) return {};
-  return core::GetNodeTexts(*node, *data).CellText(kMaxCellBytes);
+  return core::GetNodeTexts(*node, *data).CellText(core::kMaxCellBytes);
 }
 
-std::string TVJSONViewer::TooltipText(Node* node) const {
+std::string TVJSONViewer::TooltipText(core::Node* node) const {
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data || !node || node->IsRoot()) return {};
   const std::string_view value = node->Data().Value(*data);
@@ -123,7 +123,7 @@ std::string TVJSONViewer::TooltipText(Node* node) const {
   return text;
 }
 
-Node* TVJSONViewer::FocusedParent() {
+core::Node* TVJSONViewer::FocusedParent() {
   if (!has_focused_parent_) return nullptr;
   return focused_parent_is_root_ ? Store().Root() : focused_parent_.Get(Store());
 }
@@ -137,21 +137,21 @@ void TVJSONViewer::Clear() {
 
 // --- Widget hooks ---------------------------------------------------------------------------
 
-int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPaintInfo& info) {
+int TVJSONViewer::DoPaintText(Canvas& canvas, core::Node* node, const widgets::RowPaintInfo& info) {
   const Rect& cell = info.cell;
   // Held for the whole paint: the texts view it.
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data) return cell.left;
-  const TVViewState state = ViewState();
-  const TVNodeTexts texts = core::GetNodeTexts(*node, *data);
-  const bool split = state.ViewMode == TVViewMode::vvmNameValue;
+  const core::TVViewState state = ViewState();
+  const core::TVNodeTexts texts = core::GetNodeTexts(*node, *data);
+  const bool split = state.ViewMode == core::TVViewMode::vvmNameValue;
   // An expanded container shows only its label in vvmNameValue.
   cell_layout_->Set(texts, split, !split || !node->Expanded(), state.UnicodeSuportMode,
                     ClientWidth() - cell.left);
 
   // Match backgrounds first: the text is drawn over them.
   if (state.FindIsActive() && !state.InvalidFind) {
-    if (state.FindOptions & vsfoPath) {
+    if (state.FindOptions & core::vsfoPath) {
       // A path search selects values: a row is a match when its value is a result.
       const uint64_t value_pos = node->Data().ValuePos;
       if (node == state.ResultNode ||
@@ -159,9 +159,9 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
         PaintNodeMatch(canvas, node, cell);
     } else {
       const std::string text =
-          texts.CellText(kMaxCellBytes + CellMatchWindow(state.FindValue, state.FindOptions));
-      const TVNodeTexts::Ranges ranges = texts.MatchRanges();
-      CellMatchQuery query;
+          texts.CellText(core::kMaxCellBytes + core::CellMatchWindow(state.FindValue, state.FindOptions));
+      const core::TVNodeTexts::Ranges ranges = texts.MatchRanges();
+      core::CellMatchQuery query;
       query.text = text;
       query.length = texts.Length();
       query.ranges = std::span<const int64_t>(ranges.pairs.data(), ranges.size);
@@ -169,7 +169,7 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
       query.options = state.FindOptions;
       if (state.ResultOffset >= 0 && node == state.ResultNode)
         query.current = texts.CellPositionOf(static_cast<uint64_t>(state.ResultOffset));
-      const uint64_t visible = VisibleCellBytes(text, query.length);
+      const uint64_t visible = core::VisibleCellBytes(text, query.length);
       query.results_beyond_cut =
           visible < query.length && AnyResultIn(state.Results, texts.BufferSpansFrom(visible));
       PaintFindMatches(canvas, *cell_layout_, query, cell);
@@ -178,46 +178,46 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, Node* node, const widgets::RowPain
 
   TColor kind_color;
   switch (texts.Kind) {
-    case TVValueKind::vkString:
-      kind_color = Themed(TreeColor::kString);
+    case core::TVValueKind::vkString:
+      kind_color = Themed(core::TreeColor::kString);
       break;
-    case TVValueKind::vkNumber:
-      kind_color = Themed(TreeColor::kNumber);
+    case core::TVValueKind::vkNumber:
+      kind_color = Themed(core::TreeColor::kNumber);
       break;
-    case TVValueKind::vkBoolean:
-    case TVValueKind::vkNull:
-      kind_color = Themed(TreeColor::kBoolean);
+    case core::TVValueKind::vkBoolean:
+    case core::TVValueKind::vkNull:
+      kind_color = Themed(core::TreeColor::kBoolean);
       break;
-    case TVValueKind::vkArray:
-    case TVValueKind::vkObject:
-      kind_color = Themed(TreeColor::kObject);
+    case core::TVValueKind::vkArray:
+    case core::TVValueKind::vkObject:
+      kind_color = Themed(core::TreeColor::kObject);
       break;
-    case TVValueKind::vkOther:
+    case core::TVValueKind::vkOther:
     default:
-      kind_color = Themed(TreeColor::kTextHigh);
+      kind_color = Themed(core::TreeColor::kTextHigh);
       break;
   }
 
-  const TColor high = Themed(TreeColor::kTextHigh);
+  const TColor high = Themed(core::TreeColor::kTextHigh);
   switch (state.ViewMode) {
-    case TVViewMode::vvmSimple:
+    case core::TVViewMode::vvmSimple:
       return cell_layout_->Draw(canvas.cairo(), cell, cell.left, TextColor(), TextColor());
-    case TVViewMode::vvmSimpleColored:
+    case core::TVViewMode::vvmSimpleColored:
       return cell_layout_->Draw(canvas.cairo(), cell, cell.left, kind_color, kind_color);
-    case TVViewMode::vvmNameValue:
+    case core::TVViewMode::vvmNameValue:
     default:
       return cell_layout_->Draw(canvas.cairo(), cell, cell.left, high, kind_color);
   }
 }
 
-void TVJSONViewer::DoDrawTreeLine(Canvas& canvas, Node* node, bool, int level, int x1, int y1,
+void TVJSONViewer::DoDrawTreeLine(Canvas& canvas, core::Node* node, bool, int level, int x1, int y1,
                                   int x2, int y2) {
-  TColor color = Themed(TreeColor::kTreeLines);
+  TColor color = Themed(core::TreeColor::kTreeLines);
   if (has_focused_parent_ && level >= 0 && static_cast<uint32_t>(level) == focused_level_) {
-    if (const Node* parent = FocusedParent()) {
-      for (const Node* n = node; n; n = n->Parent())
+    if (const core::Node* parent = FocusedParent()) {
+      for (const core::Node* n = node; n; n = n->Parent())
         if (n == parent) {
-          color = Themed(TreeColor::kTextMedium);
+          color = Themed(core::TreeColor::kTextMedium);
           break;
         }
     }
@@ -225,12 +225,12 @@ void TVJSONViewer::DoDrawTreeLine(Canvas& canvas, Node* node, bool, int level, i
   canvas.Line(x1, y1, x2, y2, color);
 }
 
-void TVJSONViewer::DoFocusChanged(Node* node) {
+void TVJSONViewer::DoFocusChanged(core::Node* node) {
   TVViewer::DoFocusChanged(node);
   // The owner's focus callback may have run anything: ask the tree for its focus again.
-  if (Node* focused = FocusedNode()) {
+  if (core::Node* focused = FocusedNode()) {
     focused_level_ = static_cast<uint32_t>(focused->Level());
-    Node* parent = focused->Parent();
+    core::Node* parent = focused->Parent();
     focused_parent_is_root_ = parent->IsRoot();
     if (focused_parent_is_root_)
       focused_parent_.Reset();
@@ -243,7 +243,7 @@ void TVJSONViewer::DoFocusChanged(Node* node) {
 }
 
 gboolean TVJSONViewer::OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip) {
-  Node* node = keyboard ? FocusedNode() : HitTest(x, y).node;
+  core::Node* node = keyboard ? FocusedNode() : HitTest(x, y).node;
   const std::string text = TooltipText(node);
   if (text.empty()) return FALSE;
   std::string shown;
@@ -259,10 +259,10 @@ gboolean TVJSONViewer::OnQueryTooltip(int x, int y, gboolean keyboard, GtkToolti
 // --- Registration ---------------------------------------------------------------------------
 
 void RegisterJsonTreeControl() {
-  FormatClassRegistry::Entry(TVFormat::vfJSON).TreeControl =
-      [](void* owner) -> std::unique_ptr<ITreeControl> {
+  core::FormatClassRegistry::Entry(core::TVFormat::vfJSON).TreeControl =
+      [](void* owner) -> std::unique_ptr<core::ITreeControl> {
     return TVJSONViewer::Create(static_cast<GtkWidget*>(owner));
   };
 }
 
-}  // namespace core
+}  // namespace tree

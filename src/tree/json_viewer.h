@@ -21,12 +21,12 @@
 #include <memory>
 #include <string>
 
-#include "core/tree/json_popup_menu.h"
-#include "core/tree/node_texts.h"
-#include "core/tree/viewer.h"
+#include "core/node_texts.h"
+#include "tree/json_popup_menu.h"
+#include "tree/viewer.h"
 #include "widgets/signal.h"
 
-namespace core {
+namespace tree {
 
 class CellLayout;
 
@@ -47,21 +47,21 @@ class TVJSONViewer : public TVViewer {
 
   // The five texts of `node`, viewing the provider's buffer: valid until the document is closed
   // (hold Provider->Data() to keep them longer). Empty texts without a document.
-  TVNodeTexts GetNodeTexts(Node* node) const;
+  core::TVNodeTexts GetNodeTexts(core::Node* node) const;
   // The cell text as the text hook gives it: at most kMaxCellBytes bytes of it, raw.
-  std::string CellText(Node* node) const;
+  std::string CellText(core::Node* node) const;
   // The tooltip of `node`: its raw value text, cut after kMaxTooltipBytes (at a character
   // boundary) or kMaxTooltipLines lines with "..." appended; empty when the node has no value.
-  std::string TooltipText(Node* node) const;
+  std::string TooltipText(core::Node* node) const;
 
   // Level of the node that last got the focus (0 for a top-level node) and its parent (the root
   // for a top-level node); the parent reads nullptr before any focus and once it was freed.
   uint32_t FocusedLevel() const { return focused_level_; }
-  Node* FocusedParent();
+  core::Node* FocusedParent();
 
   void Clear() override;
   // Also gives the provider this window's dialogs and clipboard for its copies and exports.
-  void SetView(TVView* view, TVProvider* provider) override;
+  void SetView(core::TVView* view, core::TVProvider* provider) override;
   // The pop-up menu's items (json_popup_menu.h).
   TVJSONPopupMenu& PopupItems() { return *popup_items_; }
 
@@ -69,18 +69,18 @@ class TVJSONViewer : public TVViewer {
   explicit TVJSONViewer(GtkWidget* owner);
   void CreatePopupMenu() override;
   // Remembers the node as PopupNode, then opens the menu for it.
-  void DoPopup(Node* node, guint button, guint32 time) override;
+  void DoPopup(core::Node* node, guint button, guint32 time) override;
 
   // The node the pop-up menu was last opened for (nullptr when none, or once it was freed).
-  Node* PopupNode() { return popup_node_.Get(Store()); }
-  void SetPopupNode(Node* node) { popup_node_.Set(Store(), node); }
+  core::Node* PopupNode() { return popup_node_.Get(Store()); }
+  void SetPopupNode(core::Node* node) { popup_node_.Set(Store(), node); }
 
   // --- Widget hooks ----------------------------------------------------------------------------
-  int DoPaintText(widgets::Canvas& canvas, Node* node, const widgets::RowPaintInfo& info) override;
-  std::string DoGetText(Node* node) override { return CellText(node); }
-  void DoDrawTreeLine(widgets::Canvas& canvas, Node* node, bool horizontal, int level, int x1,
+  int DoPaintText(widgets::Canvas& canvas, core::Node* node, const widgets::RowPaintInfo& info) override;
+  std::string DoGetText(core::Node* node) override { return CellText(node); }
+  void DoDrawTreeLine(widgets::Canvas& canvas, core::Node* node, bool horizontal, int level, int x1,
                       int y1, int x2, int y2) override;
-  void DoFocusChanged(Node* node) override;
+  void DoFocusChanged(core::Node* node) override;
 
  private:
   gboolean OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip);
@@ -101,4 +101,4 @@ class TVJSONViewer : public TVViewer {
 // calls it once at start-up, beside the core's own registration of the provider.
 void RegisterJsonTreeControl();
 
-}  // namespace core
+}  // namespace tree

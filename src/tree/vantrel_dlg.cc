@@ -1,13 +1,13 @@
-#include "widgets/vantrel_dlg.h"
+#include "tree/vantrel_dlg.h"
 
 #include <algorithm>
 #include <memory>
 
+#include "tree/caution_icon.h"
 #include "widgets/application.h"
-#include "widgets/caution_icon.h"
 #include "widgets/screen.h"
 
-namespace widgets {
+namespace tree {
 namespace {
 
 constexpr char kCaption[] = "Large Data Copy";
@@ -40,7 +40,7 @@ GtkLabel* NewLabel(const char* text, int points, bool bold, int wrap_width) {
 }  // namespace
 
 TCustomMessageDlgForm::TCustomMessageDlgForm(int ppi)
-    : icon_size_(ScaleToDPI(96, ppi) == 96 ? 64 : 128) {
+    : icon_size_(widgets::ScaleToDPI(96, ppi) == 96 ? 64 : 128) {
   GtkWindow* w = Window();
   SetCaption(kCaption);
   gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -49,12 +49,12 @@ TCustomMessageDlgForm::TCustomMessageDlgForm(int ppi)
   gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   // The designed size is a minimum: a size request on the window would clip the texts when the
   // fonts need more room, so the window takes its contents' natural size instead.
-  const int form_width = ScaleToDPI(398, ppi);
-  const int form_height = ScaleToDPI(180, ppi);
+  const int form_width = widgets::ScaleToDPI(398, ppi);
+  const int form_height = widgets::ScaleToDPI(180, ppi);
 
   // Icon column at the left, texts and buttons at the right.
-  const int pad = ScaleToDPI(20, ppi);
-  GtkWidget* row = gtk_hbox_new(FALSE, ScaleToDPI(16, ppi));
+  const int pad = widgets::ScaleToDPI(20, ppi);
+  GtkWidget* row = gtk_hbox_new(FALSE, widgets::ScaleToDPI(16, ppi));
   gtk_container_set_border_width(GTK_CONTAINER(row), pad);
   gtk_box_pack_start(Client(), row, TRUE, TRUE, 0);
 
@@ -74,22 +74,22 @@ TCustomMessageDlgForm::TCustomMessageDlgForm(int ppi)
   gtk_box_pack_start(GTK_BOX(row), icon_column, FALSE, FALSE, 0);
 
   // The texts wrap at the width left beside the icon; the window grows downwards to fit them.
-  const int text_width = form_width - 2 * pad - icon_size_ - ScaleToDPI(16, ppi);
-  GtkWidget* texts = gtk_vbox_new(FALSE, ScaleToDPI(8, ppi));
+  const int text_width = form_width - 2 * pad - icon_size_ - widgets::ScaleToDPI(16, ppi);
+  GtkWidget* texts = gtk_vbox_new(FALSE, widgets::ScaleToDPI(8, ppi));
   title_ = NewLabel(kTitle, 14, true, text_width);
   message_ = NewLabel(kMessage, 12, false, text_width);
   gtk_box_pack_start(GTK_BOX(texts), GTK_WIDGET(title_), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(texts), GTK_WIDGET(message_), FALSE, FALSE, 0);
 
   // Buttons at the bottom right: Cancel, then Continue Copying.
-  GtkWidget* buttons = gtk_hbox_new(FALSE, ScaleToDPI(9, ppi));
+  GtkWidget* buttons = gtk_hbox_new(FALSE, widgets::ScaleToDPI(9, ppi));
   btn1_ = GTK_BUTTON(gtk_button_new_with_label(kCancel));
   btn2_ = GTK_BUTTON(gtk_button_new_with_label(kContinue));
-  gtk_widget_set_size_request(GTK_WIDGET(btn1_), ScaleToDPI(63, ppi), ScaleToDPI(28, ppi));
-  gtk_widget_set_size_request(GTK_WIDGET(btn2_), ScaleToDPI(136, ppi), ScaleToDPI(28, ppi));
+  gtk_widget_set_size_request(GTK_WIDGET(btn1_), widgets::ScaleToDPI(63, ppi), widgets::ScaleToDPI(28, ppi));
+  gtk_widget_set_size_request(GTK_WIDGET(btn2_), widgets::ScaleToDPI(136, ppi), widgets::ScaleToDPI(28, ppi));
   gtk_box_pack_end(GTK_BOX(buttons), GTK_WIDGET(btn2_), FALSE, FALSE, 0);
   gtk_box_pack_end(GTK_BOX(buttons), GTK_WIDGET(btn1_), FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(texts), buttons, FALSE, FALSE, ScaleToDPI(4, ppi));
+  gtk_box_pack_end(GTK_BOX(texts), buttons, FALSE, FALSE, widgets::ScaleToDPI(4, ppi));
   gtk_box_pack_start(GTK_BOX(row), texts, TRUE, TRUE, 0);
   gtk_widget_show_all(row);
 
@@ -111,9 +111,9 @@ bool TVantrelDlg::Execute(GtkWindow* parent) {
   if (TheHook()) {
     if (auto answer = TheHook()()) return *answer;
   }
-  Application* app = Application::Current();
+  widgets::Application* app = widgets::Application::Current();
   if (!app || app->Terminated()) return false;
-  const int ppi = parent ? MonitorOfWidget(GTK_WIDGET(parent)).pixels_per_inch : ScreenPixelsPerInch();
+  const int ppi = parent ? widgets::MonitorOfWidget(GTK_WIDGET(parent)).pixels_per_inch : widgets::ScreenPixelsPerInch();
   auto form = std::make_unique<TCustomMessageDlgForm>(ppi);
   if (parent) gtk_window_set_transient_for(form->Window(), parent);
   form->ShowModal();
@@ -123,4 +123,4 @@ bool TVantrelDlg::Execute(GtkWindow* parent) {
 
 void TVantrelDlg::SetHook(Hook hook) { TheHook() = std::move(hook); }
 
-}  // namespace widgets
+}  // namespace tree

@@ -15,10 +15,10 @@
 
 #include "widgets/form.h"
 
-namespace widgets {
+namespace tree {
 
 // The dialog's form; one per confirmation.
-class TCustomMessageDlgForm : public Form {
+class TCustomMessageDlgForm : public widgets::Form {
  public:
   // Builds the form for a monitor of `pixels_per_inch`.
   explicit TCustomMessageDlgForm(int pixels_per_inch);
@@ -53,4 +53,4 @@ class TVantrelDlg {
   static void SetHook(Hook hook);
 };
 
-}  // namespace widgets
+}  // namespace tree

@@ -1,4 +1,4 @@
-#include "core/tree/viewer.h"
+#include "tree/viewer.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -11,7 +11,7 @@
 #include "widgets/signal.h"
 #include "widgets/theme.h"
 
-namespace core {
+namespace tree {
 
 // Handlers, grouped by caller:
 //   construction        TVViewer, AfterConstruction, CreatePopupMenu
@@ -97,13 +97,13 @@ void TVViewer::CreatePopupMenu() {
 
 // --- The view ---------------------------------------------------------------------------------
 
-void TVViewer::SetView(TVView* view, TVProvider* provider) {
+void TVViewer::SetView(core::TVView* view, core::TVProvider* provider) {
   View = view;
   Provider = provider;
 }
 
-TVViewState TVViewer::ViewState() const {
-  TVViewState state;
+core::TVViewState TVViewer::ViewState() const {
+  core::TVViewState state;
   if (!View) return state;
   state.ViewMode = View->ViewMode;
   state.UnicodeSuportMode = View->UnicodeSuportMode();
@@ -124,7 +124,7 @@ void TVViewer::Clear() {
   VirtualTree::Clear();
 }
 
-void TVViewer::SelectNode(Node* node) {
+void TVViewer::SelectNode(core::Node* node) {
   if (!node || node->IsRoot()) return;
   widgets::NodeRef ref(Store(), node);
   SetFocusedNode(node, false);
@@ -142,15 +142,15 @@ void TVViewer::FreeFindRegex() { regex_cache_.reset(); }
 
 void TVViewer::CollapseCurrentLevel() {
   LevelCommandFrame frame(ManagedCursor, &TVViewer::ProcessMessages);
-  Node* start = Store().Root()->FirstChild();
-  if (Node* focus = FocusedNode()) {
-    Node* level_parent = focus->Parent();
+  core::Node* start = Store().Root()->FirstChild();
+  if (core::Node* focus = FocusedNode()) {
+    core::Node* level_parent = focus->Parent();
     if (!level_parent->IsRoot()) level_parent = level_parent->Parent();
     start = level_parent->FirstChild();
   }
   if (!start) return;
-  NodeStore::UpdateScope update(Store());
-  for (Node* node = start; node;) {
+  core::NodeStore::UpdateScope update(Store());
+  for (core::Node* node = start; node;) {
     widgets::NodeRef ref(Store(), node);
     if (node->Expanded()) SetExpanded(node, false);
     // A collapse frees the children of the oldest remembered node, which may hold this level.
@@ -161,11 +161,11 @@ void TVViewer::CollapseCurrentLevel() {
 
 void TVViewer::ExpandNextLevel() {
   LevelCommandFrame frame(ManagedCursor, &TVViewer::ProcessMessages);
-  Node* focus = FocusedNode();
-  Node* start = focus ? focus->Parent()->FirstChild() : Store().Root()->FirstChild();
+  core::Node* focus = FocusedNode();
+  core::Node* start = focus ? focus->Parent()->FirstChild() : Store().Root()->FirstChild();
   if (!start) return;
-  NodeStore::UpdateScope update(Store());
-  for (Node* node = start; node;) {
+  core::NodeStore::UpdateScope update(Store());
+  for (core::Node* node = start; node;) {
     widgets::NodeRef ref(Store(), node);
     if (!node->Expanded() && node->HasChildren()) SetExpanded(node, true);
     if (!(node = ref.Get(Store()))) break;
@@ -175,15 +175,15 @@ void TVViewer::ExpandNextLevel() {
 
 // --- Widget hooks -------------------------------------------------------------------------
 
-void TVViewer::DoBeforeItemErase(widgets::Canvas&, Node*, const widgets::RowPaintInfo& info,
+void TVViewer::DoBeforeItemErase(widgets::Canvas&, core::Node*, const widgets::RowPaintInfo& info,
                                  TColor& color) {
-  const TColor even = Themed(TreeColor::kContentEven);
-  const TColor odd = Themed(TreeColor::kContentOdd);
+  const TColor even = Themed(core::TreeColor::kContentEven);
+  const TColor odd = Themed(core::TreeColor::kContentOdd);
   const TColor chosen = even == odd ? even : (info.row_index % 2 != 0 ? odd : even);
   if (chosen != widgets::clNone) color = chosen;
 }
 
-bool TVViewer::DoExpanding(Node* node) {
+bool TVViewer::DoExpanding(core::Node* node) {
   if (!node->HasChildren()) return false;
   widgets::NodeRef ref(Store(), node);
   std::unique_ptr<widgets::BusyCursor> busy;
@@ -209,7 +209,7 @@ bool TVViewer::DoExpanding(Node* node) {
   return allowed;
 }
 
-void TVViewer::DoExpanded(Node* node) {
+void TVViewer::DoExpanded(core::Node* node) {
   if (expansion_cursor_) {
     widgets::NodeRef ref(Store(), node);
     expansion_cursor_.reset();
@@ -223,7 +223,7 @@ bool TVViewer::DoKeyAction(guint keyval, GdkModifierType state) {
   return KeyActionFilter(keyval, state);
 }
 
-void TVViewer::DoPopup(Node* node, guint button, guint32 time) {
+void TVViewer::DoPopup(core::Node* node, guint button, guint32 time) {
   if (!node || !PopupMenu) return;
   for (const auto& item : PopupMenu->Items())
     if (item->Visible() && !item->IsSeparator()) {
@@ -255,16 +255,16 @@ bool TVViewer::KeyActionFilter(guint keyval, GdkModifierType state) {
 
 // --- For the subclass -----------------------------------------------------------------------
 
-widgets::TColor TVViewer::Themed(TreeColor color) const {
+widgets::TColor TVViewer::Themed(core::TreeColor color) const {
   return Colors.Get(color, widgets::IsDarkTheme());
 }
 
-void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry,
-                                const CellMatchQuery& query, const widgets::Rect& cell) {
+void TVViewer::PaintFindMatches(widgets::Canvas& canvas, core::MatchGeometry& geometry,
+                                const core::CellMatchQuery& query, const widgets::Rect& cell) {
   // Paints the geometry's extents onto the real canvas in the match colours.
-  class Painter : public MatchCanvas {
+  class Painter : public core::MatchCanvas {
    public:
-    Painter(widgets::Canvas& canvas, MatchGeometry& geometry, const widgets::Rect& cell,
+    Painter(widgets::Canvas& canvas, core::MatchGeometry& geometry, const widgets::Rect& cell,
             TColor normal, TColor focused)
         : canvas_(canvas), geometry_(geometry), cell_(cell), normal_(normal), focused_(focused) {}
     int XAt(uint64_t position, bool exact) override { return geometry_.XAt(position, exact); }
@@ -276,13 +276,13 @@ void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry
 
    private:
     widgets::Canvas& canvas_;
-    MatchGeometry& geometry_;
+    core::MatchGeometry& geometry_;
     const widgets::Rect& cell_;
     const TColor normal_, focused_;
   };
-  Painter painter(canvas, geometry, cell, Themed(TreeColor::kSearchResults),
-                  Themed(TreeColor::kSearchResultsFocused));
-  const std::optional<PaintedMatch> current = PaintCellMatches(painter, query, regex_cache_);
+  Painter painter(canvas, geometry, cell, Themed(core::TreeColor::kSearchResults),
+                  Themed(core::TreeColor::kSearchResultsFocused));
+  const std::optional<core::PaintedMatch> current = core::PaintCellMatches(painter, query, regex_cache_);
   if (!current || !keep_match_visible_) return;
   const int left = cell.left + current->left;
   const int right = cell.left + current->right;
@@ -290,15 +290,15 @@ void TVViewer::PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry
     ScrollHorizontallyLater(HorizontalOffset() + left - kMatchMargin);
 }
 
-void TVViewer::PaintNodeMatch(widgets::Canvas& canvas, Node* node, const widgets::Rect& cell) {
+void TVViewer::PaintNodeMatch(widgets::Canvas& canvas, core::Node* node, const widgets::Rect& cell) {
   const bool current = node && node == ViewState().ResultNode;
-  canvas.FillRect(cell, current ? Themed(TreeColor::kSearchResultsFocused)
-                                : Themed(TreeColor::kSearchResults));
+  canvas.FillRect(cell, current ? Themed(core::TreeColor::kSearchResultsFocused)
+                                : Themed(core::TreeColor::kSearchResults));
 }
 
-void TVViewer::NodePath(std::vector<Node*>& nodes, Node* node) {
+void TVViewer::NodePath(std::vector<core::Node*>& nodes, core::Node* node) {
   nodes.clear();
-  for (Node* n = node; n && !n->IsRoot(); n = n->Parent()) nodes.push_back(n);
+  for (core::Node* n = node; n && !n->IsRoot(); n = n->Parent()) nodes.push_back(n);
   std::reverse(nodes.begin(), nodes.end());
 }
 
@@ -311,4 +311,4 @@ void TVViewer::ScrollHorizontallyLater(int offset) {
   if (!hscroll_timer_.Enabled()) hscroll_timer_.SetEnabled(true);
 }
 
-}  // namespace core
+}  // namespace tree

@@ -32,11 +32,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/match_painter.h"
 #include "core/string_finder.h"
 #include "core/tree_color.h"
-#include "core/tree/match_painter.h"
-#include "core/tree/view_state.h"
 #include "core/tree_control.h"
+#include "core/view_state.h"
 #include "widgets/color.h"
 #include "widgets/node_ref.h"
 #include "widgets/popup_menu.h"
@@ -45,22 +45,24 @@
 #include "widgets/virtual_tree.h"
 
 namespace core {
-
 class TVProvider;
 class TVView;
+}  // namespace core
 
-class TVViewer : public widgets::VirtualTree, public ITreeControl {
+namespace tree {
+
+class TVViewer : public widgets::VirtualTree, public core::ITreeControl {
  public:
   using TColor = widgets::TColor;
 
   ~TVViewer() override;
 
   // --- Links (set by the view through SetView; not owned) ------------------------------------
-  TVProvider* Provider = nullptr;
-  TVView* View = nullptr;
+  core::TVProvider* Provider = nullptr;
+  core::TVView* View = nullptr;
   // The view's display and search state as the control reads it at every paint; without a view
   // rows are drawn in vvmSimple with no matches.
-  TVViewState ViewState() const;
+  core::TVViewState ViewState() const;
 
   // --- Colours: all start as 0; the main window sets them from the settings ($BBGGRR). After a
   // change call Repaint(). Each drawing step takes the dark table while widgets::IsDarkTheme().
@@ -69,20 +71,20 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   bool ManagedCursor = false;
 
   // --- ITreeControl ----------------------------------------------------------------------------
-  NodeStore& Store() override { return VirtualTree::Store(); }
-  const NodeStore& Store() const { return VirtualTree::Store(); }
+  core::NodeStore& Store() override { return VirtualTree::Store(); }
+  const core::NodeStore& Store() const { return VirtualTree::Store(); }
   // Forgets every node the control keeps, then empties the store.
   void Clear() override;
   void Repaint() override { Invalidate(); }
-  void SetView(TVView* view, TVProvider* provider) override;
+  void SetView(core::TVView* view, core::TVProvider* provider) override;
   // Nothing for nullptr. Otherwise `node` becomes the focused and selected node and is scrolled
   // into view vertically centred (no horizontal scroll); then KeepMatchVisible is set, so the next
   // paint of the current match scrolls it into view horizontally.
-  void SelectNode(Node* node) override;
+  void SelectNode(core::Node* node) override;
   // Frees the pattern the match painter compiled for the current search.
   void FreeFindRegex() override;
   // Expands through the expansion hooks, as a click on the button would.
-  bool ExpandNode(Node* node) override { return SetExpanded(node, true); }
+  bool ExpandNode(core::Node* node) override { return SetExpanded(node, true); }
 
   bool KeepMatchVisible() const { return keep_match_visible_; }
   bool HasFindRegex() const { return regex_cache_ != nullptr; }
@@ -100,24 +102,24 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   // --- Helpers for the subclass and for paths ---------------------------------------------------
   // `node` and its ancestors below the root, top-level ancestor first; empty for nullptr or the
   // root.
-  static void NodePath(std::vector<Node*>& nodes, Node* node);
+  static void NodePath(std::vector<core::Node*>& nodes, core::Node* node);
   // Width in pixels of one line of `text` in the tree's font.
   int MeasureText(std::string_view text) const { return MeasureTextWidth(text); }
   // Paints the search matches of one cell (see match_painter.h): `geometry` supplies where the
   // cell's bytes are drawn, this control the colours and the horizontal follow-up of the current
   // match while KeepMatchVisible is set.
-  void PaintFindMatches(widgets::Canvas& canvas, MatchGeometry& geometry,
-                        const CellMatchQuery& query, const widgets::Rect& cell);
+  void PaintFindMatches(widgets::Canvas& canvas, core::MatchGeometry& geometry,
+                        const core::CellMatchQuery& query, const widgets::Rect& cell);
   // Fills the whole cell as a match (path searches): in the focused colour for the view's result
   // node.
-  void PaintNodeMatch(widgets::Canvas& canvas, Node* node, const widgets::Rect& cell);
+  void PaintNodeMatch(widgets::Canvas& canvas, core::Node* node, const widgets::Rect& cell);
 
   // The key filter: false withholds Ctrl+Shift with =/+ or -/_ (main keyboard or keypad) from the
   // tree's own key handling, so those keys reach the window's level commands.
   static bool KeyActionFilter(guint keyval, GdkModifierType state);
 
   // `color` from the dark table while the theme is dark, else from the light one.
-  TColor Themed(TreeColor color) const;
+  TColor Themed(core::TreeColor color) const;
 
  protected:
   // `owner`: the container the tree is packed into to fill it (nullptr: the caller packs it).
@@ -130,12 +132,12 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   virtual void CreatePopupMenu();
 
   // --- Widget hooks ----------------------------------------------------------------------------
-  void DoBeforeItemErase(widgets::Canvas& canvas, Node* node, const widgets::RowPaintInfo& info,
+  void DoBeforeItemErase(widgets::Canvas& canvas, core::Node* node, const widgets::RowPaintInfo& info,
                          TColor& color) override;
-  bool DoExpanding(Node* node) override;
-  void DoExpanded(Node* node) override;
+  bool DoExpanding(core::Node* node) override;
+  void DoExpanded(core::Node* node) override;
   bool DoKeyAction(guint keyval, GdkModifierType state) override;
-  void DoPopup(Node* node, guint button, guint32 time) override;
+  void DoPopup(core::Node* node, guint button, guint32 time) override;
   void DoScroll() override;
 
   // Owned; created by CreatePopupMenu.
@@ -148,7 +150,7 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   void ScrollHorizontallyLater(int offset);
 
   // Main thread only.
-  TVFindRegexCache regex_cache_;
+  core::TVFindRegexCache regex_cache_;
   bool keep_match_visible_ = false;
   // The hourglass of an expansion, from its expanding hook to its expanded hook.
   std::unique_ptr<widgets::BusyCursor> expansion_cursor_;
@@ -156,4 +158,4 @@ class TVViewer : public widgets::VirtualTree, public ITreeControl {
   int pending_hscroll_ = 0;
 };
 
-}  // namespace core
+}  // namespace tree

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/find_bar_state.h"
 #include "app/main_form.h"
+#include "app/rules/find_bar_state.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "core/node_store.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_state.h"
+#include "app/rules/menu_state.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/clock.h"
 #include "core/tick_log.h"
-#include "core/tree/viewer.h"
 #include "shell_fixture.h"
+#include "tree/viewer.h"
 #include "widgets/screen.h"
 
 namespace app_test {
@@ -460,7 +460,7 @@ TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
   const std::string file = WriteFile("data.json", R"({"a": [1, 2, {"b": "c"}], "d": true})");
   ASSERT_TRUE(w->OpenFiles({file}));
   ASSERT_NE(w->Provider(), nullptr);
-  auto* tree = dynamic_cast<core::TVViewer*>(w->Viewer());
+  auto* tree = dynamic_cast<tree::TVViewer*>(w->Viewer());
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(GTK_WIDGET_VISIBLE(tree->Widget()));
   EXPECT_FALSE(w->AllPanel.Visible());

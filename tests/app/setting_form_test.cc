@@ -14,9 +14,9 @@
 #include "app/main_form.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
-#include "core/tree/viewer.h"
 #include "form_test_util.h"
 #include "shell_fixture.h"
+#include "tree/viewer.h"
 #include "widgets/screen.h"
 #include "widgets/theme.h"
 
@@ -51,11 +51,11 @@ class SettingFormTest : public ShellTest {
     return w;
   }
 
-  static core::TVViewer* Tree(TMainForm* w) { return dynamic_cast<core::TVViewer*>(w->Viewer()); }
+  static tree::TVViewer* Tree(TMainForm* w) { return dynamic_cast<tree::TVViewer*>(w->Viewer()); }
 
   // The colour painted behind the first row of `w`'s tree, at its right end.
   static widgets::TColor FirstRowColor(TMainForm* w) {
-    core::TVViewer* tree = Tree(w);
+    tree::TVViewer* tree = Tree(w);
     GtkWidget* area = tree->Area();
     Pump(30);
     GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(

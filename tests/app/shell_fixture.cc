@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/config_folder.h"
 #include "app/main_form.h"
-#include "app/translation_tools.h"
+#include "app/model/config_folder.h"
+#include "app/model/translation_tools.h"
 #include "app/window_list.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"
 #include "core/json_format.h"
 #include "core/tick_log.h"
-#include "core/tree/json_viewer.h"
+#include "tree/json_viewer.h"
 #include "widgets/screen.h"
 
 namespace app_test {
@@ -24,7 +24,7 @@ class ViewerEnvironment : public ::testing::Environment {
     base::MarkMainThread();
     ASSERT_TRUE(app::TranslateResources("en"));
     core::RegisterJsonFormat();
-    core::RegisterJsonTreeControl();
+    tree::RegisterJsonTreeControl();
   }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ViewerEnvironment);

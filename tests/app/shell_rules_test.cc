@@ -11,7 +11,7 @@
 #include "app/command_line.h"
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
 #include "app/viewer_program.h"
 #include "app/window_placement.h"
 

@@ -1,5 +1,5 @@
 // The 2048-byte cap of a drawn cell and the decoding of \u escapes, piece by piece.
-#include "core/tree/cell_text.h"
+#include "core/cell_text.h"
 
 #include <gtest/gtest.h>
 

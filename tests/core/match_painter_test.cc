@@ -1,6 +1,6 @@
 // Match painting inside one cell, on a recording canvas where byte p of the cell is drawn at
 // x = 10 p and the cut mark's "..." is 30 pixels wide.
-#include "core/tree/match_painter.h"
+#include "core/match_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Row texts of the JSON tree, made from real scans of small documents: the five parts per value
 // kind, the match ranges, and the mapping of buffer offsets into a cell.
-#include "core/tree/node_texts.h"
+#include "core/node_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
-#include "core/tree/json_document.h"
+#include "core/json_document.h"
 
 namespace core {
 namespace {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/po_file.h"
-#include "app/translation_tools.h"
+#include "app/model/po_file.h"
+#include "app/model/translation_tools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const app::TPOFile po(std::string_view(reinterpret_cast<const char*>(data), size));

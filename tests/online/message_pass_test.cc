@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 #include "base/file_util.h"
 
 namespace online {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 #include "app/window_list.h"
 #include "base/file_util.h"
 #include "base/http_client.h"

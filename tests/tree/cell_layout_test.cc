@@ -1,15 +1,15 @@
 // Where a cell's bytes are drawn: one Pango layout per piece, shaped only as far as can be seen,
 // exact wherever it must be. Pango lays text out without a display.
-#include "core/tree/cell_layout.h"
+#include "tree/cell_layout.h"
 
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
 #include <string>
 
-#include "core/tree/cell_text.h"
+#include "core/cell_text.h"
 
-namespace core {
+namespace tree {
 namespace {
 
 class CellLayoutTest : public ::testing::Test {
@@ -34,11 +34,11 @@ class CellLayoutTest : public ::testing::Test {
     g_object_unref(layout);
     return x;
   }
-  static TVNodeTexts Member(std::string_view name, std::string_view scalar) {
-    TVNodeTexts t;
+  static core::TVNodeTexts Member(std::string_view name, std::string_view scalar) {
+    core::TVNodeTexts t;
     t.Name = name;
     t.Scalar = scalar;
-    t.Kind = ValueKindOf(scalar);
+    t.Kind = core::ValueKindOf(scalar);
     return t;
   }
 
@@ -46,7 +46,7 @@ class CellLayoutTest : public ::testing::Test {
 };
 
 TEST_F(CellLayoutTest, WholeCellAndSplitCellPlaceBytesAlike) {
-  const TVNodeTexts t = Member("name", "\"value\"");
+  const core::TVNodeTexts t = Member("name", "\"value\"");
   CellLayout layout(context_);
   layout.Set(t, /*split=*/false, true, true, 10000);
   const std::string cell = "name : \"value\"";
@@ -61,7 +61,7 @@ TEST_F(CellLayoutTest, WholeCellAndSplitCellPlaceBytesAlike) {
 }
 
 TEST_F(CellLayoutTest, DecodedEscapesMoveWhatFollows) {
-  const TVNodeTexts t = Member("a\\u0041b", "1");
+  const core::TVNodeTexts t = Member("a\\u0041b", "1");
   CellLayout layout(context_);
   layout.Set(t, false, true, /*decode=*/true, 10000);
   EXPECT_EQ(layout.XAt(7, true), Width("aA"));  // the raw 'b'
@@ -71,7 +71,7 @@ TEST_F(CellLayoutTest, DecodedEscapesMoveWhatFollows) {
 
 TEST_F(CellLayoutTest, LongTextIsShapedOnlyAsFarAsItShows) {
   const std::string value = "\"" + std::string(1500, 'x') + "\"";
-  const TVNodeTexts t = Member("k", value);
+  const core::TVNodeTexts t = Member("k", value);
   const std::string cell = "k : " + value;
   CellLayout layout(context_);
   layout.Set(t, false, true, true, /*visible_width=*/100);
@@ -85,7 +85,7 @@ TEST_F(CellLayoutTest, LongTextIsShapedOnlyAsFarAsItShows) {
 
 TEST_F(CellLayoutTest, CutCellEndsInTheMarkAndIsNotDecoded) {
   const std::string value = "\"\\u0041" + std::string(3000, 'y') + "\"";
-  const TVNodeTexts t = Member("k", value);
+  const core::TVNodeTexts t = Member("k", value);
   CellLayout layout(context_);
   layout.Set(t, false, true, /*decode=*/true, 100000);
   const std::string drawn = ("k : " + value).substr(0, 2047);
@@ -95,4 +95,4 @@ TEST_F(CellLayoutTest, CutCellEndsInTheMarkAndIsNotDecoded) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace tree

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tree/tree_fixture.h"
+#include "tree/tree_fixture.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/screen_cursor.h"
 

@@ -2,9 +2,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include "core/tree/viewer.h"
+#include "tree/viewer.h"
 
-namespace core {
+namespace tree {
 namespace {
 
 TEST(KeyFilterTest, CtrlShiftPlusAndMinusAreWithheld) {
@@ -33,4 +33,4 @@ TEST(KeyFilterTest, CtrlShiftPlusAndMinusAreWithheld) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace tree

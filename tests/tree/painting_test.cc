@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tree/cell_text.h"
-#include "core/tree/tree_fixture.h"
+#include "core/cell_text.h"
+#include "tree/tree_fixture.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/theme.h"
 
@@ -277,7 +277,7 @@ TEST(PaintingTest, TooltipShowsTheRawValueUpTo64KiB) {
   EXPECT_EQ(t.tree().TooltipText(t.Node({0})), "\"a\\u0041 <b>x</b>\"");
   EXPECT_EQ(t.tree().TooltipText(t.Node({1})), "{\"k\": [1, 2]}");
   const std::string tip = t.tree().TooltipText(t.Node({2}));
-  EXPECT_EQ(tip.size(), core::TVJSONViewer::kMaxTooltipBytes + 3);
+  EXPECT_EQ(tip.size(), tree::TVJSONViewer::kMaxTooltipBytes + 3);
   EXPECT_EQ(tip.substr(tip.size() - 4), "w...");
   // Many short lines stop after the line cap.
   const std::string tall = t.tree().TooltipText(t.Node({3}));

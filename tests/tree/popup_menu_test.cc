@@ -7,13 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "core/tree/json_popup_menu.h"
-#include "core/tree/tree_fixture.h"
+#include "tree/json_popup_menu.h"
+#include "tree/tree_fixture.h"
+#include "tree/vantrel_dlg.h"
 #include "widgets/clipboard.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/save_dialog.h"
 #include "widgets/tree_host.h"
-#include "widgets/vantrel_dlg.h"
 
 namespace tree_test {
 namespace {
@@ -48,10 +48,10 @@ class PopupMenuTest : public ::testing::Test {
  protected:
   void TearDown() override {
     widgets::TSaveDialog::SetHook(nullptr);
-    widgets::TVantrelDlg::SetHook(nullptr);
+    tree::TVantrelDlg::SetHook(nullptr);
   }
 
-  core::TVJSONPopupMenu& Items() { return t.tree().PopupItems(); }
+  tree::TVJSONPopupMenu& Items() { return t.tree().PopupItems(); }
   GtkMenu* Menu() { return t.tree().GetPopupMenu()->Widget(); }
 
   // Right-clicks the visible row `row` and returns what the menu shows ("" when none opened).
@@ -126,21 +126,21 @@ TEST_F(PopupMenuTest, ClipboardAfterEachCopy) {
   ASSERT_TRUE(t.Load(kDoc));
   struct Case {
     int64_t row;
-    MenuItem* core::TVJSONPopupMenu::*item;
+    MenuItem* tree::TVJSONPopupMenu::*item;
     std::string expected;
   };
   const Case cases[] = {
       // Names and string values as written: escapes stay, quotes of a value go.
-      {0, &core::TVJSONPopupMenu::CopyNameItem, "title"},
-      {0, &core::TVJSONPopupMenu::CopyValueItem, R"(a\"b\nc)"},
-      {0, &core::TVJSONPopupMenu::CopyPathItem, "$.title"},
-      {1, &core::TVJSONPopupMenu::CopyValueItem, "12"},
-      {2, &core::TVJSONPopupMenu::CopyValueItem, R"({"x": [1, 2]})"},
-      {2, &core::TVJSONPopupMenu::CopyMinifiedItem, R"({"x":[1,2]})"},
-      {2, &core::TVJSONPopupMenu::CopyFormattedItem,
+      {0, &tree::TVJSONPopupMenu::CopyNameItem, "title"},
+      {0, &tree::TVJSONPopupMenu::CopyValueItem, R"(a\"b\nc)"},
+      {0, &tree::TVJSONPopupMenu::CopyPathItem, "$.title"},
+      {1, &tree::TVJSONPopupMenu::CopyValueItem, "12"},
+      {2, &tree::TVJSONPopupMenu::CopyValueItem, R"({"x": [1, 2]})"},
+      {2, &tree::TVJSONPopupMenu::CopyMinifiedItem, R"({"x":[1,2]})"},
+      {2, &tree::TVJSONPopupMenu::CopyFormattedItem,
        "{\r\n\t\"x\": \r\n\t[\r\n\t\t1,\r\n\t\t2\r\n\t]\r\n}"},
-      {4, &core::TVJSONPopupMenu::CopyNameItem, R"(a\u0041)"},
-      {4, &core::TVJSONPopupMenu::CopyPathItem, R"($.a\\u0041)"},
+      {4, &tree::TVJSONPopupMenu::CopyNameItem, R"(a\u0041)"},
+      {4, &tree::TVJSONPopupMenu::CopyPathItem, R"($.a\\u0041)"},
   };
   for (const Case& c : cases) {
     widgets::SetClipboardText("<before>");

@@ -1,4 +1,4 @@
-#include "core/tree/tree_fixture.h"
+#include "tree/tree_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ bool CountingProvider::InitChildren(core::Node* node) {
 
 // --- Snapshot ---------------------------------------------------------------------------------
 
-Snapshot::Snapshot(core::TVJSONViewer& tree)
+Snapshot::Snapshot(tree::TVJSONViewer& tree)
     : width_(tree.ClientWidth()), height_(tree.ClientHeight()) {
   image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
   cairo_t* cr = cairo_create(image_);
@@ -63,7 +63,7 @@ void Snapshot::SavePng(const std::string& path) const {
 
 TreeFixture::TreeFixture(int width, int height) {
   core::RegisterJsonFormat();
-  core::RegisterJsonTreeControl();
+  tree::RegisterJsonTreeControl();
   core::FormatClassRegistry::Entry(core::TVFormat::vfJSON).Provider = [this] {
     auto p = std::make_unique<CountingProvider>();
     provider_ = p.get();
@@ -74,7 +74,7 @@ TreeFixture::TreeFixture(int width, int height) {
   form_->SetBounds({0, 0, width, height});
   view_ = std::make_unique<core::TVView>(form_->Client());
   EXPECT_TRUE(view_->Init(core::TVFormat::vfJSON));
-  tree_ = static_cast<core::TVJSONViewer*>(view_->Viewer());
+  tree_ = static_cast<tree::TVJSONViewer*>(view_->Viewer());
   SetColors();
   form_->Show();
   gtk_widget_grab_focus(tree_->Area());

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "core/json_document.h"
 #include "core/json_provider.h"
-#include "core/tree/json_viewer.h"
-#include "core/tree/json_document.h"
 #include "core/view.h"
+#include "tree/json_viewer.h"
 #include "widgets/application.h"
 #include "widgets/form.h"
 #include "widgets/geometry.h"
@@ -51,7 +51,7 @@ inline constexpr widgets::TColor kStringDark = 0x60E060, kObjectDark = 0xF080F0,
 // The painted client area of the tree, for pixel checks.
 class Snapshot {
  public:
-  explicit Snapshot(core::TVJSONViewer& tree);
+  explicit Snapshot(tree::TVJSONViewer& tree);
   ~Snapshot();
   Snapshot(const Snapshot&) = delete;
   Snapshot& operator=(const Snapshot&) = delete;
@@ -76,7 +76,7 @@ class TreeFixture {
 
   // Closes the view and loads `text` as a document file; the tree shows its top level.
   bool Load(const std::string& text);
-  core::TVJSONViewer& tree() { return *tree_; }
+  tree::TVJSONViewer& tree() { return *tree_; }
   core::TVView& view() { return *view_; }
   CountingProvider& provider() { return *provider_; }
   core::NodeStore& store() { return tree_->Store(); }
@@ -100,7 +100,7 @@ class TreeFixture {
   TempFolder folder_;
   std::unique_ptr<widgets::Form> form_;
   std::unique_ptr<core::TVView> view_;
-  core::TVJSONViewer* tree_ = nullptr;
+  tree::TVJSONViewer* tree_ = nullptr;
   CountingProvider* provider_ = nullptr;
 };
 

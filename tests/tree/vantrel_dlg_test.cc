@@ -1,6 +1,6 @@
 // The large-copy confirmation, driven by keys: its texts, its focus, its answers, its layout at
 // two densities, and that it is gone after answering.
-#include "widgets/vantrel_dlg.h"
+#include "tree/vantrel_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "tree/caution_icon.h"
 #include "widgets/application.h"
-#include "widgets/caution_icon.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/screen.h"
 #include "widgets/tree_host.h"
 
-namespace widgets {
+namespace tree {
 namespace {
 
 using widgets_test::Pump;
@@ -36,7 +36,7 @@ void WhenShown(std::function<void(GtkWindow*)> act) {
 }
 
 TEST(VantrelDlg, EnterRightAwayContinuesAndTheFormIsGoneAfterwards) {
-  Application app;
+  widgets::Application app;
   WhenShown([](GtkWindow* d) {
     GtkWidget* focus = gtk_window_get_focus(d);
     ASSERT_TRUE(focus && GTK_IS_BUTTON(focus));
@@ -49,7 +49,7 @@ TEST(VantrelDlg, EnterRightAwayContinuesAndTheFormIsGoneAfterwards) {
 }
 
 TEST(VantrelDlg, CancelByKeysOrClosingTheWindowAnswersNo) {
-  Application app;
+  widgets::Application app;
   // Shift+Tab moves from "Continue Copying" to "Cancel"; space presses it.
   WhenShown([](GtkWindow* d) {
     SendKey(gtk_window_get_focus(d), GDK_Tab, GDK_SHIFT_MASK);
@@ -92,7 +92,7 @@ void ExpectWhollyShown(GtkWidget* w, GtkWidget* window) {
 }
 
 TEST(VantrelDlg, TextsAndLayoutAtTwoDensities) {
-  Application app;
+  widgets::Application app;
   for (int ppi : {96, 144}) {
     TCustomMessageDlgForm form(ppi);
     form.Show();
@@ -108,8 +108,8 @@ TEST(VantrelDlg, TextsAndLayoutAtTwoDensities) {
     EXPECT_STREQ(gtk_button_get_label(form.BasicWarningBtn2()), "Continue Copying");
     EXPECT_EQ(form.IconSize(), ppi == 96 ? 64 : 128);
     GtkWidget* window = GTK_WIDGET(form.Window());
-    EXPECT_GE(window->allocation.width, ScaleToDPI(398, ppi));
-    EXPECT_GE(window->allocation.height, ScaleToDPI(180, ppi));
+    EXPECT_GE(window->allocation.width, widgets::ScaleToDPI(398, ppi));
+    EXPECT_GE(window->allocation.height, widgets::ScaleToDPI(180, ppi));
     for (GtkWidget* w : {GTK_WIDGET(form.BasicWarningTitleLabel()),
                          GTK_WIDGET(form.BasicWarningLabel()), GTK_WIDGET(form.BasicWarningBtn1()),
                          GTK_WIDGET(form.BasicWarningBtn2())})
@@ -148,4 +148,4 @@ TEST(CautionIcon, AmberTriangleWithDarkMark) {
 }
 
 }  // namespace
-}  // namespace widgets
+}  // namespace tree

@@ -1,4 +1,4 @@
-// The clipboard text, the save dialog and the GTK export UI, for real under Xvfb.
+// The clipboard text and the save dialog, for real under Xvfb.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,11 +21,9 @@
 #include "widgets/application.h"
 #include "widgets/clipboard.h"
 #include "widgets/gtk_environment.h"
-#include "widgets/gtk_export_ui.h"
 #include "widgets/message_dialog.h"
 #include "widgets/save_dialog.h"
 #include "widgets/tree_host.h"
-#include "widgets/vantrel_dlg.h"
 
 namespace widgets {
 namespace {
@@ -176,54 +174,6 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
     EXPECT_FALSE(dialog.Execute(nullptr));
   }
   EXPECT_TRUE(asked);
-}
-
-TEST(GtkExportUi, RoutesToTheDialogsAndTheClipboard) {
-  Application app;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* label = gtk_label_new("anchor");
-  gtk_container_add(GTK_CONTAINER(window), label);
-  gtk_widget_show_all(window);
-  GtkExportUi ui(label);
-
-  TVantrelDlg::SetHook([] { return std::optional<bool>(true); });
-  EXPECT_TRUE(ui.ConfirmLargeCopy());
-  TVantrelDlg::SetHook([] { return std::optional<bool>(false); });
-  EXPECT_FALSE(ui.ConfirmLargeCopy());
-  TVantrelDlg::SetHook(nullptr);
-
-  TSaveDialog::Hook save = [](const TSaveDialog& d) -> std::optional<std::string> {
-    EXPECT_EQ(d.FileName, "x.csv");
-    EXPECT_EQ(d.FilterIndex, 3);
-    return "/tmp/chosen.csv";
-  };
-  TSaveDialog::SetHook(save);
-  core::TVSaveFileRequest request;
-  request.FileName = "x.csv";
-  request.Filter = "JSON|*.json|XML|*.xml|CSV|*.csv";
-  request.FilterIndex = 3;
-  EXPECT_EQ(ui.AskSaveFileName(request).value_or(""), "/tmp/chosen.csv");
-  TSaveDialog::SetHook([](const TSaveDialog&) { return std::optional<std::string>(); });
-  EXPECT_FALSE(ui.AskSaveFileName(request).has_value());
-  TSaveDialog::SetHook(nullptr);
-
-  std::string message;
-  SetMessageDialogHook([&](const MessageDialogRequest& r) -> std::optional<int> {
-    message = r.title + ": " + r.text;
-    return mrOk;
-  });
-  ui.ShowMessage("Export", "Not now.");
-  EXPECT_EQ(message, "Export: Not now.");
-  SetMessageDialogHook(nullptr);
-
-  EXPECT_TRUE(ui.SetClipboardText("copied"));
-  EXPECT_EQ(ReadClipboardText().value_or(""), "copied");
-
-  // Once its window is gone, the UI still works, without a parent.
-  gtk_widget_destroy(window);
-  Pump(10);
-  EXPECT_TRUE(ui.SetClipboardText("again"));
-  EXPECT_EQ(ReadClipboardText().value_or(""), "again");
 }
 
 }  // namespace

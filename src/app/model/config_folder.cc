@@ -1,4 +1,4 @@
-#include "app/config_folder.h"
+#include "app/model/config_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "app/embedded_resource.h"
+#include "app/model/embedded_resource.h"
 
-#include "app/ascii_case.h"
+#include "app/model/ascii_case.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include "app/po_file.h"
+#include "app/model/po_file.h"
 
-#include "app/ascii_case.h"
+#include "app/model/ascii_case.h"
 
 namespace app {
 

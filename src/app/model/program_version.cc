@@ -1,4 +1,4 @@
-#include "app/program_version.h"
+#include "app/model/program_version.h"
 
 #ifndef VIEWER_VERSION
 #error "VIEWER_VERSION must come from the build (the project version)"

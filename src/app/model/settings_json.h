@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings_visitor.h"
+#include "app/model/settings_visitor.h"
 
 namespace app {
 

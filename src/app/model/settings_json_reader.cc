@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstdint>
 
-#include "app/ascii_case.h"
-#include "app/settings_json.h"
+#include "app/model/ascii_case.h"
+#include "app/model/settings_json.h"
 
 namespace app {
 

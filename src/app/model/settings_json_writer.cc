@@ -1,7 +1,7 @@
 // Writes a settings object in the human-readable Config.json layout (see settings_json.h).
 #include <cstdio>
 
-#include "app/settings_json.h"
+#include "app/model/settings_json.h"
 
 namespace app {
 

@@ -1,10 +1,10 @@
 // Defaults and member lists of the settings sections.
-#include "app/settings_sections.h"
+#include "app/model/settings_sections.h"
 
 #include <algorithm>
 #include <array>
 
-#include "app/settings_visitor.h"
+#include "app/model/settings_visitor.h"
 
 namespace app {
 

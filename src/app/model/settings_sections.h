@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings_visitor.h"
+#include "app/model/settings_visitor.h"
 #include "core/tree_color.h"
 
 namespace app {

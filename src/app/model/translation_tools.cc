@@ -1,10 +1,10 @@
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
 
 #include <span>
 
-#include "app/ascii_case.h"
-#include "app/embedded_resource.h"
-#include "app/po_file.h"
+#include "app/model/ascii_case.h"
+#include "app/model/embedded_resource.h"
+#include "app/model/po_file.h"
 
 namespace app {
 

@@ -1,5 +1,5 @@
 // Loading and saving the settings object; the creation rules for ID and Logging.
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 
 #include <sys/random.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/program_version.h"
-#include "app/settings_json.h"
+#include "app/model/program_version.h"
+#include "app/model/settings_json.h"
 #include "base/file_util.h"
 
 namespace app {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings_sections.h"
+#include "app/model/settings_sections.h"
 
 namespace app {
 

@@ -1,5 +1,5 @@
 // The auto-refresh decisions.
-#include "app/auto_refresh.h"
+#include "app/rules/auto_refresh.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 // Classification of clipboard texts.
-#include "app/clipboard_text.h"
+#include "app/rules/clipboard_text.h"
 
-#include "app/ascii_case.h"
+#include "app/model/ascii_case.h"
 #include "base/file_util.h"
 
 namespace app {

@@ -1,5 +1,5 @@
 // The copy and export command table.
-#include "app/copy_export_commands.h"
+#include "app/rules/copy_export_commands.h"
 
 namespace app {
 

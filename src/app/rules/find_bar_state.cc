@@ -1,7 +1,7 @@
 // The find bar's outputs for a search state.
-#include "app/find_bar_state.h"
+#include "app/rules/find_bar_state.h"
 
-#include "app/status_texts.h"
+#include "app/rules/status_texts.h"
 
 namespace app {
 

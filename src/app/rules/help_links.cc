@@ -1,9 +1,9 @@
 // Help menu addresses and the browser launch.
-#include "app/help_links.h"
+#include "app/rules/help_links.h"
 
 #include <glib.h>
 
-#include "app/clipboard_text.h"
+#include "app/rules/clipboard_text.h"
 
 namespace app {
 

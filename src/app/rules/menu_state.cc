@@ -1,5 +1,5 @@
 // The menu-state rules.
-#include "app/menu_state.h"
+#include "app/rules/menu_state.h"
 
 namespace app {
 

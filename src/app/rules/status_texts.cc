@@ -1,5 +1,5 @@
 // Status, label and hint texts of the main window.
-#include "app/status_texts.h"
+#include "app/rules/status_texts.h"
 
 #include <cmath>
 

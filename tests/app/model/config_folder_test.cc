@@ -1,5 +1,5 @@
 // Where the configuration folder is, and how it is created.
-#include "app/config_folder.h"
+#include "app/model/config_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

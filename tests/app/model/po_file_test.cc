@@ -1,5 +1,5 @@
 // The .po reader.
-#include "app/po_file.h"
+#include "app/model/po_file.h"
 
 #include <gtest/gtest.h>
 

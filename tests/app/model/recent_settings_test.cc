@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_sections.h"
+#include "app/model/settings_sections.h"
 
 namespace app {
 namespace {

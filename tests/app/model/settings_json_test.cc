@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "app/settings_json.h"
-#include "app/viewer_settings.h"
+#include "app/model/settings_json.h"
+#include "app/model/viewer_settings.h"
 
 namespace app {
 namespace {

@@ -1,12 +1,12 @@
 // The UI text table: TextOr, the embedded English texts and every text the program shows.
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "app/embedded_resource.h"
-#include "app/po_file.h"
+#include "app/model/embedded_resource.h"
+#include "app/model/po_file.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 // The settings object with its file: first run, load, save-only-when-changed, broken files and
 // the creation rules for ID and Logging.
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/program_version.h"
+#include "app/model/program_version.h"
 #include "base/file_util.h"
 
 namespace app {

@@ -1,5 +1,5 @@
 // Auto-refresh: the four choices (and the at-once question) against changes and activations.
-#include "app/auto_refresh.h"
+#include "app/rules/auto_refresh.h"
 
 #include <gtest/gtest.h>
 

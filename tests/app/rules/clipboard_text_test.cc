@@ -1,5 +1,5 @@
 // Clipboard texts: file lists, addresses and documents.
-#include "app/clipboard_text.h"
+#include "app/rules/clipboard_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The copy and export routing: each menu item reaches the provider with the right node, format
 // and layout.
-#include "app/copy_export_commands.h"
+#include "app/rules/copy_export_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The find bar's outputs for a search state: buttons, label, colour and status text.
-#include "app/find_bar_state.h"
+#include "app/rules/find_bar_state.h"
 
 #include <gtest/gtest.h>
 

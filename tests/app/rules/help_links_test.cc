@@ -1,6 +1,6 @@
 // Help links and the browser launch: reserved addresses, http and https only, one argument,
 // no shell.
-#include "app/help_links.h"
+#include "app/rules/help_links.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/clipboard_text.h"
+#include "app/rules/clipboard_text.h"
 
 namespace app {
 namespace {

@@ -1,5 +1,5 @@
 // Menu state for the focused node: size limits, node kinds, focus and clipboard documents.
-#include "app/menu_state.h"
+#include "app/rules/menu_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Status panel widths and the panel under the mouse.
-#include "app/status_bar_layout.h"
+#include "app/rules/status_bar_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Status, label and hint texts: number and percentage patterns and the exact trailing blanks.
-#include "app/status_texts.h"
+#include "app/rules/status_texts.h"
 
 #include <gtest/gtest.h>
 
