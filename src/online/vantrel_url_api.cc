@@ -168,7 +168,6 @@ bool TVantrelURLAPI::TOpenURLExecutor::FetchBody(int fd) {
 }
 
 bool TVantrelURLAPI::TOpenURLExecutor::Report(int64_t announced, bool complete) {
-  last_report_ = Clock::now();
   int32_t percent = 0;
   if (complete) {
     percent = 100;
@@ -182,6 +181,8 @@ bool TVantrelURLAPI::TOpenURLExecutor::Report(int64_t announced, bool complete) 
     if (client.OnProgress) client.OnProgress(&body_, percent, body_.Received);
     go_on = !client.abort_requested_;
   });
+  // Counted from the end of the handler, so handlers never run less than the interval apart.
+  last_report_ = Clock::now();
   return ran && go_on && !Request.cancel->load();
 }
 
