@@ -72,7 +72,6 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
     RememberCredential();
     SaveCredentials();
   };
-  dialog_shown_ = show_dialog;
   // 7. - 8.
   form.InitUI();
   // Centred again at the size the layout gave it.
@@ -167,10 +166,9 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
   TOpenURLForm& form = *OpenURLForm;
   // 3. A check pass.
   if (form.GetCheckOnly()) {
-    // A failed check, or one whose dialog the user closed meanwhile, starts nothing.
-    if (error_kind != kURLNoError || (dialog_shown_ && !form.Visible())) {
+    // (A check whose dialog the user closed was cancelled with it: its completion never comes.)
+    if (error_kind != kURLNoError) {
       form.SetMessage(text);
-      window_.EnableMenus(true);
       return;
     }
     form.Hide();

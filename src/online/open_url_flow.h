@@ -64,8 +64,6 @@ class TOpenURLFlow : public app::UrlFlow {
   std::unique_ptr<TVantrelURLAPI> URLAPI;
   TOpenURLForm* OpenURLForm = nullptr;  // owned; released (deferred) with the flow
   CredentialFiles credential_files_;
-  // The last ShowOpenURL showed the dialog (a refresh checks without it).
-  bool dialog_shown_ = false;
 };
 
 }  // namespace online

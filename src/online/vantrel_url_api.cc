@@ -253,7 +253,13 @@ void TVantrelURLAPI::ExecutorTerminate(const TOpenURLExecutor& executor) {
 
 void TVantrelURLAPI::Cancel() {
   try {
-    if (running_) cancel_->store(true);
+    if (running_) {
+      // The worker stops at libcurl's next progress call and removes its partial file; its
+      // completion is not wanted any more.
+      cancel_->store(true);
+      sink_->Detach();
+      running_ = false;
+    }
     if (OnCancel) OnCancel();
   } catch (...) {
   }

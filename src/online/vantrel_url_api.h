@@ -8,9 +8,9 @@
 // on the main loop once the worker has ended.
 //
 // Each transfer's state lives in its worker; the results are copied into the client on the main
-// loop. Cancel aborts through libcurl's own abort path; a client destroyed mid-transfer aborts it
-// and detaches, so nothing reaches the client afterwards. A completion of a transfer that an
-// OpenURL superseded is dropped.
+// loop. Cancel aborts through libcurl's own abort path and drops the transfer's completion; a
+// client destroyed mid-transfer does the same, so nothing reaches the client afterwards. A
+// completion of a transfer that an OpenURL superseded is dropped too.
 //
 // Main thread only, except what the worker does on its own copy.
 #pragma once
@@ -81,7 +81,7 @@ class TVantrelURLAPI {
   // Starts one transfer of `url` and returns at once. A transfer still running is aborted and
   // its completion dropped.
   void OpenURL(const std::string& url, bool check_only);
-  // Aborts the running transfer, if any (its completion still comes), then fires OnCancel.
+  // Aborts the running transfer, if any, whose completion then never comes; then fires OnCancel.
   void Cancel();
   // Stores `url` without leading and trailing bytes of value 32 or less, unless it equals URL.
   void SetURL(const std::string& url);

@@ -297,6 +297,28 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   d.Close();
 }
 
+TEST_F(OpenURLFlowTest, ClosingTheDialogDuringTheCheckStartsNothing) {
+  server_.server().Get("/late.json", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    res.set_content("[1]", "application/json");
+  });
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  OpenThrough(w, server_.Url("/late.json"));
+  TOpenURLForm& d = Dialog(w);
+  EXPECT_EQ(d.ErrorLabel.Caption(), "Connecting...");
+  EXPECT_FALSE(gtk_widget_is_sensitive(d.URLEdit.Widget()));
+  app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
+  ASSERT_TRUE(PumpUntil([&] { return !d.Visible(); }));
+  EXPECT_TRUE(WindowEnabled(w));
+  EXPECT_FALSE(Flow(w).API().Running());
+  Pump(2500);
+  EXPECT_FALSE(d.Visible());
+  EXPECT_EQ(w->DocumentSource, 0);
+  EXPECT_EQ(w->Provider() ? w->Provider()->DataLength() : 0, 0);
+  EXPECT_TRUE(w->Item("FileOpenURLMi")->Enabled());
+}
+
 TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
   server_.server().Get("/slow.json", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content_provider(100000, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {

@@ -278,10 +278,15 @@ TEST_F(VantrelURLAPITest, CancelAbortsAndRemovesThePartialFile) {
   ASSERT_TRUE(test_util::RunLoopUntil([this] { return !reports_.empty(); }));
   api->Cancel();
   EXPECT_TRUE(cancelled);
-  ASSERT_TRUE(test_util::RunLoopUntil([this] { return done_.done; }));
-  EXPECT_NE(done_.kind, 0);
-  EXPECT_LT(reports_.back().bytes, 10000);
-  EXPECT_TRUE(FilesInFolder().empty());
+  EXPECT_FALSE(api->Running());
+  const size_t reports = reports_.size();
+  // The worker ends on its own and takes its partial file with it; its completion is dropped.
+  ASSERT_TRUE(test_util::RunLoopUntil([this] { return FilesInFolder().empty(); }));
+  test_util::RunLoopFor(300ms);
+  EXPECT_FALSE(done_.done);
+  EXPECT_EQ(reports_.size(), reports);
+  // The client is free for the next transfer at once.
+  EXPECT_EQ(Run(*api, server_.Url("/doc.json"), true).kind, 0);
 }
 
 TEST_F(VantrelURLAPITest, AClientDestroyedMidTransferHearsNothingMore) {
