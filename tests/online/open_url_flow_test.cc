@@ -243,6 +243,19 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   d2.URLEdit.SetText("http://elsewhere.test/");
   EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox), vuaNone);
   EXPECT_EQ(d2.Edit1.Text(), "");
+  // Choosing None for the host and opening keeps the stored credential.
+  d2.URLEdit.SetText(url);
+  gtk_combo_box_set_active(d2.AuthComboBox, vuaNone);
+  d2.OpenButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return d2.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+  ASSERT_NE(CredentialManager().Find(url), nullptr);
+  EXPECT_EQ(CredentialManager().Find(url)->AuthType, vuaBasic);
+  // Unticking Remember removes it from .uc at once.
+  gtk_toggle_button_set_active(d2.RememberCheckBox, FALSE);
+  EXPECT_EQ(CredentialManager().Find(url), nullptr);
+  TVantrelURLCredentialManager reread;
+  ASSERT_TRUE(LoadURLCredentials(reread, DefaultCredentialFiles()));
+  EXPECT_EQ(reread.Find(url), nullptr);
   d2.Close();
 }
 
