@@ -80,6 +80,13 @@ TOpenURLForm::TOpenURLForm() {
                        GTK_WIDGET(RememberCheckBox), ErrorLabel.Widget(), CancelButton.Widget(),
                        OpenButton.Widget()})
     gtk_fixed_put(fixed, w, 0, 0);
+  // Tab order: the inputs top to bottom, then Open before Cancel.
+  GList* chain = nullptr;
+  for (GtkWidget* w : {URLEdit.Widget(), GTK_WIDGET(AuthComboBox), Edit1.Widget(), Edit2.Widget(),
+                       GTK_WIDGET(RememberCheckBox), OpenButton.Widget(), CancelButton.Widget()})
+    chain = g_list_append(chain, w);
+  gtk_container_set_focus_chain(GTK_CONTAINER(fixed), chain);
+  g_list_free(chain);
   gtk_widget_show(GTK_WIDGET(AuthComboBox));
   gtk_widget_show(GTK_WIDGET(RememberCheckBox));
 
