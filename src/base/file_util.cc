@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -73,10 +75,24 @@ FileStatus OpenForReading(const std::string& path, ScopedFd* fd, uint64_t* size)
 // The chunks of one file read by several threads: each reader takes the next chunk in file
 // order, so with one reader the file is read front to back. The first failure stops every reader
 // before its next chunk.
+//
+// Handed over in order, every chunk but the first keeps its first kReadGuard bytes aside until
+// the calling thread puts them in place, once every chunk before it has arrived: until then they
+// are zero, and they belong to the calling thread alone, which reads the front up to them.
 class ChunkedRead {
  public:
-  ChunkedRead(int fd, const std::string& path, uint64_t size, char* dest, size_t chunk)
-      : fd_(fd), path_(path), size_(size), dest_(dest), chunk_(chunk) {}
+  ChunkedRead(int fd, const std::string& path, uint64_t size, char* dest, size_t chunk,
+              bool in_order)
+      : fd_(fd), path_(path), size_(size), dest_(dest), chunk_(chunk) {
+    if (in_order) {
+      const uint64_t chunks = ChunkCount();
+      heads_.resize(chunks);
+      arrived_.assign(chunks, false);
+      for (uint64_t k = 1; k < chunks; ++k) std::memset(dest_ + k * chunk_, 0, HeadLength(k));
+    }
+  }
+
+  uint64_t ChunkCount() const { return (size_ + chunk_ - 1) / chunk_; }
 
   // Reads one more chunk; false when none is left or the read is stopping.
   bool ReadNextChunk() {
@@ -84,30 +100,66 @@ class ChunkedRead {
     const uint64_t offset = next_.fetch_add(chunk_, std::memory_order_relaxed);
     if (offset >= size_) return false;
     const uint64_t end = std::min<uint64_t>(offset + chunk_, size_);
-    for (uint64_t at = offset; at < end;) {
-      ssize_t got = ::pread(fd_, dest_ + at, static_cast<size_t>(end - at), static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return Fail(FileStatus::FromErrno(errno, "cannot read", path_));
-      if (got == 0) return Fail(Failure(EIO, "file shrank while it was read: " + path_));
-      at += static_cast<uint64_t>(got);
+    const uint64_t k = offset / chunk_;
+    uint64_t at = offset;
+    if (!heads_.empty() && k > 0) {
+      at += HeadLength(k);
+      if (!ReadRange(heads_[k].data(), offset, at)) return false;
     }
+    if (!ReadRange(dest_ + at, at, end)) return false;
     done_.fetch_add(end - offset, std::memory_order_relaxed);
+    if (!heads_.empty()) {
+      std::lock_guard lock(mutex_);
+      arrived_[k] = true;
+      arrival_.notify_all();
+    }
     return true;
   }
   void ReadAll() {
     while (ReadNextChunk()) {
     }
   }
-  void Stop() { stopping_.store(true, std::memory_order_relaxed); }
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopping_.store(true, std::memory_order_relaxed);
+    arrival_.notify_all();
+  }
+
+  // In order only: waits until chunk `k` has arrived and puts its first bytes in place; false
+  // when the read stops first.
+  bool WaitForChunk(uint64_t k) {
+    std::unique_lock lock(mutex_);
+    arrival_.wait(lock, [&] { return arrived_[k] || stopping_.load(std::memory_order_relaxed); });
+    if (!arrived_[k]) return false;
+    if (k > 0) std::memcpy(dest_ + k * chunk_, heads_[k].data(), HeadLength(k));
+    return true;
+  }
 
   uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
   // Read after every reader has finished.
   const FileStatus& Status() const { return status_; }
 
  private:
+  size_t HeadLength(uint64_t k) const {
+    return static_cast<size_t>(std::min<uint64_t>(kReadGuard, size_ - k * chunk_));
+  }
+  // Reads the file's bytes [from, to) into `into`.
+  bool ReadRange(char* into, uint64_t from, uint64_t to) {
+    for (uint64_t at = from; at < to;) {
+      ssize_t got = ::pread(fd_, into + (at - from), static_cast<size_t>(to - at),
+                            static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Fail(FileStatus::FromErrno(errno, "cannot read", path_));
+      if (got == 0) return Fail(Failure(EIO, "file shrank while it was read: " + path_));
+      at += static_cast<uint64_t>(got);
+    }
+    return true;
+  }
   bool Fail(FileStatus status) {
-    std::lock_guard lock(mutex_);
-    if (status_.ok()) status_ = std::move(status);
+    {
+      std::lock_guard lock(mutex_);
+      if (status_.ok()) status_ = std::move(status);
+    }
     Stop();
     return false;
   }
@@ -120,7 +172,12 @@ class ChunkedRead {
   std::atomic<uint64_t> next_{0};
   std::atomic<uint64_t> done_{0};
   std::atomic<bool> stopping_{false};
+  // Only in order: the first bytes of each chunk, and which chunks are complete (guarded by
+  // mutex_, which orders a reader's bytes before the calling thread's use of them).
+  std::vector<std::array<char, kReadGuard>> heads_;
+  std::vector<bool> arrived_;
   std::mutex mutex_;
+  std::condition_variable arrival_;
   FileStatus status_;
 };
 
@@ -131,37 +188,51 @@ unsigned ReadersFor(uint64_t size, const ReadOptions& options) {
 
 // Reads exactly `size` bytes into `dest` and checks that the file ends there. Extra readers are
 // threads of this call alone, joined before it returns; progress and cancellation stay on the
-// calling thread, which reads chunks too.
+// calling thread, which reads chunks too unless it hands them over in order.
 FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* dest,
                         const ReadOptions& options) {
   const size_t chunk = options.chunk_size ? options.chunk_size : ReadOptions().chunk_size;
   if (options.progress && !options.progress(0, size)) {
     return Failure(ECANCELED, "reading cancelled: " + path);
   }
-  ChunkedRead read(fd, path, size, dest, chunk);
+  const uint64_t wanted =
+      std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
+  const bool in_order = options.in_order && wanted > 1;
+  ChunkedRead read(fd, path, size, dest, chunk, in_order);
   std::vector<std::thread> helpers;
-  const uint64_t chunks = size / chunk + 1;
-  const uint64_t wanted = std::min<uint64_t>(ReadersFor(size, options), chunks);
-  for (uint64_t i = 1; i < wanted; ++i) {
+  for (uint64_t i = in_order ? 0 : 1; i < wanted; ++i) {
     try {
       helpers.emplace_back([&read] { read.ReadAll(); });
     } catch (const std::system_error&) {
       break;  // no thread to spare: the readers there are share the work
     }
   }
+  // Not one reader could start: this thread reads the chunks before it hands them over.
+  if (in_order && helpers.empty()) read.ReadAll();
   bool cancelled = false;
   uint64_t reported = 0;
-  while (read.ReadNextChunk()) {
+  auto report = [&] {
     reported = read.Done();
     if (options.progress && !options.progress(reported, size) && reported < size) {
       cancelled = true;
       read.Stop();
     }
+    return !cancelled;
+  };
+  if (in_order) {
+    for (uint64_t k = 0; k < read.ChunkCount() && read.WaitForChunk(k); ++k) {
+      // The other readers may be far ahead: no report until they read more.
+      if (read.Done() > reported && !report()) break;
+      options.in_order(dest, std::min<uint64_t>((k + 1) * chunk, size), size);
+    }
+  } else {
+    while (read.ReadNextChunk()) report();
   }
   for (std::thread& helper : helpers) helper.join();
   if (!read.Status().ok()) return read.Status();
   if (cancelled) return Failure(ECANCELED, "reading cancelled: " + path);
   if (options.progress && reported < size) options.progress(size, size);
+  if (options.in_order && !in_order) options.in_order(dest, size, size);
   // One byte more than the size we planned for means the file grew; it goes to a local byte so
   // the caller's buffer is never written past `size`.
   char extra;

@@ -45,6 +45,10 @@ std::optional<uint64_t> FileSize(const std::string& path);
 // finish the chunk they are in); once every byte is read there is nothing left to stop.
 using ReadProgress = std::function<bool(uint64_t read, uint64_t size)>;
 
+// Called on the calling thread with the destination, the first `ready` bytes of which are in
+// place, and the file's size.
+using ReadInOrder = std::function<void(const char* dest, uint64_t ready, uint64_t size)>;
+
 struct ReadOptions {
   // Largest single read, and the unit the readers take turns on.
   size_t chunk_size = 10 * 1024 * 1024;
@@ -52,7 +56,18 @@ struct ReadOptions {
   // Readers at once, the calling thread included. 0: kParallelReaders for files of at least
   // kParallelReadMinimum bytes, else 1.
   unsigned readers = 0;
+  // May be empty. With several readers the calling thread reads nothing itself but hands the
+  // bytes over in file order while the others read on: after each chunk that completes the
+  // file's front (after its progress call), and last with ready = size, before the check that
+  // the file did not grow. Until the next call the kReadGuard bytes at `ready` are zero, so text
+  // read up to a NUL never meets bytes still being written. With one reader it is called once,
+  // with ready = size. A call with a smaller `ready` than the one before starts the file again.
+  ReadInOrder in_order;
 };
+
+// Zero bytes after the front handed to ReadOptions::in_order: the padding that block loops may
+// read past a NUL (DocumentBuffer::kPadding).
+inline constexpr size_t kReadGuard = DocumentBuffer::kPadding;
 
 // A gigabyte read into fresh memory is bound by page faults and the kernel's copy, which scale
 // with threads: four readers more than halve the time.

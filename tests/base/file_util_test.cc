@@ -227,17 +227,31 @@ TEST_F(FileUtilTest, AFileThatChangesSizeWhileReadIsAnError) {
 }
 
 // Several readers take turns on the chunks: the bytes land in place, progress only grows and
-// ends at the size, and cancelling or a size change mid-read fails the whole read.
+// ends at the size, and cancelling or a size change mid-read fails the whole read. Handed over in
+// order, the front grows to the whole file, always in place and followed by zero guard bytes.
 TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
-  std::string content(1 << 20, '\0');
+  std::string content((1 << 20) + 100, '\0');
   uint32_t state = 12345;
   for (char& c : content) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
-  for (unsigned readers : {2u, 4u, 7u}) {
-    SCOPED_TRACE(readers);
+  for (auto [readers, in_order] : {std::pair{2u, false}, {4u, false}, {7u, false}, {1u, true},
+                                   {2u, true}, {4u, true}, {7u, true}}) {
+    SCOPED_TRACE(testing::Message() << readers << (in_order ? " in order" : ""));
     Write("data.json", content);
     ReadOptions options;
     options.chunk_size = 4096;
     options.readers = readers;
+    std::vector<uint64_t> fronts;
+    if (in_order) {
+      options.in_order = [&](const char* dest, uint64_t ready, uint64_t size) {
+        EXPECT_EQ(size, content.size());
+        EXPECT_TRUE(fronts.empty() || ready > fronts.back());
+        fronts.push_back(ready);
+        EXPECT_TRUE(std::string_view(dest, ready) == std::string_view(content).substr(0, ready));
+        for (uint64_t at = ready; at < std::min<uint64_t>(ready + kReadGuard, size); ++at) {
+          ASSERT_EQ(dest[at], 0) << at;
+        }
+      };
+    }
     std::vector<uint64_t> reported;
     options.progress = [&](uint64_t read, uint64_t size) {
       EXPECT_EQ(size, content.size());
@@ -251,6 +265,11 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
     EXPECT_EQ(reported.front(), 0u);
     EXPECT_EQ(reported.back(), content.size());
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    if (in_order) {
+      ASSERT_FALSE(fronts.empty());
+      EXPECT_EQ(fronts.back(), content.size());
+      EXPECT_EQ(fronts.size() > 1, readers > 1);
+    }
 
     // A stop with bytes still unread cancels; the other readers may have read them all by then,
     // and then there is nothing left to stop.
@@ -262,6 +281,7 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
       return false;
     };
     buffer.reset();
+    fronts.clear();
     FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
     ASSERT_EQ(calls, 2u);
     EXPECT_EQ(status.error, read_at_stop < content.size() ? ECANCELED : 0) << read_at_stop;
@@ -284,6 +304,7 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
         return true;
       };
       buffer.reset();
+      fronts.clear();
       status = ReadFileToBuffer(Path("data.json"), &buffer, options);
       EXPECT_EQ(status.error, EIO) << status.message;
       EXPECT_NE(status.message.find(grow ? "grew" : "shrank"), std::string::npos) << status.message;
