@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "base/clock.h"
 #include "core/json_reader.h"
@@ -14,14 +15,6 @@
 namespace core {
 namespace {
 
-struct Entry {
-  uint64_t name_pos;
-  int32_t name_len;
-  bool has_name;
-  bool has_children;
-  uint64_t value_pos;
-  int64_t value_len;
-};
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
@@ -39,6 +32,135 @@ bool HasDocumentExtension(const std::string& name) {
 }
 
 }  // namespace
+
+// One child entry as a listing reads it.
+struct TVJSONProvider::Entry {
+  uint64_t name_pos;
+  int32_t name_len;
+  bool has_name;
+  bool has_children;
+  uint64_t value_pos;
+  int64_t value_len;
+  uint64_t end_pos;  // just after the entry and the blanks after it
+};
+
+// Reads the entries of one container, or in documents mode the top-level values, one at a time.
+// Given a limit, a step counts only when everything it looked at lies before the limit; otherwise
+// it is undone and answers kWait, so that a listing can follow a text still being read and give
+// the entries the whole text gives. The bytes at the limit must be zero (a NUL with padding).
+class TVJSONProvider::EntryReader {
+ public:
+  enum class Step {
+    kEntry,           // one more entry
+    kEnd,             // the closing bracket, or the end of the text in documents mode
+    kEndAfterComma,   // the closing bracket after a trailing comma
+    kFail,            // an entry that cannot be read, or no container at all
+    kWait,            // only with a limit: the step needs bytes from the limit on
+  };
+
+  explicit EntryReader(const char* start = nullptr) : start_(start) {}
+
+  // Finds the container at or after `from`; kEntry when found.
+  Step Begin(const char* from, bool sequence, const char* limit) {
+    const char* p = NextContainerStart(SkipJsonBlanks(from));
+    if (limit && (!p || p >= limit)) return Step::kWait;
+    if (!p) return Step::kFail;
+    if (sequence) {
+      mode_ = Mode::kDocuments;
+    } else {
+      mode_ = *p == '[' ? Mode::kItems : Mode::kMembers;
+      ++p;
+    }
+    closing_ = mode_ == Mode::kItems ? ']' : '}';
+    p_ = p;
+    return Step::kEntry;
+  }
+
+  Step Next(Entry* e, const char* limit) {
+    const char* p = p_;
+    Step step = Read(&p, e);
+    if (limit && (step == Step::kFail || p >= limit)) return Step::kWait;
+    if (step == Step::kFail) return step;
+    p_ = p;
+    if (step == Step::kEntry) e->end_pos = static_cast<uint64_t>(p - start_);
+    return step;
+  }
+
+  // After kEnd: just after the container, or the end of the text in documents mode.
+  const char* EndOfListing() const { return mode_ == Mode::kDocuments ? p_ : p_ + 1; }
+
+ private:
+  enum class Mode { kDocuments, kItems, kMembers };
+
+  Step Read(const char** at, Entry* e) const {
+    const char* p = *at;
+    *e = Entry{};
+    if (mode_ == Mode::kDocuments) {
+      p = SkipJsonBlanksAndComments(p);
+      *at = p;
+      if (*p == '\0') return Step::kEnd;
+      const char* value = p;
+      p = SkipJsonValue(p);
+      if (!p) return Step::kFail;
+      *at = p;
+      e->value_pos = static_cast<uint64_t>(value - start_);
+      e->value_len = TrimValueEnd(p) - value;
+      // Only a container document has children: expanding a scalar must not list the next
+      // document's members.
+      e->has_children = IsNonEmptyContainer(value);
+      return Step::kEntry;
+    }
+    p = SkipJsonBlanksAndComments(p);
+    *at = p;
+    if (*p == closing_) return Step::kEnd;
+    // The end of the text where the closing bracket was still expected.
+    if (*p == '\0') return Step::kFail;
+    if (*p == ',') {
+      p = SkipJsonBlanksAndComments(p + 1);
+      *at = p;
+      // A trailing comma before the closing bracket is accepted like the reader accepts it.
+      if (*p == closing_) return Step::kEndAfterComma;
+    }
+    if (mode_ == Mode::kMembers) {
+      JsonMemberName name = ScanJsonMemberName(p);
+      if (!name) return Step::kFail;
+      e->has_name = true;
+      e->name_pos = static_cast<uint64_t>(name.NameStart - start_);
+      e->name_len = name.NameLength;
+      p = SkipJsonBlanksAndComments(name.ValuePosition);
+    }
+    const char* value = p;
+    if (*value == '\0') return Step::kFail;
+    p = SkipJsonValue(p);
+    if (!p) return Step::kFail;
+    *at = p;
+    e->value_pos = static_cast<uint64_t>(value - start_);
+    e->value_len = TrimValueEnd(p) - value;
+    e->has_children = IsNonEmptyContainer(value);
+    return Step::kEntry;
+  }
+
+  const char* start_;
+  const char* p_ = nullptr;
+  Mode mode_ = Mode::kItems;
+  char closing_ = ']';
+};
+
+// The top level listed while a single file is read (PartArrived), handed to the root's listing
+// when the buffer it was made on is shown.
+struct TVJSONProvider::Prelisting {
+  const char* text = nullptr;  // the buffer being read, compared by address and size only
+  uint64_t size = 0;
+  uint64_t ready = 0;
+  // Documents mode: after a first listing that reached its end, another container followed.
+  bool sequence = false;
+  bool begun = false;     // the reader found its container
+  bool finished = false;  // the reader took its last step, or nothing is to be listed early
+  // After a first listing's end: where the search for another container goes on.
+  const char* bracket_from = nullptr;
+  EntryReader reader;
+  std::vector<Entry> entries;
+};
 
 struct TVJSONProvider::ListingResult {
   bool failed = true;
@@ -75,6 +197,7 @@ TVJSONProvider::~TVJSONProvider() { Close(); }
 bool TVJSONProvider::BeginLoad(int32_t file_count, int64_t total_size) {
   SetData(nullptr);
   assembly_.reset();
+  prelisting_.reset();
   SetFileName("");
   write_pos_ = 0;
   if (file_count >= 2) {
@@ -148,6 +271,7 @@ bool TVJSONProvider::InitChildren(Node* node) {
     }
   }
   ScanTime = LogTick("Scan", {{"Count", int64_t{node->ChildCount()}}});
+  if (is_root) prelisting_.reset();
   if (is_root) DoScanProgress(1);
   if (is_root && !RootCoversText(result)) return false;
   return !result.failed;
@@ -177,18 +301,19 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
   if (IsStopped()) return result;
   base::DocumentBufferPtr data = Data();
   const char* const start = data->data();
-  const char* p = is_root ? start : start + node->Data().ValuePos;
-  p = NextContainerStart(SkipJsonBlanks(p));
-  if (!p) return result;
-
-  enum class Mode { kDocuments, kItems, kMembers } mode;
-  if (sequence) {
-    mode = Mode::kDocuments;
-  } else {
-    mode = *p == '[' ? Mode::kItems : Mode::kMembers;
-    ++p;
+  // The top level listed while the file was read: its entries come first, and the listing goes
+  // on from where that one stopped.
+  const bool resume = is_root && prelisting_ && prelisting_->begun &&
+                      prelisting_->sequence == sequence && prelisting_->text == start &&
+                      prelisting_->size == data->size();
+  std::unique_ptr<Prelisting> prelisting = resume ? std::move(prelisting_) : nullptr;
+  EntryReader reader(start);
+  if (resume) {
+    reader = prelisting->reader;
+  } else if (reader.Begin(is_root ? start : start + node->Data().ValuePos, sequence, nullptr) !=
+             EntryReader::Step::kEntry) {
+    return result;
   }
-  const char closing = mode == Mode::kItems ? ']' : '}';
 
   NodeStore& store = Viewer->Store();
   std::array<Entry, kBatchSize> batch;
@@ -213,57 +338,25 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
   int64_t last_report = 0;
   bool first_entry = true;
   uint64_t listed = 0;
-  bool reached_end = false;
+  size_t replayed = 0;
   for (;;) {
-    Entry e{};
-    if (mode == Mode::kDocuments) {
-      if (p) p = SkipJsonBlanksAndComments(p);
-      if (!p || *p == '\0') {
-        reached_end = true;
-        break;
-      }
-      result.failed = true;
-      const char* value = p;
-      p = SkipJsonValue(p);
-      if (!p) break;
-      e.value_pos = static_cast<uint64_t>(value - start);
-      e.value_len = TrimValueEnd(p) - value;
-      // Only a container document has children: expanding a scalar must not list the next
-      // document's members.
-      e.has_children = IsNonEmptyContainer(value);
+    Entry e;
+    EntryReader::Step step;
+    if (resume && replayed < prelisting->entries.size()) {
+      e = prelisting->entries[replayed++];
+      step = EntryReader::Step::kEntry;
     } else {
-      p = SkipJsonBlanksAndComments(p);
-      if (*p == closing) {
-        reached_end = true;
-        break;
-      }
+      step = reader.Next(&e, nullptr);
+    }
+    if (step == EntryReader::Step::kEnd || step == EntryReader::Step::kEndAfterComma) {
+      if (step == EntryReader::Step::kEndAfterComma) result.failed = listed == 0;
+      flush();
+      result.end = reader.EndOfListing();
+      return result;
+    }
+    if (step != EntryReader::Step::kEntry) {
       result.failed = true;
-      // The end of the text where the closing bracket was still expected.
-      if (*p == '\0') break;
-      if (*p == ',') {
-        p = SkipJsonBlanksAndComments(p + 1);
-        // A trailing comma before the closing bracket is accepted like the reader accepts it.
-        if (*p == closing) {
-          result.failed = listed == 0;
-          reached_end = true;
-          break;
-        }
-      }
-      if (mode == Mode::kMembers) {
-        JsonMemberName name = ScanJsonMemberName(p);
-        if (!name) break;
-        e.has_name = true;
-        e.name_pos = static_cast<uint64_t>(name.NameStart - start);
-        e.name_len = name.NameLength;
-        p = SkipJsonBlanksAndComments(name.ValuePosition);
-      }
-      const char* value = p;
-      if (*value == '\0') break;
-      p = SkipJsonValue(p);
-      if (!p) break;
-      e.value_pos = static_cast<uint64_t>(value - start);
-      e.value_len = TrimValueEnd(p) - value;
-      e.has_children = IsNonEmptyContainer(value);
+      break;
     }
     result.failed = false;
     if (IsStopped()) return ListingResult{};
@@ -274,7 +367,7 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
       int64_t now = base::NowMs();
       if (first_entry || now - last_report > kScanProgressIntervalMs) {
         // Intermediate progress stays below 1; exactly 1 is reported once, by InitChildren.
-        double fraction = std::min((p - start + 1) / length, 0.999);
+        double fraction = std::min((static_cast<double>(e.end_pos) + 1) / length, 0.999);
         DoScanProgress(fraction);
         last_report = now;
         if (IsStopped()) return ListingResult{};
@@ -283,10 +376,63 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
     }
   }
   flush();
-  if (reached_end) {
-    result.end = mode == Mode::kDocuments ? p : p + 1;
-  }
   return result;
+}
+
+void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size) {
+  if (!prelisting_ || prelisting_->text != text || ready < prelisting_->ready) {
+    prelisting_ = std::make_unique<Prelisting>();
+    prelisting_->text = text;
+    prelisting_->size = size;
+    prelisting_->reader = EntryReader(text);
+  }
+  Prelisting& pre = *prelisting_;
+  pre.ready = ready;
+  const char* const limit = ready < size ? text + ready : nullptr;
+  for (;;) {
+    if (!pre.begun && !pre.finished) {
+      // A byte-order mark is dropped after the read, which moves every position.
+      if (ready < 3 && limit) return;
+      if (!pre.sequence && size >= 3 && DetectBOM(text, size) != kBOMNone) {
+        pre.finished = true;
+        return;
+      }
+      const EntryReader::Step step = pre.reader.Begin(text, pre.sequence, limit);
+      if (step == EntryReader::Step::kWait) return;
+      pre.begun = step == EntryReader::Step::kEntry;
+      pre.finished = !pre.begun;
+    }
+    while (!pre.finished) {
+      EntryReader probe = pre.reader;
+      Entry e;
+      const EntryReader::Step step = probe.Next(&e, limit);
+      if (step == EntryReader::Step::kWait) return;
+      if (step == EntryReader::Step::kEntry) {
+        pre.reader = probe;
+        pre.entries.push_back(e);
+        continue;
+      }
+      // The end or a failure: the listing itself takes that step again.
+      pre.finished = true;
+      if (!pre.sequence && step != EntryReader::Step::kFail) {
+        pre.bracket_from = probe.EndOfListing();
+      }
+    }
+    if (!pre.bracket_from) return;
+    // Another bracket after the first container: the root is listed again in documents mode.
+    const char* p = pre.bracket_from;
+    while (*p && *p != '[' && *p != '{') ++p;
+    if (*p == '\0') {
+      pre.bracket_from = limit && p >= limit ? p : nullptr;
+      return;
+    }
+    pre.sequence = true;
+    pre.begun = false;
+    pre.finished = false;
+    pre.bracket_from = nullptr;
+    pre.reader = EntryReader(text);
+    pre.entries.clear();
+  }
 }
 
 }  // namespace core

@@ -92,8 +92,14 @@ class TVJSONProvider : public TVProvider {
   bool AddData(std::unique_ptr<base::DocumentBuffer> part, bool allow_assign) override;
   bool EndFile() override;
   bool EndLoad() override;
+  // Lists the top level as far as the bytes read so far allow; the root's listing at the end of
+  // the load goes on from there.
+  void PartArrived(const char* text, uint64_t ready, uint64_t size) override;
 
  private:
+  struct Entry;
+  class EntryReader;
+  struct Prelisting;
   struct ListingResult;
   ListingResult ParseChildren(Node* node, bool sequence, bool is_root);
   // False, with the load error set, when the text holds a NUL before its end (the root's listing
@@ -103,6 +109,8 @@ class TVJSONProvider : public TVProvider {
   // A multi-part buffer being assembled; published as the document buffer by EndLoad.
   std::unique_ptr<base::DocumentBuffer> assembly_;
   int64_t write_pos_ = 0;
+  // The top level listed while the file was read; dropped once the root is listed.
+  std::unique_ptr<Prelisting> prelisting_;
 
   // Statistics, main thread only. The run is told apart by its id; its sink is detached when it
   // is stopped or replaced.

@@ -86,6 +86,8 @@ TVProvider::~TVProvider() = default;
 
 bool TVProvider::IsStopped() const { return View && View->Stopped(); }
 
+void TVProvider::PartArrived(const char*, uint64_t, uint64_t) {}
+
 void TVProvider::DoLoadProgress(int64_t size, int64_t read) {
   if (size != 0 && View && View->OnLoadProgress) View->OnLoadProgress(size, read);
 }
@@ -305,6 +307,12 @@ bool TVProvider::ReadFile(const std::string& file_name) {
     DoLoadProgress(total_size_, loaded_size_);
     return !IsStopped();
   };
+  // A document of one file can be listed while it is read.
+  if (file_count_ == 1 && file_names_.size() == 1) {
+    options.in_order = [this](const char* text, uint64_t ready, uint64_t size) {
+      PartArrived(text, ready, size);
+    };
+  }
   // The file's bytes land straight in their final allocation; a FIFO, a device, a read error or
   // a file that changes size while it is read fails the part instead of cutting it.
   std::unique_ptr<base::DocumentBuffer> part;

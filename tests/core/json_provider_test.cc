@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/file_util.h"
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
 #include "core/tree_control.h"
@@ -33,6 +36,34 @@ struct Child {
 std::ostream& operator<<(std::ostream& out, const Child& c) {
   return out << "{" << c.name << ", " << c.value << ", " << c.has_children << "}";
 }
+
+// Hands the listing that follows the read every front of the text, a byte at a time, as if the
+// file arrived in as many chunks; the bytes from the front on are zero each time, as the reader
+// leaves them, and the real bytes follow.
+class ByteByByteProvider : public TVJSONProvider {
+ protected:
+  void PartArrived(const char* text, uint64_t ready, uint64_t size) override {
+    if (ready == size) {
+      char* bytes = const_cast<char*>(text);  // still the reader's part: nothing shares it
+      const std::string saved(text, size);
+      for (uint64_t front = 0; front < size; ++front) {
+        const size_t guard = static_cast<size_t>(std::min<uint64_t>(base::kReadGuard, size - front));
+        std::memset(bytes + front, 0, guard);
+        TVJSONProvider::PartArrived(text, front, size);
+        std::memcpy(bytes + front, saved.data() + front, guard);
+      }
+    }
+    TVJSONProvider::PartArrived(text, ready, size);
+  }
+};
+
+// What a load shows: its outcome, the root's children and every scan progress.
+struct Listing {
+  bool ok;
+  std::vector<Child> children;
+  std::vector<double> progress;
+  bool operator==(const Listing&) const = default;
+};
 
 class ProviderTest : public ::testing::Test {
  protected:
@@ -58,9 +89,9 @@ class ProviderTest : public ::testing::Test {
   NodeStore& Store() { return view_.Viewer()->Store(); }
   TVProvider& Provider() { return *view_.Provider(); }
 
-  std::vector<Child> Children(Node* node) {
+  std::vector<Child> Children(Node* node, TVView* view = nullptr) {
     std::vector<Child> out;
-    const base::DocumentBuffer& data = *Provider().Data();
+    const base::DocumentBuffer& data = *(view ? view : &view_)->Provider()->Data();
     for (Node* c = node->FirstChild(); c; c = c->NextSibling()) {
       out.push_back({c->Data().HasName ? std::string(c->Data().Name(data)) : "-",
                      std::string(c->Data().Value(data)), c->HasChildren()});
@@ -71,6 +102,22 @@ class ProviderTest : public ::testing::Test {
   bool LoadText(const std::string& text) {
     view_.Close();
     return view_.LoadFromFile(Write("doc.json", text));
+  }
+
+  // Loads `text` in `view`, with a clock that moves 101 ms at every scan progress: every entry
+  // reports one.
+  Listing ListIn(TVView& view, const std::string& text) {
+    view.Close();
+    base::ScopedFakeClock clock(1000);
+    Listing listing;
+    view.OnScanProgress = [&](TVView*, double fraction) {
+      listing.progress.push_back(fraction);
+      clock.AdvanceMs(101);
+    };
+    listing.ok = view.LoadFromFile(Write("doc.json", text));
+    if (listing.ok) listing.children = Children(view.Viewer()->Store().Root(), &view);
+    view.OnScanProgress = nullptr;
+    return listing;
   }
 
   int parent_ = 0;
@@ -330,6 +377,97 @@ TEST_F(ProviderTest, LoadProgressReportsEveryChunk) {
   std::vector<std::pair<int64_t, int64_t>> expected = {
       {n, 0}, {n, 10 << 20}, {n, 20 << 20}, {n, n}, {n, n}};
   EXPECT_EQ(reports, expected);
+}
+
+// The top level listed while the file is read gives what a listing of the whole text gives: the
+// same outcome, children and progress, whatever front the reader has reached.
+TEST_F(ProviderTest, ListingWhileReadingGivesTheWholeTextsListing) {
+  const std::string texts[] = {
+      R"({"a":1,"b":[1,2]})", R"({a=1, 'b':2 "c":3})", R"({"a":1   ,"b":{}})",
+      R"([1 2, "x",[ ] ,{"k":0}])", "{\"a\":1,}", "[1,2,]", "{ // note\n\"a\":1}",
+      "[ /* c */ 1, /* d */ 2]", ")]}'\n[1]", R"({"a":1, -x: 1, "b":2})", "[1,2", "[1,", "[",
+      "{}", "[]", "42", " ", "", R"({"a":new Date(1),"b":2})", R"({"s":"a]b}c[","t":["{"]})",
+      "[\"open", "[1,{\"a\":[2,{\"b\":3}]}]\n",
+      // Byte-order marks: dropped after the read, or kept and failing.
+      "\xEF\xBB\xBF{\"a\":1}", "\xEF\xBB\xBF[1]\n[2]", "\xFF\xFE[1]",
+      // Several documents: JSON Lines, concatenated, a separator, a bracket in a comment.
+      "{\"a\":1}\n{\"a\":2}\n", "{\"a\":1}\n\n  ", "{\"a\":1}\n// see [x]",
+      "[]\n{\"a\":1}", "{\"a\":1}\n5\n[2]", "{\"a\":1}{\"b\":2}", "[1],[2]",
+      "{\"a\":1}\n   \n{\"b\":[1,{\"c\":2}]}\n   5  \n", "[1]\n{\"a\":", "[1] x",
+      std::string("[1]\0{\"a\":2}", 11), std::string("{\"a\":1}\n\0[2]", 11)};
+  ListIn(view_, "[1]");  // the fixture's view takes the plain provider
+  TVView following(&parent_);
+  FormatClassRegistry::Entry(TVFormat::vfJSON).Provider = [] {
+    return std::make_unique<ByteByByteProvider>();
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const Listing whole = ListIn(view_, text);
+    EXPECT_EQ(ListIn(following, text), whole);
+  }
+}
+
+// A file of several chunks read by several threads is listed while it is read: every record
+// across every chunk boundary comes out as written, and the load progress only grows.
+TEST_F(ProviderTest, LargeFileListedWhileReadKeepsEveryRecord) {
+  std::vector<std::string> records;
+  std::string lines;
+  for (size_t i = 0; lines.size() <= base::kParallelReadMinimum + (2 << 20); ++i) {
+    records.push_back("{\"i\":" + std::to_string(i) + ",\"s\":\"" + std::string(900 + i % 97, 'x') +
+                      "\"}");
+    lines += records.back() + "\n";
+  }
+  std::string array = "[" + lines + "]";
+  std::replace(array.begin() + 1, array.end() - 2, '\n', ',');
+  for (const std::string* text : {&lines, &array}) {
+    std::string file = Write("big.json", *text);
+    std::vector<int64_t> reads;
+    view_.OnLoadProgress = [&](int64_t, int64_t read) { reads.push_back(read); };
+    view_.Close();
+    ASSERT_TRUE(view_.LoadFromFile(file));
+    EXPECT_TRUE(std::is_sorted(reads.begin(), reads.end()));
+    EXPECT_EQ(reads.back(), static_cast<int64_t>(text->size()));
+    Node* root = Store().Root();
+    ASSERT_EQ(root->ChildCount(), records.size());
+    const base::DocumentBuffer& data = *Provider().Data();
+    size_t i = 0;
+    for (Node* c = root->FirstChild(); c; c = c->NextSibling(), ++i) {
+      ASSERT_EQ(c->Data().Value(data), records[i]) << i;
+      ASSERT_TRUE(c->HasChildren());
+    }
+  }
+}
+
+// A large file that changes size under the readers, or a load closed while it reads, shows
+// nothing of what was listed meanwhile.
+TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsNothing) {
+  std::string text = "[";
+  while (text.size() <= base::kParallelReadMinimum + (1 << 20)) text += "{\"k\":[1,2,3]},";
+  text += "0]";
+  for (const char* change : {"shrink", "grow", "cancel"}) {
+    SCOPED_TRACE(change);
+    std::string file = Write("big.json", text);
+    errors_.clear();
+    view_.Close();
+    bool changed = false;
+    // Before the readers start: they would otherwise read the whole file before the change.
+    view_.OnLoadProgress = [&](int64_t, int64_t read) {
+      if (read != 0 || changed) return;
+      changed = true;
+      if (change[0] == 's') {
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(text.size() / 2)), 0);
+      } else if (change[0] == 'g') {
+        std::ofstream(file, std::ios::binary | std::ios::app) << "[1]";
+      } else {
+        view_.SetStopped(true);
+      }
+    };
+    EXPECT_FALSE(view_.LoadFromFile(file));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Store().Root()->ChildCount(), 0u);
+    EXPECT_EQ(errors_.empty(), change[0] == 'c');
+    view_.SetStopped(false);
+  }
 }
 
 }  // namespace
