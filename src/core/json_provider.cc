@@ -93,25 +93,10 @@ class TVJSONProvider::EntryReader {
   enum class Mode { kDocuments, kItems, kMembers };
 
   Step Read(const char** at, Entry* e) const {
-    const char* p = *at;
-    *e = Entry{};
-    if (mode_ == Mode::kDocuments) {
-      p = SkipJsonBlanksAndComments(p);
-      *at = p;
-      if (*p == '\0') return Step::kEnd;
-      const char* value = p;
-      p = SkipJsonValue(p);
-      if (!p) return Step::kFail;
-      *at = p;
-      e->value_pos = static_cast<uint64_t>(value - start_);
-      e->value_len = TrimValueEnd(p) - value;
-      // Only a container document has children: expanding a scalar must not list the next
-      // document's members.
-      e->has_children = IsNonEmptyContainer(value);
-      return Step::kEntry;
-    }
-    p = SkipJsonBlanksAndComments(p);
+    const char* p = SkipJsonBlanksAndComments(*at);
     *at = p;
+    *e = Entry{};
+    if (mode_ == Mode::kDocuments) return *p == '\0' ? Step::kEnd : ReadValue(at, p, e);
     if (*p == closing_) return Step::kEnd;
     // The end of the text where the closing bracket was still expected.
     if (*p == '\0') return Step::kFail;
@@ -129,13 +114,19 @@ class TVJSONProvider::EntryReader {
       e->name_len = name.NameLength;
       p = SkipJsonBlanksAndComments(name.ValuePosition);
     }
-    const char* value = p;
-    if (*value == '\0') return Step::kFail;
-    p = SkipJsonValue(p);
+    if (*p == '\0') return Step::kFail;
+    return ReadValue(at, p, e);
+  }
+
+  // The value at `p`, and the position after it and its blanks.
+  Step ReadValue(const char** at, const char* value, Entry* e) const {
+    const char* p = SkipJsonValue(value);
     if (!p) return Step::kFail;
     *at = p;
     e->value_pos = static_cast<uint64_t>(value - start_);
     e->value_len = TrimValueEnd(p) - value;
+    // Only a container has children: expanding a scalar document must not list the next
+    // document's members.
     e->has_children = IsNonEmptyContainer(value);
     return Step::kEntry;
   }
