@@ -153,6 +153,10 @@ struct TVJSONProvider::Prelisting {
   std::vector<Entry> entries;
 };
 
+size_t TVJSONProvider::PrelistingBudget(uint64_t size) {
+  return static_cast<size_t>(std::max<uint64_t>(size / 8, kPrelistingMinimumBudget));
+}
+
 struct TVJSONProvider::ListingResult {
   bool failed = true;
   // Just after the listed container when the listing reached its closing bracket (or the end of
@@ -399,6 +403,12 @@ void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size
       const EntryReader::Step step = probe.Next(&e, limit);
       if (step == EntryReader::Step::kWait) return;
       if (step == EntryReader::Step::kEntry) {
+        // The entries wait beside the tree's own nodes: past their budget the listing reads the
+        // rest itself, so a top level of many small values does not double its memory.
+        if ((pre.entries.size() + 1) * sizeof(Entry) > PrelistingBudget(size)) {
+          pre.finished = true;
+          return;
+        }
         pre.reader = probe;
         pre.entries.push_back(e);
         continue;

@@ -39,6 +39,10 @@ class TVJSONProvider : public TVProvider {
   static constexpr int64_t kScanProgressIntervalMs = 100;
   // Children are added to the tree this many at a time, one child-count change each.
   static constexpr uint32_t kBatchSize = 32;
+  // Bytes of top-level entries listed while a file is read, kept until the root is shown: an
+  // eighth of the text, and at least this much.
+  static constexpr uint64_t kPrelistingMinimumBudget = 1 << 20;
+  static size_t PrelistingBudget(uint64_t size);
 
   TVJSONProvider();
   ~TVJSONProvider() override;

@@ -394,7 +394,13 @@ TEST_F(ProviderTest, ListingWhileReadingGivesTheWholeTextsListing) {
       "{\"a\":1}\n{\"a\":2}\n", "{\"a\":1}\n\n  ", "{\"a\":1}\n// see [x]",
       "[]\n{\"a\":1}", "{\"a\":1}\n5\n[2]", "{\"a\":1}{\"b\":2}", "[1],[2]",
       "{\"a\":1}\n   \n{\"b\":[1,{\"c\":2}]}\n   5  \n", "[1]\n{\"a\":", "[1] x",
-      std::string("[1]\0{\"a\":2}", 11), std::string("{\"a\":1}\n\0[2]", 11)};
+      std::string("[1]\0{\"a\":2}", 11), std::string("{\"a\":1}\n\0[2]", 11),
+      // More entries than the early listing keeps: the rest are read at the end.
+      [] {
+        std::string many = "[";
+        for (int i = 0; i < 30000; ++i) many += "1,";
+        return many + "2]";
+      }()};
   ListIn(view_, "[1]");  // the fixture's view takes the plain provider
   TVView following(&parent_);
   FormatClassRegistry::Entry(TVFormat::vfJSON).Provider = [] {
