@@ -380,6 +380,8 @@ void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size
     prelisting_->text = text;
     prelisting_->size = size;
     prelisting_->reader = EntryReader(text);
+    // Address space only until used: the entries never move while they grow.
+    prelisting_->entries.reserve(PrelistingBudget(size) / sizeof(Entry));
   }
   Prelisting& pre = *prelisting_;
   pre.ready = ready;
