@@ -13,6 +13,7 @@ enum class ExportError {
   kMalformed,       // the text cannot be read at `offset`
   kTooDeep,         // more than kMaxJsonDepth (501) open containers at `offset`
   kMissingKeyPath,  // CSV: `key` is not among the statistics' key paths
+  kTooLarge,        // a string at `offset` is beyond what the reader decodes (2 GiB)
   kWriteFailed,     // the writer's target failed; `write_error` holds the errno
 };
 

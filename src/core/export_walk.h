@@ -6,6 +6,7 @@
 // Threads: one walk belongs to the one copy or export that runs it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,14 @@ class ExportWalk {
       if (error == ExportError::kWriteFailed) result_.write_error = writer_.ErrorNumber();
     }
     return nullptr;
+  }
+
+  // A string or name of `length` raw bytes at `at` that the reader could not decode: beyond the
+  // reader's limit of INT32_MAX bytes the cause is its size, not its text.
+  const char* FailDecoding(const char* at, size_t length) {
+    return Fail(length > static_cast<size_t>(INT32_MAX) ? ExportError::kTooLarge
+                                                         : ExportError::kMalformed,
+                at);
   }
 
   // Calls `document(p)` for the first byte of every document that starts inside the text, in

@@ -222,7 +222,10 @@ const char* Reformatter::MemberName(const char* p) {
       // character, and two names into one: such a name keeps its escapes as written.
       String(p, name.data() + name.size() + 1);
     } else {
-      if (escaped && !DecodeQuotedName(name, scratch_, &name)) return nullptr;
+      if (escaped && !DecodeQuotedName(name, scratch_, &name)) {
+        FailDecoding(p, name.size());
+        return nullptr;
+      }
       writer_.Add('"');
       writer_.AddJsonEscaped(name.data(), name.size());
       writer_.Add('"');

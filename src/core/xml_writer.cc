@@ -136,7 +136,7 @@ inline const char* XmlWriter::Value(const char* p, Name name, int depth) {
       std::string_view text(p + 1, static_cast<size_t>(close - p - 1));
       if (escaped && !DecodeQuotedString(ValueToken{ValueKind::kString, p, close + 1}, scratch_,
                                          &text)) {
-        return Fail(ExportError::kMalformed, p);
+        return FailDecoding(p, text.size());
       }
       text = WithoutTypeMark(text.data(), text.size());
       writer_.AddXmlEscaped(text.data(), text.size());
@@ -172,7 +172,7 @@ bool XmlWriter::Scalar(const ValueToken& token) {
       std::string_view text(token.start + 1, static_cast<size_t>(token.end - token.start - 2));
       if (std::memchr(text.data(), '\\', text.size()) &&
           !DecodeQuotedString(token, scratch_, &text)) {
-        Fail(ExportError::kMalformed, token.start);
+        FailDecoding(token.start, text.size());
         return false;
       }
       text = WithoutTypeMark(text.data(), text.size());
@@ -244,9 +244,7 @@ const char* XmlWriter::Object(const char* p, int depth) {
       std::string_view raw(member.NameStart, static_cast<size_t>(member.NameLength));
       if (*name_at == '"' && std::memchr(raw.data(), '\\', raw.size())) {
         std::string_view decoded;
-        if (!DecodeQuotedName(raw, scratch_, &decoded)) {
-          return Fail(ExportError::kMalformed, name_at);
-        }
+        if (!DecodeQuotedName(raw, scratch_, &decoded)) return FailDecoding(name_at, raw.size());
         decoded_name.assign(decoded);
         raw = decoded_name;
       }
