@@ -21,14 +21,14 @@ std::string ParentOf(const std::string& path) {
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Follows a chain of symbolic links to the path that holds (or will hold) the bytes. A dangling
-// link resolves to the missing file it names, which the write then creates.
+}  // namespace
+
 FileStatus FollowLinks(const std::string& path, std::string* target) {
   std::string current = path;
   for (int hops = 0;; ++hops) {
     struct stat info;
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    if (hops == 40) return FileStatus::FromErrno(ELOOP, "cannot write", path);
+    if (hops == 40) return FileStatus::FromErrno(ELOOP, "cannot follow the links of", path);
     std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
     ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
     if (length < 0) return FileStatus::FromErrno(errno, "cannot read the link", current);
@@ -41,6 +41,8 @@ FileStatus FollowLinks(const std::string& path, std::string* target) {
   *target = std::move(current);
   return {};
 }
+
+namespace {
 
 // A hidden sibling name, so a folder listing never shows a half-written file under a real name.
 std::string TemporaryName(const std::string& folder, const std::string& name) {

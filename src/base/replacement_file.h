@@ -21,6 +21,11 @@
 
 namespace base {
 
+// Follows a chain of symbolic links from `path` to the path that holds (or will hold) the bytes;
+// `path` itself when it is no link. A dangling link gives the missing file it names. Fails with
+// ELOOP after 40 links.
+FileStatus FollowLinks(const std::string& path, std::string* target);
+
 class ReplacementFile {
  public:
   ReplacementFile() = default;

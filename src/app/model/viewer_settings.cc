@@ -1,15 +1,19 @@
 // Loading and saving the settings object; the creation rules for ID and Logging.
 #include "app/model/viewer_settings.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <optional>
 
 #include "app/model/program_version.h"
 #include "app/model/settings_json.h"
 #include "base/file_util.h"
+#include "base/replacement_file.h"
 
 namespace app {
 
@@ -21,6 +25,27 @@ constexpr const char* kBrokenSuffix = ".broken";
 constexpr uint64_t kMaxConfigSize = 16 << 20;
 
 enum class ReadResult { kRead, kMissing, kFailed };
+
+// Moves `path` to the first free name of "path.broken", "path.broken.2", "path.broken.3", ...
+// Never replaces an existing file, so every earlier backup is kept. False when it could not be
+// moved (nothing there to move counts as done).
+bool MoveAsideNumbered(const std::string& path) {
+  for (int number = 1; number < 1000; ++number) {
+    const std::string aside =
+        path + kBrokenSuffix + (number == 1 ? std::string() : "." + std::to_string(number));
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    if (errno == ENOENT) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL) return false;
+    // A file system without the no-replace rename: a hard link does not replace either.
+    if (link(path.c_str(), aside.c_str()) == 0) return unlink(path.c_str()) == 0;
+    if (errno == EEXIST) continue;
+    return false;
+  }
+  return false;
+}
 
 ReadResult ReadConfigFile(const std::string& path, std::string& text) {
   const std::optional<uint64_t> size = base::FileSize(path);
@@ -87,12 +112,17 @@ bool TVantrelViewerSettings::Save() {
   std::string text = ToJson();
   if (text == last_text_) return true;
   if (move_aside_) {
-    // Whatever the user had in a file we could not read is kept for them, not overwritten.
-    const std::string aside = file_name_ + kBrokenSuffix;
-    if (rename(file_name_.c_str(), aside.c_str()) != 0 && errno != ENOENT) return false;
+    // Whatever the user had in a file we could not read is kept for them, beside the earlier
+    // backups, never over one of them.
+    // A linked Config.json's backup sits beside the file that holds the bytes.
+    std::string target;
+    if (!base::FollowLinks(file_name_, &target).ok() || !MoveAsideNumbered(target)) return false;
     move_aside_ = false;
   }
-  if (!base::WriteFileAtomically(file_name_, text, 0600).ok()) return false;
+  // A linked Config.json (dotfile managers) stays a link: its target gets the new text.
+  if (!base::WriteFileAtomically(file_name_, text, 0600, base::LinkPolicy::kWriteThrough).ok()) {
+    return false;
+  }
   last_text_ = std::move(text);
   return true;
 }

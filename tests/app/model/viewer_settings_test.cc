@@ -173,6 +173,46 @@ TEST_F(ViewerSettingsTest, ABrokenFileIsKeptAsideNotOverwritten) {
   TVantrelViewerSettings next(folder_);
   EXPECT_TRUE(next.Load());
   EXPECT_EQ(next.Window.Left, 77);
+
+  // The next broken file gets a backup of its own: the first one is kept.
+  WriteText(config_, "second broken");
+  EXPECT_FALSE(next.Load());
+  next.Window.Left = 78;
+  ASSERT_TRUE(next.Save());
+  EXPECT_EQ(ReadText(config_ + ".broken"), broken);
+  EXPECT_EQ(ReadText(config_ + ".broken.2"), "second broken");
+  WriteText(config_, "third");
+  EXPECT_FALSE(next.Load());
+  ASSERT_TRUE(next.Save());
+  EXPECT_EQ(ReadText(config_ + ".broken.3"), "third");
+  EXPECT_EQ(ReadText(config_ + ".broken"), broken);
+}
+
+// Dotfile managers link Config.json to a file they keep elsewhere: saving writes that file,
+// atomically, and the link stays; a broken linked file's backup sits beside the file itself.
+TEST_F(ViewerSettingsTest, ALinkedFileIsWrittenThroughAndStaysALink) {
+  const std::string dotfiles = root_ + "/dotfiles/";
+  ASSERT_TRUE(base::CreateDirectories(dotfiles).ok());
+  const std::string target = dotfiles + "Config.json";
+  WriteText(target, "{\"Window\": {\"Left\": 11}}");
+  ASSERT_EQ(symlink("../../dotfiles/Config.json", config_.c_str()), 0);
+  TVantrelViewerSettings settings(folder_);
+  ASSERT_TRUE(settings.Load());
+  EXPECT_EQ(settings.Window.Left, 11);
+  settings.Window.Left = 12;
+  ASSERT_TRUE(settings.Save());
+  struct stat info;
+  ASSERT_EQ(lstat(config_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadText(target), settings.ToJson());
+
+  WriteText(target, "broken");
+  EXPECT_FALSE(settings.Load());
+  ASSERT_TRUE(settings.Save());
+  ASSERT_EQ(lstat(config_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadText(dotfiles + "Config.json.broken"), "broken");
+  EXPECT_EQ(ReadText(target), settings.ToJson());
 }
 
 TEST_F(ViewerSettingsTest, AnUnreadableFileGetsDefaultsAndIsKeptAside) {
