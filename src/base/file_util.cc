@@ -1,6 +1,7 @@
 // POSIX file routines. Reads take the size from the open descriptor and check at the end that
-// the file neither shrank nor grew, so a file rewritten under our feet gives an error instead of
-// a torn document. Writes go through a temporary file in the target's folder (rename is atomic
+// the file was neither written nor replaced meanwhile (size, modification and change times,
+// inode): a file rewritten under our feet is read once more, and gives an error instead of a
+// torn document when it changes again. Writes go through a temporary file in the target's folder (rename is atomic
 // only within one file system) and are flushed before the rename, so a crash leaves either the
 // old or the new content, never an empty file.
 #include "base/file_util.h"
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,20 +58,91 @@ class ScopedFd {
   int fd_;
 };
 
-// Opens a regular file for reading and takes its size from the open descriptor.
-FileStatus OpenForReading(const std::string& path, ScopedFd* fd, uint64_t* size) {
+// Opens a regular file for reading and takes its size (and the rest of `*info`) from the open
+// descriptor.
+FileStatus OpenForReading(const std::string& path, ScopedFd* fd, uint64_t* size,
+                          struct stat* opened) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever. It has
   // no effect on the regular files we go on to read.
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (raw < 0) return FileStatus::FromErrno(errno, "cannot open", path);
-  ScopedFd opened(raw);
+  ScopedFd opened_fd(raw);
   struct stat info;
   if (::fstat(raw, &info) != 0) return FileStatus::FromErrno(errno, "cannot query", path);
   if (S_ISDIR(info.st_mode)) return FileStatus::FromErrno(EISDIR, "cannot read", path);
   if (!S_ISREG(info.st_mode)) return Failure(EINVAL, "not a regular file: " + path);
   *size = static_cast<uint64_t>(info.st_size);
-  fd->reset(opened.release());
+  *opened = info;
+  fd->reset(opened_fd.release());
   return {};
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the file open at `fd` was written, or the name `path` given to another file, since
+// `before` was taken. A rewrite that keeps the size still moves the modification and change
+// times (the kernel gives a fine-grained time to a change after a query), so a reader can tell
+// its bytes may be a mixture.
+bool ChangedSince(int fd, const std::string& path, const struct stat& before) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return true;
+  if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+      !SameTime(now.st_ctim, before.st_ctim)) {
+    return true;
+  }
+  struct stat named;
+  return ::stat(path.c_str(), &named) != 0 || named.st_ino != before.st_ino ||
+         named.st_dev != before.st_dev;
+}
+
+bool Later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// File times come from the system's coarse clock: two changes within one of its ticks (a few
+// milliseconds) may carry the same time. Waits, at most about one tick, until that clock has
+// passed `stamp`, so that every later change carries a later time.
+void WaitForClockPast(const struct timespec& stamp) {
+  for (int i = 0; i < 100; ++i) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (Later(now, stamp)) return;
+    struct timespec pause = {0, 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// Opens `path`, runs `read(fd, size)` and checks that the file did not change meanwhile. A change
+// means a writer was at work: the file is opened and read once more, and a second change fails
+// with EIO, so a document is never a mixture of two versions.
+template <typename ReadFn>
+FileStatus ReadUnchanged(const std::string& path, ReadFn read) {
+  const FileStatus changed = Failure(EIO, "file changed while it was read: " + path);
+  FileStatus status;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ScopedFd fd;
+    uint64_t size = 0;
+    struct stat before;
+    status = OpenForReading(path, &fd, &size, &before);
+    if (!status.ok()) return status;
+    // Changed within the current tick: a change during the read could keep that time.
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (!Later(now, before.st_ctim)) {
+      WaitForClockPast(before.st_ctim);
+      if (ChangedSince(fd.get(), path, before)) {
+        status = changed;
+        continue;
+      }
+    }
+    status = read(fd.get(), size);
+    if (status.error == ECANCELED || !ChangedSince(fd.get(), path, before)) return status;
+    // The read's own finding (the file grew or shrank) says more than "changed".
+    if (status.ok()) status = changed;
+  }
+  return status;
 }
 
 // The chunks of one file read by several threads: each reader takes the next chunk in file
@@ -295,39 +368,39 @@ std::optional<uint64_t> FileSize(const std::string& path) {
 FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, size_t* length,
                         const ReadOptions& options) {
   *length = 0;
-  ScopedFd fd;
-  uint64_t size = 0;
-  FileStatus status = OpenForReading(path, &fd, &size);
-  if (!status.ok()) return status;
-  if (size > capacity) return Failure(EFBIG, "file is larger than expected: " + path);
-  status = ReadOpenFile(fd.get(), path, size, dest, options);
-  if (status.ok()) *length = static_cast<size_t>(size);
+  uint64_t read_size = 0;
+  FileStatus status = ReadUnchanged(path, [&](int fd, uint64_t size) {
+    if (size > capacity) return Failure(EFBIG, "file is larger than expected: " + path);
+    read_size = size;
+    return ReadOpenFile(fd, path, size, dest, options);
+  });
+  if (status.ok()) *length = static_cast<size_t>(read_size);
   return status;
 }
 
 FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuffer>* out,
                             const ReadOptions& options) {
-  ScopedFd fd;
-  uint64_t size = 0;
-  FileStatus status = OpenForReading(path, &fd, &size);
-  if (!status.ok()) return status;
-  if (size > SIZE_MAX - DocumentBuffer::kPadding) {
-    return Failure(EFBIG, "file is too large for memory: " + path);
-  }
-  std::unique_ptr<DocumentBuffer> buffer = DocumentBuffer::Allocate(static_cast<size_t>(size));
-  status = ReadOpenFile(fd.get(), path, size, buffer->mutable_data(), options);
+  std::unique_ptr<DocumentBuffer> buffer;
+  FileStatus status = ReadUnchanged(path, [&](int fd, uint64_t size) {
+    if (size > SIZE_MAX - DocumentBuffer::kPadding) {
+      return Failure(EFBIG, "file is too large for memory: " + path);
+    }
+    buffer = DocumentBuffer::Allocate(static_cast<size_t>(size));
+    return ReadOpenFile(fd, path, size, buffer->mutable_data(), options);
+  });
   if (status.ok()) *out = std::move(buffer);
   return status;
 }
 
 FileStatus ReadFileToString(const std::string& path, std::string* out) {
-  ScopedFd fd;
-  uint64_t size = 0;
-  FileStatus status = OpenForReading(path, &fd, &size);
-  if (!status.ok()) return status;
-  if (size > std::string().max_size()) return Failure(EFBIG, "file is too large for memory: " + path);
-  std::string text(static_cast<size_t>(size), '\0');
-  status = ReadOpenFile(fd.get(), path, size, text.data(), {});
+  std::string text;
+  FileStatus status = ReadUnchanged(path, [&](int fd, uint64_t size) {
+    if (size > std::string().max_size()) {
+      return Failure(EFBIG, "file is too large for memory: " + path);
+    }
+    text.assign(static_cast<size_t>(size), '\0');
+    return ReadOpenFile(fd, path, size, text.data(), {});
+  });
   if (status.ok()) *out = std::move(text);
   return status;
 }

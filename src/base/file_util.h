@@ -22,7 +22,7 @@ namespace base {
 
 struct FileStatus {
   // errno of the failed step, 0 on success. Conditions without an errno of their own use:
-  // EFBIG (file larger than the room given), EIO (size changed while reading),
+  // EFBIG (file larger than the room given), EIO (changed while reading, twice),
   // ECANCELED (the progress callback asked to stop), EINVAL (not a regular file).
   int error = 0;
   // Empty on success, else e.g. "cannot open /home/u/a.json: Permission denied".
@@ -76,8 +76,10 @@ inline constexpr uint64_t kParallelReadMinimum = 64ull * 1024 * 1024;
 
 // Reads the whole regular file at `path` into `dest`, which has room for `capacity` bytes, and
 // sets `*length` to the file's size. Never writes past dest + capacity: a file larger than
-// `capacity` fails with EFBIG before anything is read. A file that is shorter or longer at the
-// end of the read than it was when opened fails with EIO. On failure `*length` is 0 and the
+// `capacity` fails with EFBIG before anything is read. A file that was written or replaced while
+// it was read (its size, modification or change time, or the file the name leads to differ at
+// the end of the read) is read once more; when it changes again the read fails with EIO, so the
+// bytes are never a mixture of two versions. On failure `*length` is 0 and the
 // bytes of `dest` are unspecified.
 FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, size_t* length,
                         const ReadOptions& options = {});

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,107 @@ TEST_F(FileUtilTest, ReadFailuresComeBackAsValuesAndLeaveTheOutputAlone) {
   EXPECT_NE(status.message.find("No such file"), std::string::npos) << status.message;
 }
 
+// A helper process that rewrites a file when told: in place at the same size (as an editor that
+// truncates and writes again would, in 64 KiB writes), or by renaming a new file of the same size
+// over it. The reader tells it to from its progress callback, so the rewrite lands in the middle
+// of the read, whatever the machine's load.
+class Rewriter {
+ public:
+  enum Command : char { kInPlace = 'i', kRename = 'r' };
+
+  Rewriter(const std::string& path, char fill, size_t size)
+      : path_(path), spare_(path + ".new"), chunk_(64 << 10, fill), size_(size) {
+    if (::pipe(to_child_) != 0 || ::pipe(to_parent_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) Serve();
+    ::close(to_child_[0]);
+    ::close(to_parent_[1]);
+  }
+  ~Rewriter() {
+    ::close(to_child_[1]);  // the helper ends at the end of its pipe
+    ::close(to_parent_[0]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool Rewrite(Command command) {
+    char ack = 0;
+    return ::write(to_child_[1], &command, 1) == 1 && ::read(to_parent_[0], &ack, 1) == 1 &&
+           ack == 'k';
+  }
+
+ private:
+  // Only system calls from here on: the child of a threaded process.
+  [[noreturn]] void Serve() {
+    ::close(to_child_[1]);
+    ::close(to_parent_[0]);
+    char command;
+    while (::read(to_child_[0], &command, 1) == 1) {
+      const bool rename = command == kRename;
+      const char* target = rename ? spare_.c_str() : path_.c_str();
+      int fd = ::open(target, O_WRONLY | O_CREAT, 0644);
+      bool ok = fd >= 0;
+      for (size_t at = 0; ok && at < size_; at += chunk_.size()) {
+        ok = ::pwrite(fd, chunk_.data(), chunk_.size(), static_cast<off_t>(at)) ==
+             static_cast<ssize_t>(chunk_.size());
+      }
+      if (fd >= 0) ::close(fd);
+      if (ok && rename) ok = ::rename(spare_.c_str(), path_.c_str()) == 0;
+      const char ack = ok ? 'k' : 'x';
+      if (::write(to_parent_[1], &ack, 1) != 1) break;
+    }
+    ::_exit(0);
+  }
+
+  const std::string path_;
+  const std::string spare_;
+  const std::string chunk_;
+  const size_t size_;
+  int to_child_[2] = {-1, -1};
+  int to_parent_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// Another process rewrites the file at the same size while it is read: the read sees the change
+// (size, times, inode) and reads again, so the bytes are one whole version, never a mixture; a
+// file that changes during every read fails.
+TEST_F(FileUtilTest, ARewriteAtTheSameSizeDuringAReadIsNeverAMixture) {
+  constexpr size_t kSize = 8 << 20;
+  const std::string path = Path("doc.json");
+  struct Case {
+    Rewriter::Command command;
+    int rewrites;  // during how many reads
+    bool ok;
+  };
+  for (const Case& c : {Case{Rewriter::kInPlace, 1, true}, Case{Rewriter::kRename, 1, true},
+                        Case{Rewriter::kInPlace, 2, false}}) {
+    SCOPED_TRACE(static_cast<char>(c.command));
+    Write("doc.json", std::string(kSize, 'a'));
+    Rewriter rewriter(path, 'b', kSize);
+    int rewrites = 0;
+    ReadOptions options;
+    options.chunk_size = 1 << 20;
+    options.readers = 1;
+    options.progress = [&](uint64_t read, uint64_t) {
+      // Half-way through: the first half is old, the rest would be new.
+      if (read == kSize / 2 && rewrites < c.rewrites) {
+        ++rewrites;
+        EXPECT_TRUE(rewriter.Rewrite(c.command));
+      }
+      return true;
+    };
+    std::unique_ptr<DocumentBuffer> buffer;
+    FileStatus status = ReadFileToBuffer(path, &buffer, options);
+    EXPECT_EQ(rewrites, c.rewrites);
+    if (c.ok) {
+      ASSERT_TRUE(status.ok()) << status.message;
+      EXPECT_EQ(buffer->view(), std::string(kSize, 'b'));
+    } else {
+      EXPECT_EQ(status.error, EIO);
+      EXPECT_NE(status.message.find("changed while it was read"), std::string::npos);
+      EXPECT_EQ(buffer, nullptr);
+    }
+  }
+}
+
 TEST_F(FileUtilTest, ReadFileIntoNeverWritesPastTheRoomGiven) {
   Write("data.json", "0123456789");
   std::string room(16, '#');
@@ -220,8 +322,12 @@ TEST_F(FileUtilTest, AFileThatChangesSizeWhileReadIsAnError) {
     };
     std::unique_ptr<DocumentBuffer> buffer;
     FileStatus status = ReadFileToBuffer(Path("data.json"), &buffer, options);
+    // The file changes during both reads; the second one's truncation may keep the size, which
+    // its times still tell.
     EXPECT_EQ(status.error, EIO) << status.message;
-    EXPECT_NE(status.message.find(c.name[0] == 'g' ? "grew" : "shrank"), std::string::npos);
+    EXPECT_TRUE(status.message.find(c.name[0] == 'g' ? "grew" : "shrank") != std::string::npos ||
+                status.message.find("changed while it was read") != std::string::npos)
+        << status.message;
     EXPECT_EQ(buffer, nullptr);
   }
 }
@@ -307,7 +413,9 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
       fronts.clear();
       status = ReadFileToBuffer(Path("data.json"), &buffer, options);
       EXPECT_EQ(status.error, EIO) << status.message;
-      EXPECT_NE(status.message.find(grow ? "grew" : "shrank"), std::string::npos) << status.message;
+      EXPECT_TRUE(status.message.find(grow ? "grew" : "shrank") != std::string::npos ||
+                  status.message.find("changed while it was read") != std::string::npos)
+          << status.message;
       EXPECT_EQ(buffer, nullptr);
     }
   }
