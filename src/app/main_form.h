@@ -50,6 +50,7 @@
 #include "widgets/popup_menu.h"
 #include "widgets/spin_edit.h"
 #include "widgets/status_bar.h"
+#include "widgets/timer.h"
 
 namespace core {
 class TVProvider;
@@ -322,6 +323,9 @@ class TMainForm : public widgets::Form {
   // changes that arrived while it ran, judged against the new document, as one change.
   void FollowUpChangesDuringLoad();
   void RunRefreshStep(TAutoRefreshStep step);
+  // Takes `step` once the document's files have been quiet for a while (TQuietChanges).
+  void RunRefreshStepWhenQuiet(TAutoRefreshStep step);
+  void QuietTimeElapsed();
   // The program became active: a change that waited for it is reloaded or asked about.
   void RunPendingRefresh();
   void AutoReloadAs(bool ask);
@@ -331,6 +335,8 @@ class TMainForm : public widgets::Form {
   void ApplyFindBarView();
 
   TAutoRefreshState auto_refresh_;
+  TQuietChanges quiet_changes_;
+  widgets::Timer quiet_timer_{static_cast<unsigned>(kAutoRefreshQuietMs)};
   // A new generation begins with every load: changes reported before it are already in the text
   // that load reads.
   uint64_t watch_generation_ = 0;

@@ -35,6 +35,7 @@
 #include "app/rules/status_texts.h"
 #include "app/scoped_flag.h"
 #include "app/viewer_process.h"
+#include "base/clock.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"
 #include "base/url.h"
@@ -296,6 +297,8 @@ std::optional<bool> TMainForm::RunLoad(const std::function<bool()>& load,
 void TMainForm::BeginLoad() {
   loading_ = true;
   ++watch_generation_;
+  quiet_changes_.Clear();
+  quiet_timer_.SetEnabled(false);
   changed_during_load_.clear();
   watch_failed_ = false;
   // 1. - 2. The timing log goes to Log.json while usage logging is on, and is emptied. The usage
@@ -438,6 +441,28 @@ void TMainForm::HandleDocumentChange(uint64_t generation, const std::string& pat
   if (!PendingRefresh) auto_refresh_.ClearPending();
   const TAutoRefreshStep step = auto_refresh_.Changed(CurrentAutoRefreshMode());
   PendingRefresh = auto_refresh_.Pending();
+  RunRefreshStepWhenQuiet(step);
+}
+
+void TMainForm::RunRefreshStepWhenQuiet(TAutoRefreshStep step) {
+  quiet_changes_.Changed(step, base::NowMs());
+  if (!quiet_changes_.Waiting()) return;
+  if (!quiet_timer_.OnTimer) quiet_timer_.OnTimer = [this] { QuietTimeElapsed(); };
+  // A fresh period from this change on.
+  quiet_timer_.SetInterval(static_cast<unsigned>(kAutoRefreshQuietMs));
+  quiet_timer_.SetEnabled(true);
+}
+
+void TMainForm::QuietTimeElapsed() {
+  // A load under way reads the newer text; its start has dropped what waited.
+  if (loading_) return;
+  const int64_t now = base::NowMs();
+  const TAutoRefreshStep step = quiet_changes_.Due(now);
+  if (step == TAutoRefreshStep::arsNone && quiet_changes_.Waiting()) {
+    quiet_timer_.SetInterval(static_cast<unsigned>(quiet_changes_.Remaining(now)));
+    return;
+  }
+  quiet_timer_.SetEnabled(false);
   RunRefreshStep(step);
 }
 

@@ -3,6 +3,7 @@
 // recent list; the clipboard; and reloading as each auto-refresh choice says, including a change
 // made while the load reads.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -373,6 +374,27 @@ TEST_F(DocumentsTest, AnsweringNoKeepsTheDocumentAndAsksAgainOnlyForANewChange) 
   EXPECT_EQ(Length(w), 7);
   Rewrite(a, R"({"a":333})");
   ASSERT_TRUE(PumpUntil([&] { return CountDialogs("Auto Reload") == 2; }));
+}
+
+// A writer that writes half of the file, pauses and writes the rest: the window waits until the
+// file has been quiet, so it reloads the whole new text instead of failing on the half.
+TEST_F(DocumentsTest, InstantRefreshWaitsForAWriterThatPausesInsideOneSave) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({a}));
+  const std::string whole = R"({"a":1,"b":[1,2,3],"c":"text"})";
+  const int fd = ::open(a.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, whole.data(), whole.size() / 2), static_cast<ssize_t>(whole.size() / 2));
+  Pump(120);  // the writer's pause, shorter than the quiet time
+  const size_t rest = whole.size() - whole.size() / 2;
+  ASSERT_EQ(::write(fd, whole.data() + whole.size() / 2, rest), static_cast<ssize_t>(rest));
+  ::close(fd);
+  ASSERT_TRUE(PumpUntil([&] { return Length(w) == static_cast<int64_t>(whole.size()); }));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+  EXPECT_NE(w->Provider(), nullptr);
+  EXPECT_FALSE(w->AllPanel.Visible());
 }
 
 TEST_F(DocumentsTest, DeletingTheOpenFileNeitherReloadsNorCloses) {

@@ -2,6 +2,7 @@
 #include "app/rules/auto_refresh.h"
 
 #include <iterator>
+#include <utility>
 
 namespace app {
 
@@ -67,6 +68,23 @@ TAutoRefreshStep TAutoRefreshState::Activated(TAutoRefreshMode mode) {
       return TAutoRefreshStep::arsAsk;
   }
   return TAutoRefreshStep::arsNone;
+}
+
+void TQuietChanges::Changed(TAutoRefreshStep step, int64_t now_ms) {
+  if (step == TAutoRefreshStep::arsNone) return;
+  step_ = step;
+  last_change_ms_ = now_ms;
+}
+
+TAutoRefreshStep TQuietChanges::Due(int64_t now_ms) {
+  if (!Waiting() || Remaining(now_ms) > 0) return TAutoRefreshStep::arsNone;
+  return std::exchange(step_, TAutoRefreshStep::arsNone);
+}
+
+int64_t TQuietChanges::Remaining(int64_t now_ms) const {
+  if (!Waiting()) return 0;
+  const int64_t left = last_change_ms_ + kAutoRefreshQuietMs - now_ms;
+  return left > 0 ? left : 0;
 }
 
 }  // namespace app

@@ -12,6 +12,8 @@
 // Main thread only (it lives in a window); no GTK.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 
 namespace app {
@@ -71,6 +73,29 @@ class TAutoRefreshState {
  private:
   bool pending_ = false;
   bool asking_ = false;
+};
+
+// A reload or question "at once" waits until the document's files have been quiet for
+// kAutoRefreshQuietMs: a writer that pauses inside one save, or a log that grows a line at a
+// time, is read once it rests, not half-written. Every change starts the quiet time again; the
+// step of the last change is the one taken.
+inline constexpr int64_t kAutoRefreshQuietMs = 300;
+
+class TQuietChanges {
+ public:
+  // A change at `now_ms` that asks for `step` (arsNone asks for nothing and changes nothing).
+  void Changed(TAutoRefreshStep step, int64_t now_ms);
+  // The step to take at `now_ms`, once: arsNone while the quiet time runs or nothing waits.
+  TAutoRefreshStep Due(int64_t now_ms);
+  // Milliseconds until the waiting step is due; 0 when none waits or it is due.
+  int64_t Remaining(int64_t now_ms) const;
+  bool Waiting() const { return step_ != TAutoRefreshStep::arsNone; }
+  // A load began: it reads the newer text, so nothing waits any more.
+  void Clear() { step_ = TAutoRefreshStep::arsNone; }
+
+ private:
+  TAutoRefreshStep step_ = TAutoRefreshStep::arsNone;
+  int64_t last_change_ms_ = 0;
 };
 
 }  // namespace app

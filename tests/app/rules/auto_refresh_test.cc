@@ -109,4 +109,32 @@ TEST(AutoRefreshStateTest, ActivationFollowsTheModeOfThatMoment) {
 }
 
 }  // namespace
+// A writer that pauses inside one save: the step waits until the files have been quiet for the
+// whole quiet time after the last change, and is taken once.
+TEST(QuietChanges, TheStepWaitsForTheLastChangeToRest) {
+  TQuietChanges quiet;
+  EXPECT_EQ(quiet.Due(0), TAutoRefreshStep::arsNone);
+  quiet.Changed(TAutoRefreshStep::arsNone, 0);
+  EXPECT_FALSE(quiet.Waiting());
+
+  quiet.Changed(TAutoRefreshStep::arsReload, 1000);  // the first half is written
+  EXPECT_EQ(quiet.Due(1200), TAutoRefreshStep::arsNone);
+  EXPECT_EQ(quiet.Remaining(1200), 100);
+  quiet.Changed(TAutoRefreshStep::arsReload, 1250);  // the rest, after a pause
+  EXPECT_EQ(quiet.Due(1349), TAutoRefreshStep::arsNone);
+  EXPECT_EQ(quiet.Remaining(1349), kAutoRefreshQuietMs - 99);
+  EXPECT_EQ(quiet.Due(1250 + kAutoRefreshQuietMs), TAutoRefreshStep::arsReload);
+  EXPECT_FALSE(quiet.Waiting());
+  EXPECT_EQ(quiet.Due(5000), TAutoRefreshStep::arsNone);  // once
+
+  // The last change's step is taken; a load that begins drops what waited.
+  quiet.Changed(TAutoRefreshStep::arsReload, 6000);
+  quiet.Changed(TAutoRefreshStep::arsAsk, 6010);
+  EXPECT_EQ(quiet.Due(7000), TAutoRefreshStep::arsAsk);
+  quiet.Changed(TAutoRefreshStep::arsReload, 8000);
+  quiet.Clear();
+  EXPECT_EQ(quiet.Due(9000), TAutoRefreshStep::arsNone);
+  EXPECT_EQ(quiet.Remaining(9000), 0);
+}
+
 }  // namespace app
