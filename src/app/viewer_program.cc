@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/model/config_folder.h"
 #include "app/model/translation_tools.h"
 #include "app/one_instance.h"
+#include "app/setting_form.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/main_loop.h"
@@ -50,6 +52,10 @@ class TProgramState {
       window->View->SetStopped(true);
       delete window;
     }
+    // The About and Preferences windows go with the last main window; the settings were saved
+    // when it closed.
+    delete TAboutForm::Current();
+    delete TSettingForm::Current();
     // Closed windows still waiting for their deferred release go with the application object,
     // before the settings and the other process-wide objects.
     application.reset();

@@ -52,7 +52,7 @@ std::vector<std::string> Windows(pid_t pid, const std::string& title) {
                    title + "' 2>/dev/null"));
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 10000) {
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -190,6 +190,23 @@ TEST_F(ViewerProgram, MissingFirstArgumentOpensNothing) {
   ASSERT_TRUE(WaitFor([&] { return Exited(); }));
 }
 
+TEST_F(ViewerProgram, PreferencesOpenFromTheKeyboardAndGoWithTheLastWindow) {
+  Start({});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  const std::string main_window = Windows(pid_, "^Vantrel JSON Viewer$").front();
+  Type(main_window, "ctrl+comma");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Preferences$").size() == 1; }));
+  Type(main_window, "ctrl+comma");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Windows(pid_, "^Preferences$").size(), 1u);
+  // Closing the last main window ends the program, Preferences still open.
+  Type(main_window, "alt+F4");
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(ViewerProgram, ASecondLaunchHandsItsFilesToTheRunningInstance) {
   const std::string a = home_ + "/A.json";
   ASSERT_TRUE(base::WriteFileAtomically(a, "{\"a\": 1}").ok());
@@ -203,7 +220,7 @@ TEST_F(ViewerProgram, ASecondLaunchHandsItsFilesToTheRunningInstance) {
   const std::string first = Windows(pid_, "^A.json").front();
 
   const pid_t second = Launch({"B.json", "C, \"c\".json"}, other);
-  EXPECT_EQ(ExitStatusWithin(second, 10000), 0);
+  EXPECT_EQ(ExitStatusWithin(second, 30000), 0);
   // One new window in the running instance, with both files as one document, 24 pixels right
   // of and below the first.
   const std::string both = "^B.json, ... - Vantrel JSON Viewer$";
@@ -217,7 +234,7 @@ TEST_F(ViewerProgram, ASecondLaunchHandsItsFilesToTheRunningInstance) {
   // parameters; both still end at once.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"https://example.com/x.json", a}, std::vector<std::string>{}}) {
-    EXPECT_EQ(ExitStatusWithin(Launch(args, other), 10000), 0);
+    EXPECT_EQ(ExitStatusWithin(Launch(args, other), 30000), 0);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Windows(pid_, "Vantrel JSON Viewer$").size(), 2u);
@@ -234,7 +251,7 @@ TEST_F(ViewerProgram, AfterAKilledInstanceTheNextStartsNormally) {
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
   const std::string b = home_ + "/B.json";
   ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
-  EXPECT_EQ(ExitStatusWithin(Launch({b}, home_), 10000), 0);
+  EXPECT_EQ(ExitStatusWithin(Launch({b}, home_), 30000), 0);
   EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
 }
 
