@@ -152,16 +152,16 @@ void TSettingForm::Layout() {
   };
   // Each row's controls are centred on one line whose top is the design's.
   const auto row_top = [&](int design_top, GtkWidget* tallest) {
-    return l.Scale(design_top) - std::max(0, (FixedLayout::NaturalHeight(tallest) -
-                                              l.Scale(20)) / 2);
+    return l.Scale(design_top) -
+           std::max(0, (FixedLayout::NaturalHeight(tallest) - l.Scale(20)) / 2);
   };
   const int column = l.Scale(136);
 
   title(AutoRefreshLabel1, l.Scale(26), 108);
   const int drop_top = row_top(22, AutoRefreshDropDown.Widget());
-  const int label2_top =
-      drop_top + (FixedLayout::NaturalHeight(AutoRefreshDropDown.Widget()) -
-                  FixedLayout::NaturalHeight(AutoRefreshLabel2.Widget())) / 2;
+  const int label2_top = drop_top + (FixedLayout::NaturalHeight(AutoRefreshDropDown.Widget()) -
+                                     FixedLayout::NaturalHeight(AutoRefreshLabel2.Widget())) /
+                                        2;
   l.Put(AutoRefreshLabel2.Widget(), column, std::max(0, label2_top));
   AutoRefreshDropDown.SetSizeRequest(std::max(l.Scale(152), width(AutoRefreshDropDown)), -1);
   l.Put(AutoRefreshDropDown.Widget(), l.Right(AutoRefreshLabel2.Widget()) + l.Scale(32),
@@ -175,12 +175,13 @@ void TSettingForm::Layout() {
   title(AppearanceLabel, l.Scale(80) + shift, 110);
   int top = l.Scale(80) + shift;
   const int button_x = column + std::max(width(EvenColorLabel), width(OddColorLabel)) + l.Scale(16);
-  for (auto [label, button] : {std::pair{&EvenColorLabel, &EvenColorButton},
-                               std::pair{&OddColorLabel, &OddColorButton}}) {
+  for (auto [label, button] :
+       {std::pair{&EvenColorLabel, &EvenColorButton}, std::pair{&OddColorLabel, &OddColorButton}}) {
     button->SetSizeRequest(std::max(l.Scale(52), width(*button)),
                            std::max(l.Scale(20), FixedLayout::NaturalHeight(button->Widget())));
     const int height = FixedLayout::NaturalHeight(button->Widget());
-    l.Put(label->Widget(), column, top + (height - FixedLayout::NaturalHeight(label->Widget())) / 2);
+    l.Put(label->Widget(), column,
+          top + (height - FixedLayout::NaturalHeight(label->Widget())) / 2);
     l.Put(button->Widget(), button_x, top);
     top += std::max(l.Scale(24), height + l.Scale(4));
   }
@@ -223,8 +224,7 @@ void TSettingForm::SetAutoRefreshSetting(int index) {
   a.Instant = flags->Instant;
 }
 
-void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button,
-                               widgets::TColor color) {
+void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button, widgets::TColor color) {
   button.SetColor(color);
   // The theme in force now, which may differ from the one the window was opened in.
   core::TreeColors& colors = Settings().Style.Colors;
@@ -266,14 +266,14 @@ void TSettingForm::OddColorButtonColorChanged() {
 
 void TSettingForm::EvenColorButtonMouseUp(guint button) {
   if (button != 3) return;
-  SetEvenColor(EvenColorButton, TVantrelViewerStyleSettings::DefaultColor(
-                                    TreeColor::kContentEven, widgets::IsDarkTheme()));
+  SetEvenColor(EvenColorButton, TVantrelViewerStyleSettings::DefaultColor(TreeColor::kContentEven,
+                                                                          widgets::IsDarkTheme()));
 }
 
 void TSettingForm::OddColorButtonMouseUp(guint button) {
   if (button != 3) return;
-  SetOddColor(OddColorButton, TVantrelViewerStyleSettings::DefaultColor(
-                                  TreeColor::kContentOdd, widgets::IsDarkTheme()));
+  SetOddColor(OddColorButton, TVantrelViewerStyleSettings::DefaultColor(TreeColor::kContentOdd,
+                                                                        widgets::IsDarkTheme()));
 }
 
 void TSettingForm::StatusBarCheckBoxChange() {

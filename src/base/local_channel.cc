@@ -108,9 +108,8 @@ class ListenerThread final : public Thread {
       return;
     std::string message;
     if (!Receive(fd, message)) return;
-    sink()->Queue([handler = on_message_, text = std::move(message)]() mutable {
-      handler(std::move(text));
-    });
+    sink()->Queue(
+        [handler = on_message_, text = std::move(message)]() mutable { handler(std::move(text)); });
     const char ack = kLocalChannelAcknowledge;
     (void)send(fd, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
@@ -122,7 +121,8 @@ class ListenerThread final : public Thread {
     char buffer[64 * 1024];
     for (;;) {
       if (Terminated()) return false;
-      const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(kListenerWaitMs));
+      const auto slice =
+          std::min(deadline, Clock::now() + std::chrono::milliseconds(kListenerWaitMs));
       if (!WaitFor(fd, POLLIN, slice)) {
         if (Clock::now() >= deadline) return false;
         continue;
@@ -257,7 +257,8 @@ std::unique_ptr<LocalChannelListener> LocalChannelListener::Listen(const std::st
   }
   listener->path_ = path;
   listener->sink_ = ThreadSink::Create();
-  auto thread = std::make_shared<ListenerThread>(listener->sink_, fd, std::move(on_message), options);
+  auto thread =
+      std::make_shared<ListenerThread>(listener->sink_, fd, std::move(on_message), options);
   if (!thread->Start()) {
     close(fd);
     return fail("cannot start the listener thread for " + path);

@@ -56,7 +56,8 @@ TEST_F(AboutFormTest, OneAtATimeAndEscClosesIt) {
   ASSERT_TRUE(PumpUntil([&] { return about->Visible(); }));
   EXPECT_EQ(about->Caption(), "About");
   EXPECT_EQ(about->VersionLabel.Text(), "3.3.0.604");
-  EXPECT_EQ(about->CopyRightLabel.Caption(), "Copyright \xC2\xA9 2025 Vantrel. All rights reserved.");
+  EXPECT_EQ(about->CopyRightLabel.Caption(),
+            "Copyright \xC2\xA9 2025 Vantrel. All rights reserved.");
 
   SendKey(GTK_WIDGET(about->Window()), GDK_Escape);
   ASSERT_TRUE(PumpUntil([&] { return TAboutForm::Current() == nullptr; }));

@@ -58,9 +58,9 @@ class SettingFormTest : public ShellTest {
     tree::TVViewer* tree = Tree(w);
     GtkWidget* area = tree->Area();
     Pump(30);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(
-        nullptr, area->window, nullptr, area->allocation.width - 3,
-        tree->DefaultNodeHeight() / 2, 0, 0, 1, 1);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_drawable(nullptr, area->window, nullptr, area->allocation.width - 3,
+                                     tree->DefaultNodeHeight() / 2, 0, 0, 1, 1);
     if (!shot) return -1;
     const guchar* p = gdk_pixbuf_get_pixels(shot);
     const widgets::TColor color = widgets::RGBToColor(p[0], p[1], p[2]);
@@ -100,7 +100,9 @@ TEST_F(SettingFormTest, TheDropDownShowsAndWritesTheAutoRefreshFlags) {
   const struct {
     int index;
     bool active, silent, instant;
-  } chosen[] = {{2, true, true, false}, {0, false, false, false}, {3, true, true, true},
+  } chosen[] = {{2, true, true, false},
+                {0, false, false, false},
+                {3, true, true, true},
                 {1, true, false, false}};
   for (const auto& c : chosen) {
     gtk_combo_box_set_active(GTK_COMBO_BOX(form.AutoRefreshDropDown.Widget()), c.index);
@@ -166,8 +168,8 @@ TEST_F(SettingFormTest, ARowColourReachesEveryOpenWindow) {
   // Chosen in the colour dialog, confirmed with OK.
   const widgets::TColor chosen = widgets::RGBToColor(0x20, 0x80, 0xC0);
   widgets_test::WhenShown("Even rows color", [&](GtkWindow* dialog) {
-    GtkColorSelection* selection = GTK_COLOR_SELECTION(gtk_color_selection_dialog_get_color_selection(
-        GTK_COLOR_SELECTION_DIALOG(dialog)));
+    GtkColorSelection* selection = GTK_COLOR_SELECTION(
+        gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog)));
     const GdkColor c = widgets::ColorToGdk(chosen);
     gtk_color_selection_set_current_color(selection, &c);
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
@@ -227,9 +229,8 @@ TEST_F(SettingFormTest, ADarkThemeEditsTheDarkKeysAndCancelChangesNothing) {
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, true), 0x112233);
   // A right click puts the light default back.
   ASSERT_TRUE(gtk_test_widget_click(form.OddColorButton.Widget(), 3, GdkModifierType(0)));
-  ASSERT_TRUE(PumpUntil([] {
-    return app::Settings().Style.Colors.Get(TreeColor::kContentOdd, false) == 0xFFFFFF;
-  }));
+  ASSERT_TRUE(PumpUntil(
+      [] { return app::Settings().Style.Colors.Get(TreeColor::kContentOdd, false) == 0xFFFFFF; }));
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, true), 0x112233);
 }
 
@@ -258,9 +259,9 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
     Pump(50);
     GtkWidget* window = GTK_WIDGET(form.Window());
     std::vector<GtkWidget*> controls;
-    for (widgets::Label* label : {&form.AutoRefreshLabel1, &form.AutoRefreshLabel2,
-                                  &form.AppearanceLabel, &form.EvenColorLabel,
-                                  &form.OddColorLabel, &form.UpdateLabel})
+    for (widgets::Label* label :
+         {&form.AutoRefreshLabel1, &form.AutoRefreshLabel2, &form.AppearanceLabel,
+          &form.EvenColorLabel, &form.OddColorLabel, &form.UpdateLabel})
       controls.push_back(GTK_WIDGET(label->LabelWidget()));
     for (widgets::Control* c : std::initializer_list<widgets::Control*>{
              &form.AutoRefreshDropDown, &form.EvenColorButton, &form.OddColorButton,

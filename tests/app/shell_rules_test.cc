@@ -266,7 +266,8 @@ TEST(StartUp, ALaterLaunchSendsAbsoluteNames) {
       {{"a.json"}, {"/home/u/a.json"}},
       {{"sub/b c.json", "/abs/x.json"}, {"/home/u/sub/b c.json", "/abs/x.json"}},
       {{"../up.json", "./here.json"}, {"/home/u/../up.json", "/home/u/./here.json"}},
-      {{"https://example.com/a.json", "file:///tmp/x"}, {"https://example.com/a.json", "file:///tmp/x"}},
+      {{"https://example.com/a.json", "file:///tmp/x"},
+       {"https://example.com/a.json", "file:///tmp/x"}},
       {{"", "a"}, {"", "/home/u/a"}},
       // Not a scheme: a relative name that happens to hold "://".
       {{"dir://x", "1a://b", "://c"}, {"dir://x", "/home/u/1a://b", "/home/u/://c"}},
