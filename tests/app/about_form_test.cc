@@ -71,6 +71,7 @@ TEST_F(AboutFormTest, OneAtATimeAndEscClosesIt) {
 }
 
 TEST_F(AboutFormTest, LogoAndLinkColoursFollowTheThemeAndDensity) {
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 96}});
   {
     app::ShowAboutForm();
     TAboutForm& about = *TAboutForm::Current();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,17 @@ int ExitStatusWithin(pid_t pid, int timeout_ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// 24 pixels at the screen's density, as the program cascades a new window: pixels per inch from
+// the screen's size in pixels and millimetres, then 24 x ppi / 96 rounded half to even.
+int CascadeStep() {
+  int px = 0, mm = 0;
+  std::sscanf(Run("xdpyinfo | grep dimensions").c_str(), " dimensions: %*dx%*d pixels (%dx%*d",
+              &mm);
+  std::sscanf(Run("xdpyinfo | grep dimensions").c_str(), " dimensions: %d", &px);
+  const int ppi = px > 0 && mm > 0 ? static_cast<int>(std::lround(25.4 * px / mm)) : 96;
+  return static_cast<int>(std::nearbyint(24.0 * ppi / 96));
+}
+
 // The window's top-left corner on the screen.
 std::pair<int, int> Position(const std::string& window) {
   int x = -1, y = -1;
@@ -227,8 +239,8 @@ TEST_F(ViewerProgram, ASecondLaunchHandsItsFilesToTheRunningInstance) {
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, both).size() == 1; }));
   const auto p = Position(first);
   const auto q = Position(Windows(pid_, both).front());
-  EXPECT_EQ(q.first - p.first, 24);
-  EXPECT_EQ(q.second - p.second, 24);
+  EXPECT_EQ(q.first - p.first, CascadeStep());
+  EXPECT_EQ(q.second - p.second, CascadeStep());
 
   // A launch whose first parameter is no existing file opens nothing, nor does one without
   // parameters; both still end at once.
