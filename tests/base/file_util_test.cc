@@ -393,6 +393,16 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
     EXPECT_EQ(status.error, read_at_stop < content.size() ? ECANCELED : 0) << read_at_stop;
     EXPECT_EQ(buffer == nullptr, read_at_stop < content.size());
 
+    // The file changes during every read, so the read starts again once (a front smaller than
+    // the one before) on a file of another size, and then fails.
+    if (in_order) {
+      options.in_order = [&](const char* dest, uint64_t ready, uint64_t size) {
+        EXPECT_LE(ready, size);
+        for (uint64_t at = ready; at < std::min<uint64_t>(ready + kReadGuard, size); ++at) {
+          ASSERT_EQ(dest[at], 0) << at;
+        }
+      };
+    }
     for (bool grow : {false, true}) {
       Write("data.json", content);
       // Changed before the readers start: later chunks may all be read before a change made
