@@ -13,6 +13,7 @@
 #include "app/model/config_folder.h"
 #include "app/model/translation_tools.h"
 #include "app/one_instance.h"
+#include "app/rules/program_parameters.h"
 #include "app/setting_form.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
 #include "app/model/translation_tools.h"
@@ -237,43 +236,6 @@ TEST(StartUp, CommandLineDocumentsNeedAnExistingFirstArgument) {
   // A URL or a missing name first opens nothing, also when later names exist.
   EXPECT_EQ(CommandLineDocuments(V{"https://example.com/a.json", file}), V{});
   EXPECT_EQ(CommandLineDocuments(V{"/no/such", file}), V{});
-}
-
-TEST(StartUp, ParametersLeaveOutTheLanguageOptions) {
-  using V = std::vector<std::string>;
-  const struct {
-    V args, params;
-  } cases[] = {
-      {{}, {}},
-      {{"a.json", "b.json"}, {"a.json", "b.json"}},
-      {{"-l", "de", "a.json"}, {"a.json"}},
-      {{"a.json", "--lang", "fr", "b.json"}, {"a.json", "b.json"}},
-      {{"--lang=it", "a.json"}, {"a.json"}},
-      {{"a.json", "-l"}, {"a.json"}},
-      {{"a.json", "--lang"}, {"a.json"}},
-      // Only the options themselves: other names starting with a dash are documents.
-      {{"-x.json", "--language"}, {"-x.json", "--language"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ProgramParameters(c.args), c.params);
-}
-
-TEST(StartUp, ALaterLaunchSendsAbsoluteNames) {
-  using V = std::vector<std::string>;
-  const struct {
-    V params, sent;
-  } cases[] = {
-      {{}, {}},
-      {{"a.json"}, {"/home/u/a.json"}},
-      {{"sub/b c.json", "/abs/x.json"}, {"/home/u/sub/b c.json", "/abs/x.json"}},
-      {{"../up.json", "./here.json"}, {"/home/u/../up.json", "/home/u/./here.json"}},
-      {{"https://example.com/a.json", "file:///tmp/x"},
-       {"https://example.com/a.json", "file:///tmp/x"}},
-      {{"", "a"}, {"", "/home/u/a"}},
-      // Not a scheme: a relative name that happens to hold "://".
-      {{"dir://x", "1a://b", "://c"}, {"dir://x", "/home/u/1a://b", "/home/u/://c"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(AbsoluteParameters(c.params, "/home/u"), c.sent);
-  EXPECT_EQ(AbsoluteParameters(V{"a"}, "/"), V{"/a"});
 }
 
 }  // namespace
