@@ -276,7 +276,8 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   // Handed over in order, the calling thread works on the front while the others read: half of
   // the readers keep ahead of it and leave it the memory bandwidth (measured on a gigabyte, two
   // threads beat four by 10-20% there). Otherwise the calling thread is one of the readers.
-  const uint64_t others = in_order ? std::max<uint64_t>(1, wanted / 2) : std::max<uint64_t>(wanted, 1) - 1;
+  const uint64_t others =
+      in_order ? std::max<uint64_t>(1, wanted / 2) : std::max<uint64_t>(wanted, 1) - 1;
   for (uint64_t i = 0; i < others; ++i) {
     try {
       helpers.emplace_back([&read] { read.ReadAll(); });

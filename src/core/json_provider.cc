@@ -375,7 +375,7 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
 }
 
 void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size) {
-  if (!prelisting_ || prelisting_->text != text || ready < prelisting_->ready) {
+  if (!prelisting_ || prelisting_->text != text || ready <= prelisting_->ready) {
     prelisting_ = std::make_unique<Prelisting>();
     prelisting_->text = text;
     prelisting_->size = size;

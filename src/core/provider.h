@@ -155,7 +155,7 @@ class TVProvider {
   virtual bool EndLoad() = 0;
   // While a load's only file is read, each time its first `ready` bytes (of `size`) are in
   // place at `text`, in file order, on the main thread; the bytes at `ready` are zero padding
-  // until the next call, and a smaller `ready` than before means the file is read again. The
+  // until the next call, and a `ready` not above the one before means the file is read again. The
   // bytes belong to the part AddData will be handed if the read succeeds (a byte-order mark not
   // yet dropped). The default does nothing.
   virtual void PartArrived(const char* text, uint64_t ready, uint64_t size);

@@ -48,9 +48,12 @@ TEST(HugePagePolicy, ReadsTheKernelTexts) {
   EXPECT_EQ(SelectedMode(""), "");
 
   const char* buddyinfo =
-      "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
-      "Node 0, zone    DMA32      0      1      1      1      2      2      1      0      1      2    752 \n"
-      "Node 0, zone   Normal   1231    912    620   1971   3805   2711   1417    676    334    118    187 \n";
+      "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1"
+      "      3 \n"
+      "Node 0, zone    DMA32      0      1      1      1      2      2      1      0      1      2"
+      "    752 \n"
+      "Node 0, zone   Normal   1231    912    620   1971   3805   2711   1417    676    334    118"
+      "    187 \n";
   // Orders 9 and 10 only: 2 MiB and 4 MiB blocks.
   EXPECT_EQ(FreeHugeBytes(buddyinfo), (1 + 2 + 118) * 2 * kMiB + (3 + 752 + 187) * 4 * kMiB);
   EXPECT_EQ(FreeHugeBytes(""), 0u);

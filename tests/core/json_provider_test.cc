@@ -47,7 +47,8 @@ class ByteByByteProvider : public TVJSONProvider {
       char* bytes = const_cast<char*>(text);  // still the reader's part: nothing shares it
       const std::string saved(text, size);
       for (uint64_t front = 0; front < size; ++front) {
-        const size_t guard = static_cast<size_t>(std::min<uint64_t>(base::kReadGuard, size - front));
+        const size_t guard =
+            static_cast<size_t>(std::min<uint64_t>(base::kReadGuard, size - front));
         std::memset(bytes + front, 0, guard);
         TVJSONProvider::PartArrived(text, front, size);
         std::memcpy(bytes + front, saved.data() + front, guard);
