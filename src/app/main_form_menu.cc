@@ -42,7 +42,9 @@ const TMainMenuEntry kMainMenu[] = {
      true, false, nullptr},
     ITEM_PLAIN(1, "FileMacAboutMi", "About Vantrel JSON Viewer", kNone,
                &TMainForm::HelpAboutMiClick),
-    ITEM_PLAIN(1, "FileMacCheckForUpdateMi", "Check For Update", kNone, nullptr),
+    // Disabled until the update check is built, so that no item silently does nothing.
+    {K::mekItem, 1, "FileMacCheckForUpdateMi", "Check For Update", false, MainFormCaption2Str,
+     false, kNone, false, true, nullptr},
     SEPARATOR(1, "FileMacSepMi"),
     ITEM_PLAIN(1, "FileMacPreferenceMi", "Preferences", Key(GDK_comma, ssCtrl),
                &TMainForm::EditPreferenceMiClick),
@@ -172,8 +174,9 @@ const TMainMenuEntry kMainMenu[] = {
          &TMainForm::ViewCollapseCurrentLevelMiClick),
 
     MENU_PLAIN(0, "HelpMi", "Help"),
-    ITEM(1, "HelpCheckForUpdateMi", "Check For Update", MainMenuHelpCheckForUpdateMiStr, kNone,
-         nullptr),
+    // Disabled until the update check is built, so that no item silently does nothing.
+    {K::mekItem, 1, "HelpCheckForUpdateMi", "Check For Update", true,
+     MainMenuHelpCheckForUpdateMiStr, false, kNone, false, true, nullptr},
     // Shown by ShowUpdateAvailable once a newer version is known.
     {K::mekItem, 1, "HelpUpdateAvailableMi", "Update Available", true,
      MainMenuHelpUpdateAvailableMiMiStr, false, kNone, true, false, nullptr},

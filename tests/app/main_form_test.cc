@@ -145,7 +145,21 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     bool document_item = name == "EditFindNextMi" || name == "EditFindPrevMi";
     for (const auto& [item_name, on] : app::TMenuState{}.Items())
       document_item = document_item || item_name == name;
-    EXPECT_EQ(item->Enabled(), !document_item);
+    const bool not_built = name == "FileMacCheckForUpdateMi" || name == "HelpCheckForUpdateMi";
+    EXPECT_EQ(item->Enabled(), !document_item && !not_built);
+  }
+}
+
+// A command item offered as working must do something: every enabled item without a submenu
+// that is shown has a handler (Open Recent's items are the recent list's, made when it is shown).
+TEST_F(ShellTest, NoEnabledMenuItemIsWithoutCommand) {
+  TMainForm* w = app::CreateMainWindow();
+  for (const widgets::MainMenuItem* item : w->MainMenu.AllItems()) {
+    if (!item->Items().empty() || item->IsSeparator() || !item->Enabled() || !item->Visible() ||
+        item->Name() == "FileOpenRecentMi")
+      continue;
+    SCOPED_TRACE(item->Name());
+    EXPECT_TRUE(static_cast<bool>(item->OnClick));
   }
 }
 
