@@ -1,5 +1,5 @@
-// A whole-number spin box. SetValue fires OnChange when the value changes, as typing or the
-// arrows do; OnEditingDone runs when the user ends editing (Enter or the focus leaving).
+// A whole-number spin box. SetValue fires OnChange when the value changes, as typing a whole
+// number (each key, not only Enter) or the arrows do; OnEditingDone runs when the user ends editing (Enter or the focus leaving).
 // Main thread only.
 #pragma once
 
@@ -21,6 +21,9 @@ class SpinEdit : public Control {
 
   std::function<void()> OnChange;
   std::function<void()> OnEditingDone;
+
+ private:
+  bool taking_text_over_ = false;
 };
 
 }  // namespace widgets

@@ -152,6 +152,38 @@ TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {
   EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
 }
 
+// Each typed key jumps, not only Enter: 0 is the last match, n + 1 the first; the arrows step.
+TEST_F(FindBarTest, JumpToMatchFollowsEveryTypedKeyAndArrow) {
+  TMainForm* w = Open(kFiveMatches);
+  w->Find_edt.SetText("ab");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  w->FindResult_lbl.OnClick();
+  GtkWidget* box = w->FindResult_se.Widget();
+  struct Step {
+    const char* typed;  // replaces the box's text; null: the key below instead
+    guint key;
+    int64_t index;
+    int shown;
+  };
+  const Step steps[] = {
+      {"3", 0, 2, 3}, {"0", 0, 4, 5}, {nullptr, GDK_Up, 0, 1},   {"5", 0, 4, 5},
+      {"6", 0, 0, 1}, {"1", 0, 0, 1}, {nullptr, GDK_Down, 4, 5}, {nullptr, GDK_Down, 3, 4},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed ? step.typed : gdk_keyval_name(step.key));
+    if (step.typed) {
+      w->FindResult_se.SelectAll();
+      Type(box, step.typed);
+    } else {
+      SendKey(box, step.key);
+    }
+    Pump();
+    EXPECT_TRUE(w->FindResult_se.Visible());
+    EXPECT_EQ(w->View->FindResultIndex(), step.index);
+    EXPECT_EQ(w->FindResult_se.Value(), step.shown);
+  }
+}
+
 TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
   TMainForm* w = Open(R"({"Key":"key","k":[1]})");
   widgets::VirtualTree* tree = w->ViewerWidget();
