@@ -33,4 +33,9 @@ std::string HostOfURL(std::string_view url);
 // True when the trimmed `url` parses with a host and its scheme is exactly "http" or "https".
 bool IsValidURL(std::string_view url);
 
+// True for a host that names this machine's loopback interface: "localhost", any 127.x.y.z and
+// ::1 (with or without brackets). Only these may be reached over plain HTTP by the web-service
+// client, and served over plain HTTP by vantrel-service.
+bool IsLoopbackHost(std::string_view host);
+
 }  // namespace base

@@ -1,9 +1,9 @@
 #include "service/service_options.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 #include <map>
+
+#include "base/url.h"
 
 namespace service {
 namespace {
@@ -42,19 +42,6 @@ std::string_view ServiceUsage() {
          "                       [--cert FILE --key FILE] [--requests FILE]\n";
 }
 
-bool IsLoopbackHost(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  if (host == "localhost") return true;
-  const std::string text(host);
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1)
-    return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;
-}
-
 std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& args,
                                                   std::string* error) {
   ServiceOptions options;
@@ -88,7 +75,7 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
   if (options.reports_file.empty()) return fail("--reports is missing");
   if (options.cert_file.empty() != options.key_file.empty())
     return fail("--cert and --key go together");
-  if (options.cert_file.empty() && !IsLoopbackHost(options.host))
+  if (options.cert_file.empty() && !base::IsLoopbackHost(options.host))
     return fail("plain HTTP is only served on a loopback address; give --cert and --key");
   return options;
 }

@@ -35,7 +35,4 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
 // The usage text printed for a bad command line.
 std::string_view ServiceUsage();
 
-// "localhost", any 127.x.y.z and ::1 (with or without brackets).
-bool IsLoopbackHost(std::string_view host);
-
 }  // namespace service

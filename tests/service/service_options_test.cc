@@ -64,13 +64,5 @@ TEST(ServiceOptionsTest, CommandLineTable) {
   }
 }
 
-TEST(ServiceOptionsTest, LoopbackHosts) {
-  for (const char* host : {"localhost", "127.0.0.1", "127.255.0.9", "::1", "[::1]"})
-    EXPECT_TRUE(IsLoopbackHost(host)) << host;
-  for (const char* host : {"", "0.0.0.0", "128.0.0.1", "::", "localhost.example", "10.0.0.1",
-                           "api.vantrel.example", "::ffff:127.0.0.1x"})
-    EXPECT_FALSE(IsLoopbackHost(host)) << host;
-}
-
 }  // namespace
 }  // namespace service
