@@ -19,6 +19,7 @@
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
 #include "app/model/translation_tools.h"
+#include "app/online_services.h"
 #include "app/rules/status_bar_layout.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
@@ -226,7 +227,8 @@ void TMainForm::ApplySettings() {
   // A new installation ID, and Logging 0 read as 1.
   settings.ApplyWindowCreationRules();
   UpdateRecentMenus();
-  // The update decision on the stored answer follows here once the web-service wrapper is built.
+  // The update decision on the stored answer (may show a dialog, or end the program).
+  Online().CheckVersion();
 }
 
 void TMainForm::InitUI() {

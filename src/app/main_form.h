@@ -274,6 +274,8 @@ class TMainForm : public widgets::Form {
   void ViewExpandNextLevelMiClick();
   void ViewCollapseAllMiClick();
   void ViewCollapseCurrentLevelMiClick();
+  void HelpCheckForUpdateMiClick();
+  void HelpUpdateAvailableMiClick();
   void HelpReleaseNotesMiClick();
   void HelpContactSupportMiClick();
   void HelpTwitterMiClick();

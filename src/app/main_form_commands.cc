@@ -18,6 +18,7 @@
 // event loop run, and no load may replace the tree they are walking.
 #include "app/about_form.h"
 #include "app/main_form.h"
+#include "app/online_services.h"
 #include "app/rules/copy_export_commands.h"
 #include "app/rules/help_links.h"
 #include "app/scoped_flag.h"
@@ -251,7 +252,12 @@ void TMainForm::ViewCollapseCurrentLevelMiClick() {
 
 // --- Help ----------------------------------------------------------------------------------------
 
+void TMainForm::HelpCheckForUpdateMiClick() { Online().CheckForUpdateNow(); }
+
 // A browser that cannot be started is not reported.
+void TMainForm::HelpUpdateAvailableMiClick() {
+  OpenURLInBrowser(Settings().UpdateInformation.URL);
+}
 void TMainForm::HelpReleaseNotesMiClick() {
   OpenURLInBrowser(HelpLinkURL(THelpLink::hlReleaseNotes));
 }

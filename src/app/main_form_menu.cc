@@ -42,9 +42,8 @@ const TMainMenuEntry kMainMenu[] = {
      true, false, nullptr},
     ITEM_PLAIN(1, "FileMacAboutMi", "About Vantrel JSON Viewer", kNone,
                &TMainForm::HelpAboutMiClick),
-    // Disabled until the update check is built, so that no item silently does nothing.
-    {K::mekItem, 1, "FileMacCheckForUpdateMi", "Check For Update", false, MainFormCaption2Str,
-     false, kNone, false, true, nullptr},
+    ITEM_PLAIN(1, "FileMacCheckForUpdateMi", "Check For Update", kNone,
+               &TMainForm::HelpCheckForUpdateMiClick),
     SEPARATOR(1, "FileMacSepMi"),
     ITEM_PLAIN(1, "FileMacPreferenceMi", "Preferences", Key(GDK_comma, ssCtrl),
                &TMainForm::EditPreferenceMiClick),
@@ -174,12 +173,12 @@ const TMainMenuEntry kMainMenu[] = {
          &TMainForm::ViewCollapseCurrentLevelMiClick),
 
     MENU_PLAIN(0, "HelpMi", "Help"),
-    // Disabled until the update check is built, so that no item silently does nothing.
-    {K::mekItem, 1, "HelpCheckForUpdateMi", "Check For Update", true,
-     MainMenuHelpCheckForUpdateMiStr, false, kNone, false, true, nullptr},
+    ITEM(1, "HelpCheckForUpdateMi", "Check For Update", MainMenuHelpCheckForUpdateMiStr, kNone,
+         &TMainForm::HelpCheckForUpdateMiClick),
     // Shown by ShowUpdateAvailable once a newer version is known.
     {K::mekItem, 1, "HelpUpdateAvailableMi", "Update Available", true,
-     MainMenuHelpUpdateAvailableMiMiStr, false, kNone, true, false, nullptr},
+     MainMenuHelpUpdateAvailableMiMiStr, false, kNone, true, false,
+     &TMainForm::HelpUpdateAvailableMiClick},
     ITEM(1, "HelpReleaseNotesMi", "Release Notes", MainMenuHelpReleaseNotesMiStr, kNone,
          &TMainForm::HelpReleaseNotesMiClick),
     ITEM(1, "HelpContactSupportMi", "Contact Support", MainMenuHelpContactSupportMiStr, kNone,

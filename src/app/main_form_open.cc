@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/online_services.h"
 #include "app/rules/clipboard_text.h"
 #include "app/rules/menu_state.h"
 #include "app/rules/status_texts.h"
@@ -301,10 +302,11 @@ void TMainForm::BeginLoad() {
   quiet_timer_.SetEnabled(false);
   changed_during_load_.clear();
   watch_failed_ = false;
-  // 1. - 2. The timing log goes to Log.json while usage logging is on, and is emptied. The usage
-  // report that sends it comes with the web-service client.
+  // 1. - 2. The timing log goes to Log.json while usage logging is on, and is emptied; a log
+  // file there is sent (and deleted) with a usage report.
   View->UsageLogging = Settings().Logging == 1;
   core::SaveTickLog(Settings().Logging == 1, false);
+  if (base::PathExists(core::TickLogPath())) Online().SendUsageReport();
   // 3.
   ShowWelcome();
   // 4.

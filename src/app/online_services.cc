@@ -11,8 +11,12 @@ std::unique_ptr<OnlineServices>& Installed() {
 }  // namespace
 
 std::unique_ptr<UrlFlow> OnlineServices::CreateUrlFlow(TMainForm&) { return nullptr; }
-
+void OnlineServices::CreateWebService(TVantrelViewerSettings&) {}
+void OnlineServices::StartUp() {}
 void OnlineServices::CheckForUpdateNow() {}
+void OnlineServices::CheckVersion() {}
+void OnlineServices::SendUsageReport() {}
+void OnlineServices::ShutDownWebService() {}
 
 OnlineServices& Online() {
   static OnlineServices none;

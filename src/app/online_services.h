@@ -12,6 +12,7 @@
 namespace app {
 
 class TMainForm;
+class TVantrelViewerSettings;
 
 // One window's open-from-URL flow: the URL client, its dialog and the download. Created for a
 // window when the window is created, destroyed with it; a transfer still running then is
@@ -37,9 +38,25 @@ class OnlineServices {
   virtual ~OnlineServices() = default;
   // The URL flow of a new window; null when the program has no online features.
   virtual std::unique_ptr<UrlFlow> CreateUrlFlow(TMainForm& window);
-  // A manual update check, whose outcome is always shown (Help > Check For Update and the
-  // Preferences window's button); nothing without online features.
+
+  // The web service (update check, usage report, in-app messages). Start-up step 6: the
+  // service wrapper, working on the process's settings until ShutDownWebService.
+  virtual void CreateWebService(TVantrelViewerSettings& settings);
+  // Step 10: the start-up requests (update check when CheckForUpdate is on, in-app messages,
+  // usage report), sent at once; their answers arrive later on the main loop.
+  virtual void StartUp();
+  // Help > Check For Update and the Preferences window's Check Now: an update check whose
+  // outcome is always told.
   virtual void CheckForUpdateNow();
+  // The update decision on the stored answer; every main window runs it right after it read
+  // the settings at its creation. May show a modal dialog, and end the program.
+  virtual void CheckVersion();
+  // Sends the timing log in Log.json with the usage report (before a load, when the file
+  // exists).
+  virtual void SendUsageReport();
+  // Step 13, before the settings are freed: running requests are cancelled, answers not yet
+  // delivered are dropped, and the wrapper is gone.
+  virtual void ShutDownWebService();
 };
 
 // The installed services (the do-nothing default until SetOnlineServices).

@@ -13,6 +13,7 @@
 #include "app/model/config_folder.h"
 #include "app/model/translation_tools.h"
 #include "app/one_instance.h"
+#include "app/online_services.h"
 #include "app/rules/program_parameters.h"
 #include "app/setting_form.h"
 #include "app/viewer_process.h"
@@ -46,6 +47,9 @@ class TProgramState {
     // No hand-over is taken any more: a later launch opens its own window.
     one_instance.reset();
     base::SetShuttingDown(true);
+    // Requests still running are cancelled first, so that their threads leave the network code
+    // while the windows go; the wrapper goes before the settings it works on.
+    Online().ShutDownWebService();
     // Windows still open (the program ended without closing them): stop their work, then
     // destroy them. Their deletion does not wait for an idle callback that will never run.
     while (!TWindowList::Windows().empty()) {
@@ -140,8 +144,9 @@ int RunViewerProgram(int argc, char** argv) {
   state.process->CreateHiddenMainForm();
   state.process->CreateActivationTracker();
 
-  // 6. Later launches' parameters open in new windows. (The web-service wrapper joins here.)
+  // 6. Later launches' parameters open in new windows; the web-service wrapper.
   state.one_instance->OnReceivedParams = ReceiveParams;
+  Online().CreateWebService(Settings());
 
   // 7. - 8. The window list is one registry for the whole process.
   if (Terminated(state)) return 0;
@@ -153,7 +158,8 @@ int RunViewerProgram(int argc, char** argv) {
   first->Activate();
   if (Terminated(state)) return 0;
 
-  // 10. The start-up requests (update check, in-app messages, usage report) go here.
+  // 10. The start-up requests (update check, in-app messages, usage report).
+  Online().StartUp();
 
   // 11.
   OpenCommandLine(params);

@@ -10,11 +10,11 @@
 //   4  application title and icon, the application object; the channel is taken, or a later
 //      launch hands its parameters to the running instance and ends (see one_instance.h)
 //   5  the settings (defaults, not read yet), the hidden main form, activation tracking
-//   6  hand-overs open in new windows; the web-service wrapper   (not built yet)
+//   6  hand-overs open in new windows; the web-service wrapper (see online_services.h)
 //   7  a terminated application stops here
 //   8  the window list (one registry for the whole process, see window_list.h)
 //   9  the first main window: created (it reads Config.json) and shown
-//  10  the start-up requests to the web service    (not built yet)
+//  10  the start-up requests to the web service: update check, in-app messages, usage report
 //  11  the documents named on the command line, opened together in the first window when the
 //      first parameter names an existing file or folder (command_line.h)
 //  12  the application title again, then the event loop until the application terminates

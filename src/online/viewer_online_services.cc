@@ -1,6 +1,8 @@
 #include "online/viewer_online_services.h"
 
 #include "app/model/config_folder.h"
+#include "core/tick_log.h"
+#include "online/device_identity.h"
 #include "online/open_url_flow.h"
 
 namespace online {
@@ -9,5 +11,30 @@ std::unique_ptr<app::UrlFlow> ViewerOnlineServices::CreateUrlFlow(app::TMainForm
   return std::make_unique<TOpenURLFlow>(window, app::CacheFolder() + "Downloads/",
                                         DefaultCredentialFiles());
 }
+
+void ViewerOnlineServices::CreateWebService(app::TVantrelViewerSettings& settings) {
+  VantrelApiOptions options;
+  options.base_url = ApiBaseUrl();
+  api_wrapper_ = std::make_unique<TAPIWrapper>(settings, update_shell_, std::move(options),
+                                               core::TickLogPath(), DeviceIdentifier());
+}
+
+void ViewerOnlineServices::StartUp() {
+  if (api_wrapper_) api_wrapper_->StartUp();
+}
+
+void ViewerOnlineServices::CheckForUpdateNow() {
+  if (api_wrapper_) api_wrapper_->CheckForUpdateNow();
+}
+
+void ViewerOnlineServices::CheckVersion() {
+  if (api_wrapper_) api_wrapper_->CheckVersion();
+}
+
+void ViewerOnlineServices::SendUsageReport() {
+  if (api_wrapper_) api_wrapper_->SendUsageReport();
+}
+
+void ViewerOnlineServices::ShutDownWebService() { api_wrapper_.reset(); }
 
 }  // namespace online

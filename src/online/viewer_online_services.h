@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/online_services.h"
+#include "online/api_wrapper.h"
+#include "online/gtk_update_shell.h"
 
 namespace online {
 
@@ -12,6 +14,22 @@ class ViewerOnlineServices : public app::OnlineServices {
  public:
   // Downloads go to the user's cache folder, credentials to ".uc" (see url_credentials.h).
   std::unique_ptr<app::UrlFlow> CreateUrlFlow(app::TMainForm& window) override;
+  // The web service: the wrapper lives from CreateWebService to ShutDownWebService, on the base
+  // address ApiBaseUrl() names (VANTREL_API_URL).
+  void CreateWebService(app::TVantrelViewerSettings& settings) override;
+  void StartUp() override;
+  void CheckForUpdateNow() override;
+  void CheckVersion() override;
+  void SendUsageReport() override;
+  void ShutDownWebService() override;
+
+  // The process's service wrapper; null outside its life. The in-app messages set its
+  // OnMessagesReceived.
+  TAPIWrapper* APIWrapper() const { return api_wrapper_.get(); }
+
+ private:
+  GtkUpdateShell update_shell_;
+  std::unique_ptr<TAPIWrapper> api_wrapper_;
 };
 
 }  // namespace online

@@ -36,13 +36,17 @@ int main(int argc, char** argv) {
                  options->port);
     return 1;
   }
-  std::thread([&service, stop_signals] {
+  std::thread stopper([&service, stop_signals] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
     service->Stop();
-  }).detach();
+  });
   std::printf("vantrel-service: serving %s\n", service->BaseUrl().c_str());
   std::fflush(stdout);
   service->Serve();
+  // Serving may also end without a signal; either way the stopper is done with the service
+  // before it goes.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
   return 0;
 }

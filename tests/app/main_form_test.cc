@@ -305,8 +305,8 @@ TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   EXPECT_FALSE(w->NodePath_sb.Visible());
   EXPECT_EQ(w->Item("ViewShowHideStatusBarMi")->Caption(), "Show Status Bar");
   EXPECT_EQ(w->Item("ViewShowHideNodePathMi")->Caption(), "Show Node Path");
-  // Logging 0 reads as 1 from the window's creation until it is shown.
-  EXPECT_EQ(app::Settings().Logging, 1);
+  // The stored opt-out holds from the window's creation on.
+  EXPECT_EQ(app::Settings().Logging, 0);
   w->Show();
   EXPECT_EQ(app::Settings().Logging, 0);
   // The broadcasts reach every window.

@@ -187,7 +187,8 @@ TEST_F(WrapperFixture, StartUpSendsTheThreeRequestsAndHandsTheMessagesOn) {
   wrapper->StartUp();
   ASSERT_TRUE(test_util::RunLoopUntil([&] {
     return !messages.empty() && !shell_.calls.empty() && service.Requests().size() == 3;
-  }));
+  })) << "messages " << messages << ", shell calls " << shell_.calls.size() << ", requests "
+      << service.Requests().size();
   EXPECT_EQ(messages, R"([{"uid":"m1"}])");
   EXPECT_EQ(shell_.calls, (std::vector<std::string>{"update available"}));
   std::vector<std::string> targets;

@@ -147,8 +147,9 @@ std::string NewInstallationID() {
 }
 
 void TVantrelViewerSettings::ApplyWindowCreationRules() {
+  // A Logging of 0 stays 0: turning it into 1 here would write the user's opt-out back as 1
+  // with the next save.
   if (ID.empty()) ID = NewInstallationID();
-  if (Logging == 0) Logging = 1;
 }
 
 }  // namespace app

@@ -57,10 +57,10 @@ class TVantrelViewerSettings final : public TSettingsObject {
   // which case the next Save tries again. The configuration folder must exist.
   bool Save();
 
-  // The rules each main window applies right after its Load at creation: an empty ID becomes
+  // The rule each main window applies right after its Load at creation: an empty ID becomes
   // 64 lower-case hexadecimal digits from 32 bytes of the system's cryptographic random source
-  // (left empty, to be tried again by the next window, if that source fails); a Logging of 0
-  // becomes 1, other values stay.
+  // (left empty, to be tried again by the next window, if that source fails). Logging is left
+  // as stored: a 0 or 2 (no timing log kept or sent) is never turned into 1.
   void ApplyWindowCreationRules();
 
   // The full name of Config.json; empty before the first Load.

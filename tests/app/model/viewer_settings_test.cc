@@ -272,7 +272,7 @@ TEST_F(ViewerSettingsTest, CreationRulesForIDAndLogging) {
     std::int32_t logging;
     std::int32_t expected_logging;
   };
-  const Case cases[] = {{"", 0, 1}, {"", 1, 1}, {"kept", 2, 2}, {"kept", -1, -1}};
+  const Case cases[] = {{"", 0, 0}, {"", 1, 1}, {"kept", 2, 2}, {"kept", -1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id + " " + std::to_string(c.logging));
     TVantrelViewerSettings settings(folder_);
@@ -289,14 +289,22 @@ TEST_F(ViewerSettingsTest, CreationRulesForIDAndLogging) {
   EXPECT_NE(NewInstallationID(), NewInstallationID());
 }
 
-TEST_F(ViewerSettingsTest, StoredLoggingZeroComesBackWithTheNextLoad) {
-  WriteText(config_, R"({"ID": "x", "Logging": 0})");
-  TVantrelViewerSettings settings(folder_);
-  ASSERT_TRUE(settings.Load());  // window created
-  settings.ApplyWindowCreationRules();
-  EXPECT_EQ(settings.Logging, 1);
-  ASSERT_TRUE(settings.Load());  // window shown
-  EXPECT_EQ(settings.Logging, 0);
+// The user's opt-out holds: a stored 0 or 2 is never written back as 1, even when the settings
+// are saved between a window's creation and its show.
+TEST_F(ViewerSettingsTest, StoredLoggingOptOutIsNeverWrittenBackAsOne) {
+  for (const int logging : {0, 2}) {
+    SCOPED_TRACE(logging);
+    WriteText(config_, R"({"ID": "x", "Logging": )" + std::to_string(logging) + "}");
+    TVantrelViewerSettings settings(folder_);
+    ASSERT_TRUE(settings.Load());  // window created
+    settings.ApplyWindowCreationRules();
+    EXPECT_EQ(settings.Logging, logging);
+    settings.Recent.Add("/tmp/a.json");
+    ASSERT_TRUE(settings.Save());  // a file opened before the window was shown
+    TVantrelViewerSettings reread(folder_);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.Logging, logging);
+  }
 }
 
 }  // namespace
