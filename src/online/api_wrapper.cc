@@ -77,21 +77,18 @@ void TAPIWrapper::CheckVersion() {
 
 void TAPIWrapper::NoUpdate() {
   using namespace app::vantrelviewertranslationtools;
-  if (!ManualCheck) return;
-  ManualCheck = false;
-  shell_.ShowInformation(
-      app::TextOr(MainFormNoUpdateMessageDlgTitleStr, "Vantrel JSON Viewer update"),
-      app::TextOr(MainFormNoUpdateMessageDlgMsgStr,
-                  "You have the latest version of the Vantrel JSON Viewer."));
+  TellManualCheck(app::TextOr(MainFormNoUpdateMessageDlgMsgStr,
+                              "You have the latest version of the Vantrel JSON Viewer."));
 }
 
-void TAPIWrapper::CheckFailed() {
+void TAPIWrapper::CheckFailed() { TellManualCheck(kUpdateCheckFailedText); }
+
+void TAPIWrapper::TellManualCheck(const std::string& text) {
   using namespace app::vantrelviewertranslationtools;
   if (!ManualCheck) return;
   ManualCheck = false;
   shell_.ShowInformation(
-      app::TextOr(MainFormNoUpdateMessageDlgTitleStr, "Vantrel JSON Viewer update"),
-      kUpdateCheckFailedText);
+      app::TextOr(MainFormNoUpdateMessageDlgTitleStr, "Vantrel JSON Viewer update"), text);
 }
 
 void TAPIWrapper::OptionalUpdate() {

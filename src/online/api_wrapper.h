@@ -76,6 +76,10 @@ class TAPIWrapper {
   TVantrelAPI& API() { return api_; }
 
  private:
+  // After a check the user asked for, clears ManualCheck and tells `text` under the update
+  // title; otherwise nothing.
+  void TellManualCheck(const std::string& text);
+
   app::TVantrelViewerSettings& settings_;
   UpdateShell& shell_;
   const std::string log_path_;
