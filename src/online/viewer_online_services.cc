@@ -1,5 +1,7 @@
 #include "online/viewer_online_services.h"
 
+#include <cstdio>
+
 #include "app/model/config_folder.h"
 #include "core/tick_log.h"
 #include "online/device_identity.h"
@@ -15,6 +17,10 @@ std::unique_ptr<app::UrlFlow> ViewerOnlineServices::CreateUrlFlow(app::TMainForm
 void ViewerOnlineServices::CreateWebService(app::TVantrelViewerSettings& settings) {
   VantrelApiOptions options;
   options.base_url = ApiBaseUrl();
+  // The requests then fail at once; say why, since nothing else will.
+  if (options.base_url.empty())
+    std::fprintf(stderr, "viewer: VANTREL_API_URL is ignored: it must be https, or http on a "
+                         "loopback host; the web service is off\n");
   api_wrapper_ = std::make_unique<TAPIWrapper>(settings, update_shell_, std::move(options),
                                                core::TickLogPath(), DeviceIdentifier());
 }
