@@ -1,6 +1,7 @@
 #include "online/vantrel_api.h"
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>

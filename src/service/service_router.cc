@@ -1,5 +1,7 @@
 #include "service/service_router.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
