@@ -1,6 +1,6 @@
 #include "online/api_wrapper.h"
 
-#include "app/translation_tools.h"
+#include "app/model/translation_tools.h"
 #include "online/device_identity.h"
 #include "online/update_decision.h"
 #include "online/update_response.h"

@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-#include "app/viewer_settings.h"
+#include "app/model/viewer_settings.h"
 #include "online/update_shell.h"
 #include "online/vantrel_api.h"
 

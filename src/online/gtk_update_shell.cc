@@ -1,6 +1,6 @@
 #include "online/gtk_update_shell.h"
 
-#include "app/help_links.h"
+#include "app/rules/help_links.h"
 #include "app/main_form.h"
 #include "app/window_list.h"
 #include "widgets/application.h"
