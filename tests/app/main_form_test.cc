@@ -145,8 +145,7 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     bool document_item = name == "EditFindNextMi" || name == "EditFindPrevMi";
     for (const auto& [item_name, on] : app::TMenuState{}.Items())
       document_item = document_item || item_name == name;
-    const bool not_built = name == "FileMacCheckForUpdateMi" || name == "HelpCheckForUpdateMi";
-    EXPECT_EQ(item->Enabled(), !document_item && !not_built);
+    EXPECT_EQ(item->Enabled(), !document_item);
   }
 }
 
