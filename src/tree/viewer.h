@@ -41,7 +41,7 @@
 #include "widgets/node_ref.h"
 #include "widgets/popup_menu.h"
 #include "widgets/screen_cursor.h"
-#include "widgets/timer.h"
+#include "base/main_loop_timer.h"
 #include "widgets/virtual_tree.h"
 
 namespace core {
@@ -154,7 +154,7 @@ class TVViewer : public widgets::VirtualTree, public core::ITreeControl {
   bool keep_match_visible_ = false;
   // The hourglass of an expansion, from its expanding hook to its expanded hook.
   std::unique_ptr<widgets::BusyCursor> expansion_cursor_;
-  widgets::Timer hscroll_timer_{0};
+  base::MainLoopTimer hscroll_timer_{0};
   int pending_hscroll_ = 0;
 };
 
