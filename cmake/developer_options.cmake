@@ -1,4 +1,8 @@
 # Sanitizer and fuzzing switches, applied to every target of the build.
+# The sanitizer builds also check that main-thread-only entry points run on the main thread.
+if(VIEWER_SANITIZE OR VIEWER_TSAN)
+  add_compile_definitions(VIEWER_CHECK_THREADS)
+endif()
 if(VIEWER_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

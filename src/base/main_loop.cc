@@ -6,11 +6,15 @@
 #include <glib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/thread_check.h"
 
 namespace base {
 namespace {
@@ -57,6 +61,13 @@ gboolean RunPosted(gpointer) {
 void MarkMainThread() { g_main_thread.store(std::this_thread::get_id()); }
 
 bool IsMainThread() { return std::this_thread::get_id() == g_main_thread.load(); }
+
+void CheckMainThread(const char* file, int line, const char* function) noexcept {
+  const std::thread::id main = g_main_thread.load();
+  if (main == std::thread::id() || main == std::this_thread::get_id()) return;
+  std::fprintf(stderr, "%s:%d: %s called off the main thread\n", file, line, function);
+  std::abort();
+}
 
 void PostToMainLoop(std::function<void()> fn) {
   if (g_shutting_down.load()) return;

@@ -1,17 +1,20 @@
-#include "widgets/timer.h"
+#include "base/main_loop_timer.h"
 
-#include "widgets/signal.h"
+#include <glib.h>
 
-namespace widgets {
+#include "base/main_loop.h"
+#include "base/thread_check.h"
 
-Timer::Timer(unsigned interval_ms) : interval_ms_(interval_ms) {}
+namespace base {
 
-Timer::~Timer() {
+MainLoopTimer::MainLoopTimer(unsigned interval_ms) : interval_ms_(interval_ms) {}
+
+MainLoopTimer::~MainLoopTimer() {
   *alive_ = false;
   Stop();
 }
 
-void Timer::SetInterval(unsigned interval_ms) {
+void MainLoopTimer::SetInterval(unsigned interval_ms) {
   interval_ms_ = interval_ms;
   if (Enabled()) {
     Stop();
@@ -19,7 +22,8 @@ void Timer::SetInterval(unsigned interval_ms) {
   }
 }
 
-void Timer::SetEnabled(bool enabled) {
+void MainLoopTimer::SetEnabled(bool enabled) {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (enabled == Enabled()) return;
   if (enabled)
     Start();
@@ -27,21 +31,23 @@ void Timer::SetEnabled(bool enabled) {
     Stop();
 }
 
-void Timer::Start() { source_ = g_timeout_add(interval_ms_ ? interval_ms_ : 1, &Timer::OnSource, this); }
+void MainLoopTimer::Start() {
+  source_ = g_timeout_add(interval_ms_ ? interval_ms_ : 1, &MainLoopTimer::OnSource, this);
+}
 
-void Timer::Stop() {
+void MainLoopTimer::Stop() {
   if (source_) g_source_remove(source_);
   source_ = 0;
 }
 
-gboolean Timer::OnSource(gpointer self) {
-  auto* timer = static_cast<Timer*>(self);
-  const guint me = timer->source_;
+int MainLoopTimer::OnSource(void* self) {
+  auto* timer = static_cast<MainLoopTimer*>(self);
+  const unsigned me = timer->source_;
   std::shared_ptr<bool> alive = timer->alive_;
-  if (timer->OnTimer) CallGuarded("timer", [timer] { timer->OnTimer(); });
+  if (timer->OnTimer) RunGuarded([timer] { timer->OnTimer(); });
   // The handler may have destroyed, disabled or restarted the timer: the source that is running
   // stays only when it is still the timer's current one.
-  return *alive && timer->source_ == me ? TRUE : FALSE;
+  return *alive && timer->source_ == me ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-}  // namespace widgets
+}  // namespace base

@@ -1,22 +1,22 @@
-// A repeating timer on the GLib main loop whose source dies with it: destroying or disabling the
-// timer removes the source, so OnTimer never runs for a dead owner. OnTimer may destroy the timer
-// itself. Main thread only.
+// A repeating timer on the main thread's GLib main loop whose source dies with its owner:
+// destroying or disabling the timer removes the source, so OnTimer never runs for a dead owner.
+// OnTimer runs through RunGuarded (an exception is reported and the timer keeps running) and may
+// destroy the timer itself. This is the only way code outside base/ and widgets/ gets a periodic
+// main-loop callback. Main thread only.
 #pragma once
-
-#include <glib.h>
 
 #include <functional>
 #include <memory>
 
-namespace widgets {
+namespace base {
 
-class Timer {
+class MainLoopTimer {
  public:
-  explicit Timer(unsigned interval_ms = 1000);
-  ~Timer();
+  explicit MainLoopTimer(unsigned interval_ms = 1000);
+  ~MainLoopTimer();
   // A copy would share or duplicate the GLib source.
-  Timer(const Timer&) = delete;
-  Timer& operator=(const Timer&) = delete;
+  MainLoopTimer(const MainLoopTimer&) = delete;
+  MainLoopTimer& operator=(const MainLoopTimer&) = delete;
 
   // Restarts the period when enabled.
   void SetInterval(unsigned interval_ms);
@@ -25,18 +25,18 @@ class Timer {
   void SetEnabled(bool enabled);
   bool Enabled() const { return source_ != 0; }
 
-  // Runs every period while enabled; exceptions are reported and the timer keeps running.
+  // Runs every period while enabled.
   std::function<void()> OnTimer;
 
  private:
-  static gboolean OnSource(gpointer self);
+  static int OnSource(void* self);
   void Start();
   void Stop();
 
   unsigned interval_ms_;
-  guint source_ = 0;
+  unsigned source_ = 0;
   // Set to false by the destructor so a running OnTimer sees that the timer is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace widgets
+}  // namespace base

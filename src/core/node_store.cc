@@ -16,6 +16,7 @@
 #include <new>
 
 #include "base/document_buffer.h"
+#include "base/thread_check.h"
 
 namespace core {
 
@@ -368,6 +369,7 @@ Node* NodeStore::AddChildren(Node* node, uint32_t count) {
 }
 
 void NodeStore::SetChildCount(Node* node, uint32_t count) {
+  VIEWER_ASSERT_MAIN_THREAD();
   uint32_t old_count = node->ChildCount();
   if (count == old_count) return;
   if (count == 0) return DeleteChildren(node);
@@ -425,6 +427,7 @@ void NodeStore::RemoveLastChildren(Node* node, uint32_t count) {
 }
 
 void NodeStore::DeleteChildren(Node* node) {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (!node->children_) return;
   ForgetDeleted(node, 0);
   if (node->Expanded()) AddVisibleRows(node, -node->children_->rows);
@@ -434,6 +437,7 @@ void NodeStore::DeleteChildren(Node* node) {
 }
 
 void NodeStore::Clear() {
+  VIEWER_ASSERT_MAIN_THREAD();
   recently_collapsed_.clear();
   if (root_.children_) FreeSubtreeLists(&root_);
   ++epoch_;

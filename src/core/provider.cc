@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/file_util.h"
+#include "base/thread_check.h"
 #include "core/json_reader.h"
 #include "core/tick_log.h"
 #include "core/tree_control.h"
@@ -119,6 +120,7 @@ bool TVProvider::Contains(const std::string& file_name) const {
 }
 
 void TVProvider::Close() {
+  VIEWER_ASSERT_MAIN_THREAD();
   StopMoreInfo();
   data_.reset();
 }
@@ -216,6 +218,7 @@ bool TVProvider::LoadFromFiles(const std::vector<std::string>& names) {
 
 bool TVProvider::RunLoad(const std::function<bool()>& body,
                          const std::function<TVViewErrorType()>& error_kind) {
+  VIEWER_ASSERT_MAIN_THREAD();
   bool ok = false;
   last_load_error_.clear();
   try {

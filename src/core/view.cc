@@ -1,10 +1,9 @@
 #include "core/view.h"
 
-#include <glib.h>
-
 #include <cmath>
 
 #include "base/thread.h"
+#include "base/thread_check.h"
 #include "core/format_registry.h"
 #include "core/provider.h"
 #include "core/result_mapping.h"
@@ -13,7 +12,9 @@
 
 namespace core {
 
-TVView::TVView(void* parent) : parent_(parent) {}
+TVView::TVView(void* parent) : parent_(parent) {
+  find_timer_.OnTimer = [this] { FindTimerTick(); };
+}
 
 TVView::~TVView() {
   Close();
@@ -23,6 +24,7 @@ TVView::~TVView() {
 void TVView::SetParent(void* parent) { parent_ = parent; }
 
 void TVView::SetStopped(bool value) {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (value == stopped_) return;
   stopped_ = value;
   if (provider_) provider_->StopMoreInfo();
@@ -30,6 +32,7 @@ void TVView::SetStopped(bool value) {
 }
 
 bool TVView::Init(TVFormat format) {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (provider_ && provider_->Format() != format) {
     provider_.reset();
     viewer_.reset();
@@ -63,6 +66,7 @@ bool TVView::LoadFromFiles(const std::vector<std::string>& names) {
 bool TVView::Reload() { return Init(TVFormat::vfJSON) && provider_->Reload(); }
 
 void TVView::Close() {
+  VIEWER_ASSERT_MAIN_THREAD();
   StopFind();
   if (provider_) {
     provider_->Close();
@@ -98,6 +102,7 @@ Node* TVView::ResultNode() const {
 }
 
 void TVView::Find(const std::string& value, TVStringFinderOptions options) {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (!provider_ || provider_->DataLength() == 0) return;
   StopFind();
   find_value_ = value;
@@ -150,7 +155,7 @@ void TVView::FinderFound(uint64_t run, TVStringFinder& finder) {
     find_fake_count_ = FindCount();
   }
   if (first) RepaintTree();
-  SetTimerEnabled(fake_step_ > 0 && !results_.empty() && find_progress_ < 1);
+  find_timer_.SetEnabled(fake_step_ > 0 && !results_.empty() && find_progress_ < 1);
   DoUpdateFind(false);
   // The first match becomes current while the search goes on.
   if (first) GoToFindResult(0);
@@ -160,7 +165,7 @@ void TVView::FinderDone(uint64_t run) {
   if (run != find_run_ || !finder_) return;
   finder_.reset();
   finder_sink_.reset();
-  SetTimerEnabled(false);
+  find_timer_.SetEnabled(false);
   if (results_.empty()) RepaintTree();
   find_time_ = LogTick("Find",
                        {{"Options", FinderOptionsName(find_options_)}, {"Count", FindCount()}},
@@ -173,23 +178,8 @@ void TVView::FindTimerTick() {
   DoUpdateFind(true);
 }
 
-void TVView::SetTimerEnabled(bool enabled) {
-  if (enabled == (timer_id_ != 0)) return;
-  if (enabled) {
-    timer_id_ = g_timeout_add(
-        kFindTimerMs,
-        [](gpointer data) -> gboolean {
-          static_cast<TVView*>(data)->FindTimerTick();
-          return G_SOURCE_CONTINUE;
-        },
-        this);
-  } else {
-    g_source_remove(timer_id_);
-    timer_id_ = 0;
-  }
-}
-
 void TVView::StopFind() {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (finder_) {
     // Nobody waits for the thread: its late batches and end die with the detached sink.
     finder_sink_->Detach();
@@ -203,7 +193,7 @@ void TVView::StopFind() {
   results_ = TVStringFinderResults();
   find_progress_ = 0;
   find_capped_ = false;
-  SetTimerEnabled(false);
+  find_timer_.SetEnabled(false);
   find_result_index_ = -1;
   hit_in_node_ = -1;
   invalid_find_ = false;
@@ -213,6 +203,7 @@ void TVView::StopFind() {
 }
 
 void TVView::GoToFindResult(int64_t index) {
+  VIEWER_ASSERT_MAIN_THREAD();
   const int64_t count = FindCount();
   find_result_index_ = index;
   if (find_result_index_ > count - 1) find_result_index_ = 0;

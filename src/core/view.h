@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/main_loop_timer.h"
 #include "core/string_finder.h"
 #include "core/types.h"
 
@@ -128,14 +129,13 @@ class TVView {
   // The match offsets received so far, ascending.
   const TVStringFinderResults& Results() const { return results_; }
   bool FindRunning() const { return static_cast<bool>(finder_); }
-  bool FindTimerEnabled() const { return timer_id_ != 0; }
+  bool FindTimerEnabled() const { return find_timer_.Enabled(); }
   // One tick of the displayed-count timer (the timer calls it; tests may too).
   void FindTimerTick();
 
  private:
   void FinderFound(uint64_t run, TVStringFinder& finder);
   void FinderDone(uint64_t run);
-  void SetTimerEnabled(bool enabled);
   void DoUpdateFind(bool fake);
   void RepaintTree();
 
@@ -166,7 +166,7 @@ class TVView {
   uint64_t result_node_value_pos_ = 0;
   mutable Node* result_node_ = nullptr;
   mutable uint64_t result_node_epoch_ = 0;
-  unsigned timer_id_ = 0;
+  base::MainLoopTimer find_timer_{kFindTimerMs};
   // The provider points into the tree control's store: it goes first.
   std::unique_ptr<ITreeControl> viewer_;
   std::unique_ptr<TVProvider> provider_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/thread.h"
+#include "base/thread_check.h"
 #include "watch/directory_watcher_builder.h"
 
 namespace watch {
@@ -75,6 +76,7 @@ void TDirectoryMonitor::Clear() {
 }
 
 WatchStatus TDirectoryMonitor::Start() {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (Active()) return {};
   std::shared_ptr<base::ThreadSink> sink = base::ThreadSink::Create();
   // Runs on the worker. `self` is only followed inside the sink's closure, which runs on the main
@@ -108,6 +110,7 @@ WatchStatus TDirectoryMonitor::Start() {
 }
 
 void TDirectoryMonitor::Stop() {
+  VIEWER_ASSERT_MAIN_THREAD();
   if (!Active()) return;
   sink_->Detach();
   sink_.reset();

@@ -3,11 +3,14 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -53,10 +56,13 @@ class ScriptedFinder : public testing::TestFinder<ScriptedFinder> {
       clock_advance_(1000);
       ReportIfDue(static_cast<uint64_t>(step.progress * static_cast<double>(TextSize())));
     }
+    while (hold_.load() && !StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
  public:
   static inline std::function<void(int64_t)> clock_advance_;
+  // While set, the search stays running after its script (the displayed-count timer then ticks).
+  static inline std::atomic<bool> hold_{false};
 };
 
 class ViewSearchTest : public ::testing::Test {
@@ -272,6 +278,32 @@ TEST_F(ViewSearchTest, TimerTicksAdvanceOnlyTheDisplayedCount) {
   ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
   EXPECT_EQ(fake_after_tick, 505);
   EXPECT_EQ(count_after_tick, 500);
+}
+
+// The displayed-count timer runs its tick through the guarded path: a handler that throws is
+// reported and the timer keeps ticking, instead of the exception ending the process in GLib.
+TEST_F(ViewSearchTest, ThrowingUpdateInTheTimerTickIsReported) {
+  base::ScopedFakeClock clock(0);
+  ScriptedFinder::clock_advance_ = [&](int64_t ms) { clock.AdvanceMs(ms); };
+  Register(&ScriptedFinder::Create);
+  Load("[\"" + std::string(4000, 'x') + "\"]");
+  g_script = {{500, 0.25}};
+  int errors = 0;
+  base::SetCallbackErrorHandler([&](const char*) { ++errors; });
+  view_.OnUpdateFind = [&](TVView*, bool fake) {
+    if (fake) {
+      ++fake_updates_;
+      throw std::runtime_error("update failed");
+    }
+  };
+  ScriptedFinder::hold_ = true;
+  view_.Find("x", 0);
+  const bool ticked = RunLoopUntil([&] { return fake_updates_ >= 3; });
+  ScriptedFinder::hold_ = false;
+  ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
+  base::SetCallbackErrorHandler(nullptr);
+  EXPECT_TRUE(ticked);
+  EXPECT_GE(errors, 3);
 }
 
 // Loads `text` into `view` the way a user opens a file; the file is gone again afterwards.

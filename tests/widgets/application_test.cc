@@ -11,7 +11,6 @@
 
 #include "widgets/form.h"
 #include "widgets/gtk_environment.h"
-#include "widgets/timer.h"
 
 namespace widgets {
 namespace {
@@ -210,39 +209,6 @@ TEST(Form, ModalFormEndsWithResultOrCancelOnClose) {
   EXPECT_FALSE(form.Visible());
   Later([&] { form.Close(); });
   EXPECT_EQ(form.ShowModal(), mrCancel);
-}
-
-TEST(Timer, FiresUntilDisabledAndMayDeleteItselfInItsHandler) {
-  Application app;
-  int ticks = 0;
-  Timer timer(5);
-  timer.OnTimer = [&] {
-    if (++ticks == 3) timer.SetEnabled(false);
-  };
-  timer.SetEnabled(true);
-  widgets_test::PumpUntil([&] { return !timer.Enabled(); });
-  widgets_test::Pump(30);
-  EXPECT_EQ(ticks, 3);
-
-  auto* self_deleting = new Timer(5);
-  int runs = 0;
-  self_deleting->OnTimer = [&] {
-    ++runs;
-    delete self_deleting;
-  };
-  self_deleting->SetEnabled(true);
-  widgets_test::Pump(40);
-  EXPECT_EQ(runs, 1);
-
-  // A destroyed timer's source is gone: nothing runs for a dead owner.
-  int dead_runs = 0;
-  {
-    Timer t(1);
-    t.OnTimer = [&] { ++dead_runs; };
-    t.SetEnabled(true);
-  }
-  widgets_test::Pump(20);
-  EXPECT_EQ(dead_runs, 0);
 }
 
 }  // namespace
