@@ -69,7 +69,7 @@ bool ReferenceHits(const base::DocumentBuffer& buffer, const std::string& patter
     size_t pos = 0, start = 0, length = 0;
     while (pos < size && regex.FindNext(text, size, pos, &start, &length) && start < size) {
       ++count;
-      pos = start + 1;
+      pos = start + std::max<size_t>(length, 1);
     }
   } else {
     std::string bytes = pattern, mask(pattern.size(), '\0');
@@ -164,6 +164,94 @@ BENCH_COMMAND(search, "search FILE PATTERN [--ci] [--regex] [--path]") {
                    {"agrees", reference_hits == best.hits ? "true" : "false"},
                    {"gb_per_s", Number(bytes / reference_seconds / 1e9)}});
     if (reference_hits != best.hits) return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// A minified document (one line) of about `bytes` bytes, made of small records.
+base::DocumentBufferPtr MinifiedDocument(size_t bytes) {
+  std::string text = "[";
+  for (uint64_t id = 0; text.size() < bytes; ++id)
+    text += "{\"id\":" + std::to_string(id) + ",\"k\":\"abc\",\"z\":{\"q\":\"abc 42\"}},";
+  text.back() = ']';
+  return base::DocumentBuffer::FromString(text);
+}
+
+// The search as it was: each next match sought one byte after the previous match's start.
+double OneByteOnSeconds(const base::DocumentBuffer& buffer, const std::string& pattern) {
+  bench::Stopwatch clock;
+  base::Regex regex(pattern);
+  size_t pos = 0, start = 0, length = 0;
+  while (pos < buffer.size() &&
+         regex.FindNext(buffer.data(), buffer.size(), pos, &start, &length) &&
+         start < buffer.size()) {
+    pos = start + 1;
+  }
+  return clock.Seconds();
+}
+
+// One screen of painting: 40 cells of 3 KiB (2 KiB visible and the look-ahead), every match of
+// each found again the way the painter does.
+double PaintScreenSeconds(const base::DocumentBuffer& buffer, const std::string& pattern) {
+  bench::Stopwatch clock;
+  core::TVFindRegexCache cache;
+  constexpr size_t kCell = 3 << 10;
+  uint64_t matches = 0;
+  for (size_t cell = 0; cell < 40 && (cell + 1) * kCell <= buffer.size(); ++cell) {
+    std::string_view text(buffer.data() + cell * kCell, kCell);
+    for (int64_t start = 1;;) {
+      int64_t len = 0;
+      int step = 0;
+      const int64_t pos =
+          core::FindMatch(text, pattern, len, step, cache, start, core::vsfoRegex);
+      if (pos == 0) break;
+      ++matches;
+      start = pos + step;
+    }
+  }
+  asm volatile("" : : "r"(matches) : "memory");
+  return clock.Seconds();
+}
+
+}  // namespace
+
+// The time class of the regular-expression search: the same patterns over 1, 4 and 16 MiB of a
+// minified document. A linear search keeps its MB/s as the size grows (ratio_to_1mib near 1);
+// the old loop, which sought each next match one byte after the last match's start, is timed on
+// small sizes beside it, since it grows with the square of the size for long matches.
+BENCH_COMMAND(regex_scaling, "regex_scaling") {
+  (void)args;
+  base::MarkMainThread();
+  const char* patterns[] = {".+", "\"[^\"]*\"", "\\d+", "abc", "[a-z]+\\s*\\d*"};
+  for (const char* pattern : patterns) {
+    double rate_1mib = 0;
+    for (size_t mib : {1, 4, 16}) {
+      auto buffer = MinifiedDocument(mib << 20);
+      const double bytes = static_cast<double>(buffer->size());
+      double seconds = 1e30;
+      SearchFigures figures;
+      for (int run = 0; run < kRuns; ++run) {
+        figures = RunFinder(buffer, pattern, core::vsfoRegex);
+        seconds = std::min(seconds, figures.seconds);
+      }
+      const double rate = bytes / seconds / 1e6;
+      if (mib == 1) rate_1mib = rate;
+      bench::Report("regex-scaling", bytes, seconds,
+                    {{"pattern", bench::Quote(pattern)},
+                     {"mib", std::to_string(mib)},
+                     {"hits", std::to_string(figures.hits)},
+                     {"mb_per_s", Number(rate)},
+                     {"ratio_to_1mib", Number(rate / rate_1mib)},
+                     {"paint_screen_ms", Number(PaintScreenSeconds(*buffer, pattern) * 1e3)}});
+    }
+    for (size_t kib : {16, 32}) {
+      auto buffer = MinifiedDocument(kib << 10);
+      bench::Report("regex-one-byte-on", static_cast<double>(buffer->size()),
+                    OneByteOnSeconds(*buffer, pattern),
+                    {{"pattern", bench::Quote(pattern)}, {"kib", std::to_string(kib)}});
+    }
   }
   return 0;
 }

@@ -35,11 +35,16 @@ Regex::Regex(std::string_view pattern, const Options& options) : pattern_(patter
 
 Regex::~Regex() = default;
 
-bool Regex::MatchesAt(const char* text, size_t length, size_t start_offset,
-                      size_t end_offset) const {
+bool Regex::MatchesAt(const char* text, size_t length, size_t start_offset, size_t end_offset,
+                      size_t* match_length) const {
   if (!re_->ok() || start_offset > end_offset || end_offset > length) return false;
-  return re_->Match(re2::StringPiece(text, length), start_offset, end_offset, RE2::ANCHOR_START,
-                    nullptr, 0);
+  re2::StringPiece match;
+  if (!re_->Match(re2::StringPiece(text, length), start_offset, end_offset, RE2::ANCHOR_START,
+                  match_length ? &match : nullptr, match_length ? 1 : 0)) {
+    return false;
+  }
+  if (match_length) *match_length = match.size();
+  return true;
 }
 
 bool Regex::ok() const { return re_->ok(); }

@@ -55,8 +55,10 @@ class Regex {
   bool FindNextWithin(const char* text, size_t length, size_t start_offset, size_t end_offset,
                       size_t* match_start, size_t* match_length) const;
   // True when a match starts exactly at `start_offset` and ends by `end_offset` (<= length);
-  // context as for FindNextWithin. Cheaper than a search: nothing is measured.
-  bool MatchesAt(const char* text, size_t length, size_t start_offset, size_t end_offset) const;
+  // context as for FindNextWithin. Without `match_length` nothing is measured, which is cheaper;
+  // with it, the length of the match found there (the one FindNextWithin would give).
+  bool MatchesAt(const char* text, size_t length, size_t start_offset, size_t end_offset,
+                 size_t* match_length = nullptr) const;
   // Bytes that every match begins with, as far as the engine can tell; empty when it cannot say
   // (for example when the pattern can match the empty string). A caller may find candidate starts
   // with a faster literal search and confirm each with MatchesAt.

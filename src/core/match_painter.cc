@@ -53,6 +53,10 @@ std::optional<PaintedMatch> PaintCellMatches(MatchCanvas& canvas, const CellMatc
         FindMatch(query.text, query.pattern, match_len, step, cache, start, query.options);
     if (pos <= 0) break;
     start = pos + std::max(step, 1);
+    // This chain of matches starts at the cell, the search's at the document's start; where this
+    // one would step over the current match (a match of the cell's chain covers its start), it
+    // goes on from there, so the current match is always painted.
+    if (pos < query.current && start > query.current) start = query.current;
     if (!InRanges(query.ranges, pos)) continue;
     if (cut_cell && pos > static_cast<int64_t>(visible)) {
       paint_cut();

@@ -2,7 +2,9 @@
 //
 // The matches of a cell are found again at paint time with FindMatch over the cell's raw text,
 // with the search thread's own rules, so the painted matches are the thread's hits within the
-// cell. Only matches that begin inside the given ranges (the name and the scalar) are painted.
+// cell (a regular expression's chain of matches, each sought from the previous one's end, starts
+// at the cell; it joins the search's chain at the current match at the latest). The cost of a
+// paint is linear in the cell text searched, whatever the pattern. Only matches that begin inside the given ranges (the name and the scalar) are painted.
 // The match that is current in the view is told apart by its position: the view's current result
 // (a buffer offset) mapped into the cell, not by counting matches, so what the view calls current
 // is what is painted as current.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,13 @@ constexpr size_t kRegexOverlap = size_t{256} << 10;
 // How many hits may pass between two looks at the clock: reading it costs about as much as
 // finding a dense hit, and a report is due at most once per interval anyway.
 constexpr uint32_t kHitsPerClockCheck = 64;
+
+// Where the search goes on after a regular-expression match: at its end, so that no byte is
+// scanned as part of two matches and the search stays linear in the text whatever the pattern's
+// match lengths; one byte on after an empty match, so it cannot repeat.
+size_t NextRegexSearch(size_t match_start, size_t match_length) {
+  return match_start + std::max<size_t>(match_length, 1);
+}
 
 base::Regex::Options RegexOptions(TVStringFinderOptions options) {
   base::Regex::Options regex_options;
@@ -281,7 +289,8 @@ void TVStringFinder::FindRegex() {
   size_t pos = 0;
   while (pos < size && !StopRequested()) {
     // Matches starting in [pos, chunk_end), each ending by window_end; the whole text stays the
-    // context, so anchors such as \b and $ see the bytes beyond the window.
+    // context, so anchors such as \b and $ see the bytes beyond the window. A match may run past
+    // chunk_end: the next window then starts where it ended.
     const size_t chunk_end = std::min(size, pos + kChunkBytes);
     const size_t window_end = std::min(size, chunk_end + kRegexOverlap);
     if (prefilter.active()) {
@@ -289,13 +298,16 @@ void TVStringFinder::FindRegex() {
       for (;;) {
         size_t candidate = prefilter.Next(text, size, chunk_end, pos);
         if (candidate == SubstringSearcher::npos) {
-          if (!prefilter.over_budget()) pos = chunk_end;
+          if (!prefilter.over_budget()) pos = std::max(pos, chunk_end);
           break;
         }
-        if (regex.MatchesAt(text, size, candidate, window_end) && !AddHit(candidate, false)) {
-          return;
+        size_t length = 0;
+        if (!regex.MatchesAt(text, size, candidate, window_end, &length)) {
+          pos = candidate + 1;
+          continue;
         }
-        pos = candidate + 1;
+        if (!AddHit(candidate, false)) return;
+        pos = NextRegexSearch(candidate, length);
       }
     }
     while (pos < chunk_end) {
@@ -306,8 +318,7 @@ void TVStringFinder::FindRegex() {
         break;
       }
       if (!AddHit(start, false)) return;
-      // One byte on, so an empty match cannot repeat and overlapping matches are all found.
-      pos = start + 1;
+      pos = NextRegexSearch(start, length);
     }
     ReportIfDue(pos);
   }
@@ -336,7 +347,8 @@ int64_t FindMatch(std::string_view text, std::string_view pattern, int64_t& matc
       return 0;
     }
     match_len = static_cast<int64_t>(length);
-    step = 1;
+    step = static_cast<int>(std::min<size_t>(NextRegexSearch(match_start, length) - match_start,
+                                             std::numeric_limits<int>::max()));
     return static_cast<int64_t>(match_start) + 1;
   }
   const SubstringSearcher searcher(pattern, (options & vsfoCaseSensitive) != 0);

@@ -16,9 +16,12 @@
 // What a hit is:
 // - plain: every start offset of the pattern, overlapping ("aa" in "aaaa" gives 0, 1 and 2);
 //   with case ignored only ASCII letters fold (substring_search.h); an empty pattern finds nothing.
-// - regular expression (vsfoRegex): every offset where a match of the pattern begins (the next
-//   match is sought from one byte after the previous match's start, so a pattern that matches the
-//   empty string hits every byte offset of the text). UTF-8 mode, letters folded unless
+// - regular expression (vsfoRegex): the starts of the successive leftmost matches, each next
+//   match sought from the end of the previous one (one byte on after an empty match, so a pattern
+//   that matches the empty string hits every byte offset where nothing longer matches). So no
+//   byte is scanned as part of two matches and the search is linear in the text whatever the
+//   pattern; a start inside an earlier match (the "2345" of "12345" for \d+) is not a hit of its
+//   own, it is highlighted as part of that match. UTF-8 mode, letters folded unless
 //   vsfoCaseSensitive; invalid UTF-8 bytes in the text do not stop matches elsewhere. A pattern the
 //   engine rejects sets Error() and finds nothing. The text is searched in windows of 1 MiB (so
 //   Terminate() is honoured promptly); a match is seen when it ends at most 256 KiB past the end
@@ -166,8 +169,10 @@ using TVFindRegexCache = std::unique_ptr<base::Regex>;
 // The one-shot matcher for painting matches inside one cell's text (main thread; any thread may
 // call it with its own cache). `start` is 1-based; returns the 1-based position of the first
 // match at or after it, 0 for none. On a match `match_len` is its length in bytes (the pattern's
-// length for a plain search, possibly 0 for a regular expression) and `step` is 1; otherwise
-// `match_len` is the pattern's length and `step` 0. The rules are the search thread's: plain
+// length for a plain search, possibly 0 for a regular expression) and `step` is how far the next
+// match is sought from this one: 1 for a plain search (overlapping hits), the match's length for
+// a non-empty regular-expression match, 1 for an empty one. Otherwise `match_len` is the
+// pattern's length and `step` 0. The rules are the search thread's: plain
 // exact with vsfoCaseSensitive, ASCII letters folded without; with vsfoRegex the pattern is
 // compiled into `cache` when it is empty (a pattern that does not compile gives 0 and leaves
 // `cache` empty). So iterating FindMatch from `pos + step` over a text yields the thread's hits.

@@ -5,12 +5,14 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -112,7 +114,8 @@ TEST_F(StringFinderTest, HitTable) {
       {"\xc3\xa4 \xc3\x84", "\xc3\xa4", 0, {0}},  // bytes above 127 compare exactly
       {"abc", "", 0, {}},
       {"", "a", 0, {}},
-      {"aaaa", "aa", kRegex, {0, 1, 2}},  // overlapping matches
+      {"aaaa", "aa", kRegex, {0, 2}},  // the next match is sought from the previous one's end
+      {"x 12345 y 6", "\\d+", kRegex, {2, 10}},  // one hit per number, not one per digit
       {"AB ab", "ab", kRegex, {0, 3}},
       {"AB ab", "ab", kRegex | kCase, {3}},
       {"\xc3\x84 \xc3\xa4", "\xc3\xa4", kRegex, {0, 3}},  // the engine folds beyond ASCII
@@ -388,7 +391,7 @@ Hits FindMatchHits(std::string_view text, std::string_view pattern, TVStringFind
       EXPECT_EQ(step, 0);
       break;
     }
-    EXPECT_EQ(step, 1);
+    EXPECT_EQ(step, (options & kRegex) ? std::max<int64_t>(len, 1) : 1);
     hits.push_back(static_cast<uint64_t>(pos - 1));
     start = pos + step;
   }
@@ -419,7 +422,7 @@ TEST(FindMatchTest, MatchTable) {
     EXPECT_EQ(FindMatch(c.text, c.pattern, len, step, cache, c.start, c.options), c.pos)
         << c.pattern << " from " << c.start;
     EXPECT_EQ(len, c.len) << c.pattern;
-    EXPECT_EQ(step, c.pos ? 1 : 0);
+    EXPECT_EQ(step, !c.pos ? 0 : (c.options & kRegex) ? std::max<int64_t>(c.len, 1) : 1);
   }
 }
 
@@ -479,6 +482,92 @@ TEST_F(StringFinderTest, FindMatchAgreesWithTheThread) {
     Hits thread = Search(dense_buffer, request).AllHits();
     TVFindRegexCache cache;
     EXPECT_EQ(FindMatchHits(dense, pattern, kRegex, cache), thread) << pattern;
+  }
+}
+
+// A regular-expression search goes on from the end of each match. The hits a user expects stay:
+// for patterns whose matches cannot begin inside one another (words, keys, numbers after a key,
+// capitalised words, whole URLs) the hits are exactly those of a search that goes on one byte
+// after each match's start; for any pattern, every such start is either a hit or lies inside a
+// match that is highlighted and counted.
+Hits OneByteOnStarts(const std::string& text, const std::string& pattern,
+                     TVStringFinderOptions options) {
+  base::Regex::Options regex_options;
+  regex_options.case_sensitive = (options & kCase) != 0;
+  const base::Regex regex(pattern, regex_options);
+  Hits hits;
+  size_t start = 0, length = 0;
+  for (size_t from = 0; from < text.size() &&
+                        regex.FindNext(text.data(), text.size(), from, &start, &length) &&
+                        start < text.size();
+       from = start + 1) {
+    hits.push_back(start);
+  }
+  return hits;
+}
+
+std::string SearchCorpus() {
+  std::mt19937 rng(11);
+  const char* words[] = {"Alpha", "beta", "user", "Name", "id", "abc", "x9", "https"};
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "{\"id\":" + std::to_string(rng() % 100000) + ",\"name\":\"" + words[rng() % 8] +
+            " " + words[rng() % 8] + "\",\"url\":\"https://example.org/" +
+            std::to_string(rng() % 1000) + "\",\"k\":\"abc\",\"z\":{\"q\":\"abc\"}}\n";
+  }
+  return text;
+}
+
+TEST_F(StringFinderTest, TypicalPatternsKeepTheirHits) {
+  const std::string text = SearchCorpus();
+  auto buffer = base::DocumentBuffer::FromString(text);
+  struct Case {
+    const char* pattern;
+    TVStringFinderOptions options;
+  };
+  const Case cases[] = {
+      {"abc", kRegex},          {"\"name\"", kRegex},     {"\"id\":\\d+", kRegex},
+      {"\\bbeta\\b", kRegex},   {"[A-Z][a-z]+", kRegex | kCase}, {"https?://[^\"]+", kRegex},
+      {"user|name", kRegex},    {"x9", kRegex},             {"\\{\"id\"", kRegex},
+      {"(?m)^\\{", kRegex},     {"\"q\":\"[a-z]{3}\"", kRegex},
+  };
+  for (const Case& c : cases) {
+    SearchRequest request;
+    request.pattern = c.pattern;
+    request.options = c.options;
+    const Hits hits = Search(buffer, request).AllHits();
+    EXPECT_EQ(hits, OneByteOnStarts(text, c.pattern, c.options)) << c.pattern;
+    EXPECT_FALSE(hits.empty()) << c.pattern;
+  }
+}
+
+TEST_F(StringFinderTest, EveryStartOfAMatchIsAHitOrInsideOne) {
+  const std::string text = SearchCorpus().substr(0, 64 << 10);
+  for (const char* pattern :
+       {"\\d+", ".+", "[a-z]+", "\\w+@?", "a*", "\"[^\"]*\"", "(ab|abc)c?", "b?c", ".{0,40}9"}) {
+    TVFindRegexCache cache;
+    Hits starts;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (int64_t start = 1;;) {
+      int64_t len = 0;
+      int step = 0;
+      const int64_t pos = FindMatch(text, pattern, len, step, cache, start, kRegex);
+      if (pos == 0) break;
+      starts.push_back(static_cast<uint64_t>(pos - 1));
+      spans.emplace_back(pos - 1, pos - 1 + len);
+      start = pos + step;
+    }
+    SearchRequest request;
+    request.pattern = pattern;
+    request.options = kRegex;
+    EXPECT_EQ(Search(text, request).AllHits(), starts) << pattern;
+    size_t span = 0;
+    for (uint64_t old_hit : OneByteOnStarts(text, pattern, kRegex)) {
+      while (span + 1 < spans.size() && spans[span + 1].first <= old_hit) ++span;
+      const bool covered = spans[span].first == old_hit ||
+                           (spans[span].first < old_hit && old_hit < spans[span].second);
+      ASSERT_TRUE(covered) << pattern << " loses the start " << old_hit;
+    }
   }
 }
 
