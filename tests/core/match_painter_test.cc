@@ -100,9 +100,14 @@ TEST(MatchPainterTest, SearchRulesAreTheThreads) {
   EXPECT_EQ(Paint("xAB ab aB Ab", {1, 12}, "Ab", 0).fills.size(), 4u);
   EXPECT_EQ(Paint("xAB ab aB Ab", {1, 12}, "Ab", vsfoCaseSensitive).fills.size(), 1u);
   EXPECT_EQ(Paint("\xC3\xA4 \xC3\x84", {1, 5}, "\xC3\xA4", 0).fills.size(), 1u);
-  // A regular expression hits wherever a match begins, one byte after the previous start.
+  // A regular expression's next match is sought from the end of the previous one.
   Painted run = Paint("aab xab", {1, 7}, "a+b", vsfoRegex);
-  EXPECT_EQ(run.fills, (std::vector<Fill>{{0, 30, false}, {10, 30, false}, {50, 70, false}}));
+  EXPECT_EQ(run.fills, (std::vector<Fill>{{0, 30, false}, {50, 70, false}}));
+  // The search's chain started elsewhere and made a start inside this cell's first match
+  // current: that match is painted as current all the same, and nothing paints over it.
+  run = Paint("aab xab", {1, 7}, "a+b", vsfoRegex, /*current=*/2);
+  EXPECT_EQ(run.fills,
+            (std::vector<Fill>{{0, 30, false}, {10, 30, true}, {50, 70, false}}));
   // Empty matches paint nothing and the loop ends.
   EXPECT_TRUE(Paint("abc", {1, 3}, "x*", vsfoRegex).fills.empty());
   // A pattern that does not compile paints nothing.
