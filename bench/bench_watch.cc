@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -144,4 +145,51 @@ BENCH_COMMAND(watch, "watch [FOLDER]") {
                  {"burst_files_per_s", std::to_string(burst_seconds > 0 ? kFiles / burst_seconds : 0)},
                  {"status", bench::Quote(status.Message())}});
   return status.ok() && complete ? 0 : 1;
+}
+
+// viewer-bench watch_delete [FOLDERS...]: what a watcher pays for deleted folders. FOLDERS
+// subfolders of one watched folder (4,000 and 32,000 without arguments) are deleted, and the
+// records of the deletions read in slices small enough for the kernel's queue; the reading time
+// is set against the deleting time (rmdir) of the same run. Linear in the folders when the ratio
+// stays flat as the count grows.
+BENCH_COMMAND(watch_delete, "watch_delete [FOLDERS...]") {
+  std::vector<size_t> counts;
+  for (const std::string& arg : args) counts.push_back(std::stoul(arg));
+  if (counts.empty()) counts = {4000, 32000};
+  constexpr size_t kSlice = 2000;  // two records per folder stay well below the queue limit
+  bool ok = true;
+  for (size_t count : counts) {
+    const std::string root = MakeTempFolder();
+    for (size_t i = 0; i < count; ++i) mkdir(Child(root, "/d", i).c_str(), 0700);
+    watch::InotifyWatches watches;
+    watch::WatchStatus status = watches.Open();
+    if (status.ok()) status = watches.AddRoot({root, true});
+    const size_t watched = watches.WatchCount();
+    size_t removed = 0;
+    double delete_seconds = 0, read_seconds = 0;
+    for (size_t first = 0; first < count; first += kSlice) {
+      bench::Stopwatch delete_clock;
+      for (size_t i = first; i < std::min(count, first + kSlice); ++i)
+        rmdir(Child(root, "/d", i).c_str());
+      delete_seconds += delete_clock.Seconds();
+      bench::Stopwatch read_clock;
+      watches.ReadPending([&](const std::string&, watch::TDirectoryWatcherAction action) {
+        removed += action == watch::TDirectoryWatcherAction::dwaRemoved;
+        return true;
+      });
+      read_seconds += read_clock.Seconds();
+    }
+    const size_t left = watches.WatchCount();
+    nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    bench::Report("watch-delete", 0, read_seconds,
+                  {{"folders", std::to_string(count)},
+                   {"watched", std::to_string(watched)},
+                   {"removed_reported", std::to_string(removed)},
+                   {"watches_left", std::to_string(left)},
+                   {"delete_seconds", std::to_string(delete_seconds)},
+                   {"read_to_delete", std::to_string(delete_seconds > 0 ? read_seconds / delete_seconds : 0)},
+                   {"status", bench::Quote(status.Message())}});
+    ok = ok && status.ok() && left == 1 && removed == count;
+  }
+  return ok ? 0 : 1;
 }

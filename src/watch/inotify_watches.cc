@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unordered_set>
 
 namespace watch {
 namespace {
@@ -121,7 +120,7 @@ bool InotifyWatches::HandleRecord(int wd, uint32_t mask, const std::string& name
   auto it = watches_.find(wd);
   if (it == watches_.end()) return true;  // a watch dropped before its last records were read
   if (mask & IN_IGNORED) {                // the kernel removed the watch (folder deleted)
-    watches_.erase(it);
+    Forget(wd);
     return true;
   }
   if (mask & IN_MOVE_SELF) {  // a watched folder left: its paths no longer hold
@@ -151,7 +150,7 @@ bool InotifyWatches::HandleRecord(int wd, uint32_t mask, const std::string& name
 
 WatchStatus InotifyWatches::AddTree(const std::string& top, bool recursive, bool follow_top_link,
                                     const Report* report, TDirectoryWatcherAction action,
-                                    bool* stopped) {
+                                    bool* stopped, std::unordered_set<int>* reached) {
   std::vector<std::string> pending{top};
   // Guards against reaching one folder twice in a scan (bind mounts).
   std::unordered_set<int> visited;
@@ -168,8 +167,8 @@ WatchStatus InotifyWatches::AddTree(const std::string& top, bool recursive, bool
       continue;  // vanished, unreadable, or no longer a folder
     }
     if (!visited.insert(wd).second) continue;
-    auto [it, inserted] = watches_.try_emplace(wd, Watch{dir + "/", recursive});
-    if (!inserted) it->second.recursive = it->second.recursive || recursive;
+    if (reached) reached->insert(wd);
+    Remember(wd, dir + "/", recursive);
     if (!recursive && report == nullptr) continue;
 
     DIR* listing = opendir(SystemPath(dir));
@@ -190,24 +189,51 @@ WatchStatus InotifyWatches::AddTree(const std::string& top, bool recursive, bool
   return {};
 }
 
+void InotifyWatches::Remember(int wd, const std::string& path, bool recursive) {
+  auto [it, inserted] = watches_.try_emplace(wd, Watch{path, recursive});
+  if (inserted) {
+    // A folder deleted and made again under the same path, whose removal notice was lost,
+    // leaves its old descriptor behind; the path now means the new one.
+    by_path_[path] = wd;
+    return;
+  }
+  it->second.recursive = it->second.recursive || recursive;
+}
+
+void InotifyWatches::Forget(int wd) {
+  auto it = watches_.find(wd);
+  if (it == watches_.end()) return;
+  auto path = by_path_.find(it->second.path);
+  if (path != by_path_.end() && path->second == wd) by_path_.erase(path);
+  watches_.erase(it);
+}
+
 void InotifyWatches::DropTree(const std::string& prefix) {
-  for (auto it = watches_.begin(); it != watches_.end();) {
-    if (it->second.path.compare(0, prefix.size(), prefix) == 0) {
-      inotify_rm_watch(inotify_fd_, it->first);
-      it = watches_.erase(it);
-    } else {
-      ++it;
-    }
+  // The paths below `prefix` sort right after it, up to the first path without that prefix.
+  auto it = by_path_.lower_bound(prefix);
+  while (it != by_path_.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
+    inotify_rm_watch(inotify_fd_, it->second);
+    watches_.erase(it->second);
+    it = by_path_.erase(it);
   }
 }
 
 bool InotifyWatches::ReportEverything(const Report& report) {
   const std::vector<WatchedFolder> roots = roots_;
+  std::unordered_set<int> reached;
   for (const WatchedFolder& root : roots) {
     bool stopped = false;
     (void)AddTree(root.path, root.recursive, /*follow_top_link=*/true, &report,
-                  TDirectoryWatcherAction::dwaModified, &stopped);
+                  TDirectoryWatcherAction::dwaModified, &stopped, &reached);
     if (stopped) return false;
+  }
+  // What the scan did not reach is gone (or no longer below a watched folder).
+  std::vector<int> stale;
+  for (const auto& [wd, watch] : watches_)
+    if (!reached.count(wd)) stale.push_back(wd);
+  for (int wd : stale) {
+    inotify_rm_watch(inotify_fd_, wd);
+    Forget(wd);
   }
   return true;
 }

@@ -16,8 +16,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "watch/directory_watcher.h"
@@ -66,17 +68,28 @@ class InotifyWatches {
 
   bool HandleRecord(int wd, uint32_t mask, const std::string& name, const Report& report);
   // Watches the tree at `dir` (no trailing '/'), and reports the files met when `report` is
-  // given. `stopped` tells that `report` asked to stop.
+  // given. `stopped` tells that `report` asked to stop. Every watch met is added to `reached`
+  // when it is given.
   WatchStatus AddTree(const std::string& dir, bool recursive, bool follow_top_link,
-                      const Report* report, TDirectoryWatcherAction action, bool* stopped);
+                      const Report* report, TDirectoryWatcherAction action, bool* stopped,
+                      std::unordered_set<int>* reached = nullptr);
+  // Records watch `wd` on the folder `path` (ending in '/').
+  void Remember(int wd, const std::string& path, bool recursive);
+  // Forgets watch `wd` (the kernel's side is the caller's business).
+  void Forget(int wd);
   // Removes the watches of the folder `prefix` (ending in '/') and of everything below it.
   void DropTree(const std::string& prefix);
+  // After an overflow: reports every file and drops the watches of folders that are gone, whose
+  // removal notices the kernel may have dropped.
   bool ReportEverything(const Report& report);
 
   int inotify_fd_ = -1;
   int epoll_fd_ = -1;
   std::vector<WatchedFolder> roots_;  // as given to AddRoot, without trailing '/'
+  // The watches by descriptor (for the records) and by path (for the folders below a path), so
+  // that dropping a folder costs its own watches, not a pass over all of them.
   std::unordered_map<int, Watch> watches_;
+  std::map<std::string, int> by_path_;
   std::vector<char> buffer_;
 };
 

@@ -246,5 +246,38 @@ TEST_F(InotifyWatchesTest, QueueOverflowReportsEveryWatchedFile) {
   EXPECT_EQ(Read(), (std::vector<Change>{{dir_ / "late/f", kModified}}));
 }
 
+// Folders deleted while the queue is full lose their removal notices with the overflow; the
+// rescan after it drops their watches all the same, and a folder made again under an old name is
+// watched under its new descriptor.
+TEST_F(InotifyWatchesTest, QueueOverflowDropsTheWatchesOfDeletedFolders) {
+  int queue_limit = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue_limit;
+  if (queue_limit <= 0 || queue_limit > 100000) GTEST_SKIP() << "queue limit " << queue_limit;
+  constexpr int kFolders = 40;
+  for (int i = 0; i < kFolders; ++i) {
+    testing::MakeDir(dir_ / ("gone" + std::to_string(i)));
+    testing::MakeDir(dir_ / ("gone" + std::to_string(i) + "/deep"));
+  }
+  testing::MakeDir(dir_ / "kept");
+  testing::WriteFile(dir_ / "a");
+  testing::WriteFile(dir_ / "b");
+  Open();
+  Watch(dir_.path(), true);
+  ASSERT_EQ(watches_.WatchCount(), 2u + 2u * kFolders);
+  for (int i = 0; i < queue_limit / 2 + 10; ++i) {
+    testing::AppendFile(dir_ / "a");
+    testing::AppendFile(dir_ / "b");
+  }
+  for (int i = 0; i < kFolders; ++i) testing::RemovePath(dir_ / ("gone" + std::to_string(i)));
+  testing::MakeDir(dir_ / "gone0");  // the same name, a new folder
+  Read();
+  EXPECT_EQ(watches_.WatchCount(), 3u);  // the root, kept and the new gone0
+  testing::WriteFile(dir_ / "gone0/f");
+  EXPECT_TRUE(Contains(Read(), {dir_ / "gone0/f", kAdded}));
+  testing::RemovePath(dir_ / "gone0");
+  Read();
+  EXPECT_EQ(watches_.WatchCount(), 2u);
+}
+
 }  // namespace
 }  // namespace watch
