@@ -254,6 +254,41 @@ class ChunkedRead {
   FileStatus status_;
 };
 
+// The extra reader threads of one read. However the read is left, an exception from the
+// progress or the in-order callback included, they are stopped and joined first: a joinable
+// thread destroyed during the unwinding would end the process instead of the exception reaching
+// the caller.
+class HelperReaders {
+ public:
+  explicit HelperReaders(ChunkedRead& read) : read_(read) {}
+  ~HelperReaders() {
+    read_.Stop();
+    JoinAll();
+  }
+  HelperReaders(const HelperReaders&) = delete;
+  HelperReaders& operator=(const HelperReaders&) = delete;
+
+  // Starts up to `count` readers; returns how many run.
+  size_t Start(uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([this] { read_.ReadAll(); });
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: the readers there are share the work
+      }
+    }
+    return threads_.size();
+  }
+  void JoinAll() {
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+ private:
+  ChunkedRead& read_;
+  std::vector<std::thread> threads_;
+};
+
 unsigned ReadersFor(uint64_t size, const ReadOptions& options) {
   if (options.readers) return options.readers;
   return size >= kParallelReadMinimum ? kParallelReaders : 1;
@@ -272,21 +307,14 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
       std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
   const bool in_order = options.in_order && wanted > 1;
   ChunkedRead read(fd, path, size, dest, chunk, in_order);
-  std::vector<std::thread> helpers;
+  HelperReaders helpers(read);
   // Handed over in order, the calling thread works on the front while the others read: half of
   // the readers keep ahead of it and leave it the memory bandwidth (measured on a gigabyte, two
   // threads beat four by 10-20% there). Otherwise the calling thread is one of the readers.
   const uint64_t others =
       in_order ? std::max<uint64_t>(1, wanted / 2) : std::max<uint64_t>(wanted, 1) - 1;
-  for (uint64_t i = 0; i < others; ++i) {
-    try {
-      helpers.emplace_back([&read] { read.ReadAll(); });
-    } catch (const std::system_error&) {
-      break;  // no thread to spare: the readers there are share the work
-    }
-  }
   // Not one reader could start: this thread reads the chunks before it hands them over.
-  if (in_order && helpers.empty()) read.ReadAll();
+  if (helpers.Start(others) == 0 && in_order) read.ReadAll();
   bool cancelled = false;
   uint64_t reported = 0;
   auto report = [&] {
@@ -306,7 +334,7 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   } else {
     while (read.ReadNextChunk()) report();
   }
-  for (std::thread& helper : helpers) helper.join();
+  helpers.JoinAll();
   if (!read.Status().ok()) return read.Status();
   if (cancelled) return Failure(ECANCELED, "reading cancelled: " + path);
   if (options.progress && reported < size) options.progress(size, size);

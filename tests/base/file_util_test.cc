@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -426,6 +427,28 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
       EXPECT_TRUE(status.message.find(grow ? "grew" : "shrank") != std::string::npos ||
                   status.message.find("changed while it was read") != std::string::npos)
           << status.message;
+      EXPECT_EQ(buffer, nullptr);
+    }
+  }
+}
+
+// An exception from the progress callback reaches the caller however many readers run (with
+// extra reader threads still running, it used to end the process instead).
+TEST_F(FileUtilTest, ExceptionFromProgressReachesTheCallerWithSeveralReaders) {
+  Write("data.json", std::string(1 << 20, 'a'));
+  for (unsigned readers : {1u, 4u}) {
+    for (size_t throw_at : {0u, 1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << readers << " readers, throw at call " << throw_at);
+      ReadOptions options;
+      options.chunk_size = 4096;
+      options.readers = readers;
+      size_t calls = 0;
+      options.progress = [&](uint64_t, uint64_t) {
+        if (calls++ == throw_at) throw std::runtime_error("progress failed");
+        return true;
+      };
+      std::unique_ptr<DocumentBuffer> buffer;
+      EXPECT_THROW(ReadFileToBuffer(Path("data.json"), &buffer, options), std::runtime_error);
       EXPECT_EQ(buffer, nullptr);
     }
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -475,6 +476,21 @@ TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsNothing) {
     EXPECT_EQ(errors_.empty(), change[0] == 'c');
     view_.SetStopped(false);
   }
+
+// A file large enough for the parallel read: an exception thrown by the progress handler while
+// the other readers run comes back out of the load, as it does for a small file.
+TEST_F(ProviderTest, ExceptionFromLoadProgressReachesTheCallerOfALargeLoad) {
+  std::string big(base::kParallelReadMinimum + 1, ' ');
+  big.front() = '[';
+  big.back() = ']';
+  std::string file = Write("parallel.json", big);
+  big = std::string();
+  int reports = 0;
+  view_.OnLoadProgress = [&](int64_t, int64_t) {
+    if (++reports == 2) throw std::runtime_error("progress failed");
+  };
+  EXPECT_THROW(view_.LoadFromFile(file), std::runtime_error);
+  EXPECT_EQ(reports, 2);
 }
 
 }  // namespace
