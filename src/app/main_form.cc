@@ -198,6 +198,12 @@ void TMainForm::FormCreate() {
   // 3. The view, hosting its tree control in the client area.
   View = std::make_unique<core::TVView>(client_area_);
   View->ViewMode = core::TVViewMode::vvmNameValue;
+  // Search batches and statistics arrive from the main loop and may expand the tree (nested
+  // loops in which this window can be closed): they run holding the window.
+  View->CallbackScope = [this](const std::function<void()>& fn) {
+    Guard guard(*this);
+    fn();
+  };
   View->ReadClipboardText = [](std::string& text) {
     gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     if (!t) return false;

@@ -123,9 +123,10 @@ void TVJSONProvider::StartMoreInfo() {
   // The events reach `this` only through the sink, which StopMoreInfo (and so the destructor,
   // through Close) detaches first.
   std::shared_ptr<TVJSONInfoThread> thread = TVJSONInfoThread::Create(
-      Data(), [this](const TVJSONInfoThread& sender) { InfoTerminated(sender); },
+      Data(),
+      [this](const TVJSONInfoThread& sender) { RunCallback([&] { InfoTerminated(sender); }); },
       std::make_shared<base::OrderedDictionary>(),
-      [this](const TVJSONInfoThread& sender) { InfoDone(sender); }, sink);
+      [this](const TVJSONInfoThread& sender) { RunCallback([&] { InfoDone(sender); }); }, sink);
   if (!thread) {
     info_state_ = TVJSONInfoState::kFailed;
     info_result_ = {TVJSONInfoOutcome::kFailed, 0};

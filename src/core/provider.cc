@@ -89,6 +89,13 @@ bool TVProvider::IsStopped() const { return View && View->Stopped(); }
 
 void TVProvider::PartArrived(const char*, uint64_t, uint64_t) {}
 
+void TVProvider::RunCallback(const std::function<void()>& fn) {
+  if (View)
+    View->RunCallback(fn);
+  else
+    fn();
+}
+
 void TVProvider::DoLoadProgress(int64_t size, int64_t read) {
   if (size != 0 && View && View->OnLoadProgress) View->OnLoadProgress(size, read);
 }

@@ -162,6 +162,8 @@ class TVProvider {
 
   // --- For subclasses --------------------------------------------------------------------------
   bool IsStopped() const;
+  // Runs a callback from the main loop (a worker's report) in the view's callback scope.
+  void RunCallback(const std::function<void()>& fn);
   void DoLoadProgress(int64_t size, int64_t read);
   void DoScanProgress(double percent);
   void DoExportProgress();

@@ -44,19 +44,24 @@ Node* NodeAtOffset(NodeStore& store, uint64_t offset, const ExpandNodeFunction& 
   return nullptr;
 }
 
-Node* ResultToNode(NodeStore& store, size_t index, const TVStringFinderResults& results,
-                   int64_t& hits_before, int64_t& hits_after, const ExpandNodeFunction& expand) {
-  if (index >= results.size()) return nullptr;
-  Node* node = NodeAtOffset(store, results[index], expand);
-  if (!node) return nullptr;
+int64_t HitsAround(const Node* node, size_t index, const TVStringFinderResults& results,
+                   int64_t* hits_after) {
   const TVNodeData& data = node->Data();
   const uint64_t start = data.HasName ? data.NamePos : data.ValuePos;
   const uint64_t end = ValueEnd(node);
   // Results ascend, so the hits inside the node are one run around `index`.
-  auto first = std::lower_bound(results.begin(), results.begin() + index, start);
-  auto last = std::upper_bound(results.begin() + index + 1, results.end(), end);
-  hits_before = (results.begin() + index) - first;
-  hits_after = last - (results.begin() + index + 1);
+  const auto at = results.begin() + static_cast<std::ptrdiff_t>(index);
+  if (hits_after) *hits_after = std::upper_bound(at + 1, results.end(), end) - (at + 1);
+  return at - std::lower_bound(results.begin(), at, start);
+}
+
+Node* ResultToNode(NodeStore& store, size_t index, const TVStringFinderResults& results,
+                   int64_t& hits_before, int64_t& hits_after, const ExpandNodeFunction& expand) {
+  if (index >= results.size()) return nullptr;
+  const uint64_t offset = results[index];
+  Node* node = NodeAtOffset(store, offset, expand);
+  if (!node || index >= results.size() || results[index] != offset) return nullptr;
+  hits_before = HitsAround(node, index, results, &hits_after);
   return node;
 }
 

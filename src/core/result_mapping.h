@@ -27,9 +27,15 @@ using ExpandNodeFunction = std::function<bool(Node* node)>;
 // the tree changed under a nested event loop of `expand`.
 Node* NodeAtOffset(NodeStore& store, uint64_t offset, const ExpandNodeFunction& expand);
 
-// NodeAtOffset of results[index], plus how many of the other results lie inside that node's text
-// (from the start of its name, or of its value without a name, to the end of its value) before
-// and after it. nullptr (counts untouched) when no node holds it or `index` is out of range.
+// How many of the results other than results[index] lie inside `node`'s text (from the start of
+// its name, or of its value without a name, to the end of its value): the count before `index`
+// is returned, the count after it stored in `*hits_after` when given. Runs no event loop.
+int64_t HitsAround(const Node* node, size_t index, const TVStringFinderResults& results,
+                   int64_t* hits_after = nullptr);
+
+// NodeAtOffset of results[index], plus HitsAround it. nullptr (counts untouched) when no node
+// holds it or `index` is out of range. The walk uses a copy of the offset; when a nested loop of
+// `expand` changed `results` so that results[index] is another offset, the answer is nullptr.
 Node* ResultToNode(NodeStore& store, size_t index, const TVStringFinderResults& results,
                    int64_t& hits_before, int64_t& hits_after, const ExpandNodeFunction& expand);
 

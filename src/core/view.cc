@@ -13,7 +13,7 @@
 namespace core {
 
 TVView::TVView(void* parent) : parent_(parent) {
-  find_timer_.OnTimer = [this] { FindTimerTick(); };
+  find_timer_.OnTimer = [this] { RunCallback([this] { FindTimerTick(); }); };
 }
 
 TVView::~TVView() {
@@ -23,12 +23,23 @@ TVView::~TVView() {
 
 void TVView::SetParent(void* parent) { parent_ = parent; }
 
+void TVView::RunCallback(const std::function<void()>& fn) {
+  if (CallbackScope)
+    CallbackScope(fn);
+  else
+    fn();
+}
+
 void TVView::SetStopped(bool value) {
   VIEWER_ASSERT_MAIN_THREAD();
   if (value == stopped_) return;
   stopped_ = value;
   if (provider_) provider_->StopMoreInfo();
-  if (finder_) finder_->Terminate();
+  if (finder_) {
+    // A window that stops is closing: no batch may reach it any more, not even a first one.
+    finder_sink_->Detach();
+    finder_->Terminate();
+  }
 }
 
 bool TVView::Init(TVFormat format) {
@@ -122,8 +133,9 @@ void TVView::Find(const std::string& value, TVStringFinderOptions options) {
   finder_sink_ = base::ThreadSink::Create();
   finder_ = create(
       finder_sink_, provider_->Data(), value,
-      [this, run](TVStringFinder& finder) { FinderFound(run, finder); },
-      [this, run](TVStringFinder&) { FinderDone(run); }, 1, options, kFindBatchIntervalMs);
+      [this, run](TVStringFinder& finder) { RunCallback([&] { FinderFound(run, finder); }); },
+      [this, run](TVStringFinder&) { RunCallback([&] { FinderDone(run); }); }, 1, options,
+      kFindBatchIntervalMs);
   if (!finder_) {
     // No thread could be started: the search ends at once with nothing found.
     finder_sink_->Detach();
@@ -209,19 +221,30 @@ void TVView::GoToFindResult(int64_t index) {
   if (find_result_index_ > count - 1) find_result_index_ = 0;
   if (find_result_index_ < 0) find_result_index_ = count - 1;
   if (count == 0 || !viewer_) return;
-  int64_t before = 0;
-  int64_t after = 0;
+  // The walk to the match expands nodes, which runs nested event loops: a key may start another
+  // search (new results), step to another match, or close the window meanwhile. So the walk takes
+  // a copy of the offset, and what it finds counts only while the results and the step are still
+  // the ones it started with.
+  const uint64_t run = find_run_;
+  const uint64_t step = ++find_step_;
+  const uint64_t offset = results_[static_cast<size_t>(find_result_index_)];
   ITreeControl* viewer = viewer_.get();
-  Node* node = ResultToNode(viewer->Store(), static_cast<size_t>(find_result_index_), results_,
-                            before, after, [viewer](Node* n) { return viewer->ExpandNode(n); });
-  if (!node) return;
+  Node* node = NodeAtOffset(viewer->Store(), offset,
+                            [viewer](Node* n) { return viewer->ExpandNode(n); });
+  if (!node || run != find_run_ || step != find_step_ || stopped_) return;
+  ShowFindResult(node);
+}
+
+void TVView::ShowFindResult(Node* node) {
+  ITreeControl* viewer = viewer_.get();
+  int64_t after = 0;
+  hit_in_node_ = HitsAround(node, static_cast<size_t>(find_result_index_), results_, &after);
   has_result_node_ = true;
   result_node_path_ = viewer->Store().IndexPath(node);
   result_node_value_pos_ = node->Data().ValuePos;
   result_node_ = node;
   result_node_epoch_ = viewer->Store().Epoch();
   viewer->SelectNode(node);
-  hit_in_node_ = before;
   DoUpdateFind(false);
 }
 

@@ -66,6 +66,13 @@ class TVView {
   // Whether the timing log may be written to Log.json (the usage-logging setting).
   bool UsageLogging = false;
 
+  // Runs each callback that reaches the view or its provider from the main loop (search batches
+  // and end, the displayed-count tick, the statistics' end). Such a callback may run nested event
+  // loops (the way to the first match is expanded) in which the window can be closed, so the
+  // window sets a scope that holds its guard around `fn`. Unset, `fn` simply runs.
+  std::function<void(const std::function<void()>& fn)> CallbackScope;
+  void RunCallback(const std::function<void()>& fn);
+
   void* Parent() const { return parent_; }
   void SetParent(void* parent);
 
@@ -135,6 +142,8 @@ class TVView {
 
  private:
   void FinderFound(uint64_t run, TVStringFinder& finder);
+  // Counts the current match's neighbours in `node` and makes it current.
+  void ShowFindResult(Node* node);
   void FinderDone(uint64_t run);
   void DoUpdateFind(bool fake);
   void RepaintTree();
@@ -146,7 +155,10 @@ class TVView {
   // The running search; its sink is detached when the search is stopped.
   std::shared_ptr<TVStringFinder> finder_;
   std::shared_ptr<base::ThreadSink> finder_sink_;
+  // The results' generation: changes whenever the results are replaced or emptied.
   uint64_t find_run_ = 0;
+  // Counts the steps to a match: a step overtaken by a later one during its expansion gives up.
+  uint64_t find_step_ = 0;
   TVStringFinderResults results_;
   std::string find_value_;
   TVStringFinderOptions find_options_ = 0;

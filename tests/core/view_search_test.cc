@@ -11,12 +11,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/main_loop.h"
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
+#include "core/headless_tree_control.h"
 #include "core/json_finder.h"
 #include "core/node_store.h"
 #include "core/result_mapping.h"
@@ -385,6 +387,63 @@ TEST(ResultMapping, HitsBeforeAndAfterInsideOneNode) {
   EXPECT_EQ(before, 0);
   EXPECT_EQ(after, 1);
   FormatClassRegistry::Clear(TVFormat::vfJSON);
+}
+
+// A tree control whose expansion runs `during_expand` first, the way the GTK tree lets pending
+// events run (keys, search batches) while it expands.
+class ReentrantTreeControl : public HeadlessTreeControl {
+ public:
+  static inline std::function<void()> during_expand;
+  bool ExpandNode(Node* node) override {
+    if (std::function<void()> hook = std::exchange(during_expand, nullptr)) hook();
+    return HeadlessTreeControl::ExpandNode(node);
+  }
+};
+
+// What a key pressed during the walk to a match can do: start another search (the results the
+// walk began with are gone), or step to the next match (the step that began the walk is
+// overtaken). The walk then gives up, and the counter, the current node and the hit count agree.
+TEST_F(ViewSearchTest, NestedLoopDuringTheWalkToAMatch) {
+  FormatClassRegistry::Entry(TVFormat::vfJSON).TreeControl = [](void*) {
+    return std::unique_ptr<ITreeControl>(std::make_unique<ReentrantTreeControl>());
+  };
+  std::string text;
+  for (int i = 0; i < 200; ++i)
+    text += R"({"id":)" + std::to_string(i) + R"(,"k":"abc","z":{"q":"abc"}})" + "\n";
+  struct Case {
+    const char* name;
+    std::function<void()> nested;
+    int64_t index;      // the current match afterwards; -1 for none
+    const char* value;  // the current node's value afterwards
+  };
+  const Case cases[] = {
+      {"a new search", [this] { view_.Find("zzz", 0); }, -1, "<none>"},
+      {"the search cleared", [this] { view_.Find("", 0); }, -1, "<none>"},
+      {"the next match", [this] { view_.FindNext(); }, 3, "\"abc\""},
+      {"the document closed", [this] { view_.Close(); }, -1, "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(text);
+    FindAndWait("abc");
+    ASSERT_EQ(view_.FindCount(), 400);
+    // Match 2 lies in the second document, which is still collapsed: the walk expands it.
+    ReentrantTreeControl::during_expand = [&] {
+      c.nested();
+      if (view_.FindValue() == "zzz") ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
+    };
+    view_.GoToFindResult(2);
+    ReentrantTreeControl::during_expand = nullptr;
+    EXPECT_EQ(view_.FindResultIndex(), c.index);
+    EXPECT_EQ(ResultNodeValue(), c.value);
+    if (c.index >= 0) {
+      Node* node = view_.ResultNode();
+      ASSERT_NE(node, nullptr);
+      // The selection is the current match's node, and the hit count is that match's.
+      EXPECT_EQ(view_.Results()[static_cast<size_t>(c.index)], node->Data().ValuePos + 1);
+      EXPECT_EQ(view_.HitInNode(), 0);
+    }
+  }
 }
 
 }  // namespace
