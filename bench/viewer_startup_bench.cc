@@ -2,6 +2,8 @@
 // Xvfb (or any X server without a window manager).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" viewer-startup-bench VIEWER [RUNS] [FILE]
+//   VANTREL_BENCH_RECENT=N ... : each run's Config.json holds a recent list of N entries (the
+//                                limit stays 10), as a list that grew before a limit was set
 //
 // Each run starts VIEWER (with FILE when given) in a fresh private XDG_CONFIG_HOME, waits for the
 // X server to report the mapping of a top-level window titled "... Vantrel JSON Viewer", then
@@ -74,6 +76,20 @@ double TimeToFirstWindow(Display* display, const std::vector<std::string>& argv,
   return -1;
 }
 
+// A Config.json whose recent list holds `entries` paths, in the folder the viewer reads.
+void WriteRecentConfig(const std::string& config_home, long entries) {
+  const std::string folder = config_home + "/Vantrel/Viewer";
+  std::system(("mkdir -p '" + folder + "'").c_str());
+  std::string text = "{\"Recent\": {\"List\": [";
+  for (long i = 0; i < entries; ++i)
+    text += (i ? ",\"/tmp/recent/" : "\"/tmp/recent/") + std::to_string(i) + ".json\"";
+  text += "], \"Limit\": 10}}";
+  if (FILE* f = std::fopen((folder + "/Config.json").c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
 struct Stats {
   double median, min, max;
 };
@@ -95,6 +111,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> command{viewer};
   if (argc > 3) command.push_back(argv[3]);
 
+  const char* recent_text = std::getenv("VANTREL_BENCH_RECENT");
+  const long recent = recent_text ? std::atol(recent_text) : 0;
+
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
@@ -107,6 +126,7 @@ int main(int argc, char** argv) {
   std::vector<double> shown, baseline;
   for (int i = 0; i < runs; ++i) {
     const std::string home = root + "/run" + std::to_string(i);
+    if (recent > 0) WriteRecentConfig(home, recent);
     pid_t pid = 0;
     const double ms = TimeToFirstWindow(display, command, home, &pid);
     kill(pid, SIGTERM);
@@ -128,10 +148,11 @@ int main(int argc, char** argv) {
   const Stats s = Summarise(shown);
   const Stats b = Summarise(baseline);
   std::printf(
-      "{\"op\":\"startup\",\"runs\":%d,\"document\":%s,\"first_window_ms_median\":%.1f,"
+      "{\"op\":\"startup\",\"runs\":%d,\"document\":%s,\"recent_entries\":%ld,"
+      "\"first_window_ms_median\":%.1f,"
       "\"first_window_ms_min\":%.1f,\"first_window_ms_max\":%.1f,\"baseline_exec_ms_median\":%.2f,"
       "\"ratio_to_baseline\":%.1f}\n",
-      runs, argc > 3 ? "true" : "false", s.median, s.min, s.max, b.median,
+      runs, argc > 3 ? "true" : "false", recent, s.median, s.min, s.max, b.median,
       b.median > 0 ? s.median / b.median : 0.0);
   return 0;
 }

@@ -554,9 +554,10 @@ void TMainForm::UpdateRecentMenus() {
 void TMainForm::UpdateRecentMenu() {
   widgets::MainMenuItem* recent = Item("FileOpenRecentMi");
   const std::vector<std::string>& list = Settings().Recent.List();
-  recent->SetVisible(!list.empty());
+  const size_t first = Settings().Recent.FirstShown();
+  recent->SetVisible(first < list.size());
   recent->Clear();
-  for (size_t i = list.size(); i-- > 0;) {
+  for (size_t i = list.size(); i-- > first;) {
     const int tag = static_cast<int>(i);
     widgets::MainMenuItem* item =
         recent->AddItem("OpenRecentItem" + std::to_string(i), list[i], {},

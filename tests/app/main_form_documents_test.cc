@@ -248,6 +248,22 @@ TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
   EXPECT_EQ(app::Settings().Recent.List().back(), a);
 }
 
+// A stored list longer than its limit stays as stored until the next add, but the menu shows
+// only the newest Limit entries; the Tag of each still names its place in the stored list.
+TEST_F(DocumentsTest, RecentMenuShowsAtMostTheLimitOfALongStoredList) {
+  std::string list;
+  constexpr int kStored = 100000;
+  for (int i = 0; i < kStored; ++i) list += (i ? ",\"/f" : "\"/f") + std::to_string(i) + "\"";
+  WriteConfig(R"({"Recent": {"List": [)" + list + R"(], "Limit": 10}})");
+  TMainForm* w = NewWindow();
+  EXPECT_EQ(app::Settings().Recent.List().size(), static_cast<size_t>(kStored));
+  const auto& items = w->Item("FileOpenRecentMi")->Items();
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items.front()->Caption(), "/f" + std::to_string(kStored - 1));
+  EXPECT_EQ(items.back()->Caption(), "/f" + std::to_string(kStored - 10));
+  EXPECT_EQ(items.back()->Tag, kStored - 10);
+}
+
 TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
   const std::string a = WriteFile("a.json", R"({"a":1})");
   const std::string b = WriteFile("b.json", R"({"b":2})");

@@ -159,6 +159,11 @@ void TVantrelViewerRecentSettings::Add(std::string_view entry) {
   list_.push_back(clean);
 }
 
+size_t TVantrelViewerRecentSettings::FirstShown() const {
+  const size_t shown = static_cast<size_t>(std::max<std::int32_t>(limit_, 0));
+  return list_.size() - std::min(list_.size(), shown);
+}
+
 void TVantrelViewerRecentSettings::SetLimit(std::int32_t limit) {
   if (limit == limit_) return;
   limit_ = limit;

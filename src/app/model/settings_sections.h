@@ -90,6 +90,9 @@ class TVantrelViewerRecentSettings : public TVantrelSettings {
 
   const std::vector<std::string>& List() const { return list_; }
   std::int32_t Limit() const { return limit_; }
+  // Index of the oldest entry the Open Recent menu shows: the menu shows the newest Limit
+  // entries at most, whatever the length of a stored list that no add has trimmed yet.
+  size_t FirstShown() const;
 
   // Moves `entry` to the newest place: drops an equal entry (exact comparison), drops the
   // oldest entries until at most Limit - 1 remain, then appends it. So the list holds it once,
