@@ -68,10 +68,11 @@ TVJSONPopupMenu::~TVJSONPopupMenu() {
 void TVJSONPopupMenu::Prepare() {
   core::Node* node = popup_node_ ? popup_node_() : nullptr;
   core::TVProvider* provider = viewer_.Provider;
-  opened_on_ = provider ? provider->Data() : nullptr;
-  if (!node || !opened_on_) return;
+  base::DocumentBufferPtr document = provider ? provider->Data() : nullptr;
+  opened_on_ = document;
+  if (!node || !document) return;
   viewer_.SetFocusedNode(node);
-  const core::TVValueKind kind = core::ValueKindOf(node->Data().Value(*opened_on_));
+  const core::TVValueKind kind = core::ValueKindOf(node->Data().Value(*document));
   const bool container = kind == core::TVValueKind::vkObject || kind == core::TVValueKind::vkArray;
   const bool copyable = !provider->IsLarger(node, core::TVProvider::kCopyRefuseMiB);
   CopyNameItem->SetVisible(node->Data().HasName);
@@ -88,16 +89,20 @@ void TVJSONPopupMenu::Prepare() {
 core::Node* TVJSONPopupMenu::Target() {
   core::Node* node = popup_node_ ? popup_node_() : nullptr;
   core::TVProvider* provider = viewer_.Provider;
-  if (!node || !provider || !opened_on_ || provider->Data() != opened_on_) return nullptr;
+  // A live document still holds its address, so an equal pointer is the same document.
+  base::DocumentBufferPtr document = opened_on_.lock();
+  if (!node || !provider || !document || provider->Data() != document) return nullptr;
   return node;
 }
 
 void TVJSONPopupMenu::CopyName() {
-  if (core::Node* node = Target()) widgets::SetClipboardText(std::string(node->Data().Name(*opened_on_)));
+  if (core::Node* node = Target())
+    widgets::SetClipboardText(std::string(node->Data().Name(*viewer_.Provider->Data())));
 }
 
 void TVJSONPopupMenu::CopyPath() {
-  if (core::Node* node = Target()) widgets::SetClipboardText(core::GetPath(node, *opened_on_));
+  if (core::Node* node = Target())
+    widgets::SetClipboardText(core::GetPath(node, *viewer_.Provider->Data()));
 }
 
 void TVJSONPopupMenu::CopyValue(core::TVTextFormat text_format) {

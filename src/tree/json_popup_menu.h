@@ -80,8 +80,9 @@ class TVJSONPopupMenu {
   std::function<core::Node*()> popup_node_;
   std::unique_ptr<widgets::PopupMenu> copy_as_menu_;
   std::unique_ptr<widgets::PopupMenu> export_as_menu_;
-  // The document the menu was opened on; held so that a new one cannot take its address.
-  base::DocumentBufferPtr opened_on_;
+  // The document the menu was opened on. Not an owner: a closed or reloaded document is freed
+  // at once (the menu is often never opened again); an item chosen afterwards finds it expired.
+  std::weak_ptr<const base::DocumentBuffer> opened_on_;
 };
 
 }  // namespace tree

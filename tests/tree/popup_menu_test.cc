@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "tree/json_popup_menu.h"
@@ -178,6 +179,26 @@ TEST_F(PopupMenuTest, AnItemChosenAfterAReloadDoesNothing) {
   Items().CopyValueItem->Click();
   Items().CopyNameItem->Click();
   EXPECT_EQ(Clipboard(), "<before>");
+}
+
+// The menu owns no part of the document: after a pop-up the buffer has the owners it had
+// before, and a reload or a close frees it at once.
+TEST_F(PopupMenuTest, PopupKeepsNoReferenceToTheDocument) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "reload");
+    ASSERT_TRUE(t.Load(kDoc));
+    std::weak_ptr<const base::DocumentBuffer> shown = t.view().Provider()->Data();
+    const long owners = shown.use_count();
+    ASSERT_NE(RightClick(0, 0), "");
+    EXPECT_EQ(shown.use_count(), owners);  // while the menu is open
+    CloseMenu();
+    EXPECT_EQ(shown.use_count(), owners);
+    if (close)
+      t.view().Close();
+    else
+      ASSERT_TRUE(t.Load(R"({"other": "value"})"));
+    EXPECT_TRUE(shown.expired());
+  }
 }
 
 TEST_F(PopupMenuTest, CopyItemsAreDisabledAbove128MiB) {
