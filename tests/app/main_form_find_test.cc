@@ -375,5 +375,32 @@ TEST_F(FindBarTest, HelpLinksOpenReservedAddressesInTheBrowser) {
                                             "https://www.vantrel.example/x"}));
 }
 
+// Steps pressed faster than the tree expands: each step's expansion lets the next key run in its
+// nested loop. The counter, the selected node and the current match stay one and the same.
+TEST_F(FindBarTest, StepsPressedDuringAnExpansionLeaveCounterAndSelectionTogether) {
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines += R"({"id":)" + std::to_string(i) + R"(,"k":"abc","z":{"q":"abc"}})" + "\n";
+  TMainForm* w = Open(lines);
+  w->EditFindMiClick();
+  Pump();
+  Type(w->Find_edt.Widget(), "abc");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  Pump();
+  GtkWidget* box = w->Find_edt.Widget();
+  // Queued through the X server before any is handled: the first runs the expansion of "z".
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(gtk_test_widget_send_key(box, GDK_F3, GdkModifierType(0)));
+  ASSERT_TRUE(PumpUntil([&] { return w->View->FindResultIndex() == 5; }));
+  Pump();
+  EXPECT_EQ(w->FindResult_lbl.Caption(), "6/4,000");
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  core::Node* current = w->View->ResultNode();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(tree->FocusedNode(), current);
+  // Match 5 is the "q" value of the third line.
+  EXPECT_EQ(current->Data().ValuePos + 1, w->View->Results()[5]);
+  EXPECT_EQ(w->View->HitInNode(), 0);
+}
+
 }  // namespace
 }  // namespace app_test
