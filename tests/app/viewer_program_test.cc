@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -278,6 +279,72 @@ TEST_F(ViewerProgram, ALaunchThatCannotHandOverOpensItsOwnWindow) {
   const bool own_window = WaitFor([&] { return Windows(second, "^B.json - ").size() == 1; });
   kill(pid_, SIGCONT);
   EXPECT_TRUE(own_window);
+// Keys typed while a step to a match expands the tree run inside that expansion's nested loop:
+// Enter steps to the next match and a letter at once starts another search, which replaces the
+// results the step is walking with. The program goes on and ends normally.
+TEST_F(ViewerProgram, KeysTypedWhileAStepExpandsTheTree) {
+  const std::string file = home_ + "/lines.jsonl";
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines += R"({"id":)" + std::to_string(i) + R"(,"k":"abc","z":{"q":"abc"}})" + "\n";
+  ASSERT_TRUE(base::WriteFileAtomically(file, lines).ok());
+  Start({file});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^lines.jsonl - ").size() == 1; }));
+  const std::string window = Windows(pid_, "^lines.jsonl - ").front();
+  Type(window, "ctrl+f a b c");
+  for (const char* keys : {"Return d", "BackSpace Return Return d", "BackSpace F3 F3 F3 d",
+                           "BackSpace Return d BackSpace Return d"}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::Run("xdotool windowfocus --sync " + window + " key --delay 0 " + keys);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(Exited()) << "status " << exit_status_;
+  Type(window, "alt+F4");
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }, 30000));
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A window closed while the first batch of its search expands the way to the first match: the
+// expansion's nested loop runs the close, and the window goes only once the step has returned.
+// The other window stays usable; the program ends normally with it.
+TEST_F(ViewerProgram, WindowClosedWhileTheFirstSearchBatchIsShown) {
+  const std::string file = home_ + "/big.json";
+  std::string text = "{\"head\":1,\"big\":{";
+  for (int i = 0; i < 1000000; ++i) text += "\"m" + std::to_string(i) + "\":0,";
+  text += "\"zz\":\"QQQ\"}}";
+  ASSERT_TRUE(base::WriteFileAtomically(file, text).ok());
+  text = std::string();
+  auto shown = [&](const std::string& window) {
+    const std::vector<std::string> all = Windows(pid_, ".*");
+    return std::find(all.begin(), all.end(), window) != all.end();
+  };
+  for (int delay_ms : {20, 100, 250}) {
+    SCOPED_TRACE(delay_ms);
+    Start({file});
+    ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^big.json - ").size() == 1; }, 30000));
+    const std::string first = Windows(pid_, "^big.json - ").front();
+    Type(first, "ctrl+shift+n");
+    ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "Vantrel JSON Viewer$").size() == 2; }));
+    std::string second;
+    for (const std::string& w : Windows(pid_, "Vantrel JSON Viewer$"))
+      if (w != first) second = w;
+    // The new window takes the focus as it settles; the keys below are for the first one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Type(first, "ctrl+f");
+    ::Run("xdotool windowfocus --sync " + first + " key Q sleep " +
+          std::to_string(delay_ms / 1000.0) + " key alt+F4");
+    ASSERT_TRUE(WaitFor([&] { return Exited() || !shown(first); }, 30000));
+    ASSERT_FALSE(Exited()) << "status " << exit_status_;
+    ASSERT_TRUE(shown(second));
+    Type(second, "alt+F4");
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return Exited(&status); }, 30000));
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    exited_ = false;
+  }
 }
 
 }  // namespace
