@@ -325,8 +325,13 @@ TEST_F(ViewerProgram, WindowClosedWhileTheFirstSearchBatchIsShown) {
     Start({file});
     ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^big.json - ").size() == 1; }, 30000));
     const std::string first = Windows(pid_, "^big.json - ").front();
-    Type(first, "ctrl+shift+n");
-    ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "Vantrel JSON Viewer$").size() == 2; }));
+    // New Window is refused while the document is still loading: ask until it comes.
+    bool two = false;
+    for (int attempt = 0; attempt < 20 && !two; ++attempt) {
+      Type(first, "ctrl+shift+n");
+      two = WaitFor([&] { return Windows(pid_, "Vantrel JSON Viewer$").size() == 2; }, 1000);
+    }
+    ASSERT_TRUE(two);
     std::string second;
     for (const std::string& w : Windows(pid_, "Vantrel JSON Viewer$"))
       if (w != first) second = w;
