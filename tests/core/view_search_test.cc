@@ -91,6 +91,12 @@ class ViewSearchTest : public ::testing::Test {
     view_.Close();
     ASSERT_TRUE(view_.LoadFromFile(path.string()));
   }
+  // Searches run the scripted finder, on `clock`, over one string of 4000 bytes.
+  void UseScriptedFinder(base::ScopedFakeClock& clock) {
+    ScriptedFinder::clock_advance_ = [&clock](int64_t ms) { clock.AdvanceMs(ms); };
+    Register(&ScriptedFinder::Create);
+    Load("[\"" + std::string(4000, 'x') + "\"]");
+  }
   void FindAndWait(const std::string& value, TVStringFinderOptions options = 0) {
     view_.Find(value, options);
     ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
@@ -223,9 +229,7 @@ TEST_F(ViewSearchTest, StopFindAndCloseDetachTheRunningSearch) {
 
 TEST_F(ViewSearchTest, BatchTable) {
   base::ScopedFakeClock clock(0);
-  ScriptedFinder::clock_advance_ = [&](int64_t ms) { clock.AdvanceMs(ms); };
-  Register(&ScriptedFinder::Create);
-  Load("[\"" + std::string(4000, 'x') + "\"]");
+  UseScriptedFinder(clock);
   struct Case {
     std::vector<ScriptStep> script;
     size_t reserved_at_least;  // the first batch sizes the results from its progress
@@ -263,9 +267,7 @@ TEST_F(ViewSearchTest, BatchTable) {
 
 TEST_F(ViewSearchTest, TimerTicksAdvanceOnlyTheDisplayedCount) {
   base::ScopedFakeClock clock(0);
-  ScriptedFinder::clock_advance_ = [&](int64_t ms) { clock.AdvanceMs(ms); };
-  Register(&ScriptedFinder::Create);
-  Load("[\"" + std::string(4000, 'x') + "\"]");
+  UseScriptedFinder(clock);
   g_script = {{500, 0.25}};
   int64_t fake_after_tick = -1;
   int64_t count_after_tick = -1;
@@ -286,9 +288,7 @@ TEST_F(ViewSearchTest, TimerTicksAdvanceOnlyTheDisplayedCount) {
 // reported and the timer keeps ticking, instead of the exception ending the process in GLib.
 TEST_F(ViewSearchTest, ThrowingUpdateInTheTimerTickIsReported) {
   base::ScopedFakeClock clock(0);
-  ScriptedFinder::clock_advance_ = [&](int64_t ms) { clock.AdvanceMs(ms); };
-  Register(&ScriptedFinder::Create);
-  Load("[\"" + std::string(4000, 'x') + "\"]");
+  UseScriptedFinder(clock);
   g_script = {{500, 0.25}};
   int errors = 0;
   base::SetCallbackErrorHandler([&](const char*) { ++errors; });
