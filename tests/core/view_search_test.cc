@@ -395,7 +395,12 @@ class ReentrantTreeControl : public HeadlessTreeControl {
  public:
   static inline std::function<void()> during_expand;
   bool ExpandNode(Node* node) override {
-    if (std::function<void()> hook = std::exchange(during_expand, nullptr)) hook();
+    if (std::function<void()> hook = std::exchange(during_expand, nullptr)) {
+      const uint64_t epoch = Store().Epoch();
+      hook();
+      // As the tree does: a node whose place went away meanwhile is not expanded.
+      if (Store().Epoch() != epoch) return false;
+    }
     return HeadlessTreeControl::ExpandNode(node);
   }
 };
