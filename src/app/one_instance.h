@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets/timer.h"
+#include "base/main_loop_timer.h"
 
 namespace base {
 class LocalChannelListener;
@@ -79,7 +79,7 @@ class TOneInstance {
   std::unique_ptr<base::LocalChannelListener> listener_;
   bool client_ = false;
   std::deque<std::string> queue_;
-  widgets::Timer retry_{100};
+  base::MainLoopTimer retry_{100};
 };
 
 // The program runs its main loop, no nested loop (dialog, load, expansion, ProcessMessages)

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/main_loop_timer.h"
 #include "shell_fixture.h"
 #include "widgets/application.h"
-#include "widgets/timer.h"
 
 namespace app_test {
 namespace {
@@ -43,12 +43,12 @@ TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
 
   widgets::EventLoop main_loop;
   bool opened_inside_nested_loop = true;
-  widgets::Timer start(1);
+  base::MainLoopTimer start(1);
   start.OnTimer = [&] {
     start.SetEnabled(false);
     // As a dialog would: a nested loop, during which two launches hand their parameters over.
     widgets::EventLoop nested;
-    widgets::Timer end(400);
+    base::MainLoopTimer end(400);
     end.OnTimer = [&] { nested.Quit(); };
     end.SetEnabled(true);
     EXPECT_TRUE(later.PostParams({"/x/a.json", "b, \"c\".json"}));
@@ -58,7 +58,7 @@ TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
     EXPECT_EQ(running.QueuedMessages(), 2u);
   };
   start.SetEnabled(true);
-  widgets::Timer watch(20);
+  base::MainLoopTimer watch(20);
   int turns = 0;
   watch.OnTimer = [&] {
     if (received.size() == 2 || ++turns > 3000) main_loop.Quit();

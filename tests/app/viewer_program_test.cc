@@ -279,6 +279,8 @@ TEST_F(ViewerProgram, ALaunchThatCannotHandOverOpensItsOwnWindow) {
   const bool own_window = WaitFor([&] { return Windows(second, "^B.json - ").size() == 1; });
   kill(pid_, SIGCONT);
   EXPECT_TRUE(own_window);
+}
+
 // Keys typed while a step to a match expands the tree run inside that expansion's nested loop:
 // Enter steps to the next match and a letter at once starts another search, which replaces the
 // results the step is walking with. The program goes on and ends normally.
