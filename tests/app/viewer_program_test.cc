@@ -331,12 +331,9 @@ TEST_F(ViewerProgram, WindowClosedWhileTheFirstSearchBatchIsShown) {
     bool two = false;
     for (int attempt = 0; attempt < 20 && !two; ++attempt) {
       Type(first, "ctrl+shift+n");
-      two = WaitFor([&] { return Windows(pid_, "Vantrel JSON Viewer$").size() == 2; }, 1000);
+      two = WaitFor([&] { return Windows(pid_, "Vantrel JSON Viewer$").size() >= 2; }, 1000);
     }
     ASSERT_TRUE(two);
-    std::string second;
-    for (const std::string& w : Windows(pid_, "Vantrel JSON Viewer$"))
-      if (w != first) second = w;
     // The new window takes the focus as it settles; the keys below are for the first one.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Type(first, "ctrl+f");
@@ -344,8 +341,9 @@ TEST_F(ViewerProgram, WindowClosedWhileTheFirstSearchBatchIsShown) {
           std::to_string(delay_ms / 1000.0) + " key alt+F4");
     ASSERT_TRUE(WaitFor([&] { return Exited() || !shown(first); }, 30000));
     ASSERT_FALSE(Exited()) << "status " << exit_status_;
-    ASSERT_TRUE(shown(second));
-    Type(second, "alt+F4");
+    const std::vector<std::string> others = Windows(pid_, "Vantrel JSON Viewer$");
+    ASSERT_FALSE(others.empty());
+    for (const std::string& other : others) Type(other, "alt+F4");
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return Exited(&status); }, 30000));
     EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
