@@ -253,5 +253,19 @@ BENCH_COMMAND(regex_scaling, "regex_scaling") {
                     {{"pattern", bench::Quote(pattern)}, {"kib", std::to_string(kib)}});
     }
   }
+  // What stays: a pattern whose preferred alternative reads far ahead and then fails (no '#' in
+  // the document, so each comma first tries ",.*#") still reads to the window's end for every
+  // match. Timed on small sizes only; the ratio shows how it grows.
+  double lookahead_16k = 0;
+  for (size_t kib : {16, 32, 64}) {
+    auto buffer = MinifiedDocument(kib << 10);
+    SearchFigures figures = RunFinder(buffer, ",.*#|,", core::vsfoRegex);
+    if (kib == 16) lookahead_16k = figures.seconds;
+    bench::Report("regex-lookahead", static_cast<double>(buffer->size()), figures.seconds,
+                  {{"pattern", bench::Quote(",.*#|,")},
+                   {"kib", std::to_string(kib)},
+                   {"hits", std::to_string(figures.hits)},
+                   {"ratio_to_16kib", Number(figures.seconds / lookahead_16k)}});
+  }
   return 0;
 }
