@@ -38,6 +38,7 @@
 #include "app/online_services.h"
 #include "app/rules/auto_refresh.h"
 #include "app/window_list.h"
+#include "base/main_loop_timer.h"
 #include "core/types.h"
 #include "core/view.h"
 #include "watch/directory_monitor.h"
@@ -50,7 +51,6 @@
 #include "widgets/popup_menu.h"
 #include "widgets/spin_edit.h"
 #include "widgets/status_bar.h"
-#include "widgets/timer.h"
 
 namespace core {
 class TVProvider;
@@ -338,7 +338,7 @@ class TMainForm : public widgets::Form {
 
   TAutoRefreshState auto_refresh_;
   TQuietChanges quiet_changes_;
-  widgets::Timer quiet_timer_{static_cast<unsigned>(kAutoRefreshQuietMs)};
+  base::MainLoopTimer quiet_timer_{static_cast<unsigned>(kAutoRefreshQuietMs)};
   // A new generation begins with every load: changes reported before it are already in the text
   // that load reads.
   uint64_t watch_generation_ = 0;

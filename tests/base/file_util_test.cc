@@ -436,22 +436,33 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
 // extra reader threads still running, it used to end the process instead).
 TEST_F(FileUtilTest, ExceptionFromProgressReachesTheCallerWithSeveralReaders) {
   Write("data.json", std::string(1 << 20, 'a'));
-  for (unsigned readers : {1u, 4u}) {
-    for (size_t throw_at : {0u, 1u}) {  // the first call, and one the calling thread always makes
-      SCOPED_TRACE(testing::Message() << readers << " readers, throw at call " << throw_at);
-      ReadOptions options;
-      options.chunk_size = 4096;
-      options.readers = readers;
-      size_t calls = 0;
-      options.progress = [&](uint64_t, uint64_t) {
-        if (calls++ == throw_at) throw std::runtime_error("progress failed");
-        return true;
-      };
-      std::unique_ptr<DocumentBuffer> buffer;
-      EXPECT_THROW(ReadFileToBuffer(Path("data.json"), &buffer, options), std::runtime_error);
-      EXPECT_EQ(buffer, nullptr);
+  for (bool in_order : {false, true}) {
+    for (unsigned readers : {1u, 4u}) {
+      for (size_t throw_at : {0u, 1u}) {  // the first call, and one the calling thread always makes
+        SCOPED_TRACE(testing::Message() << readers << " readers, throw at call " << throw_at
+                                        << (in_order ? ", in order" : ""));
+        ReadOptions options;
+        options.chunk_size = 4096;
+        options.readers = readers;
+        if (in_order) options.in_order = [](const char*, uint64_t, uint64_t) {};
+        size_t calls = 0;
+        options.progress = [&](uint64_t, uint64_t) {
+          if (calls++ == throw_at) throw std::runtime_error("progress failed");
+          return true;
+        };
+        std::unique_ptr<DocumentBuffer> buffer;
+        EXPECT_THROW(ReadFileToBuffer(Path("data.json"), &buffer, options), std::runtime_error);
+        EXPECT_EQ(buffer, nullptr);
+      }
     }
   }
+  // The hand-over of the front may throw too (the listing that runs on it).
+  ReadOptions options;
+  options.chunk_size = 4096;
+  options.readers = 4;
+  options.in_order = [](const char*, uint64_t, uint64_t) { throw std::runtime_error("listing"); };
+  std::unique_ptr<DocumentBuffer> buffer;
+  EXPECT_THROW(ReadFileToBuffer(Path("data.json"), &buffer, options), std::runtime_error);
 }
 
 TEST_F(FileUtilTest, AtomicWriteReplacesContentWithExactModeAndLeavesNoTemporaryFile) {

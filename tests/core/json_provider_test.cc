@@ -476,6 +476,7 @@ TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsNothing) {
     EXPECT_EQ(errors_.empty(), change[0] == 'c');
     view_.SetStopped(false);
   }
+}
 
 // A file large enough for the parallel read: an exception thrown by the progress handler while
 // the other readers run comes back out of the load, as it does for a small file.
