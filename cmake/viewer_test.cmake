@@ -1,5 +1,7 @@
 # viewer_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [GUI])
-# One GoogleTest executable registered with CTest. GUI tests run under Xvfb at 96 DPI.
+# One GoogleTest executable registered with CTest. GUI tests run under Xvfb at 96 DPI. The
+# server must not reset when its last client goes: tests that kill the only viewer and start
+# another would race the reset and find no display.
 function(viewer_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -8,7 +10,7 @@ function(viewer_add_test name)
   set(labels ${T_LABELS})
   if(T_GUI)
     add_test(NAME ${name}
-             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${name}>)
+             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -noreset" $<TARGET_FILE:${name}>)
     list(APPEND labels gui)
     # Real key and pointer events wait on an X server: one GUI test at a time keeps them from
     # starving each other on a small machine.
