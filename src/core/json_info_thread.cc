@@ -631,10 +631,10 @@ TVJSONInfoThread::TVJSONInfoThread(base::DocumentBufferPtr text, Event on_termin
                                    Event on_done, std::shared_ptr<base::ThreadSink> sink)
     : base::Thread(std::move(sink)),
       run_id_(g_next_run_id.fetch_add(1, std::memory_order_relaxed)),
-      text_(std::move(text)),
       key_paths_(std::move(key_paths)),
       on_done_(std::move(on_done)),
-      on_terminate_(std::move(on_terminate)) {}
+      on_terminate_(std::move(on_terminate)),
+      text_(std::move(text)) {}
 
 TVJSONInfoResult TVJSONInfoThread::Result() const {
   TVJSONInfoOutcome outcome = outcome_.load(std::memory_order_acquire);
@@ -648,7 +648,10 @@ TVJSONInfoCounters TVJSONInfoThread::Counters() const {
 
 void TVJSONInfoThread::Execute() {
   TVJSONInfoResult result{TVJSONInfoOutcome::kDone, 0};
-  if (text_) result = Walk(text_->data(), *key_paths_, counters_, [this] { return Terminated(); });
+  // The buffer is let go as soon as the walk ends, so a reload or a close frees the old text
+  // without waiting for this run's object to go.
+  if (base::DocumentBufferPtr text = std::move(text_))
+    result = Walk(text->data(), *key_paths_, counters_, [this] { return Terminated(); });
   if (result.Outcome == TVJSONInfoOutcome::kDone && Terminated())
     result.Outcome = TVJSONInfoOutcome::kStopped;
   error_offset_ = result.ErrorOffset;

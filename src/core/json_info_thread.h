@@ -129,10 +129,11 @@ class TVJSONInfoThread : public base::Thread {
 
   // Constant after construction.
   const uint64_t run_id_;
-  const base::DocumentBufferPtr text_;
   const std::shared_ptr<base::OrderedDictionary> key_paths_;
   const Event on_done_;
   const Event on_terminate_;
+  // The worker takes it over when it starts.
+  base::DocumentBufferPtr text_;
   // Written by the walking thread before outcome_ is released; read after outcome_ is acquired.
   TVJSONInfoCounters counters_;
   size_t error_offset_ = 0;

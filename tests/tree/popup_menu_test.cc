@@ -187,6 +187,9 @@ TEST_F(PopupMenuTest, PopupKeepsNoReferenceToTheDocument) {
   for (bool close : {false, true}) {
     SCOPED_TRACE(close ? "close" : "reload");
     ASSERT_TRUE(t.Load(kDoc));
+    // The statistics thread owns the buffer while it walks it; count once it has let go.
+    ASSERT_TRUE(widgets_test::PumpUntil(
+        [&] { return t.view().Provider()->MoreInfoIsAvailable(); }, 5000));
     std::weak_ptr<const base::DocumentBuffer> shown = t.view().Provider()->Data();
     const long owners = shown.use_count();
     ASSERT_NE(RightClick(0, 0), "");
