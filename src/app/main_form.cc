@@ -8,12 +8,14 @@
 //   document states   ShowWelcome, AttachViewer, UpdateCaption, OpenFiles, DoViewError
 //   the program       ApplicationOnActivate, ApplicationOnDeactivate, RestorePlacement,
 //                     SavePlacement
-//   layout            LayoutWelcome, UpdateOpenURLLabel, SetStatusBarVisible, SetNodePathVisible,
-//                     LayoutStatusPanels
+//   layout            ScaleDesignSizes, PlaceFindBarControls, LayoutWelcome, UpdateOpenURLLabel,
+//                     SetStatusBarVisible, SetNodePathVisible, LayoutStatusPanels
 // The menu bar and the commands are in main_form_menu.cc.
 #include "app/main_form.h"
 
 #include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
 
 #include "app/artwork.h"
 #include "app/form_shortcut.h"
@@ -40,16 +42,24 @@ namespace {
 
 // Grey of the welcome texts and the "Getting data..." label.
 constexpr widgets::TColor kWelcomeTextColor = widgets::RGBToColor(0x80, 0x80, 0x80);
-// Heights of the two bars at the bottom.
+// Sizes from the form's design, at 96 pixels per inch: each is scaled to the density of the
+// window's monitor (ScaleDesignSizes).
+// Heights of the two bars at the bottom, and where their texts start.
 constexpr int kStatusBarHeight = 24;
-// Sizes from the form's design.
+constexpr int kStatusTextLeft = 2;
+// The find bar and its controls.
 constexpr int kFindBarHeight = 25;
 constexpr int kCaseToggleWidth = 32;
 constexpr int kFindEditMinWidth = 200;
+constexpr int kFindEditMaxWidth = 880;
 constexpr int kFindResultSpinWidth = 76;
-// The welcome emblem at 96 pixels per inch, and the gap between it and the first line.
+constexpr int kFindResultLabelGap = 4;
+constexpr int kTopLineHeight = 1;
+// The welcome emblem, and the gap between it and the first line.
 constexpr int kEmblemSize = 96;
 constexpr int kEmblemGap = 16;
+// What the welcome lines' panels add to their labels' heights.
+constexpr int kWelcomeLineGap = 2;
 
 }  // namespace
 
@@ -68,16 +78,17 @@ TMainForm::~TMainForm() { FormDestroy(); }
 
 void TMainForm::BuildControls() {
   SetCaption("Vantrel JSON Viewer");
-  SetBounds({0, 0, kDesignWidth, kDesignHeight});
-  gtk_window_set_default_size(Window(), kDesignWidth, kDesignHeight);
-  SetMinSize(kMinSize, kMinSize);
+  const int ppi = PixelsPerInch();
+  const int width = widgets::ScaleToDPI(kDesignWidth, ppi);
+  const int height = widgets::ScaleToDPI(kDesignHeight, ppi);
+  SetBounds({0, 0, width, height});
+  gtk_window_set_default_size(Window(), width, height);
 
   // Menu bar, then the find bar and its line along the top edge.
   BuildMainMenu();
   gtk_box_pack_start(Client(), MainMenu.Widget(), FALSE, FALSE, 0);
   BuildFindBar();
   gtk_box_pack_start(Client(), Find_pnl.Widget(), FALSE, FALSE, 0);
-  TopSepLabel.SetSizeRequest(-1, 1);
   TopSepLabel.SetVisible(false);
   gtk_box_pack_start(Client(), TopSepLabel.Widget(), FALSE, FALSE, 0);
 
@@ -96,6 +107,7 @@ void TMainForm::BuildControls() {
   gtk_misc_set_alignment(GTK_MISC(OpenURLLabel.LabelWidget()), 0.5f, 0.5f);
   gtk_box_pack_start(GTK_BOX(client_area_), OpenURLLabel.Widget(), TRUE, TRUE, 0);
   UpdateOpenURLLabel();
+  ScaleDesignSizes();
 
   // The form's events.
   OnShow = [this] { FormShow(); };
@@ -109,40 +121,73 @@ void TMainForm::BuildControls() {
 
 void TMainForm::BuildFindBar() {
   // Left to right: "Aa", ".*", the find box, "<", ">", then the result label (or its spin box).
+  // Sizes: ScaleDesignSizes.
   Find_pnl.SetColor(widgets::SystemThemeColors().window);
-  Find_pnl.SetSizeRequest(-1, kFindBarHeight);
+  FindResult_lbl.SetColor(widgets::SystemThemeColors().window);
   Find_pnl.SetVisible(false);
 
   CaseSensitivity_tb.SetHint("Match Case (Alt+C)");
-  CaseSensitivity_tb.SetSizeRequest(kCaseToggleWidth, -1);
   CaseSensitivity_tb.SetEnabled(false);
   Regex_tb.SetHint("Use RegEx (Alt+R)");
-  Regex_tb.SetSizeRequest(kCaseToggleWidth, -1);
   Regex_tb.SetEnabled(false);
   Find_edt.SetHint("Find");
   Find_edt.SetPlaceholder("Find");
-  Find_edt.SetSizeRequest(kFindEditMinWidth, -1);
   Find_edt.SetEnabled(false);
   PrevFind_btn.SetHint("Previous Match (Shift+F3)");
   PrevFind_btn.SetEnabled(false);
   NextFind_btn.SetHint("Next Match (F3)");
   NextFind_btn.SetEnabled(false);
   FindResult_se.SetHint("Go to result");
-  FindResult_se.SetSizeRequest(kFindResultSpinWidth, -1);
   FindResult_se.SetVisible(false);
   FindResult_lbl.SetVisible(false);
+  // The label asks for no width: a long count never widens the window nor narrows the find box
+  // below its least width; PlaceFindBarControls gives it its text's width, cut by the window's
+  // edge when there is no room.
+  FindResult_lbl.SetSizeRequest(0, -1);
 
   Find_pnl.PackStart(CaseSensitivity_tb.Widget());
   Find_pnl.PackStart(Regex_tb.Widget());
-  Find_pnl.PackStart(Find_edt.Widget(), true, 1);
+  Find_pnl.PackStart(Find_edt.Widget(), true);
   Find_pnl.PackStart(PrevFind_btn.Widget());
   Find_pnl.PackStart(NextFind_btn.Widget());
   Find_pnl.PackStart(FindResult_se.Widget());
-  Find_pnl.PackStart(FindResult_lbl.Widget(), false, 4);
+  Find_pnl.PackStart(FindResult_lbl.Widget());
+  ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
+      Find_pnl.Container(), "size-allocate",
+      [this](GtkWidget*, GtkAllocation*) { PlaceFindBarControls(); }, true);
   // The result label's hand cursor needs its window, which exists once it is realized.
   ConnectGuarded<void(GtkWidget*)>(FindResult_lbl.Widget(), "realize", [this](GtkWidget*) {
     FindResult_lbl.SetCursor(widgets::TCursor::crHandPoint);
   }, true);
+}
+
+void TMainForm::PlaceFindBarControls() {
+  // The box has given the find box all the room the other controls leave, the result label's
+  // too. The label takes its text's width out of it as long as the find box keeps its least
+  // width; beyond its greatest width the controls after it move left instead. In a bar narrower
+  // than the controls ask for they move right, and the window's edge cuts them.
+  const int given = Find_edt.Widget()->allocation.width;
+  const int label = FindResult_lbl.Visible() ? FindResult_lbl.TextWidth() : 0;
+  const int excess =
+      given - std::clamp(given - label, find_edit_min_width_,
+                         std::max(find_edit_min_width_, find_edit_max_width_));
+  bool after_edit = false;
+  for (widgets::Control* c : {static_cast<widgets::Control*>(&Find_edt),
+                              static_cast<widgets::Control*>(&PrevFind_btn),
+                              static_cast<widgets::Control*>(&NextFind_btn),
+                              static_cast<widgets::Control*>(&FindResult_se),
+                              static_cast<widgets::Control*>(&FindResult_lbl)}) {
+    GtkAllocation a = c->Widget()->allocation;
+    if (after_edit) {
+      a.x -= excess;
+    } else {
+      a.width -= excess;
+      after_edit = true;
+    }
+    if (c == &FindResult_lbl) a.width = FindResult_lbl.TextWidth();
+    if (!GTK_WIDGET_VISIBLE(c->Widget())) continue;
+    gtk_widget_size_allocate(c->Widget(), &a);
+  }
 }
 
 void TMainForm::BuildWelcomePage() {
@@ -178,8 +223,7 @@ void TMainForm::BuildWelcomePage() {
 }
 
 void TMainForm::BuildStatusBars() {
-  Main_sb.SetSizeRequest(-1, kStatusBarHeight);
-  NodePath_sb.SetSizeRequest(-1, kStatusBarHeight);
+  // Sizes: ScaleDesignSizes.
   NodePathCopy_mi = NodePath_pm.AddItem("Copy", [this] { NodePathCopy_miClick(); });
   ConnectGuarded<gboolean(GtkWidget*, GdkEventButton*)>(
       NodePath_sb.Widget(), "button-release-event",
@@ -274,8 +318,10 @@ void TMainForm::InitUI() {
 // --- The form's events ----------------------------------------------------------------------
 
 void TMainForm::FormShow() {
-  // The find bar is laid out once, at construction (BuildFindBar).
+  // The controls were built at construction (BuildFindBar); their sizes follow the monitor that
+  // shows the window.
   RestorePlacement();
+  ScaleDesignSizes();
 }
 
 void TMainForm::FormActivate() {
@@ -523,9 +569,11 @@ void TMainForm::LayoutWelcome() {
   // The top part ends a little below the middle; its two lines sit at its bottom, line 1 above
   // line 2. A line's panel is its label's height plus 2 (line 2: both labels' heights, as the
   // form's design adds them).
-  const int top_height = height / 2 + line1_height + line2_height + 2;
-  const int line23_height = Main2Label.Height() + Main3Label.Height() + 2;
-  const int line1_panel_height = line1_height + 2;
+  const int ppi = PixelsPerInch();
+  const int gap = widgets::ScaleToDPI(kWelcomeLineGap, ppi);
+  const int top_height = height / 2 + line1_height + line2_height + gap;
+  const int line23_height = Main2Label.Height() + Main3Label.Height() + gap;
+  const int line1_panel_height = line1_height + gap;
   line2_top_ = top_height - line23_height;
   line1_top_ = line2_top_ - line1_panel_height;
   AllPanel.Move(Main1Label.Widget(), (width - Main1Label.Width()) / 2, line1_top_);
@@ -534,8 +582,8 @@ void TMainForm::LayoutWelcome() {
   AllPanel.Move(Main3Label.Widget(), left2 + Main2Label.Width(), line2_top_);
 
   // The emblem, when there is room for it above line 1.
-  const int size = widgets::ScaleToDPI(kEmblemSize, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
-  const int emblem_top = line1_top_ - kEmblemGap - size;
+  const int size = widgets::ScaleToDPI(kEmblemSize, ppi);
+  const int emblem_top = line1_top_ - widgets::ScaleToDPI(kEmblemGap, ppi) - size;
   if (emblem_top >= 0) {
     gtk_widget_set_size_request(emblem_, size, size);
     AllPanel.Move(emblem_, (width - size) / 2, emblem_top);
@@ -571,9 +619,45 @@ void TMainForm::SetNodePathVisible(bool Show) {
   LayoutWelcome();
 }
 
+int TMainForm::PixelsPerInch() const {
+  return widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch;
+}
+
+void TMainForm::ScaleDesignSizes() {
+  const int ppi = PixelsPerInch();
+  const auto scaled = [ppi](int design) { return widgets::ScaleToDPI(design, ppi); };
+  SetMinSize(scaled(kMinSize), scaled(kMinSize));
+  // The find bar. Off 96 pixels per inch the toggles and the arrow buttons get one scaled pixel
+  // of spacing too, as the find box always has.
+  Find_pnl.SetSizeRequest(-1, scaled(kFindBarHeight));
+  const int button_gap = ppi == 96 ? 0 : scaled(1);
+  GtkBox* bar = GTK_BOX(Find_pnl.Container());
+  for (widgets::Control* button : {static_cast<widgets::Control*>(&CaseSensitivity_tb),
+                                   static_cast<widgets::Control*>(&Regex_tb),
+                                   static_cast<widgets::Control*>(&PrevFind_btn),
+                                   static_cast<widgets::Control*>(&NextFind_btn)})
+    gtk_box_set_child_packing(bar, button->Widget(), FALSE, FALSE, button_gap, GTK_PACK_START);
+  CaseSensitivity_tb.SetSizeRequest(scaled(kCaseToggleWidth), -1);
+  Regex_tb.SetSizeRequest(scaled(kCaseToggleWidth), -1);
+  find_edit_min_width_ = scaled(kFindEditMinWidth);
+  Find_edt.SetSizeRequest(find_edit_min_width_, -1);
+  gtk_box_set_child_packing(bar, Find_edt.Widget(), TRUE, TRUE, scaled(1), GTK_PACK_START);
+  find_edit_max_width_ = scaled(kFindEditMaxWidth);
+  FindResult_se.SetSizeRequest(scaled(kFindResultSpinWidth), -1);
+  gtk_box_set_child_packing(bar, FindResult_lbl.Widget(), FALSE, FALSE,
+                            scaled(kFindResultLabelGap), GTK_PACK_START);
+  TopSepLabel.SetSizeRequest(-1, scaled(kTopLineHeight));
+  // The bars at the bottom.
+  for (widgets::StatusBar* status : {&Main_sb, &NodePath_sb}) {
+    status->SetSizeRequest(-1, scaled(kStatusBarHeight));
+    status->SetTextLeft(scaled(kStatusTextLeft));
+  }
+  LayoutStatusPanels();
+  LayoutWelcome();
+}
+
 void TMainForm::LayoutStatusPanels() {
-  const int m = widgets::ScaleToDPI(
-      kStatusPanelMargin, widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch);
+  const int m = widgets::ScaleToDPI(kStatusPanelMargin, PixelsPerInch());
   const TStatusPanelWidths texts{Main_sb.TextWidth(Main_sb.Panel(0).text), 0,
                                  Main_sb.TextWidth(Main_sb.Panel(2).text)};
   const TStatusPanelWidths widths =

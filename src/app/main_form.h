@@ -68,7 +68,7 @@ namespace app {
 
 class TMainForm : public widgets::Form {
  public:
-  // Design size of the form and its smallest size.
+  // Design size of the form and its smallest size, at 96 pixels per inch.
   static constexpr int kDesignWidth = 608;
   static constexpr int kDesignHeight = 470;
   static constexpr int kMinSize = 400;
@@ -296,6 +296,13 @@ class TMainForm : public widgets::Form {
   void BuildWelcomePage();
   void BuildStatusBars();
   void BuildMainMenu();
+  // The pixels per inch of the monitor that shows the window.
+  int PixelsPerInch() const;
+  // Sizes the bars and their controls from their design sizes for PixelsPerInch.
+  void ScaleDesignSizes();
+  // Keeps the find box within its greatest width and gives the result label its text's width,
+  // after the find bar has placed its controls.
+  void PlaceFindBarControls();
   // Shows "Getting data..." only while neither the welcome page nor the tree is visible.
   void UpdateOpenURLLabel();
   bool OnKeyPress(GdkEventKey* event);
@@ -305,6 +312,8 @@ class TMainForm : public widgets::Form {
   std::optional<widgets::Rect> requested_;  // set by PlaceAt until FormResize confirms it
   int line1_top_ = 0;
   int line2_top_ = 0;
+  int find_edit_min_width_ = 0;  // both scaled by ScaleDesignSizes
+  int find_edit_max_width_ = 0;
   bool loading_ = false;
 
   // --- Documents, find bar, status bar and commands: their state (main thread) ---------------------

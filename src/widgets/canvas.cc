@@ -102,6 +102,17 @@ int Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor color
   return w;
 }
 
+void Canvas::TextOutFitted(const Rect& clip, int x, std::string_view text, TColor color) {
+  const int room = clip.right() - x;
+  if (text.empty() || clip.empty() || room <= 0) return;
+  pango_layout_set_width(layout_, room * PANGO_SCALE);
+  pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+  TextOut(clip, x, text, color);
+  // The layout serves every later call of this paint.
+  pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_width(layout_, -1);
+}
+
 int Canvas::TextWidth(std::string_view text) {
   if (text.empty()) return 0;
   SetLayoutText(text);

@@ -44,6 +44,9 @@ class Canvas {
   // Draws one line of text with its left edge at x, vertically centred in `clip`, clipped to it.
   // Returns the text's full width (as TextWidth), drawn or not.
   int TextOut(const Rect& clip, int x, std::string_view text, TColor color);
+  // Draws one line of text as TextOut does, but ended with an ellipsis where it would pass the
+  // right edge of `clip`, so a cut text never runs into what stands beyond the edge.
+  void TextOutFitted(const Rect& clip, int x, std::string_view text, TColor color);
   // Width in pixels of `text` as TextOut would draw it; trailing blanks count.
   int TextWidth(std::string_view text);
   // Height of one line of text in the current font.

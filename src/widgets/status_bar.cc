@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace widgets {
-namespace {
-
-// Space between a panel's edge and its text.
-constexpr int kTextLeft = 2;
-
-}  // namespace
 
 StatusBar::StatusBar(int panel_count)
     : Control(gtk_event_box_new()), area_(gtk_drawing_area_new()), panels_(panel_count) {
@@ -56,6 +50,12 @@ void StatusBar::SetPanelWidth(int index, int width) {
 
 void StatusBar::SetPanelStyle(int index, PanelStyle style) {
   panels_.at(index).style = style;
+  Repaint();
+}
+
+void StatusBar::SetTextLeft(int pixels) {
+  if (text_left_ == pixels) return;
+  text_left_ = pixels;
   Repaint();
 }
 
@@ -113,7 +113,10 @@ gboolean StatusBar::OnExpose(GdkEventExpose* event) {
       if (panels_[i].style == PanelStyle::psOwnerDraw) {
         if (OnDrawPanel) OnDrawPanel(canvas, i, r);
       } else {
-        canvas.TextOut(r, r.left + kTextLeft, panels_[i].text, text_color);
+        // A text too long for its panel ends in an ellipsis before the next panel's line.
+        const int line = i + 1 < PanelCount() ? 1 : 0;
+        const Rect room{r.left, r.top, std::max(0, r.width - text_left_ - line), r.height};
+        canvas.TextOutFitted(room, r.left + text_left_, panels_[i].text, text_color);
       }
       cairo_restore(cr);
       if (i + 1 < PanelCount()) canvas.Line(r.right() - 1, 2, r.right() - 1, r.bottom() - 3, line_color);

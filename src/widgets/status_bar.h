@@ -4,8 +4,9 @@
 // Panels are drawn, not packed: the bar is one drawing area, so changing a text repaints only
 // and never relayouts the window (a load updates it many times a second). The last panel's
 // width is whatever room is left when the others do not fill the bar. Texts are plain and keep
-// their trailing blanks. The tooltip shows the hint of the panel under the mouse, else the bar's
-// hint; SetHint while the mouse is over the bar shows the new hint at once.
+// their trailing blanks; a text wider than its panel ends in an ellipsis. The tooltip shows the
+// hint of the panel under the mouse, else the bar's hint; SetHint while the mouse is over the
+// bar shows the new hint at once.
 // Main thread only.
 #pragma once
 
@@ -50,6 +51,9 @@ class StatusBar : public Control {
   void SetBarHint(const std::string& hint);
   const std::string& BarHint() const { return bar_hint_; }
 
+  // Space between a panel's left edge and its text, in pixels (2 until set).
+  void SetTextLeft(int pixels);
+
   // Width of `text` in the bar's font, as a text panel draws it (trailing blanks count).
   int TextWidth(const std::string& text) const;
 
@@ -65,6 +69,7 @@ class StatusBar : public Control {
   GtkWidget* area_;
   std::vector<StatusPanel> panels_;
   std::string bar_hint_;
+  int text_left_ = 2;
 };
 
 }  // namespace widgets
