@@ -57,6 +57,8 @@ int ChildProperty(GtkWidget* fixed, GtkWidget* widget, const char* name) {
 
 }  // namespace
 
+int FixedLayout::Top(GtkWidget* widget) const { return ChildProperty(fixed_, widget, "y"); }
+
 int FixedLayout::Right(GtkWidget* widget) const {
   return ChildProperty(fixed_, widget, "x") + NaturalWidth(widget);
 }

@@ -32,7 +32,9 @@ class FixedLayout {
   // The widget's natural width and height in pixels.
   static int NaturalWidth(GtkWidget* widget);
   static int NaturalHeight(GtkWidget* widget);
-  // Where Put placed `widget` plus its natural width; its top plus its natural height.
+  // Where Put placed `widget`'s top; that plus its natural height. Its left plus its natural
+  // width.
+  int Top(GtkWidget* widget) const;
   int Right(GtkWidget* widget) const;
   int Bottom(GtkWidget* widget) const;
   // Makes the client area `width` x `height` pixels, or larger where a control reaches further

@@ -142,13 +142,15 @@ void TSettingForm::ShowBarSettings() {
 void TSettingForm::Layout() {
   FixedLayout& l = *layout_;
   const auto width = [](widgets::Control& c) { return FixedLayout::NaturalWidth(c.Widget()); };
-  // The section titles end where the design's boxes end (18 + 108 or 110), at the least.
-  const auto title = [&](widgets::Label& label, int top_px, int design_width) {
+  // The section titles end where the design's boxes end (18 + 108 or 110), at the least, and
+  // their text (centred in its 24-high box) sits on the line of the first control they name.
+  const auto title = [&](widgets::Label& label, GtkWidget* first_of_row, int design_width) {
     const int right = l.Scale(18 + design_width);
-    label.SetSizeRequest(std::max(width(label), l.Scale(design_width)),
-                         std::max(FixedLayout::NaturalHeight(label.Widget()), l.Scale(24)));
+    const int height = std::max(FixedLayout::NaturalHeight(label.Widget()), l.Scale(24));
+    label.SetSizeRequest(std::max(width(label), l.Scale(design_width)), height);
+    const int row_middle = (l.Top(first_of_row) + l.Bottom(first_of_row)) / 2;
     l.Put(label.Widget(), std::max(0, right - std::max(width(label), l.Scale(design_width))),
-          top_px);
+          std::max(0, row_middle - height / 2));
   };
   // Each row's controls are centred on one line whose top is the design's.
   const auto row_top = [&](int design_top, GtkWidget* tallest) {
@@ -157,12 +159,12 @@ void TSettingForm::Layout() {
   };
   const int column = l.Scale(136);
 
-  title(AutoRefreshLabel1, l.Scale(26), 108);
   const int drop_top = row_top(22, AutoRefreshDropDown.Widget());
   const int label2_top = drop_top + (FixedLayout::NaturalHeight(AutoRefreshDropDown.Widget()) -
                                      FixedLayout::NaturalHeight(AutoRefreshLabel2.Widget())) /
                                         2;
   l.Put(AutoRefreshLabel2.Widget(), column, std::max(0, label2_top));
+  title(AutoRefreshLabel1, AutoRefreshLabel2.Widget(), 108);
   AutoRefreshDropDown.SetSizeRequest(std::max(l.Scale(152), width(AutoRefreshDropDown)), -1);
   l.Put(AutoRefreshDropDown.Widget(), l.Right(AutoRefreshLabel2.Widget()) + l.Scale(32),
         std::max(0, drop_top));
@@ -172,7 +174,6 @@ void TSettingForm::Layout() {
   // Appearance: the two colour rows, then the two bars; each row at least as tall as its
   // controls, so nothing overlaps when the fonts are larger than the design's.
   const int shift = line1 - l.Scale(60);
-  title(AppearanceLabel, l.Scale(80) + shift, 110);
   int top = l.Scale(80) + shift;
   const int button_x = column + std::max(width(EvenColorLabel), width(OddColorLabel)) + l.Scale(16);
   for (auto [label, button] :
@@ -185,6 +186,7 @@ void TSettingForm::Layout() {
     l.Put(button->Widget(), button_x, top);
     top += std::max(l.Scale(24), height + l.Scale(4));
   }
+  title(AppearanceLabel, EvenColorLabel.Widget(), 110);
   for (widgets::CheckBox* box : {&StatusBarCheckBox, &NodePathCheckBox}) {
     l.Put(box->Widget(), column, top);
     top += std::max(l.Scale(24), FixedLayout::NaturalHeight(box->Widget()) + l.Scale(2));
@@ -194,8 +196,8 @@ void TSettingForm::Layout() {
 
   // Updates: the check box, then the two buttons side by side.
   const int update_top = line2 + l.Scale(22);
-  title(UpdateLabel, update_top, 108);
   l.Put(UpdateCheckBox.Widget(), column, update_top);
+  title(UpdateLabel, UpdateCheckBox.Widget(), 108);
   const int buttons_top =
       std::max(update_top + l.Scale(27), l.Bottom(UpdateCheckBox.Widget()) + l.Scale(4));
   UpdateCheckButton.SetSizeRequest(

@@ -271,6 +271,16 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
     for (GtkWidget* c : controls) ExpectFitsInWindow(c, window);
     for (size_t i = 0; i < controls.size(); ++i)
       for (size_t j = i + 1; j < controls.size(); ++j) ExpectNoOverlap(controls[i], controls[j]);
+    // Each section title reads on the line of the first control it names.
+    const auto middle = [window](GtkWidget* w) {
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y);
+      return y + w->allocation.height / 2;
+    };
+    for (auto [title, first] : {std::pair{&form.AutoRefreshLabel1, form.AutoRefreshLabel2.Widget()},
+                                std::pair{&form.AppearanceLabel, form.EvenColorLabel.Widget()},
+                                std::pair{&form.UpdateLabel, form.UpdateCheckBox.Widget()}})
+      EXPECT_NEAR(middle(title->Widget()), middle(first), 1) << title->Caption();
     EXPECT_GE(form.Bounds().width, widgets::ScaleToDPI(520, ppi));
     EXPECT_GE(form.Bounds().height, widgets::ScaleToDPI(280, ppi));
     SaveScreenshot("preferences-" + std::to_string(ppi));
