@@ -1,16 +1,24 @@
 // The running instance's side of a hand-over: a message that arrives while a nested loop runs (a
-// dialog, a load) waits in the queue and is opened once the program is back in its main loop.
+// dialog, a load) waits in the queue and is opened once the program is back in its main loop;
+// the received list opens in a new window, cascaded from the newest, after the settings were
+// saved, and only when its first item names an existing file or folder.
 #include "app/one_instance.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/main_form.h"
+#include "app/window_list.h"
 #include "base/main_loop_timer.h"
 #include "shell_fixture.h"
 #include "widgets/application.h"
+#include "widgets/screen.h"
 
 namespace app_test {
 namespace {
@@ -69,6 +77,36 @@ TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
   EXPECT_FALSE(opened_inside_nested_loop);
   EXPECT_EQ(received, (std::vector<Params>{{"/x/a.json", "b, \"c\".json"}, {}}));
   EXPECT_EQ(running.QueuedMessages(), 0u);
+}
+
+TEST_F(OneInstanceTest, ReceivedParametersOpenInANewWindowAfterTheSettingsAreSaved) {
+  widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 144}});
+  const std::string a = WriteFile("a.json", R"({"a": 1})");
+  const std::string b = WriteFile("b.json", "[2]");
+  app::TMainForm* first = app::CreateMainWindow();
+  app::PlaceNewWindow(*first);
+
+  // Nothing opens when the first item is no existing file or folder, whatever follows.
+  for (const Params& params : {Params{}, Params{""}, Params{a + ".missing", b},
+                               Params{"https://example.com/a.json", a}}) {
+    app::ReceiveParams(params);
+    EXPECT_EQ(app::TWindowList::Count(), 1u) << ::testing::PrintToString(params);
+  }
+
+  // A preference changed in memory only: the new window reads Config.json, which must hold it.
+  app::Settings().View.StatusBar = false;
+  app::ReceiveParams({a, b});
+  ASSERT_EQ(app::TWindowList::Count(), 2u);
+  app::TMainForm* opened = app::LastMainForm();
+  EXPECT_EQ(opened->Caption(), "a.json, ... - Vantrel JSON Viewer");
+  EXPECT_FALSE(opened->StatusBarShown);
+  std::ifstream in(ConfigFile());
+  std::stringstream config;
+  config << in.rdbuf();
+  EXPECT_NE(config.str().find("\"StatusBar\": false"), std::string::npos) << config.str();
+  // 24 pixels at 144 per inch, right of and below the newest window.
+  EXPECT_EQ(opened->RequestedBounds().left, first->RequestedBounds().left + 36);
+  EXPECT_EQ(opened->RequestedBounds().top, first->RequestedBounds().top + 36);
 }
 
 }  // namespace
