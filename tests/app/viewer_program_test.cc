@@ -253,6 +253,33 @@ TEST_F(ViewerProgram, ASecondLaunchHandsItsFilesToTheRunningInstance) {
   EXPECT_EQ(Windows(pid_, "Vantrel JSON Viewer$").size(), 2u);
 }
 
+// The language options and the toolkit's own options are the program's, not document names: the
+// first instance opens only its file, and a later launch sends only its files.
+TEST_F(ViewerProgram, OptionsTheProgramConsumesAreNeitherOpenedNorSent) {
+  const std::string a = home_ + "/A.json";
+  const std::string b = home_ + "/B.json";
+  const std::string c = home_ + "/C.json";
+  ASSERT_TRUE(base::WriteFileAtomically(a, "{\"a\": 1}").ok());
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  ASSERT_TRUE(base::WriteFileAtomically(c, "[2]").ok());
+  Start({"-l", "en", "--name=viewer-test", a});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^A.json - Vantrel JSON Viewer$").size() == 1; }));
+
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t second = Launch(
+      {"--class", "Other", "--lang", "en", "-l", "en", "--lang=en", "B.json", "C.json"}, home_);
+  EXPECT_EQ(ExitStatusWithin(second, 30000), 0);
+  std::printf("hand-over: the later launch ended after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
+  // Both files as one document: an option sent as a name would have come first, and a first
+  // item that names no file opens nothing.
+  ASSERT_TRUE(
+      WaitFor([&] { return Windows(pid_, "^B.json, ... - Vantrel JSON Viewer$").size() == 1; }));
+  EXPECT_EQ(Windows(pid_, "Vantrel JSON Viewer$").size(), 2u);
+}
+
 TEST_F(ViewerProgram, AfterAKilledInstanceTheNextStartsNormally) {
   Start({});
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
