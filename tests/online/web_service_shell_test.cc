@@ -1,6 +1,6 @@
 // The web service wired into the shell under Xvfb, against vantrel-service on 127.0.0.1: the
-// start-up requests, Help > Check For Update and Help > Update Available, the usage report
-// before a load, and the stored logging opt-out.
+// start-up requests, Help > Check For Update and Help > Update Available, the Preferences
+// window's Check For Update, the usage report before a load, and the stored logging opt-out.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/online_services.h"
+#include "app/setting_form.h"
 #include "app/shell_fixture.h"
 #include "app/window_list.h"
 #include "base/file_util.h"
@@ -92,6 +93,28 @@ TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
   EXPECT_EQ(dialogs[1].title, "Vantrel JSON Viewer update");
   EXPECT_EQ(dialogs[1].text, kUpdateCheckFailedText);
   EXPECT_EQ(dialogs[1].type, widgets::MsgDlgType::mtInformation);
+}
+
+// The button asks the service even with the automatic check off, and always tells the outcome.
+TEST_F(OnlineShellTest, PreferencesCheckForUpdateAsksTheServiceAndTellsTheOutcome) {
+  WriteConfig(R"({"CheckForUpdate":false})");
+  StartServices(kNewerVersion);
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  ASSERT_FALSE(app::Settings().CheckForUpdate);
+  app::ShowSettingForm();
+  app::TSettingForm& form = *app::TSettingForm::Current();
+  form.UpdateCheckButton.Click();
+  ASSERT_TRUE(app_test::PumpUntil([&] { return !dialogs.empty(); }));
+  EXPECT_EQ(dialogs[0].title, "A new version of Vantrel JSON Viewer is available");
+  EXPECT_TRUE(w->Item("HelpUpdateAvailableMi")->Visible());
+
+  service_->Stop();
+  form.UpdateCheckButton.Click();
+  ASSERT_TRUE(app_test::PumpUntil([&] { return dialogs.size() == 2; }));
+  EXPECT_EQ(dialogs[1].text, kUpdateCheckFailedText);
+  form.Close();
+  ASSERT_TRUE(app_test::PumpUntil([] { return app::TSettingForm::Current() == nullptr; }));
 }
 
 TEST_F(OnlineShellTest, TheStoredAnswerIsDecidedWhenAWindowIsCreated) {
