@@ -280,6 +280,24 @@ TEST_F(ViewerProgram, OptionsTheProgramConsumesAreNeitherOpenedNorSent) {
   EXPECT_EQ(Windows(pid_, "Vantrel JSON Viewer$").size(), 2u);
 }
 
+// A hand-over that arrives while the running instance shows a modal error message waits for the
+// message to close, and only then opens its window: never inside the dialog's loop, never lost.
+TEST_F(ViewerProgram, AHandOverWaitsForTheRunningInstancesDialog) {
+  const std::string broken = home_ + "/broken.json";
+  const std::string b = home_ + "/B.json";
+  ASSERT_TRUE(base::WriteFileAtomically(broken, "{\"a\": ").ok());
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  Start({broken});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Error$").size() == 1; }));
+
+  EXPECT_EQ(ExitStatusWithin(Launch({b}, home_), 30000), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(Windows(pid_, "^B.json - ").empty());
+
+  Type(Windows(pid_, "^Error$").front(), "Return");
+  EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
+}
+
 TEST_F(ViewerProgram, AfterAKilledInstanceTheNextStartsNormally) {
   Start({});
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
