@@ -9,6 +9,12 @@
 //                    over 100 ms, and the time from the last key to the end of the last search
 //                    with its match count
 // Usage: viewer-window-bench FILE [TEXT=ffffffffff] [DELAY_MS=120]
+//
+// With --path-bar, a window opens a document whose second member has a name of NAME_BYTES bytes
+// and that member is focused; prints:
+//   window_path_bar  the focus change to that member (its path put in the node-path bar) and the
+//                    node-path bar's paint, per frame (median and max over FRAMES frames)
+// Usage: viewer-window-bench --path-bar [NAME_BYTES=2097152] [FRAMES=20]
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -32,6 +38,7 @@
 #include "gui_bench_util.h"
 #include "tree/json_viewer.h"
 #include "widgets/application.h"
+#include "widgets/virtual_tree.h"
 
 namespace {
 
@@ -66,14 +73,49 @@ class StallMeter {
   guint id_;
 };
 
+// Focuses the member with the long name of `w`'s document and paints the node-path bar.
+void MeasurePathBar(app::TMainForm* w, size_t name_bytes, int frames) {
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  core::Node* first = tree->Store().Root()->FirstChild();
+  core::Node* named = first->NextSibling();
+  GdkWindow* bar = w->NodePath_sb.Widget()->window;
+  std::vector<double> focus_ms, paint_ms;
+  for (int i = 0; i < frames; ++i) {
+    tree->SetFocusedNode(first);
+    gdk_window_process_updates(bar, TRUE);
+    Clock::time_point start = Clock::now();
+    tree->SetFocusedNode(named);
+    focus_ms.push_back(Ms(start, Clock::now()));
+    gdk_window_invalidate_rect(bar, nullptr, TRUE);
+    start = Clock::now();
+    gdk_window_process_updates(bar, TRUE);
+    gdk_display_sync(gdk_display_get_default());
+    paint_ms.push_back(Ms(start, Clock::now()));
+  }
+  std::sort(focus_ms.begin(), focus_ms.end());
+  std::sort(paint_ms.begin(), paint_ms.end());
+  std::printf(
+      "{\"op\":\"window_path_bar\",\"name_bytes\":%zu,\"frames\":%d,\"focus_median_ms\":%.3f,"
+      "\"focus_max_ms\":%.3f,\"paint_median_ms\":%.3f,\"paint_max_ms\":%.3f,"
+      "\"path_bytes\":%zu,\"peak_rss_mb\":%.1f}\n",
+      name_bytes, frames, focus_ms[focus_ms.size() / 2], focus_ms.back(),
+      paint_ms[paint_ms.size() / 2], paint_ms.back(), w->NodePathText.size(), PeakRssMb());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: viewer-window-bench FILE [TEXT] [DELAY_MS]\n");
+    std::fprintf(stderr,
+                 "usage: viewer-window-bench FILE [TEXT] [DELAY_MS]\n"
+                 "       viewer-window-bench --path-bar [NAME_BYTES] [FRAMES]\n");
     return 2;
   }
-  const std::string file = argv[1];
+  const bool path_bar = std::string(argv[1]) == "--path-bar";
+  const size_t name_bytes =
+      path_bar && argc > 2 ? std::strtoull(argv[2], nullptr, 10) : size_t{2} << 20;
+  const int frames = path_bar && argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+  std::string file = argv[1];
   const std::string text = argc > 2 ? argv[2] : "ffffffffff";
   const int delay_ms = argc > 3 ? std::atoi(argv[3]) : 120;
   if (!gtk_init_check(&argc, &argv)) {
@@ -89,6 +131,13 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", root.c_str(), 1);
   const std::string config = app::ConfigurationFolder();
   app::CreateConfigurationFolder(config);
+  if (path_bar) {
+    // Letters and digits, so the name needs no escapes and the path shows it as it is.
+    std::string name(name_bytes, 'n');
+    for (size_t i = 0; i < name.size(); i += 7) name[i] = static_cast<char>('a' + i % 26);
+    file = root + "/long-name.json";
+    if (!base::WriteFileAtomically(file, "{\"a\":1,\"" + name + "\":2}").ok()) return 1;
+  }
 
   int status = 0;
   {
@@ -113,7 +162,10 @@ int main(int argc, char** argv) {
       // Let the statistics thread and the first paints settle before measuring.
       const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(300);
       while (Clock::now() < settle) Iterate();
-
+    }
+    if (status == 0 && path_bar) {
+      MeasurePathBar(w, name_bytes, frames);
+    } else if (status == 0) {
       w->EditFindMiClick();
       for (int i = 0; i < 20; ++i) Iterate();
       StallMeter meter;

@@ -99,7 +99,8 @@ void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
   base::DocumentBufferPtr data = provider->Data();
   // 2.1
   NodePathText = data ? core::GetPath(Node, *data) : std::string();
-  NodePath_sb.SetPanelText(0, NodePathText);
+  // The bar draws the start of a huge path only; Copy takes the whole of NodePathText.
+  NodePath_sb.SetPanelText(0, NodePathShownText(NodePathText));
   // 2.2 - 4.
   const core::TVNodeData& d = Node->Data();
   facts.HasName = d.HasName != 0;

@@ -22,6 +22,7 @@
 #include "core/node_store.h"
 #include "core/provider.h"
 #include "core/tree_control.h"
+#include "form_test_util.h"
 #include "shell_fixture.h"
 #include "widgets/virtual_tree.h"
 
@@ -320,6 +321,24 @@ TEST_F(FindBarTest, CopySelectionNameIsTheRawNameAndCopyPathTheShownPath) {
   EXPECT_EQ(Clipboard(), w->NodePathText);
   w->Item("EditCopyDataMi")->Click();
   EXPECT_EQ(Clipboard(), R"({"caf\u00e9":1,"plain":2})");
+}
+
+TEST_F(FindBarTest, PathBarShowsTheStartOfAHugePathAndCopiesAllOfIt) {
+  const std::string name(size_t{2} << 20, 'n');
+  TMainForm* w = Open(R"({"a":1,")" + name + R"(":2})");
+  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree->SetFocusedNode(tree->Store().Root()->FirstChild()->NextSibling());
+  Pump();
+  const std::string path = "$." + name;
+  EXPECT_EQ(w->NodePathText, path);
+  // Drawn as a tree cell is: its first 2047 bytes and an ellipsis.
+  EXPECT_EQ(w->NodePath_sb.Panel(0).text, path.substr(0, 2047) + "...");
+  SaveScreenshot("path-bar-2mib");
+  w->NodePathCopy_mi->Click();
+  EXPECT_EQ(Clipboard(), path);
+  // A short path is shown whole.
+  tree->SetFocusedNode(tree->Store().Root()->FirstChild());
+  EXPECT_EQ(w->NodePath_sb.Panel(0).text, "$.a");
 }
 
 TEST_F(FindBarTest, HidingTheStatusBarHidesItEverywhere) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/cell_text.h"
 #include "core/tick_log.h"
 
 namespace app {
@@ -91,6 +92,13 @@ std::string DocumentStatisticsText(bool has_provider, bool statistics_complete,
   line("Null", counts.Null);
   if (counts.Line > 1) line("Line", counts.Line);
   return text;
+}
+
+std::string NodePathShownText(std::string_view path) {
+  if (!core::PieceIsCut(path.size(), 0)) return std::string(path);
+  std::string shown(path.substr(0, core::CutPieceBytes(path, 0)));
+  shown += core::kCutEllipsis;
+  return shown;
 }
 
 }  // namespace app

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <string>
-
+#include <string_view>
 
 namespace app {
 
@@ -46,6 +46,12 @@ std::string FindStatusText(bool find_text_empty, double progress, int64_t find_t
 // Panel 2 when the open document's files cannot be watched: the document is shown, but changes
 // of its files are not followed.
 inline constexpr const char* kAutoRefreshOffText = "Auto-refresh off: the files cannot be watched  ";
+
+// --- Node-path bar ------------------------------------------------------------------------------
+// What the node-path bar shows of `path`: all of it up to 2048 bytes, else its first bytes (at
+// most 2047, ending at a character boundary) and "...", as a tree cell is cut, so a path through
+// a name of megabytes costs no more to measure and draw than a short one.
+std::string NodePathShownText(std::string_view path);
 
 // --- Statistics hint --------------------------------------------------------------------------
 // The statistics thread's counters, in their fixed order (the window copies them from its

@@ -81,5 +81,23 @@ TEST(DocumentStatisticsTextTest, SevenLinesForOneDocumentEightForSeveral) {
   EXPECT_EQ(DocumentStatisticsText(true, true, big).substr(0, 20), "Total: 21,474,836,48");
 }
 
+TEST(NodePathShownTextTest, LongPathsAreCutLikeCells) {
+  const std::string two_mib_name = "$." + std::string(size_t{2} << 20, 'n');
+  // A three-byte character across the cut: it goes whole behind the ellipsis.
+  const std::string euro_at_cut = "$." + std::string(2043, 'a') + "\xE2\x82\xAC" + "tail";
+  const struct {
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"$.a[3].b", "$.a[3].b"},
+      {std::string(2048, 'p'), std::string(2048, 'p')},
+      {std::string(2049, 'p'), std::string(2047, 'p') + "..."},
+      {two_mib_name, two_mib_name.substr(0, 2047) + "..."},
+      {euro_at_cut, euro_at_cut.substr(0, 2045) + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NodePathShownText(c.path), c.shown) << c.path.size();
+}
+
 }  // namespace
 }  // namespace app
