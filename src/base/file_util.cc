@@ -150,8 +150,10 @@ FileStatus ReadUnchanged(const std::string& path, ReadFn read) {
 // before its next chunk.
 //
 // Handed over in order, every chunk but the first keeps its first kReadGuard bytes aside until
-// the calling thread puts them in place, once every chunk before it has arrived: until then they
-// are zero, and they belong to the calling thread alone, which reads the front up to them.
+// the calling thread puts them in place, once every chunk before it has arrived: they belong to
+// the calling thread alone, which zeroes them as it hands over the chunk before and reads the
+// front up to them. Zeroing them all up front would fault in a page (a huge page: 2 MiB to clear)
+// per chunk on that thread before any reader starts.
 class ChunkedRead {
  public:
   ChunkedRead(int fd, const std::string& path, uint64_t size, char* dest, size_t chunk,
@@ -161,7 +163,6 @@ class ChunkedRead {
       const uint64_t chunks = ChunkCount();
       heads_.resize(chunks);
       arrived_.assign(chunks, false);
-      for (uint64_t k = 1; k < chunks; ++k) std::memset(dest_ + k * chunk_, 0, HeadLength(k));
     }
   }
 
@@ -198,13 +199,17 @@ class ChunkedRead {
     arrival_.notify_all();
   }
 
-  // In order only: waits until chunk `k` has arrived and puts its first bytes in place; false
-  // when the read stops first.
+  // In order only: waits until chunk `k` has arrived, puts its first bytes in place and zeroes
+  // those of the next chunk; false when the read stops first.
   bool WaitForChunk(uint64_t k) {
-    std::unique_lock lock(mutex_);
-    arrival_.wait(lock, [&] { return arrived_[k] || stopping_.load(std::memory_order_relaxed); });
-    if (!arrived_[k]) return false;
+    {
+      std::unique_lock lock(mutex_);
+      arrival_.wait(lock, [&] { return arrived_[k] || stopping_.load(std::memory_order_relaxed); });
+      if (!arrived_[k]) return false;
+    }
+    // Outside the lock: a fault here must not hold up the readers' arrivals.
     if (k > 0) std::memcpy(dest_ + k * chunk_, heads_[k].data(), HeadLength(k));
+    if (k + 1 < ChunkCount()) std::memset(dest_ + (k + 1) * chunk_, 0, HeadLength(k + 1));
     return true;
   }
 

@@ -432,6 +432,30 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
   }
 }
 
+// The guard bytes after each front handed over are zero whatever the destination held before.
+TEST_F(FileUtilTest, InOrderFrontIsFollowedByZeroGuardBytesOverOldContent) {
+  std::string content((1 << 20) + 100, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  Write("data.json", content);
+  std::string dest(content.size() + kReadGuard, '\x7f');
+  ReadOptions options;
+  options.chunk_size = 4096;
+  options.readers = 4;
+  size_t calls = 0;
+  options.in_order = [&](const char* front, uint64_t ready, uint64_t size) {
+    ++calls;
+    EXPECT_TRUE(std::string_view(front, ready) == std::string_view(content).substr(0, ready));
+    for (uint64_t at = ready; at < std::min<uint64_t>(ready + kReadGuard, size); ++at) {
+      ASSERT_EQ(front[at], 0) << at;
+    }
+  };
+  size_t length = 0;
+  ASSERT_TRUE(ReadFileInto(Path("data.json"), dest.data(), dest.size(), &length, options).ok());
+  EXPECT_EQ(length, content.size());
+  EXPECT_TRUE(std::string_view(dest.data(), length) == content);
+  EXPECT_GT(calls, 1u);
+}
+
 // An exception from the progress callback reaches the caller however many readers run (with
 // extra reader threads still running, it used to end the process instead).
 TEST_F(FileUtilTest, ExceptionFromProgressReachesTheCallerWithSeveralReaders) {
