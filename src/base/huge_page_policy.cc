@@ -2,8 +2,6 @@
 // free blocks change all the time, and a read costs microseconds against a 64 MiB buffer.
 #include "base/huge_page_policy.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -13,10 +11,6 @@
 namespace base {
 namespace {
 
-// The balloon device of virtio and its feature bit for free page reporting.
-constexpr const char* kVirtioDevices = "/sys/bus/virtio/devices/";
-constexpr const char* kVirtioBalloonId = "0x0005";
-constexpr size_t kVirtioBalloonReportingBit = 5;
 constexpr unsigned kHugePageOrder = 9;
 
 std::atomic<HugePageOverride> g_override{HugePageOverride::kAuto};
@@ -28,35 +22,10 @@ std::string ReadSmallFile(const std::string& path) {
   return text.str();
 }
 
-std::string FirstWord(const std::string& text) {
-  std::istringstream in(text);
-  std::string word;
-  in >> word;
-  return word;
-}
-
-bool BalloonReportsFreePages() {
-  DIR* dir = ::opendir(kVirtioDevices);
-  if (!dir) return false;
-  bool reporting = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string device = std::string(kVirtioDevices) + entry->d_name;
-    if (FirstWord(ReadSmallFile(device + "/device")) != kVirtioBalloonId) continue;
-    const std::string features = FirstWord(ReadSmallFile(device + "/features"));
-    if (features.size() > kVirtioBalloonReportingBit &&
-        features[kVirtioBalloonReportingBit] == '1') {
-      reporting = true;
-    }
-  }
-  ::closedir(dir);
-  return reporting;
-}
-
 }  // namespace
 
 size_t HugePageAdviceBytes(const HugePageSystem& system, size_t size) {
-  if (system.enabled != "madvise" || system.free_page_reporting) return 0;
+  if (system.enabled != "madvise") return 0;
   size_t advised = size;
   if (system.defrag != "defer" && system.defrag != "never") {
     // Faults beyond the free blocks would compact; others allocate meanwhile, hence the half.
@@ -69,7 +38,6 @@ HugePageSystem ReadHugePageSystem() {
   HugePageSystem system;
   system.enabled = SelectedMode(ReadSmallFile("/sys/kernel/mm/transparent_hugepage/enabled"));
   system.defrag = SelectedMode(ReadSmallFile("/sys/kernel/mm/transparent_hugepage/defrag"));
-  system.free_page_reporting = BalloonReportsFreePages();
   system.free_huge_bytes = FreeHugeBytes(ReadSmallFile("/proc/buddyinfo"));
   return system;
 }

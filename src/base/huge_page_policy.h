@@ -1,14 +1,15 @@
 // When a large anonymous mapping should ask the kernel for transparent huge pages.
 //
-// One 2 MiB fault instead of 512 small ones makes reading a gigabyte file several times faster,
-// but only when a free, backed 2 MiB block is at hand. The hint (MADV_HUGEPAGE) can cost far more
-// than it saves in two situations, so it is given only where neither applies:
-// - Under the "always", "madvise" and "defer+madvise" defrag modes an advised fault that finds no
-//   free 2 MiB block compacts memory first (a stall); we then advise no more than half of the
-//   free 2 MiB blocks the system has.
-// - In a virtual machine whose balloon reports free pages to the host, free 2 MiB blocks are
-//   exactly the ones handed back, and touching one again costs the host a fault per small page:
-//   measured on such a VM, a 1 GiB read took 1.8-2.8 s advised against 0.4-0.65 s without.
+// One 2 MiB fault instead of 512 small ones makes reading a gigabyte file several times faster.
+// Under the "always", "madvise" and "defer+madvise" defrag modes an advised fault that finds no
+// free 2 MiB block compacts memory first (a stall), so we then advise no more than half of the
+// free 2 MiB blocks the system has.
+// In a virtual machine whose balloon reports free pages to the host, touching a reported block
+// again costs the host a fault per small page, with or without the hint; where the guest's page
+// tables are shadowed, small pages that the kernel filled cost as much again at the program's
+// first pass over them. Measured on such a VM (a gigabyte read, then listed): 2.2-3.4 s for the
+// read and 0.06-0.18 s for a first memchr advised, against 3.9-6.9 s and 2.2-6.0 s without; the
+// whole load took half the time advised. So the hint is given there too.
 // With huge pages "always" enabled the kernel already uses free blocks without the hint, and the
 // hint would only add the stall; with "never" it has no effect.
 //
@@ -28,8 +29,7 @@ inline constexpr size_t kHugePageSize = size_t{2} << 20;
 struct HugePageSystem {
   std::string enabled;  // mode of transparent_hugepage/enabled ("always", "madvise", "never")
   std::string defrag;   // mode of transparent_hugepage/defrag
-  bool free_page_reporting = false;  // freed 2 MiB blocks are handed back to a hypervisor
-  uint64_t free_huge_bytes = 0;      // bytes in free blocks of 2 MiB and more
+  uint64_t free_huge_bytes = 0;  // bytes in free blocks of 2 MiB and more
 };
 
 // Bytes at the start of a fresh mapping of `size` bytes to advise with MADV_HUGEPAGE: a multiple

@@ -7,37 +7,33 @@ namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
 
-TEST(HugePagePolicy, AdvisesOnlyWhereNoStallOrHostFaultCanFollow) {
+TEST(HugePagePolicy, AdvisesOnlyWhereNoStallCanFollow) {
   struct Case {
     const char* enabled;
     const char* defrag;
-    bool reporting;
     uint64_t free_huge;
     size_t size;
     size_t advised;
   } cases[] = {
       // Faults never compact: the whole buffer.
-      {"madvise", "defer", false, 0, 1024 * kMiB, 1024 * kMiB},
-      {"madvise", "never", false, 0, 1024 * kMiB, 1024 * kMiB},
+      {"madvise", "defer", 0, 1024 * kMiB, 1024 * kMiB},
+      {"madvise", "never", 0, 1024 * kMiB, 1024 * kMiB},
       // Faults compact when no free block is left: half of the free blocks at most.
-      {"madvise", "madvise", false, 4096 * kMiB, 1024 * kMiB, 1024 * kMiB},
-      {"madvise", "madvise", false, 1000 * kMiB, 1024 * kMiB, 500 * kMiB},
-      {"madvise", "defer+madvise", false, 1001 * kMiB, 1024 * kMiB, 500 * kMiB},
-      {"madvise", "always", false, 3 * kMiB, 1024 * kMiB, 0},
+      {"madvise", "madvise", 4096 * kMiB, 1024 * kMiB, 1024 * kMiB},
+      {"madvise", "madvise", 1000 * kMiB, 1024 * kMiB, 500 * kMiB},
+      {"madvise", "defer+madvise", 1001 * kMiB, 1024 * kMiB, 500 * kMiB},
+      {"madvise", "always", 3 * kMiB, 1024 * kMiB, 0},
       // Whole huge pages only.
-      {"madvise", "defer", false, 0, 65 * kMiB + 7, 64 * kMiB},
-      // Free blocks are the hypervisor's: touching them again is slow.
-      {"madvise", "defer", true, 8192 * kMiB, 1024 * kMiB, 0},
+      {"madvise", "defer", 0, 65 * kMiB + 7, 64 * kMiB},
       // The kernel already decides alone, or huge pages are off or unknown.
-      {"always", "defer", false, 8192 * kMiB, 1024 * kMiB, 0},
-      {"never", "defer", false, 8192 * kMiB, 1024 * kMiB, 0},
-      {"", "", false, 8192 * kMiB, 1024 * kMiB, 0},
+      {"always", "defer", 8192 * kMiB, 1024 * kMiB, 0},
+      {"never", "defer", 8192 * kMiB, 1024 * kMiB, 0},
+      {"", "", 8192 * kMiB, 1024 * kMiB, 0},
   };
   for (const Case& c : cases) {
-    HugePageSystem system{c.enabled, c.defrag, c.reporting, c.free_huge};
+    HugePageSystem system{c.enabled, c.defrag, c.free_huge};
     EXPECT_EQ(HugePageAdviceBytes(system, c.size), c.advised)
-        << c.enabled << " " << c.defrag << " " << c.reporting << " " << c.free_huge << " "
-        << c.size;
+        << c.enabled << " " << c.defrag << " " << c.free_huge << " " << c.size;
   }
 }
 
