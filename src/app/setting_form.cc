@@ -67,6 +67,8 @@ void TSettingForm::FormCreate() {
   SectionTitle(UpdateLabel);
   for (widgets::ColorButton* button : {&EvenColorButton, &OddColorButton})
     button->SetSwatchSize(layout_->Scale(16), layout_->Scale(2));
+  for (widgets::CheckBox* box : {&StatusBarCheckBox, &NodePathCheckBox, &UpdateCheckBox})
+    box->SetIndicatorSize(layout_->Scale(13));
   Shape1 = SeparatorLine(layout_->Scale(486));
   Shape2 = SeparatorLine(layout_->Scale(486));
 

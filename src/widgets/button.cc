@@ -1,5 +1,7 @@
 #include "widgets/button.h"
 
+#include <set>
+
 namespace widgets {
 
 Button::Button(const std::string& caption) : Control(gtk_button_new_with_label(caption.c_str())) {
@@ -44,6 +46,27 @@ std::string ToggleButton::Caption() const {
 
 CheckBox::CheckBox(const std::string& caption)
     : ToggleButton(gtk_check_button_new_with_label(caption.c_str())) {}
+
+void CheckBox::SetIndicatorSize(int pixels) {
+  // A style property: only a resource style sets it, matched here by the widget's name. Each
+  // size is declared once for the process.
+  static std::set<int> declared;
+  const std::string name = "viewer-check-" + std::to_string(pixels);
+  if (declared.insert(pixels).second) {
+    const std::string rc = "style \"" + name + "\" { GtkCheckButton::indicator-size = " +
+                           std::to_string(pixels) + " }\nwidget \"*." + name + "\" style \"" +
+                           name + "\"\n";
+    gtk_rc_parse_string(rc.c_str());
+  }
+  gtk_widget_set_name(Widget(), name.c_str());
+  gtk_widget_reset_rc_styles(Widget());
+}
+
+int CheckBox::IndicatorSize() const {
+  gint size = 0;
+  gtk_widget_style_get(Widget(), "indicator-size", &size, nullptr);
+  return size;
+}
 
 bool ToggleButton::Down() const {
   return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget()));

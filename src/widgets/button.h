@@ -50,6 +50,10 @@ class CheckBox : public ToggleButton {
 
   bool Checked() const { return Down(); }
   void SetChecked(bool checked) { SetDown(checked); }
+  // Side of the tick box in pixels (the toolkit's is 13), so that it grows with the text on a
+  // dense screen.
+  void SetIndicatorSize(int pixels);
+  int IndicatorSize() const;
 };
 
 }  // namespace widgets

@@ -281,6 +281,10 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
                                 std::pair{&form.AppearanceLabel, form.EvenColorLabel.Widget()},
                                 std::pair{&form.UpdateLabel, form.UpdateCheckBox.Widget()}})
       EXPECT_NEAR(middle(title->Widget()), middle(first), 1) << title->Caption();
+    // The tick boxes grow with the text.
+    for (widgets::CheckBox* box : {&form.StatusBarCheckBox, &form.NodePathCheckBox,
+                                   &form.UpdateCheckBox})
+      EXPECT_EQ(box->IndicatorSize(), widgets::ScaleToDPI(13, ppi));
     EXPECT_GE(form.Bounds().width, widgets::ScaleToDPI(520, ppi));
     EXPECT_GE(form.Bounds().height, widgets::ScaleToDPI(280, ppi));
     SaveScreenshot("preferences-" + std::to_string(ppi));
