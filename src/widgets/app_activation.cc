@@ -13,6 +13,11 @@ ApplicationActivation* g_current = nullptr;
 
 ApplicationActivation::ApplicationActivation() {
   g_current = this;
+  focus_in_look_.OnIdle = [this] { Update(); };
+  focus_out_look_.OnTimer = [this] {
+    focus_out_look_.SetEnabled(false);
+    Update();
+  };
   // The class must exist before its signals can be looked up.
   g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
   focus_in_id_ = g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET);
@@ -27,8 +32,6 @@ ApplicationActivation::ApplicationActivation() {
 ApplicationActivation::~ApplicationActivation() {
   g_signal_remove_emission_hook(focus_in_id_, focus_in_hook_);
   g_signal_remove_emission_hook(focus_out_id_, focus_out_hook_);
-  if (idle_) g_source_remove(idle_);
-  if (delay_) g_source_remove(delay_);
   if (g_current == this) g_current = nullptr;
 }
 
@@ -65,26 +68,11 @@ gboolean ApplicationActivation::OnFocusHook(GSignalInvocationHint* hint, guint n
   if (n == 0 || !G_VALUE_HOLDS_OBJECT(&values[0]) ||
       !GTK_IS_WINDOW(g_value_get_object(&values[0])))
     return TRUE;  // keep the hook
-  if (hint->signal_id == tracker->focus_in_id_) {
-    if (!tracker->idle_) tracker->idle_ = g_idle_add(&OnIdle, tracker);
-  } else if (!tracker->delay_) {
-    tracker->delay_ = g_timeout_add(kDeactivateDelayMs, &OnDelay, tracker);
-  }
+  if (hint->signal_id == tracker->focus_in_id_)
+    tracker->focus_in_look_.Schedule();
+  else
+    tracker->focus_out_look_.SetEnabled(true);  // a running grace period keeps its end
   return TRUE;
-}
-
-gboolean ApplicationActivation::OnDelay(gpointer self) {
-  auto* tracker = static_cast<ApplicationActivation*>(self);
-  tracker->delay_ = 0;
-  tracker->Update();
-  return FALSE;
-}
-
-gboolean ApplicationActivation::OnIdle(gpointer self) {
-  auto* tracker = static_cast<ApplicationActivation*>(self);
-  tracker->idle_ = 0;
-  tracker->Update();
-  return FALSE;
 }
 
 }  // namespace widgets

@@ -15,6 +15,9 @@
 
 #include <functional>
 
+#include "base/main_loop_idle.h"
+#include "base/main_loop_timer.h"
+
 namespace widgets {
 
 class ApplicationActivation {
@@ -23,7 +26,7 @@ class ApplicationActivation {
 
   ApplicationActivation();
   ~ApplicationActivation();
-  // Holds emission hooks and an idle source bound to `this`.
+  // Holds emission hooks and main-loop sources bound to `this`.
   ApplicationActivation(const ApplicationActivation&) = delete;
   ApplicationActivation& operator=(const ApplicationActivation&) = delete;
 
@@ -44,12 +47,10 @@ class ApplicationActivation {
  private:
   static gboolean OnFocusHook(GSignalInvocationHint* hint, guint n, const GValue* values,
                               gpointer self);
-  static gboolean OnIdle(gpointer self);
-  static gboolean OnDelay(gpointer self);
 
   bool active_ = false;
-  guint idle_ = 0;   // a focus-in to look at
-  guint delay_ = 0;  // a focus-out to look at after the grace period
+  base::MainLoopIdle focus_in_look_;                     // a focus-in to look at
+  base::MainLoopTimer focus_out_look_{kDeactivateDelayMs};  // a focus-out, after the grace period
   gulong focus_in_hook_ = 0;
   gulong focus_out_hook_ = 0;
   guint focus_in_id_ = 0;

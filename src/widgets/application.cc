@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "widgets/form.h"
-#include "widgets/signal.h"
 
 namespace widgets {
 namespace {
@@ -37,11 +36,13 @@ void EventLoop::Quit() {
   if (running_ && app && !app->loops_.empty() && app->loops_.back() == this) gtk_main_quit();
 }
 
-Application::Application() { g_current = this; }
+Application::Application() {
+  g_current = this;
+  release_idle_.OnIdle = [this] { DeleteReleasedForms(); };
+}
 
 Application::~Application() {
-  if (release_idle_) g_source_remove(release_idle_);
-  release_idle_ = 0;
+  release_idle_.Cancel();
   // Deleting a form may release others; loop until none is left.
   while (!released_.empty()) {
     Form* f = released_.back();
@@ -76,15 +77,7 @@ void Application::ReleaseForm(Form* form) {
 }
 
 void Application::ScheduleReleases() {
-  if (release_idle_ || released_.empty()) return;
-  release_idle_ = g_idle_add(&Application::OnReleaseIdle, this);
-}
-
-gboolean Application::OnReleaseIdle(gpointer self) {
-  auto* app = static_cast<Application*>(self);
-  app->release_idle_ = 0;
-  CallGuarded("release forms", [app] { app->DeleteReleasedForms(); });
-  return FALSE;
+  if (!released_.empty()) release_idle_.Schedule();
 }
 
 void Application::DeleteReleasedForms() {

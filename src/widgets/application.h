@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include <glib.h>
+#include "base/main_loop_idle.h"
 
 namespace widgets {
 
@@ -79,14 +79,13 @@ class Application {
 
   // A form's last Guard went away: its release may be due now.
   void ScheduleReleases();
-  static gboolean OnReleaseIdle(gpointer self);
   void DeleteReleasedForms();
 
   // Main thread only.
   bool terminated_ = false;
   std::vector<EventLoop*> loops_;  // innermost last
   std::vector<Form*> released_;
-  guint release_idle_ = 0;
+  base::MainLoopIdle release_idle_;
 };
 
 }  // namespace widgets
