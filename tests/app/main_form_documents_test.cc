@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
 #include "app/viewer_process.h"
+#include "base/file_util.h"
+#include "base/main_loop.h"
 #include "core/json_provider.h"
 #include "core/node_store.h"
 #include "core/provider.h"
@@ -189,6 +192,39 @@ TEST_F(DocumentsTest, NoSecondLoadStartsWhileOneRuns) {
   Pump(100);
   EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
   EXPECT_TRUE(w->DropTarget()->Accepting());
+}
+
+// A file large enough for the parallel read (64 MiB): an exception from the window's progress
+// handler while the other readers run comes back out of the open, as for a small file, and one
+// raised under a drop is reported from the main loop; the process goes on and the window is not
+// left busy.
+TEST_F(DocumentsTest, ExceptionFromTheProgressOfALargeLoadReachesTheCaller) {
+  std::string text(base::kParallelReadMinimum + 1, ' ');
+  text.front() = '[';
+  text.back() = ']';
+  const std::string big = WriteFile("big.json", text);
+  text = std::string();
+  const std::string a = WriteFile("a.json", R"({"a":1})");
+  TMainForm* w = NewWindow();
+  std::vector<std::string> reported;
+  base::SetCallbackErrorHandler([&](const char* what) { reported.push_back(what); });
+  auto load = w->View->OnLoadProgress;
+  int calls = 0;
+  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+    load(size, read);
+    if (size > 1000 && ++calls == 2) throw std::runtime_error("progress failed");
+  };
+  EXPECT_THROW(w->OpenFile(big), std::runtime_error);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(w->Loading());
+  calls = 0;
+  ASSERT_TRUE(w->DropTarget()->Drop("file://" + big));
+  ASSERT_TRUE(PumpUntil([&] { return !reported.empty(); }));
+  base::SetCallbackErrorHandler(nullptr);
+  EXPECT_EQ(reported, std::vector<std::string>{"progress failed"});
+  EXPECT_FALSE(w->Loading());
+  ASSERT_TRUE(w->OpenFile(a));
+  EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
 }
 
 TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
