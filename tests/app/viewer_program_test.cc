@@ -386,8 +386,12 @@ TEST_F(ViewerProgram, WindowClosedWhileTheFirstSearchBatchIsShown) {
           std::to_string(delay_ms / 1000.0) + " key alt+F4");
     ASSERT_TRUE(WaitFor([&] { return Exited() || !shown(first); }, 30000));
     ASSERT_FALSE(Exited()) << "status " << exit_status_;
-    const std::vector<std::string> others = Windows(pid_, "Vantrel JSON Viewer$");
-    ASSERT_FALSE(others.empty());
+    // A search of the windows may come back empty while the closed one is being torn down.
+    std::vector<std::string> others;
+    ASSERT_TRUE(WaitFor([&] {
+      others = Windows(pid_, "Vantrel JSON Viewer$");
+      return !others.empty();
+    }, 5000));
     for (const std::string& other : others) Type(other, "alt+F4");
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return Exited(&status); }, 30000));
