@@ -1,5 +1,6 @@
 #include "online/gtk_update_shell.h"
 
+#include "app/rules/clipboard_text.h"
 #include "app/rules/help_links.h"
 #include "app/main_form.h"
 #include "app/window_list.h"
@@ -31,8 +32,11 @@ bool GtkUpdateShell::ShowWarning(const std::string& title, const std::string& te
          widgets::mrOk;
 }
 
-// A browser that cannot be started, or an address that is not http(s), is not reported.
-void GtkUpdateShell::OpenURL(const std::string& url) { app::OpenURLInBrowser(url); }
+// Addresses from the service open only when they are http or https (no mail program either);
+// a browser that cannot be started is not reported.
+void GtkUpdateShell::OpenURL(const std::string& url) {
+  if (app::IsHttpUrl(url)) app::OpenURLInBrowser(url);
+}
 
 void GtkUpdateShell::ShowUpdateAvailable() { app::ShowUpdateAvailable(); }
 

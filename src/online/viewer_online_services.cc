@@ -5,6 +5,7 @@
 #include "app/model/config_folder.h"
 #include "core/tick_log.h"
 #include "online/device_identity.h"
+#include "online/message_window_host.h"
 #include "online/open_url_flow.h"
 
 namespace online {
@@ -23,6 +24,9 @@ void ViewerOnlineServices::CreateWebService(app::TVantrelViewerSettings& setting
                          "loopback host; the web service is off\n");
   api_wrapper_ = std::make_unique<TAPIWrapper>(settings, update_shell_, std::move(options),
                                                core::TickLogPath(), DeviceIdentifier());
+  api_wrapper_->OnMessagesReceived = [](const std::string& response) {
+    ShowMessagesInNewestWindow(response, ImageDownloadOptions{});
+  };
 }
 
 void ViewerOnlineServices::StartUp() {

@@ -15,7 +15,8 @@ class ViewerOnlineServices : public app::OnlineServices {
   // Downloads go to the user's cache folder, credentials to ".uc" (see url_credentials.h).
   std::unique_ptr<app::UrlFlow> CreateUrlFlow(app::TMainForm& window) override;
   // The web service: the wrapper lives from CreateWebService to ShutDownWebService, on the base
-  // address ApiBaseUrl() names (VANTREL_API_URL).
+  // address ApiBaseUrl() names (VANTREL_API_URL). The answer to the message request is shown in
+  // the newest main window (message_window_host.h).
   void CreateWebService(app::TVantrelViewerSettings& settings) override;
   void StartUp() override;
   void CheckForUpdateNow() override;
@@ -23,8 +24,7 @@ class ViewerOnlineServices : public app::OnlineServices {
   void SendUsageReport() override;
   void ShutDownWebService() override;
 
-  // The process's service wrapper; null outside its life. The in-app messages set its
-  // OnMessagesReceived.
+  // The process's service wrapper; null outside its life.
   TAPIWrapper* APIWrapper() const { return api_wrapper_.get(); }
 
  private:
