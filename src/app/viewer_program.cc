@@ -50,6 +50,12 @@ class TProgramState {
     // Requests still running are cancelled first, so that their threads leave the network code
     // while the windows go; the wrapper goes before the settings it works on.
     Online().ShutDownWebService();
+    // Ended by a terminate request (a forced update) with windows open: what the last window's
+    // close would have saved is saved here, the newest window's placement and the timing log.
+    if (!TWindowList::Windows().empty() && std::uncaught_exceptions() == 0) {
+      TWindowList::Windows().back()->SavePlacement();
+      core::SaveTickLog(Settings().Logging == 1, false);
+    }
     // Windows still open (the program ended without closing them): stop their work, then
     // destroy them. Their deletion does not wait for an idle callback that will never run.
     while (!TWindowList::Windows().empty()) {
