@@ -95,6 +95,8 @@ class ViewerProgram : public ::testing::Test {
     if (pid == 0) {
       setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
+      // The web service's requests go nowhere: a loopback port on which nothing listens.
+      setenv("VANTREL_API_URL", "http://127.0.0.1:1/api/", 1);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> argv{const_cast<char*>(VIEWER_BINARY)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

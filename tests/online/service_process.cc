@@ -25,12 +25,14 @@ std::vector<std::string> Lines(const std::string& path) {
 
 }  // namespace
 
-ServiceProcess::ServiceProcess(const std::string& data, std::vector<std::string> extra) {
+ServiceProcess::ServiceProcess(const std::string& data, std::vector<std::string> extra,
+                               int port) {
   char folder[] = "/tmp/vantrel-service-test-XXXXXX";
   if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
   folder_ = folder;
   std::ofstream(folder_ + "/data.json") << data;
-  std::vector<std::string> args = {VANTREL_SERVICE_PROGRAM, "--listen", "127.0.0.1:0",
+  std::vector<std::string> args = {VANTREL_SERVICE_PROGRAM, "--listen",
+                                   "127.0.0.1:" + std::to_string(port),
                                    "--data", folder_ + "/data.json",
                                    "--reports", folder_ + "/reports.jsonl",
                                    "--requests", folder_ + "/requests.jsonl"};

@@ -13,8 +13,11 @@ namespace test_util {
 class ServiceProcess {
  public:
   // `data` is the data file's text. `extra` is added to the command line (--cert, --key, ...).
-  // Throws std::runtime_error when the service does not come up.
-  explicit ServiceProcess(const std::string& data, std::vector<std::string> extra = {});
+  // `port` 0 takes a free one (known only once the service runs; test_util::ClosedPort gives
+  // one ahead, for data that names the service's own address). Throws std::runtime_error when
+  // the service does not come up.
+  explicit ServiceProcess(const std::string& data, std::vector<std::string> extra = {},
+                          int port = 0);
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;

@@ -1,6 +1,7 @@
 // The web service wired into the shell under Xvfb, against vantrel-service on 127.0.0.1: the
 // start-up requests, Help > Check For Update and Help > Update Available, the Preferences
-// window's Check For Update, the usage report before a load, and the stored logging opt-out.
+// window's Check For Update, the usage report before a load, the stored logging opt-out, and the
+// in-app messages shown in the real dialog with their pictures from the service.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,7 +16,9 @@
 #include "core/tick_log.h"
 #include "online/api_wrapper.h"
 #include "online/service_process.h"
+#include "online/vantrel_update_dialog_form.h"
 #include "online/viewer_online_services.h"
+#include "net_test_util.h"
 
 namespace online {
 namespace {
@@ -55,6 +58,65 @@ class OnlineShellTest : public app_test::ShellTest {
 
   std::unique_ptr<test_util::ServiceProcess> service_;
   ViewerOnlineServices* services_ = nullptr;
+};
+
+// A 64 x 64 PNG in one colour.
+std::string Png() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+  gdk_pixbuf_fill(pixbuf, 0x2080c0ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+// The update and message dialogs open now.
+std::vector<TVantrelUpdateDialogForm*> OpenMessageDialogs() {
+  std::vector<TVantrelUpdateDialogForm*> found;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    auto* dialog = dynamic_cast<TVantrelUpdateDialogForm*>(
+        widgets::Form::FromWidget(GTK_WIDGET(l->data)));
+    if (dialog && dialog->Visible()) found.push_back(dialog);
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+// What a dialog showed when the test closed it.
+struct SeenDialog {
+  std::string title;
+  int pictures = 0;
+  bool icon = false;
+};
+
+// Answers every message dialog as soon as its pictures arrived, from inside its modal loop, by
+// clicking its primary button.
+class DialogClicker {
+ public:
+  DialogClicker() { source_ = g_timeout_add(20, &DialogClicker::Tick, this); }
+  ~DialogClicker() { g_source_remove(source_); }
+  DialogClicker(const DialogClicker&) = delete;
+  DialogClicker& operator=(const DialogClicker&) = delete;
+
+  std::vector<SeenDialog> seen;
+
+ private:
+  static gboolean Tick(gpointer self) {
+    for (TVantrelUpdateDialogForm* dialog : OpenMessageDialogs()) {
+      if (dialog->PicturesArrived() < 1) continue;
+      GtkImage* icon = dialog->IconImg();
+      static_cast<DialogClicker*>(self)->seen.push_back(
+          {gtk_label_get_text(dialog->CurrentPage().title), dialog->PicturesArrived(),
+           gtk_image_get_storage_type(icon) == GTK_IMAGE_PIXBUF});
+      gtk_button_clicked(dialog->CurrentPage().primary);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
 };
 
 TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
@@ -153,6 +215,65 @@ TEST_F(OnlineShellTest, UsageReportBeforeALoadFollowsTheLoggingSetting) {
     app::Online().ShutDownWebService();
     service_.reset();
   }
+}
+
+// The message answer of the start-up reaches the newest window: the item shows in the real
+// dialog with its icon from the service's static files; its Skip button saves LastSeenID, so the
+// next start (which sends it as last_seen_uid) shows nothing.
+TEST_F(OnlineShellTest, StartUpMessageShowsUntilSkipped) {
+  WriteConfig(R"({"CheckForUpdate":false})");
+  std::string folder;
+  ASSERT_TRUE(base::MakeTempDirectory("message-static-", &folder).ok());
+  ASSERT_TRUE(base::WriteFileAtomically(folder + "/icon.png", Png()).ok());
+  const int port = test_util::ClosedPort();
+  const std::string icon = "http://127.0.0.1:" + std::to_string(port) + "/static/icon.png";
+  const std::string data = R"({"update":{},"messages":[{"UID":"welcome-1",)"
+                           R"("Title":"Welcome to <b>Vantrel</b>","Description":"Hello.",)"
+                           R"("Action":{"Kind":"Message"},"Icon":{"OneX":{"LnxURL":")" +
+                           icon + R"("}},"PrimaryButton":{"Caption":"Skip","Actions":)"
+                           R"([{"Kind":"Skip"}]},"CloseActions":[]}]})";
+  service_ = std::make_unique<test_util::ServiceProcess>(
+      data, std::vector<std::string>{"--static", folder}, port);
+  setenv("VANTREL_API_URL", service_->BaseUrl().c_str(), 1);
+  auto services = std::make_unique<ViewerOnlineServices>();
+  app::SetOnlineServices(std::move(services));
+  app::Online().CreateWebService(app::Settings());
+
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  {
+    DialogClicker clicker;
+    app::Online().StartUp();
+    ASSERT_TRUE(app_test::PumpUntil([&] { return clicker.seen.size() == 1; }));
+    // The service's text is shown as it stands, never read as markup.
+    EXPECT_EQ(clicker.seen[0].title, "Welcome to <b>Vantrel</b>");
+    EXPECT_TRUE(clicker.seen[0].icon);
+    ASSERT_TRUE(app_test::PumpUntil([&] { return OpenMessageDialogs().empty(); }));
+  }
+  EXPECT_EQ(app::Settings().LastSeenID, "welcome-1");
+  std::string config;
+  ASSERT_TRUE(base::ReadFileToString(ConfigFile(), &config).ok());
+  EXPECT_EQ(nlohmann::json::parse(config)["LastSeenID"], "welcome-1") << config;
+
+  // The next start: the settings are read again and the request says what was seen.
+  delete w;
+  app::Online().ShutDownWebService();
+  app::Settings().Load();
+  app::Online().CreateWebService(app::Settings());
+  w = app::CreateMainWindow();
+  w->Show();
+  DialogClicker clicker;
+  app::Online().StartUp();
+  ASSERT_TRUE(app_test::PumpUntil([&] {
+    for (const std::string& line : service_->Requests())
+      if (line.find("last_seen_uid=welcome-1") != std::string::npos) return true;
+    return false;
+  }));
+  // Time for an answer and its pictures to arrive, had anything been shown.
+  app_test::Pump(1500);
+  EXPECT_TRUE(clicker.seen.empty());
+  EXPECT_TRUE(OpenMessageDialogs().empty());
+  base::RemoveRecursively(folder);
 }
 
 }  // namespace

@@ -1,0 +1,281 @@
+// The real viewer program under Xvfb against the real vantrel-service on 127.0.0.1, driven with
+// xdotool as a user would: the usage report of the start-up, Help > Check For Update with a
+// newer version offered and with the service stopped, an in-app message shown until its Skip
+// button is pressed (its web address, and only that, goes to the browser), and an update
+// message that ends the program with its state saved.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <nlohmann/json.hpp>
+
+#include "base/file_util.h"
+#include "net_test_util.h"
+#include "online/service_process.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The visible windows of `pid` whose title matches the regular expression `title`.
+std::vector<std::string> Windows(pid_t pid, const std::string& title) {
+  return Lines(Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                   " --name '" + title + "' 2>/dev/null"));
+}
+
+void Type(const std::string& window, const std::string& keys) {
+  Run("xdotool windowfocus --sync " + window + " key --delay 50 " + keys);
+}
+
+// A 64 x 64 PNG.
+std::string Png() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+  gdk_pixbuf_fill(pixbuf, 0xd04020ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+constexpr char kMainTitle[] = "Vantrel JSON Viewer$";
+
+class OnlineProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ASSERT_TRUE(base::MakeTempDirectory("online-program-", &home_).ok());
+    ASSERT_EQ(mkdir((home_ + "/static").c_str(), 0700), 0);
+    ASSERT_TRUE(base::WriteFileAtomically(home_ + "/static/icon.png", Png()).ok());
+    document_ = home_ + "/doc.json";
+    ASSERT_TRUE(base::WriteFileAtomically(document_, R"({"a": [1, 2, 3]})").ok());
+    port_ = test_util::ClosedPort();
+    // The browser is a stand-in that writes down each address it is given.
+    ASSERT_EQ(mkdir((home_ + "/bin").c_str(), 0700), 0);
+    ASSERT_TRUE(base::WriteFileAtomically(home_ + "/bin/xdg-open",
+                                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + home_ +
+                                              "/opened'\n")
+                    .ok());
+    ASSERT_EQ(chmod((home_ + "/bin/xdg-open").c_str(), 0700), 0);
+  }
+  std::vector<std::string> Opened() const {
+    std::string text;
+    base::ReadFileToString(home_ + "/opened", &text);
+    return Lines(text);
+  }
+  void TearDown() override {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    service_.reset();
+    std::system(("rm -rf '" + home_ + "'").c_str());
+  }
+
+  std::string StaticUrl(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/static/" + name;
+  }
+  void StartService(const std::string& data) {
+    service_ = std::make_unique<test_util::ServiceProcess>(
+        data, std::vector<std::string>{"--static", home_ + "/static"}, port_);
+  }
+  std::string ConfigFolder() const { return home_ + "/Vantrel/Viewer/"; }
+  void WriteConfig(const std::string& text) {
+    ::Run("mkdir -p -m 0700 '" + ConfigFolder() + "'");
+    ASSERT_TRUE(base::WriteFileAtomically(ConfigFolder() + "Config.json", text).ok());
+  }
+  json Config() const {
+    std::string text;
+    if (!base::ReadFileToString(ConfigFolder() + "Config.json", &text).ok()) return json();
+    return json::parse(text, nullptr, false);
+  }
+
+  // Starts the viewer on the document, talking to the service.
+  void Start() {
+    exited_ = false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
+      setenv("XDG_CACHE_HOME", home_.c_str(), 1);
+      setenv("VANTREL_API_URL", service_->BaseUrl().c_str(), 1);
+      setenv("PATH", (home_ + "/bin:" + std::getenv("PATH")).c_str(), 1);
+      execl(VIEWER_BINARY, VIEWER_BINARY, document_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid_, 0);
+  }
+  // The exit status once the program ended within `timeout_ms`; -1 while it runs.
+  int ExitStatus(int timeout_ms = 30000) {
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout_ms)) return -1;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string MainWindow() {
+    std::vector<std::string> found;
+    WaitFor([&] { return !(found = Windows(pid_, kMainTitle)).empty(); });
+    return found.empty() ? "" : found.front();
+  }
+  // The update and message dialog: the program's one visible window without a title.
+  std::vector<std::string> MessageDialogs() { return Windows(pid_, "^$"); }
+  void Quit(const std::string& window) {
+    Type(window, "alt+F4");
+    EXPECT_EQ(ExitStatus(), 0);
+  }
+  // Help > Check For Update, from the keyboard: F10 opens the first menu, Left wraps to Help,
+  // Down selects its first item, the check.
+  void CheckForUpdate(const std::string& window) { Type(window, "F10 Left Down Return"); }
+
+  std::string home_, document_;
+  int port_ = 0;
+  std::unique_ptr<test_util::ServiceProcess> service_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+TEST_F(OnlineProgram, ReportsItsStartAndChecksForUpdatesOnRequest) {
+  WriteConfig(R"({"Logging":1})");
+  StartService(R"({"update":{"min_version":"0.0.0.1","version":"99.0.0.1","message":"m",)"
+               R"("url":"","device":"Linux"},"messages":[]})");
+  Start();
+  const std::string main = MainWindow();
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& line : service_->Reports()) {
+      const json report = json::parse(line, nullptr, false);
+      if (report.is_object() && report["view"] == "Main" && report["event"] == "Open") return true;
+    }
+    return false;
+  }));
+  // The start-up check tells nothing.
+  EXPECT_TRUE(Windows(pid_, "available").empty());
+
+  CheckForUpdate(main);
+  std::vector<std::string> asked;
+  ASSERT_TRUE(WaitFor([&] {
+    return !(asked = Windows(pid_, "^A new version of Vantrel JSON Viewer is available$")).empty();
+  }));
+  Type(asked.front(), "Escape");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "available").empty(); }));
+
+  service_->Stop();
+  CheckForUpdate(main);
+  std::vector<std::string> told;
+  ASSERT_TRUE(WaitFor([&] {
+    return !(told = Windows(pid_, "^Vantrel JSON Viewer update$")).empty();
+  }));
+  Type(told.front(), "Return");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "update$").empty(); }));
+  Quit(main);
+}
+
+TEST_F(OnlineProgram, MessageShowsUntilItsSkipButton) {
+  WriteConfig(R"({"CheckForUpdate":false})");
+  StartService(R"({"update":{},"messages":[{"UID":"welcome-1","Title":"Welcome",)"
+               R"("Description":"From the local service.","Action":{"Kind":"Message"},)"
+               R"("Icon":{"OneX":{"LnxURL":")" + StaticUrl("icon.png") +
+               R"("}},"PrimaryButton":{"Caption":"Skip","Actions":[)"
+               R"({"Kind":"OpenURL","URL":"mailto:news@vantrel.example"},)"
+               R"({"Kind":"OpenURL","URL":"https://vantrel.example/news"},{"Kind":"Skip"}]},)"
+               R"("SecondaryButton":{"Caption":"Later","Actions":[]},"CloseActions":[]}]})");
+  Start();
+  std::vector<std::string> dialogs;
+  ASSERT_TRUE(WaitFor([&] { return !(dialogs = MessageDialogs()).empty(); }));
+  // The primary button has the focus.
+  Type(dialogs.front(), "Return");
+  ASSERT_TRUE(WaitFor([&] { return MessageDialogs().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Config()["LastSeenID"] == "welcome-1"; }));
+  // Only the web address went to the browser.
+  ASSERT_TRUE(WaitFor([&] { return !Opened().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Opened(), std::vector<std::string>{"https://vantrel.example/news"});
+  Quit(MainWindow());
+
+  Start();
+  const std::string main = MainWindow();
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(WaitFor([&] {
+    int asked = 0;
+    for (const std::string& line : service_->Requests())
+      if (line.find("last_seen_uid=welcome-1") != std::string::npos) ++asked;
+    return asked == 1;
+  }));
+  // Time for an answer and its icon to arrive, had anything been shown.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(MessageDialogs().empty());
+  Quit(main);
+}
+
+// A message that says the running version is no longer supported ends the program once closed,
+// and the program leaves as the last window's close would: placement saved.
+TEST_F(OnlineProgram, ForcedUpdateMessageEndsTheProgramWithItsStateSaved) {
+  WriteConfig(R"({"CheckForUpdate":false})");
+  StartService(R"({"update":{},"messages":[{"UID":"update-9","Title":"Update required",)"
+               R"("Description":"This version is no longer supported.",)"
+               R"("Action":{"Kind":"Update","MinVersion":"999.0","Version":"999.0"},)"
+               R"("Icon":{"OneX":{"LnxURL":")" + StaticUrl("icon.png") +
+               R"("}},"PrimaryButton":{"Caption":"OK","Actions":[{"Kind":"Nothing"}]},)"
+               R"("CloseActions":[]}]})");
+  Start();
+  const std::string main = MainWindow();
+  std::vector<std::string> dialogs;
+  ASSERT_TRUE(WaitFor([&] { return !(dialogs = MessageDialogs()).empty(); }));
+  // Stored before the dialog shows.
+  EXPECT_EQ(Config()["UpdateInformation"]["MinVersion"], "999.0");
+  // Moved while the dialog is open: only the shut-down can save this placement.
+  ::Run("xdotool windowmove --sync " + main + " 37 41");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Type(dialogs.front(), "Return");
+  EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_EQ(Config()["Window"]["Left"], 37);
+  EXPECT_EQ(Config()["Window"]["Top"], 41);
+}
+
+}  // namespace
