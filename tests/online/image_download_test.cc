@@ -1,7 +1,8 @@
 // Pictures of the in-app messages fetched from a server the test starts on 127.0.0.1: what
 // loads (PNG, JPEG, over verified TLS), what is refused and why (404, empty, HTML, other image
 // formats, over the size cap, a stalled body, a picture that claims a huge size, a broken
-// one), the fallback from one address to the next, and no delivery after the owner detached.
+// one), the fallback from one address to the next, and no delivery after the owner detached;
+// and the same cases as the project's own vantrel-service serves its static files.
 #include "online/image_download.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "base/thread.h"
 #include "main_loop_test_util.h"
 #include "net_test_util.h"
+#include "online/service_process.h"
 
 namespace online {
 namespace {
@@ -127,6 +129,36 @@ TEST_F(ImageDownloadTest, LoadsPngAndJpegAndRefusesEverythingElse) {
     // The stall ends with the total limit, not with the server.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   }
+}
+
+TEST_F(ImageDownloadTest, PicturesServedByVantrelService) {
+  std::string folder;
+  ASSERT_TRUE(base::MakeTempDirectory("image-static-", &folder).ok());
+  const std::pair<const char*, std::string> files[] = {
+      {"a.png", png_},
+      {"a.jpg", jpeg_},
+      {"empty.png", ""},
+      {"page.html", "<!DOCTYPE html><html><body>Hello</body></html>"},
+      {"big.png", png_ + std::string(10 * 1024 * 1024, '\0')},
+  };
+  for (const auto& [name, content] : files)
+    ASSERT_TRUE(base::WriteFileAtomically(folder + "/" + name, content).ok());
+  test_util::ServiceProcess service(R"({"update":{},"messages":[]})", {"--static", folder});
+  // The service's base address ends in "/api/"; its files are under "/static/".
+  const std::string root = service.BaseUrl().substr(0, service.BaseUrl().size() - 4);
+  const std::pair<std::string, ImageFailure> rows[] = {
+      {"static/a.png", ImageFailure::kNone},
+      {"static/a.jpg", ImageFailure::kNone},
+      {"static/missing.png", ImageFailure::kHttpStatus},
+      {"static/empty.png", ImageFailure::kEmpty},
+      {"static/page.html", ImageFailure::kNotAnImage},
+      {"static/big.png", ImageFailure::kNetwork},
+  };
+  for (const auto& [path, failure] : rows) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(DownloadImage(root + path, {}).failure, failure);
+  }
+  base::RemoveRecursively(folder);
 }
 
 TEST_F(ImageDownloadTest, TlsIsVerified) {
