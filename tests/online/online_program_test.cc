@@ -163,8 +163,15 @@ class OnlineProgram : public ::testing::Test {
     WaitFor([&] { return !(found = Windows(pid_, kMainTitle)).empty(); });
     return found.empty() ? "" : found.front();
   }
-  // The update and message dialog: the program's one visible window without a title.
-  std::vector<std::string> MessageDialogs() { return Windows(pid_, "^$"); }
+  // The update and message dialog: the program's one visible window without a title (xdotool
+  // may count the root window, which has none either, among them).
+  std::vector<std::string> MessageDialogs() {
+    const std::vector<std::string> root = Lines(::Run("xdotool search --maxdepth 0 --name ''"));
+    std::vector<std::string> found;
+    for (const std::string& window : Windows(pid_, "^$"))
+      if (root.empty() || window != root.front()) found.push_back(window);
+    return found;
+  }
   void Quit(const std::string& window) {
     Type(window, "alt+F4");
     EXPECT_EQ(ExitStatus(), 0);
