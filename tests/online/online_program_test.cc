@@ -178,7 +178,14 @@ class OnlineProgram : public ::testing::Test {
   }
   // Help > Check For Update, from the keyboard: F10 opens the first menu, Left wraps to Help,
   // Down selects its first item, the check.
-  void CheckForUpdate(const std::string& window) { Type(window, "F10 Left Down Return"); }
+  // Each key waits for the menus to follow, which a loaded machine may take a while to do.
+  void CheckForUpdate(const std::string& window) {
+    Type(window, "F10");
+    for (const char* key : {"Left", "Down", "Return"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      ::Run(std::string("xdotool key ") + key);
+    }
+  }
 
   std::string home_, document_;
   int port_ = 0;
