@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/main_loop.h"
+#include "guarded_callback_fixture.h"
 #include "main_loop_test_util.h"
 
 namespace base {
@@ -15,16 +16,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class MainLoopTimerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MarkMainThread();
-    SetCallbackErrorHandler([this](const char* what) { errors_.push_back(what); });
-  }
-  void TearDown() override { SetCallbackErrorHandler(nullptr); }
-
-  std::vector<std::string> errors_;
-};
+using MainLoopTimerTest = GuardedCallbackTest;
 
 TEST_F(MainLoopTimerTest, FiresUntilDisabledAndMayDeleteItselfInItsHandler) {
   int ticks = 0;
