@@ -23,6 +23,7 @@
 #include "core/tick_log.h"
 #include "tree/json_viewer.h"
 #include "widgets/application.h"
+#include "widgets/signal.h"
 
 namespace app {
 namespace {
@@ -104,6 +105,13 @@ int RunViewerProgram(int argc, char** argv) {
   // 1. Module initialisation. The toolkit takes a language named on the command line through
   // the environment it reads its own translations from; the program's texts are English.
   base::MarkMainThread();
+  // A handler that threw was caught where GLib or GTK called it; the program goes on, and the
+  // error is not lost.
+  base::SetCallbackErrorHandler(
+      [](const char* what) { std::fprintf(stderr, "viewer: error in a callback: %s\n", what); });
+  widgets::SetCallbackErrorReporter([](const char* where, const char* what) {
+    std::fprintf(stderr, "viewer: error in %s: %s\n", where, what);
+  });
   {
     std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (auto language = LanguageOption(raw)) g_setenv("LANGUAGE", language->c_str(), TRUE);
