@@ -29,7 +29,7 @@ bool PlacementIsValid(const widgets::Rect& bounds,
   if (i < 0) return false;
   const widgets::Rect& m = monitors[i].Bounds;
   return bounds.width >= kMinPlacementSize && bounds.height >= kMinPlacementSize &&
-         bounds.right() <= m.right() && bounds.bottom() <= m.bottom();
+         bounds.width <= m.width && bounds.height <= m.height;
 }
 
 widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors) {

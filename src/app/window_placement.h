@@ -22,8 +22,9 @@ inline constexpr widgets::Rect kFallbackPlacement{150, 150, 600, 800};
 // Index of the first monitor whose bounds hold (x, y), or -1.
 int MonitorIndexAt(const std::vector<TPlacementMonitor>& monitors, int x, int y);
 
-// A stored placement is valid when the monitor holding its top-left corner holds the whole
-// window and the window is at least kMinPlacementSize in both directions.
+// A stored placement is valid when a monitor holds its top-left corner, the window is at least
+// kMinPlacementSize in both directions and no larger than that monitor. A window that overhangs
+// the monitor's right or bottom edge stays valid: the user put it there, and its size is kept.
 bool PlacementIsValid(const widgets::Rect& bounds, const std::vector<TPlacementMonitor>& monitors);
 
 // The fallback placement clamped into the work area of the monitor holding its top-left corner

@@ -164,7 +164,7 @@ std::vector<TPlacementMonitor> TwoMonitors() {
           {{1920, 0, 1024, 768}, {1920, 32, 1024, 736}, 144}};
 }
 
-TEST(WindowPlacement, StoredPlacementKeptOnlyWhenTheWholeWindowFitsOneMonitor) {
+TEST(WindowPlacement, StoredPlacementKeptWhenItsCornerIsOnAMonitorThatCouldHoldIt) {
   const auto monitors = TwoMonitors();
   struct Case {
     const char* what;
@@ -179,9 +179,18 @@ TEST(WindowPlacement, StoredPlacementKeptOnlyWhenTheWholeWindowFitsOneMonitor) {
       {"corner above every monitor", {100, -5, 800, 600}, false},
       {"narrower than 400", {100, 100, 399, 600}, false},
       {"lower than 400", {100, 100, 800, 399}, false},
-      {"reaches past the right edge", {1500, 100, 800, 600}, false},
-      {"reaches past the bottom of the second monitor", {2000, 100, 800, 700}, false},
-      {"larger than the second monitor", {1920, 0, 1025, 768}, false},
+      {"overhangs the first monitor's right edge", {1500, 100, 800, 600}, true},
+      {"overhangs onto the second monitor", {1900, 0, 1024, 768}, true},
+      {"overhangs the bottom of the second monitor", {2000, 100, 800, 700}, true},
+      {"corner on the last pixel of the second monitor", {2943, 767, 400, 400}, true},
+      {"corner just right of the second monitor", {2944, 0, 400, 400}, false},
+      {"corner just below the first monitor", {0, 1080, 400, 400}, false},
+      {"corner left of every monitor", {-1, 0, 800, 600}, false},
+      {"wider than the second monitor", {1920, 0, 1025, 768}, false},
+      {"higher than the second monitor", {1920, 0, 1024, 769}, false},
+      {"fits the first monitor but corner on the second, too high there", {2000, 0, 800, 900},
+       false},
+      {"exactly 400 x 400", {100, 100, 400, 400}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
