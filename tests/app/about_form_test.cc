@@ -110,8 +110,8 @@ TEST_F(AboutFormTest, LinksShowTheHandAndOpenWithoutClosingTheWindow) {
   widgets_test::SendButton(link, 3, 3);
   widgets_test::SendButton(about.PrivacyPolicyLabel.Widget(), 3, 3);
   ASSERT_TRUE(PumpUntil([&] { return opened.size() == 2; }));
-  EXPECT_EQ(opened[0], "https://www.vantrel.com/contact");
-  EXPECT_EQ(opened[1], "https://www.vantrel.com/legal");
+  EXPECT_EQ(opened[0], "https://www.vantrel.example/contact");
+  EXPECT_EQ(opened[1], "https://www.vantrel.example/legal");
   Pump(50);
   EXPECT_EQ(TAboutForm::Current(), &about);
   EXPECT_TRUE(about.Visible());

@@ -240,7 +240,7 @@ TEST_F(SettingFormTest, CheckNowAndReleaseNotes) {
   std::vector<std::string> opened;
   form.OpenLink = [&](const std::string& url) { opened.push_back(url); };
   form.UpdateReleaseNoteButton.Click();
-  EXPECT_EQ(opened, std::vector<std::string>{"https://www.vantrel.com/viewer/release-notes"});
+  EXPECT_EQ(opened, std::vector<std::string>{"https://www.vantrel.example/viewer/release-notes"});
   // With the automatic check off, the button still asks for a check (the do-nothing services of
   // a shell without online features take it quietly).
   app::Settings().CheckForUpdate = false;

@@ -3,20 +3,23 @@
 
 #include <glib.h>
 
+#include "app/model/translation_tools.h"
 #include "app/rules/clipboard_text.h"
 
 namespace app {
 
-std::string_view HelpLinkURL(THelpLink link) {
+std::string HelpLinkURL(THelpLink link) {
+  using namespace vantrelviewertranslationtools;
   switch (link) {
     case THelpLink::hlReleaseNotes:
-      return "https://www.vantrel.example/viewer/release-notes";
+      return TextOr(MainMenuHelpReleaseNotesMiURLStr,
+                    "https://www.vantrel.example/viewer/release-notes");
     case THelpLink::hlContactSupport:
-      return "https://www.vantrel.example/contact";
+      return TextOr(MainMenuHelpContactSupportMiURLStr, "https://www.vantrel.example/contact");
     case THelpLink::hlX:
-      return "https://www.vantrel.example/x";
+      return TextOr(MainMenuHelpTwitterMiURLStr, "https://www.vantrel.example/x");
     case THelpLink::hlLegal:
-      return "https://www.vantrel.example/legal";
+      return TextOr(MainMenuHelpLegalMiURLStr, "https://www.vantrel.example/legal");
   }
   return {};
 }

@@ -1,8 +1,9 @@
-// The web addresses of the Help menu, kept in this one place, and the one way the program opens
-// an address in the user's web browser.
+// The web addresses of the Help menu and the one way the program opens an address in the user's
+// web browser.
 //
-// The addresses lie under the reserved domain vantrel.example until the program has a site of
-// its own; they are deliberately not taken from the UI text table.
+// Each address is a UI text (a translation may point to a page in its own language); the
+// embedded English texts and the built-in defaults lie under the reserved domain vantrel.example
+// until the program has a site of its own.
 //
 // Main thread (spawning a process is safe from any thread, but the callers are menu commands).
 #pragma once
@@ -14,8 +15,9 @@ namespace app {
 
 enum class THelpLink { hlReleaseNotes, hlContactSupport, hlX, hlLegal };
 
-// The address of a Help menu link.
-std::string_view HelpLinkURL(THelpLink link);
+// The address of a Help menu link: its UI text (MainMenuHelp...MiURLStr) through TextOr, with
+// the built-in address as the default.
+std::string HelpLinkURL(THelpLink link);
 
 // A "mailto:" address (scheme in any case) with something after the colon and no blank or
 // control byte.

@@ -1,5 +1,5 @@
-// Help links and the browser launch: reserved addresses, http and https only, one argument,
-// no shell.
+// Help links and the browser launch: addresses from the UI text table under the reserved domain,
+// http and https only, one argument, no shell.
 #include "app/rules/help_links.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,78 @@
 #include <string>
 #include <thread>
 
+#include "app/model/embedded_resource.h"
+#include "app/model/po_file.h"
+#include "app/model/translation_tools.h"
 #include "app/rules/clipboard_text.h"
 
 namespace app {
+
+std::span<const TEmbeddedResource> TranslationResources();
+
 namespace {
 
-TEST(HelpLinksTest, EveryLinkIsAnHttpsAddressUnderTheReservedDomain) {
-  for (THelpLink link : {THelpLink::hlReleaseNotes, THelpLink::hlContactSupport, THelpLink::hlX,
-                         THelpLink::hlLegal}) {
-    const std::string url(HelpLinkURL(link));
+using namespace vantrelviewertranslationtools;
+
+constexpr char kSite[] = "https://www.vantrel.example/";
+
+TEST(HelpLinksTest, EachAddressIsItsUITextUnderTheReservedDomain) {
+  struct Case {
+    THelpLink link;
+    TUIText text;
+    const char* english;
+  };
+  const Case cases[] = {
+      {THelpLink::hlReleaseNotes, MainMenuHelpReleaseNotesMiURLStr,
+       "https://www.vantrel.example/viewer/release-notes"},
+      {THelpLink::hlContactSupport, MainMenuHelpContactSupportMiURLStr,
+       "https://www.vantrel.example/contact"},
+      {THelpLink::hlX, MainMenuHelpTwitterMiURLStr, "https://www.vantrel.example/x"},
+      {THelpLink::hlLegal, MainMenuHelpLegalMiURLStr, "https://www.vantrel.example/legal"},
+  };
+  // Before the table is filled every text is its own name: the built-in address stands in.
+  UITexts() = TUITextTable();
+  for (const Case& c : cases) {
+    const std::string url = HelpLinkURL(c.link);
     EXPECT_TRUE(IsHttpUrl(url)) << url;
-    EXPECT_EQ(url.rfind("https://www.vantrel.example/", 0), 0u) << url;
+    EXPECT_TRUE(url.starts_with(kSite)) << url;
   }
+  ASSERT_TRUE(TranslateResources("en"));
+  for (const Case& c : cases) EXPECT_EQ(HelpLinkURL(c.link), c.english);
+
+  // A translation that moves a page moves the link.
+  std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  for (const Case& c : cases) {
+    po += "msgid \"" + std::string(UITextName(c.text)) + "\"\nmsgstr \"" + c.english +
+          "?lang=de\"\n\n";
+  }
+  UITexts().Translate(TPOFile(po));
+  for (const Case& c : cases) EXPECT_EQ(HelpLinkURL(c.link), std::string(c.english) + "?lang=de");
+  UITexts() = TUITextTable();
+}
+
+// Every address the embedded English texts hold, links of the About and Preferences windows
+// included, lies under the reserved domain: no address of anyone else ships.
+TEST(HelpLinksTest, EmbeddedTextsNameNoOtherDomain) {
+  const TEmbeddedResource* resource =
+      FindEmbeddedResource(TranslationResources(), "VANTRELVIEWERTRANSLATIONTOOLS.EN.PO");
+  ASSERT_NE(resource, nullptr);
+  const TPOFile po(resource->Text());
+  const auto count = [](const std::string& text, std::string_view what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  int addresses = 0;
+  for (const TPOFileItem& item : po.Items()) {
+    const std::string& text = item.Translation;
+    const int ours = count(text, kSite);
+    addresses += ours;
+    EXPECT_EQ(count(text, "://"), ours) << item.Original << ": " << text;
+    EXPECT_EQ(count(text, "www."), ours) << item.Original << ": " << text;
+    EXPECT_EQ(count(text, "mailto:") + count(text, "@"), 0) << item.Original << ": " << text;
+  }
+  EXPECT_GE(addresses, 7);
 }
 
 class BrowserLaunchTest : public ::testing::Test {
