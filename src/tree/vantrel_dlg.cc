@@ -1,5 +1,7 @@
 #include "tree/vantrel_dlg.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -105,6 +107,15 @@ TCustomMessageDlgForm::TCustomMessageDlgForm(int ppi)
     result_ = 1;
     Close();
   });
+  // Escape cancels, as in every GTK dialog.
+  ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
+      w, "key-press-event", [this](GtkWidget*, GdkEventKey* event) -> gboolean {
+        const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+        if (event->keyval != GDK_Escape || mods != 0) return FALSE;
+        result_ = 0;
+        Close();
+        return TRUE;
+      });
 }
 
 bool TVantrelDlg::Execute(GtkWindow* parent) {

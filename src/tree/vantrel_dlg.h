@@ -4,7 +4,7 @@
 // The form is laid out with boxes, not fixed positions: the labels wrap at a width scaled to the
 // monitor's density and the window grows to show both texts whole, whatever the font size. The
 // icon is 64 pixels at 96 pixels per inch and 128 pixels otherwise. "Continue Copying" has the
-// focus, so Enter right after opening continues; closing the window cancels.
+// focus, so Enter right after opening continues; Escape and closing the window cancel.
 // Main thread only.
 #pragma once
 
@@ -23,7 +23,7 @@ class TCustomMessageDlgForm : public widgets::Form {
   // Builds the form for a monitor of `pixels_per_inch`.
   explicit TCustomMessageDlgForm(int pixels_per_inch);
 
-  // 1 after "Continue Copying", 0 until then and after "Cancel" or closing.
+  // 1 after "Continue Copying", 0 until then and after "Cancel", Escape or closing.
   int Result() const { return result_; }
 
   GtkButton* BasicWarningBtn1() const { return btn1_; }  // "Cancel"

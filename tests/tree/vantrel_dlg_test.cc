@@ -48,7 +48,7 @@ TEST(VantrelDlg, EnterRightAwayContinuesAndTheFormIsGoneAfterwards) {
   EXPECT_EQ(CountDialogs(), 0);
 }
 
-TEST(VantrelDlg, CancelByKeysOrClosingTheWindowAnswersNo) {
+TEST(VantrelDlg, CancelByKeysEscapeOrClosingTheWindowAnswersNo) {
   widgets::Application app;
   // Shift+Tab moves from "Continue Copying" to "Cancel"; space presses it.
   WhenShown([](GtkWindow* d) {
@@ -58,6 +58,16 @@ TEST(VantrelDlg, CancelByKeysOrClosingTheWindowAnswersNo) {
     ASSERT_TRUE(focus && GTK_IS_BUTTON(focus));
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(focus)), "Cancel");
     SendKey(focus, GDK_space);
+  });
+  EXPECT_FALSE(TVantrelDlg::Execute(nullptr));
+  // Escape, wherever the focus is; the dialog is gone before the next question.
+  WhenShown([](GtkWindow* d) { SendKey(gtk_window_get_focus(d), GDK_Escape); });
+  EXPECT_FALSE(TVantrelDlg::Execute(nullptr));
+  EXPECT_EQ(CountDialogs(), 0);
+  WhenShown([](GtkWindow* d) {
+    SendKey(gtk_window_get_focus(d), GDK_Tab, GDK_SHIFT_MASK);
+    Pump(30);
+    SendKey(gtk_window_get_focus(d), GDK_Escape);
   });
   EXPECT_FALSE(TVantrelDlg::Execute(nullptr));
   // The window manager's close.
