@@ -31,6 +31,7 @@
 
 #include "app/main_form.h"
 #include "app/online_services.h"
+#include "app/rules/chooser_folder.h"
 #include "app/rules/clipboard_text.h"
 #include "app/rules/menu_state.h"
 #include "app/rules/status_texts.h"
@@ -92,6 +93,24 @@ std::string NamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The folder the user last chose from in an Open or Open Folder chooser, of any window.
+std::string& LastChooserFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// Where `form`'s choosers start. A downloaded document lies in the cache folder, which the user
+// never chose: it counts as no document.
+std::string StartFolderOf(const TMainForm& form) {
+  const core::TVProvider* provider = form.Provider();
+  std::string document;
+  if (provider && !provider->Invalid() && form.DocumentSource != 2 &&
+      !provider->FileNames().empty()) {
+    document = provider->FileNames().front();
+  }
+  return ChooserStartFolder(LastChooserFolder(), document, g_get_home_dir());
+}
+
 TAutoRefreshMode CurrentAutoRefreshMode() {
   const TVantrelViewerAutoRefreshSettings& a = Settings().AutoRefresh;
   return AutoRefreshModeOf(a.Active, a.Silent, a.Instant);
@@ -137,7 +156,9 @@ void TMainForm::FileOpenMiClick() {
   widgets::TOpenDialog dialog;
   dialog.Filter = kOpenFilter;
   dialog.MultiSelect = true;
+  dialog.InitialDir = StartFolderOf(*this);
   if (!dialog.Execute(Window())) return;
+  LastChooserFolder() = dialog.Folder;
   if (dialog.FileNames.size() == 1) {
     DocumentSource = 0;
     OpenFile(dialog.FileNames.front());
@@ -154,7 +175,10 @@ void TMainForm::FileOpenDirectoryMiClick() {
   dialog.What = widgets::TOpenDialog::Kind::okFolders;
   dialog.Title = "Open Folder";
   dialog.MultiSelect = true;
-  if (dialog.Execute(Window())) OpenFiles(dialog.FileNames);
+  dialog.InitialDir = StartFolderOf(*this);
+  if (!dialog.Execute(Window())) return;
+  LastChooserFolder() = dialog.Folder;
+  OpenFiles(dialog.FileNames);
 }
 
 void TMainForm::FileOpenURLMiClick() {

@@ -21,10 +21,14 @@ void TOpenDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
 
 bool TOpenDialog::Execute(GtkWindow* parent) {
   FileNames.clear();
+  Folder.clear();
   if (TheHook()) {
     std::optional<std::vector<std::string>> answer = TheHook()(*this);
     if (!answer || answer->empty()) return false;
     FileNames = std::move(*answer);
+    gchar* folder = g_path_get_dirname(FileNames.front().c_str());
+    Folder = folder;
+    g_free(folder);
     return true;
   }
   Application* app = Application::Current();
@@ -43,6 +47,7 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
   gtk_file_chooser_set_select_multiple(chooser, MultiSelect);
 
   if (!folders) TSaveDialog::AddFilters(chooser, Filter, FilterIndex);
+  if (!InitialDir.empty()) gtk_file_chooser_set_current_folder(chooser, InitialDir.c_str());
 
   if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     GSList* chosen = gtk_file_chooser_get_filenames(chooser);
@@ -51,6 +56,10 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
       g_free(l->data);
     }
     g_slist_free(chosen);
+    if (gchar* folder = gtk_file_chooser_get_current_folder(chooser)) {
+      Folder = folder;
+      g_free(folder);
+    }
   }
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);

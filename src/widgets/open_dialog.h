@@ -22,15 +22,19 @@ class TOpenDialog {
   std::string Filter;  // files only; matched without regard to case
   int FilterIndex = 1;  // 1-based; out of range selects the first entry
   bool MultiSelect = true;
-  // After Execute: the chosen full paths, in the dialog's order.
+  // The folder the dialog shows first; "" leaves it to GTK (its "Recently Used" view).
+  std::string InitialDir;
+  // After Execute: the chosen full paths, in the dialog's order, and the folder the dialog showed
+  // when they were chosen (the one holding the chosen files or folders).
   std::vector<std::string> FileNames;
+  std::string Folder;
 
   // Shows the dialog over `parent` (may be nullptr). True, with FileNames set, when the user
   // chose at least one entry; false when cancelled, closed or the application terminates.
   bool Execute(GtkWindow* parent);
 
   // Answers instead of the user: the chosen paths, nullopt for cancel; an empty hook shows the
-  // dialog.
+  // dialog. Folder is then the one holding the first chosen path.
   using Hook = std::function<std::optional<std::vector<std::string>>(const TOpenDialog& dialog)>;
   static void SetHook(Hook hook);
 };

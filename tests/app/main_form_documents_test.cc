@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -321,6 +322,44 @@ TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
   EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(app::Settings().Recent.List(), std::vector<std::string>{a});
   widgets::TOpenDialog::SetHook({});
+}
+
+// Each chooser starts in the folder chosen from last (in any window), else in the folder of the
+// window's document, else at home; never in GTK's "Recently Used" view.
+TEST_F(DocumentsTest, ChoosersStartInTheLastFolderUsedElseTheDocumentsElseHome) {
+  const std::string d1 = ConfigFolder() + "d1", d2 = ConfigFolder() + "d2";
+  const std::string gone = ConfigFolder() + "gone";
+  for (const std::string& d : {d1, d2, gone}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  const std::string a = WriteFile("d1/a.json", R"({"a":1})");
+  const std::string b = WriteFile("d2/b.json", R"({"b":2})");
+  std::vector<std::string> starts;
+  std::optional<std::vector<std::string>> answer;
+  widgets::TOpenDialog::SetHook(
+      [&](const widgets::TOpenDialog& d) -> std::optional<std::vector<std::string>> {
+        starts.push_back(d.InitialDir);
+        return answer;
+      });
+  TMainForm* w = NewWindow();
+  // A folder chosen from earlier that no longer exists does not count.
+  answer = std::vector<std::string>{gone + "/none.json"};
+  w->Item("FileOpenMi")->Click();
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  TMainForm* fresh = NewWindow();
+  answer = std::nullopt;  // cancelled choosers change nothing
+  fresh->Item("FileOpenMi")->Click();
+  fresh->Item("FileOpenDirectoryMi")->Click();
+  ASSERT_TRUE(fresh->OpenFiles({a}));
+  fresh->Item("FileOpenDirectoryMi")->Click();
+  // Choosing from d2 makes d2 the start of every chooser, in every window.
+  answer = std::vector<std::string>{b};
+  fresh->Item("FileOpenMi")->Click();
+  ASSERT_TRUE(fresh->OpenFiles({a}));
+  answer = std::nullopt;
+  fresh->Item("FileOpenMi")->Click();
+  w->Item("FileOpenDirectoryMi")->Click();
+  widgets::TOpenDialog::SetHook({});
+  const std::string home = g_get_home_dir();
+  EXPECT_EQ(starts, (std::vector<std::string>{starts[0], home, home, d1, d1, d2, d2}));
 }
 
 TEST_F(DocumentsTest, StatisticsHintOverTheSizePanelOnly) {

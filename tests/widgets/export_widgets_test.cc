@@ -1,4 +1,4 @@
-// The clipboard text and the save dialog, for real under Xvfb.
+// The clipboard text, the save dialog and the open dialogs, for real under Xvfb.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include "widgets/clipboard.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/message_dialog.h"
+#include "widgets/open_dialog.h"
 #include "widgets/save_dialog.h"
 #include "widgets/tree_host.h"
 
@@ -121,6 +122,55 @@ TEST(SaveDialog, ProposesTheNameFolderAndFilterAndReturnsTheChosenPath) {
   EXPECT_FALSE(dialog.Execute(nullptr));
   Pump(20);
   EXPECT_EQ(ShownWindow("Save As"), nullptr);
+}
+
+// The folder a file chooser shows once it has loaded it ("" for the "Recently Used" view).
+std::string ShownFolder(GtkWindow* w) {
+  std::string seen;
+  PumpUntil([&] {
+    gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+    if (f) seen = f;
+    g_free(f);
+    return f != nullptr;
+  }, 2000);
+  return seen;
+}
+
+TEST(OpenDialog, StartsInTheGivenFolderAndTellsTheFolderChosenFrom) {
+  Application app;
+  ScratchFolder folder;
+  const std::string sub = folder.Path() + "/sub";
+  std::filesystem::create_directories(sub);
+  std::ofstream(sub + "/a.json") << "{}";
+  for (const auto kind : {TOpenDialog::Kind::okFiles, TOpenDialog::Kind::okFolders}) {
+    TOpenDialog dialog;
+    dialog.What = kind;
+    dialog.Title = kind == TOpenDialog::Kind::okFiles ? "Open" : "Open Folder";
+    dialog.InitialDir = sub;
+    std::string seen;
+    WhenShown(dialog.Title.c_str(), [&](GtkWindow* w) {
+      seen = ShownFolder(w);
+      Pump(500);  // the listing fills in the background
+      widgets_test::MaybeScreenshot(kind == TOpenDialog::Kind::okFiles ? "open_dialog"
+                                                                       : "open_folder_dialog");
+      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(w), (sub + "/a.json").c_str());
+      if (kind == TOpenDialog::Kind::okFolders)
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(w), sub.c_str());
+      Pump(200);
+      gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+    });
+    ASSERT_TRUE(dialog.Execute(nullptr)) << dialog.Title;
+    EXPECT_EQ(seen, sub) << dialog.Title;
+    ASSERT_EQ(dialog.FileNames.size(), 1u) << dialog.Title;
+    if (kind == TOpenDialog::Kind::okFiles) {
+      EXPECT_EQ(dialog.FileNames[0], sub + "/a.json");
+      EXPECT_EQ(dialog.Folder, sub);
+    } else {
+      // A chosen folder is shown from the folder that holds it.
+      EXPECT_EQ(dialog.FileNames[0], sub);
+      EXPECT_EQ(dialog.Folder, folder.Path());
+    }
+  }
 }
 
 TEST(SaveDialog, AsksBeforeReplacingAFile) {
