@@ -127,8 +127,11 @@ int RunViewerProgram(int argc, char** argv) {
   const std::vector<std::string> params = ProgramParameters(args);
 
   // 3. The configuration folder; a failure is not reported (its files fail on their own terms).
+  // GTK keeps its list of recently used files in the user's data folder and warns on every
+  // change of that list when the folder is missing, instead of making it.
   const std::string config_folder = ConfigurationFolder();
   CreateConfigurationFolder(config_folder);
+  CreateConfigurationFolder(g_get_user_data_dir());
   core::SetTickLogFolder(config_folder);
 
   // 4. Application name, title and icon; the application object. A later launch hands its

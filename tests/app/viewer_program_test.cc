@@ -89,14 +89,22 @@ class ViewerProgram : public ::testing::Test {
 
   void Start(const std::vector<std::string>& args) { pid_ = Launch(args, home_); }
 
-  // Starts the viewer with `args` in the folder `cwd`; returns its process id.
-  pid_t Launch(const std::vector<std::string>& args, const std::string& cwd) {
+  // Starts the viewer with `args` in the folder `cwd`; returns its process id. With `user_home`,
+  // that is the user's home folder and the data folder follows it (XDG_DATA_HOME unset), and the
+  // program's standard error goes to `errors`.
+  pid_t Launch(const std::vector<std::string>& args, const std::string& cwd,
+               const std::string& user_home = "", const std::string& errors = "") {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
       // The web service's requests go nowhere: a loopback port on which nothing listens.
       setenv("VANTREL_API_URL", "http://127.0.0.1:1/api/", 1);
+      if (!user_home.empty()) {
+        setenv("HOME", user_home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+      }
+      if (!errors.empty() && !freopen(errors.c_str(), "w", stderr)) _exit(125);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> argv{const_cast<char*>(VIEWER_BINARY)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -203,6 +211,33 @@ TEST_F(ViewerProgram, MissingFirstArgumentOpensNothing) {
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
   Type(Windows(pid_, "^Vantrel JSON Viewer$").front(), "alt+F4");
   ASSERT_TRUE(WaitFor([&] { return Exited(); }));
+}
+
+// A user without ~/.local/share (a fresh account) opens a file through the chooser: GTK's list of
+// recent files has its folder, so GTK says nothing.
+TEST_F(ViewerProgram, OpenChooserWithoutADataFolderWarnsNothing) {
+  const std::string user = home_ + "/user";
+  ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
+  const std::string a = user + "/a.json";
+  ASSERT_TRUE(base::WriteFileAtomically(a, "{\"a\": 1}").ok());
+  const std::string errors = home_ + "/stderr.txt";
+  pid_ = Launch({}, home_, user, errors);
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  const std::string main_window = Windows(pid_, "^Vantrel JSON Viewer$").front();
+  Type(main_window, "ctrl+o");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Open$").size() == 1; }));
+  const std::string chooser = Windows(pid_, "^Open$").front();
+  // The chooser starts at home (no document, no folder used yet): the name alone finds the file.
+  ::Run("xdotool windowfocus --sync " + chooser + " type --delay 20 a.json");
+  Type(chooser, "Return");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^a.json - ").size() == 1; }));
+  Type(main_window, "alt+F4");
+  ASSERT_TRUE(WaitFor([&] { return Exited(); }));
+  struct stat st;
+  EXPECT_EQ(stat((user + "/.local/share").c_str(), &st), 0);
+  const std::string text = ::Run("cat '" + errors + "'");
+  EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
+  EXPECT_EQ(text.find("GLib-"), std::string::npos) << text;
 }
 
 TEST_F(ViewerProgram, PreferencesOpenFromTheKeyboardAndGoWithTheLastWindow) {
