@@ -14,10 +14,11 @@ bool PublishedWorkArea(Rect& out) {
   GdkAtom type = GDK_NONE;
   gint format = 0, length = 0;
   guchar* data = nullptr;
+  // The length asked for counts bytes of 32-bit items: four items are 16 bytes.
   const bool ok = gdk_property_get(gdk_screen_get_root_window(screen),
                                    gdk_atom_intern_static_string("_NET_WORKAREA"),
-                                   gdk_atom_intern_static_string("CARDINAL"), 0, 4, FALSE, &type,
-                                   &format, &length, &data);
+                                   gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE,
+                                   &type, &format, &length, &data);
   // Format-32 properties come back as longs, one per value.
   const bool whole = ok && data && format == 32 && length >= static_cast<gint>(4 * sizeof(long));
   if (whole) {
