@@ -16,7 +16,7 @@ namespace tree {
 // Handlers, grouped by caller:
 //   construction      Create, TVJSONViewer
 //   texts             GetNodeTexts, CellText, TooltipText
-//   widget hooks      DoPaintText, DoDrawTreeLine, DoFocusChanged, OnQueryTooltip
+//   widget hooks      DoPaintText, DoDrawTreeLine, DoFocusChanged
 //   the view          Clear
 
 namespace {
@@ -24,25 +24,6 @@ namespace {
 using widgets::Canvas;
 using widgets::Rect;
 using widgets::TColor;
-
-// `text` with a line break inserted after every `width` characters of a line (a character is a
-// byte that does not continue a UTF-8 sequence).
-std::string BreakLongLines(std::string_view text, size_t width) {
-  std::string out;
-  out.reserve(text.size() + text.size() / width + 1);
-  size_t column = 0;
-  for (char ch : text) {
-    const bool continuation = (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
-    if (ch == '\n') {
-      column = 0;
-    } else if (!continuation && column++ == width) {
-      out += '\n';
-      column = 1;
-    }
-    out += ch;
-  }
-  return out;
-}
 
 bool AnyResultIn(std::span<const uint64_t> results, const std::array<core::TVNodeTexts::Span, 2>& spans) {
   for (const core::TVNodeTexts::Span& span : spans) {
@@ -65,14 +46,7 @@ std::unique_ptr<TVJSONViewer> TVJSONViewer::Create(GtkWidget* owner) {
 
 TVJSONViewer::TVJSONViewer(GtkWidget* owner)
     : TVViewer(owner),
-      cell_layout_(std::make_unique<CellLayout>(gtk_widget_get_pango_context(Area()))) {
-  // The widget's own tooltip handler runs first and declines (DoGetTooltip gives nothing), so this
-  // one shows the longer tooltips of a JSON value.
-  tooltip_connection_ = widgets::Connect<gboolean(GtkWidget*, gint, gint, gboolean, GtkTooltip*)>(
-      Area(), "query-tooltip", [this](GtkWidget*, gint x, gint y, gboolean kb, GtkTooltip* t) {
-        return OnQueryTooltip(x, y, kb, t);
-      });
-}
+      cell_layout_(std::make_unique<CellLayout>(gtk_widget_get_pango_context(Area()))) {}
 
 TVJSONViewer::~TVJSONViewer() = default;
 
@@ -113,9 +87,6 @@ std::string TVJSONViewer::TooltipText(core::Node* node) const {
   if (!data || !node || node->IsRoot()) return {};
   const std::string_view value = node->Data().Value(*data);
   size_t cut = std::min(value.size(), kMaxTooltipBytes);
-  size_t lines = 0;
-  for (size_t i = 0; i < cut; ++i)
-    if (value[i] == '\n' && ++lines == kMaxTooltipLines) cut = i;
   if (cut == value.size()) return std::string(value);
   while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
   std::string text(value.substr(0, cut));
@@ -240,20 +211,6 @@ void TVJSONViewer::DoFocusChanged(core::Node* node) {
   }
   // The focused branch's tree lines change colour anywhere on the screen.
   Invalidate();
-}
-
-gboolean TVJSONViewer::OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip) {
-  core::Node* node = keyboard ? FocusedNode() : HitTest(x, y).node;
-  const std::string text = TooltipText(node);
-  if (text.empty()) return FALSE;
-  std::string shown;
-  widgets::SanitizeUtf8(BreakLongLines(text, kTooltipLineChars), shown);
-  gtk_tooltip_set_text(tooltip, shown.c_str());
-  // The tip stays while the pointer is on the same row and is asked again on another.
-  const Rect r = RowRect(node);
-  GdkRectangle area{r.left, r.top, r.width, r.height};
-  gtk_tooltip_set_tip_area(tooltip, &area);
-  return TRUE;
 }
 
 // --- Registration ---------------------------------------------------------------------------

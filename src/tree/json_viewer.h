@@ -10,7 +10,8 @@
 //                     value in the colour of its kind; an expanded container shows its label only.
 // Search matches are painted under the text (match_painter.h). Tree lines are solid, in the
 // tree-line colour, except those of the focused node's level inside its parent, which take the
-// medium text colour. The tooltip shows the node's raw value text, at most kMaxTooltipBytes of it.
+// medium text colour. The tooltip shows the start of the node's raw value text, as much as the
+// screen holds (widgets/text_tooltip.h).
 //
 // Text reaches Pango as plain text with invalid UTF-8 bytes shown as `?`. Main thread only.
 #pragma once
@@ -32,14 +33,6 @@ class CellLayout;
 
 class TVJSONViewer : public TVViewer {
  public:
-  // The longest part of a value a tooltip shows; a longer value ends in "...". A tooltip also
-  // stops after kMaxTooltipLines lines and shows lines of at most kTooltipLineChars characters
-  // (longer ones are broken for the display): a window taller or wider than 32767 pixels cannot
-  // be made, and laying out one very long line costs seconds.
-  static constexpr size_t kMaxTooltipBytes = 64 * 1024;
-  static constexpr size_t kMaxTooltipLines = 1000;
-  static constexpr size_t kTooltipLineChars = 120;
-
   // Builds the control packed into `owner` (nullptr: the caller packs Widget()) and runs its
   // second construction phase. The class registry's factory for vfJSON.
   static std::unique_ptr<TVJSONViewer> Create(GtkWidget* owner);
@@ -50,8 +43,9 @@ class TVJSONViewer : public TVViewer {
   core::TVNodeTexts GetNodeTexts(core::Node* node) const;
   // The cell text as the text hook gives it: at most kMaxCellBytes bytes of it, raw.
   std::string CellText(core::Node* node) const;
-  // The tooltip of `node`: its raw value text, cut after kMaxTooltipBytes (at a character
-  // boundary) or kMaxTooltipLines lines with "..." appended; empty when the node has no value.
+  // The tooltip text of `node`: its raw value text, cut after kMaxTooltipBytes (at a character
+  // boundary) with "..." appended; empty when the node has no value. Copies no more than that,
+  // whatever the value's size.
   std::string TooltipText(core::Node* node) const;
 
   // Level of the node that last got the focus (0 for a top-level node) and its parent (the root
@@ -78,13 +72,12 @@ class TVJSONViewer : public TVViewer {
   // --- Widget hooks ----------------------------------------------------------------------------
   int DoPaintText(widgets::Canvas& canvas, core::Node* node, const widgets::RowPaintInfo& info) override;
   std::string DoGetText(core::Node* node) override { return CellText(node); }
+  std::string DoGetTooltip(core::Node* node, size_t) override { return TooltipText(node); }
   void DoDrawTreeLine(widgets::Canvas& canvas, core::Node* node, bool horizontal, int level, int x1,
                       int y1, int x2, int y2) override;
   void DoFocusChanged(core::Node* node) override;
 
  private:
-  gboolean OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip);
-
   // Main thread only.
   uint32_t focused_level_ = 0;
   bool has_focused_parent_ = false;
@@ -93,7 +86,6 @@ class TVJSONViewer : public TVViewer {
   widgets::NodeRef popup_node_;
   // The current row's text, laid out once for its matches and its drawing.
   std::unique_ptr<CellLayout> cell_layout_;
-  widgets::SignalConnection tooltip_connection_;
   std::unique_ptr<TVJSONPopupMenu> popup_items_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "widgets/form.h"
 #include "widgets/popup_menu.h"
+#include "widgets/text_tooltip.h"
 #include "widgets/theme.h"
 
 namespace widgets {
@@ -64,7 +65,7 @@ VirtualTree::VirtualTree() {
   gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                    GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK |
                                    GDK_POINTER_MOTION_MASK | GDK_FOCUS_CHANGE_MASK);
-  gtk_widget_set_has_tooltip(area_, TRUE);
+  tooltip_ = std::make_unique<TextTooltip>(area_);
   gtk_widget_set_double_buffered(area_, FALSE);  // we keep our own back buffer (OnExpose)
 
   // Layout: the drawing area with the vertical bar at its right and the horizontal bar below.
@@ -114,6 +115,7 @@ VirtualTree::VirtualTree() {
 VirtualTree::~VirtualTree() {
   store_.SetChangeHandler({});
   connections_.clear();
+  tooltip_.reset();
   gtk_widget_destroy(table_);
   g_object_unref(table_);
   if (back_buffer_) cairo_surface_destroy(back_buffer_);
@@ -747,9 +749,7 @@ gboolean VirtualTree::OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip
     text.resize(CharBoundary(text, kMaxTooltipBytes));
     text += "...";
   }
-  std::string shown;
-  SanitizeUtf8(text, shown);
-  gtk_tooltip_set_text(tooltip, shown.c_str());
+  tooltip_->SetText(text);
   // The tip stays while the pointer is on the same row and is asked again on another.
   Rect r = RowRect(node);
   GdkRectangle area{r.left, r.top, r.width, r.height};

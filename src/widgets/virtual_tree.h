@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@
 namespace widgets {
 
 class PopupMenu;
+class TextTooltip;
 
 // What a point of the client area hits.
 enum class HitPart { hpNowhere, hpIndent, hpButton, hpCell };
@@ -163,7 +165,8 @@ class VirtualTree {
   // expose handler uses it with its back buffer, tests and benchmarks with an image of their own.
   void PaintTo(cairo_t* cr, const Rect& area);
 
-  // Longest tooltip shown; longer texts are cut at a character boundary and end in "...".
+  // Most of a tooltip's text that is looked at; longer texts are cut at a character boundary and
+  // end in "...". The tooltip window (text_tooltip.h) shows as much of it as the screen holds.
   static constexpr size_t kMaxTooltipBytes = 16384;
 
   // --- Callbacks for the owner (fired by the default hooks) -----------------------------------
@@ -202,8 +205,8 @@ class VirtualTree {
   virtual int DoPaintText(Canvas& canvas, core::Node* node, const RowPaintInfo& info);
   // The text the default DoPaintText draws.
   virtual std::string DoGetText(core::Node* node) { return {}; }
-  // The tooltip of `node`: at most `max_bytes` bytes are shown, so the hook need not build more.
-  // Empty: no tooltip.
+  // The tooltip of `node`: at most `max_bytes` bytes are shown, so the hook need not build more
+  // (a longer text is cut). Empty: no tooltip.
   virtual std::string DoGetTooltip(core::Node* node, size_t max_bytes) { return {}; }
   // Every key press reaches this first; false withholds the key from the tree's own handling
   // (it then goes on to the window).
@@ -261,6 +264,7 @@ class VirtualTree {
   int content_width_ = 0;
   bool syncing_adjustments_ = false;  // our own adjustment updates must not scroll again
   PopupMenu* popup_menu_ = nullptr;
+  std::unique_ptr<TextTooltip> tooltip_;
   cairo_surface_t* back_buffer_ = nullptr;  // client-side image of the area, owned
   std::vector<SignalConnection> connections_;
 };

@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tree/tree_fixture.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/theme.h"
+#include "widgets/work_area.h"
 
 namespace tree_test {
 namespace {
@@ -21,6 +23,8 @@ using core::Node;
 using core::TVViewMode;
 using widgets::Rect;
 using widgets_test::HoverUntilTooltip;
+using widgets_test::HoverUntilTooltipIs;
+using widgets_test::Pump;
 using widgets_test::ShownTooltip;
 namespace c = colors;
 
@@ -265,35 +269,90 @@ TEST(PaintingTest, TreeLinesOfTheFocusedBranch) {
   EXPECT_EQ(shot.At(t.ButtonX(1), t.RowTop(2) + 2), c::kLines);
 }
 
-TEST(PaintingTest, TooltipShowsTheRawValueUpTo64KiB) {
+// Publishes a work area on the root window, as a desktop with panels does, for the life of the
+// object.
+class PublishedWorkArea {
+ public:
+  explicit PublishedWorkArea(const Rect& r) {
+    const long v[4] = {r.left, r.top, r.width, r.height};
+    gdk_property_change(gdk_get_default_root_window(), gdk_atom_intern("_NET_WORKAREA", FALSE),
+                        gdk_atom_intern("CARDINAL", FALSE), 32, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(v), 4);
+    gdk_flush();
+  }
+  ~PublishedWorkArea() {
+    gdk_property_delete(gdk_get_default_root_window(), gdk_atom_intern("_NET_WORKAREA", FALSE));
+    gdk_flush();
+  }
+};
+
+// The tooltip window's rectangle on the screen.
+Rect TooltipRect() {
+  GtkWindow* w = widgets_test::ShownTooltipWindow();
+  if (!w || !GTK_WIDGET(w)->window) return {};
+  gint x = 0, y = 0;
+  gdk_window_get_origin(GTK_WIDGET(w)->window, &x, &y);
+  return {x, y, GTK_WIDGET(w)->allocation.width, GTK_WIDGET(w)->allocation.height};
+}
+
+TEST(PaintingTest, TooltipShowsTheStartOfTheValueInsideTheWorkArea) {
   g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
                20, nullptr);
   TreeFixture t;
-  const std::string big(100000, 'w');
+  // A compact GeoJSON-like container of 8 MB, and a container of 300,000 short lines.
+  std::string coordinates = "[";
+  while (coordinates.size() < (8 << 20)) coordinates += "[-122.4194155,37.7749295],";
+  coordinates += "[0,0]]";
   std::string lines = "[";
-  for (int i = 0; i < 3000; ++i) lines += "\n1,";
-  ASSERT_TRUE(t.Load("{\"short\": \"a\\u0041 <b>x</b>\", \"obj\": {\"k\": [1, 2]}, \"big\": \"" +
-                     big + "\", \"lines\": " + lines + "2]}"));
+  for (int i = 0; i < 300000; ++i) lines += "\n1,";
+  ASSERT_TRUE(t.Load("{\"short\": \"a\\u0041 <b>x</b>\", \"obj\": {\"k\": [1, 2]}, \"big\": " +
+                     coordinates + ", \"lines\": " + lines + "2]}"));
   EXPECT_EQ(t.tree().TooltipText(t.Node({0})), "\"a\\u0041 <b>x</b>\"");
   EXPECT_EQ(t.tree().TooltipText(t.Node({1})), "{\"k\": [1, 2]}");
+  // Only the start of a large value is copied out of the document.
   const std::string tip = t.tree().TooltipText(t.Node({2}));
   EXPECT_EQ(tip.size(), tree::TVJSONViewer::kMaxTooltipBytes + 3);
-  EXPECT_EQ(tip.substr(tip.size() - 4), "w...");
-  // Many short lines stop after the line cap.
-  const std::string tall = t.tree().TooltipText(t.Node({3}));
-  EXPECT_EQ(std::count(tall.begin(), tall.end(), '\n'), 999);
-  EXPECT_EQ(tall.substr(tall.size() - 6), "\n1,...");
+  EXPECT_EQ(tip.substr(tip.size() - 3), "...");
 
   // Plain text: the markup-like bytes show as they are.
   EXPECT_TRUE(HoverUntilTooltip(t.area(), t.CellX(0) + 5, t.RowY(0), "\"a\\u0041 <b>x</b>\""))
       << ShownTooltip();
   Screenshot("tooltip");
-  // A long line is shown broken into lines of 120 characters.
-  std::string broken;
-  for (size_t i = 0; i < tip.size(); i += 120) broken += (i ? "\n" : "") + tip.substr(i, 120);
-  EXPECT_TRUE(HoverUntilTooltip(t.area(), t.CellX(0) + 5, t.RowY(2), broken))
-      << ShownTooltip().size();
-  Screenshot("tooltip-long");
+
+  // A desktop whose panels leave 1280 x 600 pixels from y = 100.
+  const Rect area{0, 100, 1280, 600};
+  PublishedWorkArea published(area);
+  ASSERT_EQ(widgets::WorkAreaOf({0, 0, 1280, 1024}), area);  // all four values are read
+  for (int row : {2, 3}) {
+    SCOPED_TRACE(row);
+    const std::string start = coordinates.substr(0, 40);
+    ASSERT_TRUE(HoverUntilTooltipIs(t.area(), t.CellX(0) + 5, t.RowY(row), [&](const std::string& s) {
+      return s.size() > 100 && s.substr(s.size() - 3) == "..." &&
+             s.compare(0, 8, row == 2 ? start : lines, 0, 8) == 0;
+    })) << ShownTooltip().substr(0, 200);
+    Pump(50);
+    const Rect r = TooltipRect();
+    EXPECT_GE(r.left, area.left);
+    EXPECT_GE(r.top, area.top);
+    EXPECT_LE(r.right(), area.right());
+    EXPECT_LE(r.bottom(), area.bottom());
+    EXPECT_GT(r.height, area.height / 2);  // as much of the value as the area holds
+    Screenshot(row == 2 ? "tooltip-long" : "tooltip-tall");
+  }
+  // The long line is broken after commas, never inside a number.
+  EXPECT_TRUE(HoverUntilTooltipIs(t.area(), t.CellX(0) + 5, t.RowY(2), [&](const std::string& s) {
+    return s.compare(0, 8, coordinates, 0, 8) == 0;
+  }));
+  const std::string wide = ShownTooltip();
+  size_t breaks = 0;
+  for (size_t at = wide.find('\n'); at != std::string::npos; at = wide.find('\n', at + 1)) {
+    ++breaks;
+    EXPECT_EQ(wide[at - 1], ',') << wide.substr(0, at + 1);
+  }
+  EXPECT_GT(breaks, 10u);
+  std::string joined = wide.substr(0, wide.size() - 3);
+  joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+  EXPECT_EQ(coordinates.compare(0, joined.size(), joined), 0);
 }
 
 TEST(PaintingTest, TenMillionTopLevelRows) {

@@ -100,13 +100,22 @@ void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir, GdkModi
   gdk_event_free(e);
 }
 
-std::string ShownTooltip() {
-  std::string text;
+GtkWindow* ShownTooltipWindow() {
+  GtkWindow* shown = nullptr;
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next) {
     GtkWidget* w = GTK_WIDGET(l->data);
-    if (!GTK_WIDGET_VISIBLE(w) || g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") != 0) continue;
-    std::vector<GtkWidget*> todo{w};
+    if (GTK_WIDGET_VISIBLE(w) && g_strcmp0(gtk_widget_get_name(w), "gtk-tooltip") == 0)
+      shown = GTK_WINDOW(w);
+  }
+  g_list_free(tops);
+  return shown;
+}
+
+std::string ShownTooltip() {
+  std::string text;
+  if (GtkWindow* w = ShownTooltipWindow()) {
+    std::vector<GtkWidget*> todo{GTK_WIDGET(w)};
     while (!todo.empty()) {
       GtkWidget* widget = todo.back();
       todo.pop_back();
@@ -118,11 +127,16 @@ std::string ShownTooltip() {
       }
     }
   }
-  g_list_free(tops);
   return text;
 }
 
 bool HoverUntilTooltip(GtkWidget* widget, int x, int y, const std::string& expected) {
+  return HoverUntilTooltipIs(widget, x, y,
+                             [&](const std::string& shown) { return shown == expected; });
+}
+
+bool HoverUntilTooltipIs(GtkWidget* widget, int x, int y,
+                         const std::function<bool(const std::string&)>& wanted) {
   gint ox = 0, oy = 0;
   gdk_window_get_origin(widget->window, &ox, &oy);
   int jitter = 0;
@@ -131,8 +145,8 @@ bool HoverUntilTooltip(GtkWidget* widget, int x, int y, const std::string& expec
         gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(),
                                  ox + x + jitter, oy + y);
         jitter ^= 1;
-        PumpUntil([&] { return ShownTooltip() == expected; }, 150);
-        return ShownTooltip() == expected;
+        PumpUntil([&] { return wanted(ShownTooltip()); }, 150);
+        return wanted(ShownTooltip());
       },
       15000);  // tooltips wait on GTK's timers, slow under sanitizers and load
 }

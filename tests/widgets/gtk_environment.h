@@ -27,10 +27,15 @@ void SendScroll(GtkWidget* widget, int x, int y, GdkScrollDirection dir,
                 GdkModifierType mods = GdkModifierType(0));
 // The text of the tooltip window GTK shows now, or "" when none is shown.
 std::string ShownTooltip();
+// The tooltip window shown now, or nullptr.
+GtkWindow* ShownTooltipWindow();
 // Moves the real pointer to (x, y) of `widget`'s window, so GTK's own tooltip machinery asks the
 // widget, and rests it there, moving a pixel now and then (less often than the tooltip delay, as a
 // hand does), until ShownTooltip() reads `expected`; false when it never did.
 bool HoverUntilTooltip(GtkWidget* widget, int x, int y, const std::string& expected);
+// The same, until `wanted` holds for ShownTooltip().
+bool HoverUntilTooltipIs(GtkWidget* widget, int x, int y,
+                         const std::function<bool(const std::string&)>& wanted);
 // The shown top-level window whose title is `title`, else nullptr.
 GtkWindow* ShownWindow(const char* title);
 // Runs `act` on the window titled `title` once it shows, from whatever main loop runs then (a

@@ -1,0 +1,69 @@
+// A tooltip window for texts of any length, such as a JSON value of many megabytes.
+//
+// GTK's own tooltip label wraps its text itself: it lays a long text out several times to balance
+// the lines (hundreds of milliseconds for a few kilobytes), breaks wherever Pango finds room,
+// inside numbers too, and makes a window as tall as the text, which GTK then moves above the top
+// of the screen. This window shows the start of the text instead, laid out by
+// core::LayOutTooltip in the tooltip's own font: lines break between tokens, no line is wider
+// than kMaxLineChars digits or than the work area of the monitor under the pointer, and the
+// window is never taller than that work area and is moved inside it when GTK places it.
+//
+// The window replaces GTK's tooltip window of one widget; that widget's query-tooltip handler
+// calls SetText and returns TRUE, and GTK shows and hides the window as it would its own.
+// Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "widgets/signal.h"
+
+namespace widgets {
+
+class TextTooltip {
+ public:
+  // The widest line, in digits of the tooltip's font: longer lines are hard to read, even where
+  // the screen has room for them.
+  static constexpr int kMaxLineChars = 120;
+
+  // Becomes `owner`'s tooltip window. Destroy it before `owner` is destroyed.
+  explicit TextTooltip(GtkWidget* owner);
+  ~TextTooltip();
+  // Owns a GTK window and the handlers bound to `this`.
+  TextTooltip(const TextTooltip&) = delete;
+  TextTooltip& operator=(const TextTooltip&) = delete;
+
+  // Lays the start of `text` out for the monitor under the pointer and shows it in the window
+  // (plain text; invalid UTF-8 bytes and NULs show as '?'). The work follows the screen's size,
+  // not the text's.
+  void SetText(std::string_view text);
+
+  GtkWindow* Window() const { return GTK_WINDOW(window_); }
+  // The text as laid out, lines joined by '\n'.
+  std::string ShownText() const;
+
+ private:
+  // Advance width of one character in Pango units, measured once per character and font.
+  int Advance(char32_t c);
+  void ForgetWidths();
+  // Moves the shown window inside the work area of its monitor.
+  void KeepInWorkArea();
+
+  // Constant after construction.
+  GtkWidget* owner_;
+  GtkWidget* window_;  // one reference held
+  GtkWidget* label_;
+
+  // Main thread only.
+  PangoLayout* measure_ = nullptr;  // in the label's font; owned
+  std::array<int, 128> ascii_widths_;
+  std::unordered_map<char32_t, int> other_widths_;
+  int new_measures_ = 0;  // measurements of other characters during the current SetText
+  std::vector<SignalConnection> connections_;
+};
+
+}  // namespace widgets
