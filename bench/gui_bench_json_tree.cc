@@ -7,6 +7,8 @@
 //                          2 KB rows cost)
 //   json_paint_2k_find     the 2 KB rows while a search paints several matches in every row
 //   json_frame_2k          whole frames of the 2 KB rows, including the copy to the X server
+//   json_tooltip_huge      the tooltip of a container holding 256 MB of compact coordinates: its
+//                          text taken from the document, laid out and measured for the screen
 //   json_expand_all        Expand All (full expand under ManagedCursor, as the View menu runs it)
 //                          of EXPAND_FILE or of a generated 10 MiB document, against the bare
 //                          provider scan of every container without a tree control
@@ -31,6 +33,7 @@
 #include "tree/json_viewer.h"
 #include "widgets/application.h"
 #include "widgets/form.h"
+#include "widgets/text_tooltip.h"
 
 namespace {
 
@@ -214,6 +217,35 @@ void ExpandAllFigure(Bench& bench, const std::string& path) {
             Field("ratio_to_bare_scan", Ms(t0, t1) / std::max(bare_ms, 0.001)));
 }
 
+// What showing a tooltip costs: the tree's text for the node, then the window's layout, as the
+// tree's query-tooltip handler and GTK's size request run them.
+void TooltipFigure(Bench& bench) {
+  std::string doc = "{\"features\": [";
+  doc.reserve((256u << 20) + 64);
+  while (doc.size() < (256u << 20)) doc += "[-122.4194155,37.7749295],";
+  doc += "[0,0]]}";
+  const std::string path = bench.Write("coordinates.json", doc);
+  doc.clear();
+  doc.shrink_to_fit();
+  if (!bench.Load(path)) return;
+  core::Node* node = bench.tree().Store().Root()->FirstChild();
+  widgets::TextTooltip tooltip(bench.tree().Area());
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    const auto t0 = Clock::now();
+    tooltip.SetText(bench.tree().TooltipText(node));
+    GtkRequisition size{};
+    gtk_widget_size_request(GTK_WIDGET(tooltip.Window()), &size);
+    ms.push_back(Ms(t0, Clock::now()));
+  }
+  GtkRequisition size{};
+  gtk_widget_size_request(GTK_WIDGET(tooltip.Window()), &size);
+  Print("json_tooltip_huge", Median(ms) / 1000,
+        Field("median_ms", Median(ms)) + Field("first_ms", ms.front()) +
+            Field("width_px", size.width) + Field("height_px", size.height));
+  fs::remove(path);
+}
+
 }  // namespace
 
 // Called by viewer-gui-bench's main once GTK is initialised: argv[0] is "json-tree".
@@ -238,6 +270,8 @@ int RunJsonTreeBench(int argc, char** argv) {
 
   if (!bench.Load(bench.Write("huge.json", StringsDocument(8, 16 << 20, 4)))) return 1;
   PaintFigure(bench, "json_paint_huge", frames, short_row);
+
+  TooltipFigure(bench);
 
   std::string path = argc > 1 ? argv[1] : "";
   if (path.empty()) path = bench.Write("records.json", RecordsDocument(10 << 20));
