@@ -478,6 +478,29 @@ FileStatus CreateDirectories(const std::string& path, mode_t mode) {
   return {};
 }
 
+FileStatus CreatePrivateDirectory(const std::string& path) {
+  if (FileStatus made = CreateDirectories(path, 0700); !made.ok()) return made;
+  std::string folder = path;
+  // A trailing "/" would make the open below follow a link.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno == ELOOP ? ENOTDIR : errno;
+    return FileStatus::FromErrno(error, "cannot use folder", path);
+  }
+  struct stat info;
+  FileStatus status;
+  if (::fstat(fd, &info) != 0) {
+    status = FileStatus::FromErrno(errno, "cannot use folder", path);
+  } else if (info.st_uid != ::geteuid()) {
+    status = FileStatus::FromErrno(EPERM, "folder belongs to another user", path);
+  } else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 07700) != 0) {
+    status = FileStatus::FromErrno(errno, "cannot make folder private", path);
+  }
+  ::close(fd);
+  return status;
+}
+
 FileStatus RemoveRecursively(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) {

@@ -111,6 +111,11 @@ FileStatus DeleteFile(const std::string& path);
 // An existing folder is success; an existing non-folder fails with ENOTDIR or EEXIST.
 FileStatus CreateDirectories(const std::string& path, mode_t mode = 0700);
 
+// Creates `path` like CreateDirectories with mode 0700 and makes sure the last folder is private:
+// a real folder (not a link) owned by this user, with every group and other permission removed.
+// Fails with ENOTDIR for a link or a non-folder and with EPERM for another user's folder.
+FileStatus CreatePrivateDirectory(const std::string& path);
+
 // Removes `path` and, when it is a folder, everything under it; symbolic links are removed, never
 // followed. A missing path is success.
 FileStatus RemoveRecursively(const std::string& path);

@@ -124,7 +124,7 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
 
   // The body goes to a new private file beside the final one; the previous download stays until
   // this one is complete.
-  if (!base::CreateDirectories(Folder, 0700).ok()) {
+  if (!base::CreatePrivateDirectory(Folder).ok()) {
     ErrorKind = kURLHttpStatus;
     return;
   }

@@ -56,7 +56,8 @@ class TVantrelURLAPI {
     std::string ca_file;
   };
 
-  // Downloads go into `download_folder` (ending in '/'), created with mode 0700 when missing.
+  // Downloads go into `download_folder` (ending in '/'), which each download makes private to
+  // the user (mode 0700, no link); a download into a folder that cannot be made so fails.
   explicit TVantrelURLAPI(std::string download_folder);
   ~TVantrelURLAPI();
   TVantrelURLAPI(const TVantrelURLAPI&) = delete;

@@ -625,6 +625,24 @@ TEST_F(FileUtilTest, CreateDirectoriesMakesEveryMissingLevelPrivate) {
   EXPECT_EQ(CreateDirectories("").error, ENOENT);
 }
 
+TEST_F(FileUtilTest, CreatePrivateDirectoryClosesAnOpenFolderAndRefusesALink) {
+  ASSERT_TRUE(CreatePrivateDirectory(Path("new/private/")).ok());
+  EXPECT_EQ(ModeOf(Path("new/private")), 0700u);
+  // A folder left readable by others (made by hand, or by an older version) is closed.
+  ASSERT_EQ(::mkdir(Path("open").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(Path("open").c_str(), 0755), 0);
+  EXPECT_TRUE(CreatePrivateDirectory(Path("open/")).ok());
+  EXPECT_EQ(ModeOf(Path("open")), 0700u);
+  // A link is refused, with or without a trailing separator, and its target left alone.
+  ASSERT_EQ(::symlink(Path("open").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(::chmod(Path("open").c_str(), 0755), 0);
+  EXPECT_EQ(CreatePrivateDirectory(Path("link")).error, ENOTDIR);
+  EXPECT_EQ(CreatePrivateDirectory(Path("link/")).error, ENOTDIR);
+  EXPECT_EQ(ModeOf(Path("open")), 0755u);
+  Write("file", "x");
+  EXPECT_EQ(CreatePrivateDirectory(Path("file")).error, ENOTDIR);
+}
+
 TEST_F(FileUtilTest, RemoveRecursivelyDoesNotFollowLinksOutOfTheTree) {
   std::string outside;
   ASSERT_TRUE(MakeTempDirectory("file_util_outside.", &outside).ok());

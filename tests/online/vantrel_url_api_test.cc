@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -227,6 +228,24 @@ TEST_F(VantrelURLAPITest, DownloadWritesAPrivateFileAndReportsTheEnd) {
   ASSERT_FALSE(reports_.empty());
   EXPECT_EQ(reports_.back().percent, 100);
   EXPECT_EQ(reports_.back().bytes, static_cast<int64_t>(content.size()));
+}
+
+TEST_F(VantrelURLAPITest, TheDownloadFolderIsMadePrivateAndNeverALink) {
+  auto api = NewClient();
+  ASSERT_TRUE(base::CreateDirectories(folder_).ok());
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(Run(*api, server_.Url("/doc.json"), false).kind, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(folder_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A link planted in its place is not written through.
+  const std::string elsewhere = root_ + "/elsewhere";
+  ASSERT_TRUE(base::CreateDirectories(elsewhere).ok());
+  ASSERT_TRUE(base::RemoveRecursively(folder_).ok());
+  ASSERT_EQ(symlink(elsewhere.c_str(), (root_ + "/downloads").c_str()), 0);
+  EXPECT_NE(Run(*api, server_.Url("/doc.json"), false).kind, 0);
+  EXPECT_TRUE(FilesInFolder().empty());
 }
 
 TEST_F(VantrelURLAPITest, FailedDownloadSaysSoAndKeepsThePreviousCopy) {
