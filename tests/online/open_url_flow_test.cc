@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "app/main_form.h"
@@ -45,6 +46,10 @@ class OpenURLFlowTest : public app_test::ShellTest {
     httplib::Server& s = server_.server();
     s.Get("/doc.json", [this](const httplib::Request& req, httplib::Response& res) {
       if (req.method == "GET") ++gets_;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_authorization_ = req.get_header_value("Authorization");
+      }
       res.set_content(JsonDocument(), "application/json");
     });
     s.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
@@ -101,6 +106,8 @@ class OpenURLFlowTest : public app_test::ShellTest {
 
   TestServer server_;
   std::atomic<int> gets_{0};
+  std::mutex mutex_;
+  std::string last_authorization_ = "none yet";
 };
 
 TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
@@ -157,7 +164,11 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
   TMainForm* w = NewWindow();
   w->FileOpenURLMiClick();
   const std::string url = server_.Url("/doc.json");
-  OpenThrough(w, "  " + url + " ");
+  // A user name and password written into the address go neither to the server nor to the
+  // recent list.
+  std::string typed = url;
+  typed.insert(typed.find("//") + 2, "someone:hunter2@");
+  OpenThrough(w, "  " + typed + " ");
   ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
   EXPECT_FALSE(Dialog(w).Visible());
   EXPECT_TRUE(WindowEnabled(w));
@@ -167,6 +178,11 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
   std::string config;
   ASSERT_TRUE(base::ReadFileToString(ConfigFile(), &config).ok());
   EXPECT_NE(config.find(url), std::string::npos);
+  EXPECT_EQ(config.find("hunter2"), std::string::npos);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_EQ(last_authorization_, "");
+  }
   // The download is private to the user.
   const std::string file = Flow(w).API().FileName;
   EXPECT_EQ(file, ConfigFolder() + "cache/Vantrel/Viewer/Downloads/doc.json");
@@ -184,7 +200,7 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
 
   // File > Open URL... shows the last URL again; a local file ends the download.
   w->FileOpenURLMiClick();
-  EXPECT_EQ(Dialog(w).URLEdit.Text(), url);
+  EXPECT_EQ(Dialog(w).URLEdit.Text(), typed);
   Dialog(w).CancelButton.Click();
   ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
   w->DocumentSource = 0;
