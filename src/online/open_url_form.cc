@@ -234,6 +234,9 @@ void TOpenURLForm::SetMessage(const std::string& text) {
   } else {
     ErrorLabel.SetFontColor(dark ? kErrorDark : kErrorLight);
     SetInputsEnabled(true);
+    // Disabling the focused URL field for the check left the dialog without a focus: typing
+    // would go nowhere.
+    if (Visible() && gtk_window_get_focus(Window()) == nullptr) URLEdit.SetFocus();
   }
   ErrorLabel.SetCaption(text);
 }

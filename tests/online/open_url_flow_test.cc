@@ -231,6 +231,8 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   OpenThrough(w, url);
   ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
   EXPECT_TRUE(d.Visible());
+  // The keyboard is back in the URL field, which the check had disabled.
+  EXPECT_TRUE(d.URLEdit.Focused());
   gtk_combo_box_set_active(d.AuthComboBox, vuaBasic);
   d.Edit1.SetText("u");
   d.Edit2.SetText("p\n");
