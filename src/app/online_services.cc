@@ -17,6 +17,7 @@ void OnlineServices::CheckForUpdateNow() {}
 void OnlineServices::CheckVersion() {}
 void OnlineServices::SendUsageReport() {}
 void OnlineServices::ShutDownWebService() {}
+void OnlineServices::StopTransfers() {}
 
 OnlineServices& Online() {
   static OnlineServices none;

@@ -57,6 +57,9 @@ class OnlineServices {
   // Step 13, before the settings are freed: running requests are cancelled, answers not yet
   // delivered are dropped, and the wrapper is gone.
   virtual void ShutDownWebService();
+  // On the way out: document downloads still running, aborted ones included, are stopped, and
+  // the program waits a moment for them to remove their partial files.
+  virtual void StopTransfers();
 };
 
 // The installed services (the do-nothing default until SetOnlineServices).

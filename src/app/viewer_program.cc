@@ -51,6 +51,9 @@ class TProgramState {
     // Requests still running are cancelled first, so that their threads leave the network code
     // while the windows go; the wrapper goes before the settings it works on.
     Online().ShutDownWebService();
+    // Downloads too (a window closed mid-download aborted its own): an aborted one removes its
+    // partial file before the process ends.
+    Online().StopTransfers();
     // Ended by a terminate request (a forced update) with windows open: what the last window's
     // close would have saved is saved here, the newest window's placement and the timing log.
     if (!TWindowList::Windows().empty() && std::uncaught_exceptions() == 0) {

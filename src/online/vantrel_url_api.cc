@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "base/crypto.h"
 #include "base/file_util.h"
@@ -35,6 +38,37 @@ int32_t KindOfFailure(const base::HttpResponse& response) {
   if (response.status != 0) return kURLHttpStatus;
   if (response.error == base::HttpError::kResolveFailed) return kURLNetworkError;
   return kURLCannotConnect;
+}
+
+// The transfers of the whole process that have not ended yet, so that the program can stop them
+// all on its way out and wait until each has removed its partial file. Never destroyed: a worker
+// may still leave it after main has returned.
+struct LiveTransfers {
+  struct Entry {
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<base::ThreadSink> sink;
+  };
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::map<const void*, Entry> running;
+};
+
+LiveTransfers& Live() {
+  static auto* live = new LiveTransfers;
+  return *live;
+}
+
+void Enter(const void* transfer, LiveTransfers::Entry entry) {
+  std::lock_guard<std::mutex> lock(Live().mutex);
+  Live().running.emplace(transfer, std::move(entry));
+}
+
+void Leave(const void* transfer) {
+  {
+    std::lock_guard<std::mutex> lock(Live().mutex);
+    Live().running.erase(transfer);
+  }
+  Live().ended.notify_all();
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -84,7 +118,13 @@ class TVantrelURLAPI::TOpenURLExecutor : public base::Thread {
   uint64_t generation() const { return generation_; }
 
  protected:
-  void Execute() override { Download(); }
+  void Execute() override {
+    struct Leaving {
+      const void* transfer;
+      ~Leaving() { Leave(transfer); }
+    } leaving{this};
+    Download();
+  }
   void OnTerminate() override { client_->ExecutorTerminate(*this); }
 
  private:
@@ -236,7 +276,9 @@ void TVantrelURLAPI::OpenURL(const std::string& url, bool check_only) {
   // The worker holds the flag itself, so it outlives this client.
   executor->CancelFlag = cancel_;
   request.cancel = cancel_.get();
+  Enter(executor.get(), {cancel_, sink_});
   if (!executor->Start()) {
+    Leave(executor.get());
     executor->ErrorKind = kURLCannotConnect;
     sink_->Queue([this, executor] { ExecutorTerminate(*executor); });
   }
@@ -249,6 +291,17 @@ void TVantrelURLAPI::ExecutorTerminate(const TOpenURLExecutor& executor) {
   // The window's sniff verdict stands over the transfer's own outcome.
   if (ErrorKind != kURLInvalidJSON) ErrorKind = executor.ErrorKind;
   if (OnDone) OnDone(executor.URL, executor.Status, executor.ErrorKind);
+}
+
+bool StopURLTransfers(std::chrono::milliseconds limit) {
+  LiveTransfers& live = Live();
+  std::unique_lock<std::mutex> lock(live.mutex);
+  for (auto& [transfer, entry] : live.running) {
+    entry.cancel->store(true);
+    // A worker waiting for its progress handler must not wait for a main loop that is not run.
+    entry.sink->Detach();
+  }
+  return live.ended.wait_for(lock, limit, [&live] { return live.running.empty(); });
 }
 
 void TVantrelURLAPI::Cancel() {

@@ -45,6 +45,11 @@ std::string StreamHeadText(const TDownloadBody& body);
 enum class SniffVerdict { kLater, kJSON, kNotJSON };
 SniffVerdict SniffJSON(const TDownloadBody& body);
 
+// Aborts every transfer of the process that has not ended yet (their completions are dropped)
+// and waits until each has removed its partial file, or `limit` passed. For the way out, once no
+// window listens any more. Answers whether all ended. Main thread.
+bool StopURLTransfers(std::chrono::milliseconds limit);
+
 class TVantrelURLAPI {
  public:
   // Limits of a transfer; tests shorten them and name their own CA file.

@@ -7,6 +7,7 @@
 #include "online/device_identity.h"
 #include "online/message_window_host.h"
 #include "online/open_url_flow.h"
+#include "online/vantrel_url_api.h"
 
 namespace online {
 
@@ -46,5 +47,7 @@ void ViewerOnlineServices::SendUsageReport() {
 }
 
 void ViewerOnlineServices::ShutDownWebService() { api_wrapper_.reset(); }
+
+void ViewerOnlineServices::StopTransfers() { StopURLTransfers(std::chrono::seconds(3)); }
 
 }  // namespace online

@@ -23,6 +23,7 @@ class ViewerOnlineServices : public app::OnlineServices {
   void CheckVersion() override;
   void SendUsageReport() override;
   void ShutDownWebService() override;
+  void StopTransfers() override;
 
   // The process's service wrapper; null outside its life.
   TAPIWrapper* APIWrapper() const { return api_wrapper_.get(); }

@@ -323,6 +323,21 @@ TEST_F(VantrelURLAPITest, AClientDestroyedMidTransferHearsNothingMore) {
   EXPECT_EQ(reports_.size(), reports);
 }
 
+TEST_F(VantrelURLAPITest, StoppingAllTransfersWaitsForTheirPartialFilesToGo) {
+  auto api = NewClient();
+  api->TransferLimits.progress_interval = 100ms;
+  done_ = {};
+  api->OpenURL(server_.Url("/slow.json?count=100&gap_ms=50"), false);
+  ASSERT_TRUE(test_util::RunLoopUntil([this] { return !reports_.empty() && !FilesInFolder().empty(); }));
+  // The way out runs no main loop: a worker waiting for its progress handler is let go too.
+  EXPECT_TRUE(StopURLTransfers(10s));
+  EXPECT_TRUE(FilesInFolder().empty());
+  test_util::RunLoopFor(300ms);
+  EXPECT_FALSE(done_.done);
+  // Nothing left to wait for.
+  EXPECT_TRUE(StopURLTransfers(0ms));
+}
+
 TEST_F(VantrelURLAPITest, ANewTransferSupersedesARunningOne) {
   auto api = NewClient();
   std::vector<std::string> completions;
