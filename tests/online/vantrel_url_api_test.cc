@@ -295,6 +295,15 @@ TEST_F(VantrelURLAPITest, CancelAbortsAndRemovesThePartialFile) {
   done_ = {};
   api->OpenURL(server_.Url("/slow.json?count=100&gap_ms=50"), false);
   ASSERT_TRUE(test_util::RunLoopUntil([this] { return !reports_.empty(); }));
+  // Under way: the body goes to a private ".part" file beside the final name.
+  const std::vector<std::string> partial = FilesInFolder();
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_EQ(partial[0].rfind("slow.json.", 0), 0u) << partial[0];
+  EXPECT_EQ(partial[0].substr(partial[0].size() - 5), ".part");
+  struct stat info {};
+  ASSERT_EQ(lstat((folder_ + partial[0]).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   api->Cancel();
   EXPECT_TRUE(cancelled);
   EXPECT_FALSE(api->Running());
