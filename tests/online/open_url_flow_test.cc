@@ -52,6 +52,13 @@ class OpenURLFlowTest : public app_test::ShellTest {
       }
       res.set_content(JsonDocument(), "application/json");
     });
+    s.Get("/flaky.json", [this](const httplib::Request&, httplib::Response& res) {
+      if (refuse_.load()) {
+        res.status = 401;
+        return;
+      }
+      res.set_content(JsonDocument(), "application/json");
+    });
     s.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><html><body>" + std::string(3000, '.') + "</body></html>", "text/html");
     });
@@ -106,6 +113,7 @@ class OpenURLFlowTest : public app_test::ShellTest {
 
   TestServer server_;
   std::atomic<int> gets_{0};
+  std::atomic<bool> refuse_{false};
   std::mutex mutex_;
   std::string last_authorization_ = "none yet";
 };
@@ -207,6 +215,23 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1]")));
   EXPECT_FALSE(base::PathExists(file));
   EXPECT_EQ(Flow(w).URL(), "");
+}
+
+TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) {
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  OpenThrough(w, server_.Url("/flaky.json"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
+  const core::TVProvider* shown = w->Provider();
+  refuse_.store(true);
+  w->RefreshDocument();
+  TOpenURLForm& d = Dialog(w);
+  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+  EXPECT_FALSE(d.Visible());
+  EXPECT_EQ(w->Provider(), shown);
+  EXPECT_TRUE(WindowEnabled(w));
+  EXPECT_TRUE(w->Item("FileOpenURLMi")->Enabled());
+  EXPECT_NE(w->Main_sb.Panel(2).text, "Download failed. Check network and retry.");
 }
 
 TEST_F(OpenURLFlowTest, AnHtmlPageIsRefusedAsInvalidJson) {
