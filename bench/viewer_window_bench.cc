@@ -75,7 +75,7 @@ class StallMeter {
 
 // Focuses the member with the long name of `w`'s document and paints the node-path bar.
 void MeasurePathBar(app::TMainForm* w, size_t name_bytes, int frames) {
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   core::Node* first = tree->Store().Root()->FirstChild();
   core::Node* named = first->NextSibling();
   GdkWindow* bar = w->NodePath_sb.Widget()->window;

@@ -49,8 +49,8 @@ void TMainForm::Find_edtChange() {
   const bool has_text = !Find_edt.Text().empty();
   NextFind_btn.SetEnabled(has_text);
   PrevFind_btn.SetEnabled(has_text);
-  Item("EditFindNextMi")->SetEnabled(has_text);
-  Item("EditFindPrevMi")->SetEnabled(has_text);
+  Item(CommandId::kEditFindNextMi)->SetEnabled(has_text);
+  Item(CommandId::kEditFindPrevMi)->SetEnabled(has_text);
   // 2. Escapes are shown decoded only while no search text stands in the box, so that what the
   // tree shows is what the search matches.
   View->SetUnicodeSuportMode(!has_text);
@@ -61,11 +61,11 @@ void TMainForm::Find_edtChange() {
 
 void TMainForm::Find_edtEnter() {
   // Ctrl+V pastes into the find box instead of opening the clipboard.
-  Item("FileOpenFromClipboardMI")->SetShortCut({});
+  Item(CommandId::kFileOpenFromClipboardMI)->SetShortCut({});
 }
 
 void TMainForm::Find_edtExit() {
-  Item("FileOpenFromClipboardMI")->SetShortCut({GDK_v, widgets::ssCtrl});
+  Item(CommandId::kFileOpenFromClipboardMI)->SetShortCut({GDK_v, widgets::ssCtrl});
 }
 
 void TMainForm::NextFind_btnClick() { View->FindNext(); }
@@ -122,8 +122,8 @@ void TMainForm::ViewOnUpdateFind(core::TVView*, bool AFake) {
   // 1.
   NextFind_btn.SetEnabled(view.NextEnabled);
   PrevFind_btn.SetEnabled(view.PrevEnabled);
-  Item("EditFindNextMi")->SetEnabled(view.NextEnabled);
-  Item("EditFindPrevMi")->SetEnabled(view.PrevEnabled);
+  Item(CommandId::kEditFindNextMi)->SetEnabled(view.NextEnabled);
+  Item(CommandId::kEditFindPrevMi)->SetEnabled(view.PrevEnabled);
   // 2. - 3. The label is the last control of the bar, after the arrow buttons.
   FindResult_lbl.SetCaption(view.Label);
   FindResult_lbl.SetVisible(view.LabelVisible);

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/artwork.h"
+#include "app/command_table.h"
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
 #include "app/model/translation_tools.h"
@@ -25,9 +26,9 @@
 #include "app/rules/status_bar_layout.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
+#include "core/json_provider.h"
 #include "core/provider.h"
 #include "core/tick_log.h"
-#include "core/tree_control.h"
 #include "tree/viewer.h"
 #include "widgets/application.h"
 #include "widgets/file_drop.h"
@@ -35,7 +36,6 @@
 #include "widgets/screen.h"
 #include "widgets/screen_cursor.h"
 #include "widgets/theme.h"
-#include "widgets/virtual_tree.h"
 
 namespace app {
 namespace {
@@ -298,9 +298,9 @@ void TMainForm::InitUI() {
   SetStatusBarVisible(StatusBarShown);
   SetNodePathVisible(NodePathShown);
   // 6. The menu captions; the hidden menu.
-  for (const TMainMenuEntry& e : MainMenuEntries())
-    if (e.HasText && !e.CaptionByState) Item(e.Name)->SetCaption(TextOr(e.Text, e.Caption));
-  Item("FileMacMi")->SetVisible(false);
+  for (const Command& e : CommandTable())
+    if (e.HasText && !e.CaptionByState) Item(e.Id)->SetCaption(TextOr(e.Text, e.Caption));
+  Item(CommandId::kFileMacMi)->SetVisible(false);
   // 7.
   NextFind_btn.SetHint("Next Match (F3)");
   PrevFind_btn.SetHint("Previous Match (Shift+F3)");
@@ -308,8 +308,8 @@ void TMainForm::InitUI() {
   TopSepLabel.SetColor(
       Settings().Style.Colors.Get(core::TreeColor::kTreeLines, widgets::IsDarkTheme()));
   // 9.
-  Item("SepMi2")->SetVisible(false);
-  Item("FileExportSelectionAsCsvMi")->SetVisible(false);
+  Item(CommandId::kSepMi2)->SetVisible(false);
+  Item(CommandId::kFileExportSelectionAsCsvMi)->SetVisible(false);
   TopSepLabel.SetVisible(true);
   // 10.
   LayoutWelcome();
@@ -385,7 +385,7 @@ bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
   state.PrevFindEnabled = PrevFind_btn.Enabled();
   state.CaseSensitivityEnabled = CaseSensitivity_tb.Enabled();
   state.RegexEnabled = Regex_tb.Enabled();
-  widgets::MainMenuItem* clipboard = Item("FileOpenFromClipboardMI");
+  widgets::MainMenuItem* clipboard = Item(CommandId::kFileOpenFromClipboardMI);
   state.ClipboardItemHasShortCut = !clipboard->GetShortCut().empty();
   const TFormShortCutDecision d = DecideFormShortCut(key, state);
   switch (d.Action) {
@@ -414,9 +414,13 @@ bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
 // --- Document states ------------------------------------------------------------------------
 
 core::TVProvider* TMainForm::Provider() const { return View ? View->Provider() : nullptr; }
-core::ITreeControl* TMainForm::Viewer() const { return View ? View->Viewer() : nullptr; }
-widgets::VirtualTree* TMainForm::ViewerWidget() const {
-  return dynamic_cast<widgets::VirtualTree*>(Viewer());
+const core::TVJSONProvider* TMainForm::JsonProvider() const {
+  return dynamic_cast<const core::TVJSONProvider*>(Provider());
+}
+tree::TVViewer* TMainForm::Tree() const {
+  // The view makes its control from the class registered for the format; every class the
+  // program registers derives from TVViewer.
+  return View ? dynamic_cast<tree::TVViewer*>(View->Viewer()) : nullptr;
 }
 
 void TMainForm::ShowWelcome() {
@@ -444,13 +448,13 @@ void TMainForm::ShowWelcome() {
   CaseSensitivity_tb.SetEnabled(false);
   PendingRefresh = false;
   // 9. - 10.
-  if (widgets::VirtualTree* tree = ViewerWidget()) gtk_widget_hide(tree->Widget());
+  if (tree::TVViewer* tree = Tree()) gtk_widget_hide(tree->Widget());
   AllPanel.SetVisible(true);
   UpdateOpenURLLabel();
 }
 
 void TMainForm::AttachViewer() {
-  widgets::VirtualTree* tree = ViewerWidget();
+  tree::TVViewer* tree = Tree();
   if (!tree) return;
   // 1. - 2.
   gtk_widget_set_sensitive(GTK_WIDGET(Window()), TRUE);
@@ -462,10 +466,8 @@ void TMainForm::AttachViewer() {
   tree->OnFocusChanged = [this](core::Node* node) { ViewerOnFocusChanged(node); };
   ViewerOnFocusChanged(tree->Store().Root()->FirstChild());
   // 4. The colours of the settings' Style section.
-  if (auto* viewer = dynamic_cast<tree::TVViewer*>(Viewer())) {
-    viewer->Colors = Settings().Style.Colors;
-    viewer->Repaint();
-  }
+  tree->Colors = Settings().Style.Colors;
+  tree->Repaint();
   // 5.
   Find_pnl.SetVisible(true);
   Regex_tb.SetEnabled(true);
@@ -594,7 +596,7 @@ void TMainForm::LayoutWelcome() {
 }
 
 void TMainForm::UpdateOpenURLLabel() {
-  const widgets::VirtualTree* tree = ViewerWidget();
+  const tree::TVViewer* tree = Tree();
   const bool covered = AllPanel.Visible() || (tree && GTK_WIDGET_VISIBLE(tree->Widget()));
   OpenURLLabel.SetVisible(!covered);
 }
@@ -603,7 +605,7 @@ void TMainForm::SetStatusBarVisible(bool Show) {
   using namespace vantrelviewertranslationtools;
   StatusBarShown = Show;
   Main_sb.SetVisible(Show);
-  Item("ViewShowHideStatusBarMi")
+  Item(CommandId::kViewShowHideStatusBarMi)
       ->SetCaption(Show ? TextOr(MainMenuViewHideStatusBarMiStr, "Hide Status Bar")
                         : TextOr(MainMenuViewShowStatusBarMiStr, "Show Status Bar"));
   LayoutWelcome();
@@ -613,7 +615,7 @@ void TMainForm::SetNodePathVisible(bool Show) {
   using namespace vantrelviewertranslationtools;
   NodePathShown = Show;
   NodePath_sb.SetVisible(Show);
-  Item("ViewShowHideNodePathMi")
+  Item(CommandId::kViewShowHideNodePathMi)
       ->SetCaption(Show ? TextOr(MainMenuViewHideNodePathMiStr, "Hide Node Path")
                         : TextOr(MainMenuViewShowNodePathMiStr, "Show Node Path"));
   LayoutWelcome();

@@ -16,26 +16,25 @@
 // Keys: every key press first meets FormShortCut (the find bar's keys), then the menu's
 // shortcuts (see widgets/main_menu.h), then the focused control.
 //
-// The pieces that other modules add to this window have their places marked in main_form.cc and
-// main_form_menu.cc: the find bar's behaviour, the status texts and menu states, opening and
-// reloading documents, the menu commands and the URL flow. Menu items whose command is not built
-// yet are wired to the command table with no handler and do nothing.
+// Commands: the menu bar is built from the command table (command_table.h); every item is found
+// by its CommandId (Item) and every command runs by id (RunCommand).
 //
 // Main thread only. Created with new through CreateMainWindow; freed by its own close (deferred
 // release) or by the program at exit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/model/translation_tools.h"
 #include "app/online_services.h"
+#include "app/rules/command_id.h"
 #include "app/rules/auto_refresh.h"
 #include "app/window_list.h"
 #include "base/main_loop_timer.h"
@@ -54,12 +53,15 @@
 
 namespace core {
 class TVProvider;
-class ITreeControl;
+class TVJSONProvider;
 class Node;
 }  // namespace core
 
+namespace tree {
+class TVViewer;
+}  // namespace tree
+
 namespace widgets {
-class VirtualTree;
 class BusyCursor;
 class FileDropTarget;
 }  // namespace widgets
@@ -99,16 +101,20 @@ class TMainForm : public widgets::Form {
   std::unique_ptr<UrlFlow> URLFlow;
   std::string NodePathText;
 
-  // The view's provider and tree control; null before the window's first load.
+  // The view's provider; null before the window's first load.
   core::TVProvider* Provider() const;
-  core::ITreeControl* Viewer() const;
-  // The tree control as a widget; null before the first load.
-  widgets::VirtualTree* ViewerWidget() const;
+  // The provider when it reads JSON (the only one that counts statistics); null otherwise.
+  const core::TVJSONProvider* JsonProvider() const;
+  // The view's tree control as the class this window shows documents with; null before the
+  // window's first load. The one place the window learns the control's concrete type.
+  tree::TVViewer* Tree() const;
 
   // --- Components -----------------------------------------------------------------------------
   widgets::MainMenu MainMenu;
-  // The menu item named `name` (as in the menu table); null when there is none.
-  widgets::MainMenuItem* Item(std::string_view name) const;
+  // The menu bar's entry `id` (command_table.h).
+  widgets::MainMenuItem* Item(CommandId id) const;
+  // Runs command `id` as its menu item does; nothing for an entry without a command.
+  void RunCommand(CommandId id);
 
   // Find bar.
   widgets::Panel Find_pnl{widgets::PanelLayout::plHorizontal};
@@ -241,26 +247,6 @@ class TMainForm : public widgets::Form {
   // --- Commands (main_form_menu.cc) -------------------------------------------------------------
   void FileNewWindowMiClick();
   void FileCloseMiClick();
-  // The copy and export items (main_form_commands.cc): one handler each, routed through the
-  // table of copy_export_commands.h.
-  void FileExportDataAsJsonMiClick();
-  void FileExportDataAsMinifiedMiClick();
-  void FileExportDataAsFormattedMiClick();
-  void FileExportDataAsMinifiedXmlMiClick();
-  void FileExportDataAsFormattedXmlMiClick();
-  void FileExportDataAsCsvMiClick();
-  void FileExportSelectionAsJsonMiClick();
-  void FileExportSelectionAsMinifiedMiClick();
-  void FileExportSelectionAsFormattedMiClick();
-  void FileExportSelectionAsMinifiedXmlMiClick();
-  void FileExportSelectionAsFormattedXmlMiClick();
-  void FileExportSelectionAsCsvMiClick();
-  void EditCopyDataMiClick();
-  void EditCopyDataAsMinifiedMiClick();
-  void EditCopyDataAsFormattedMiClick();
-  void EditCopySelectionValueMiClick();
-  void EditCopySelectionValueAsMinifiedMiClick();
-  void EditCopySelectionValueAsFormattedMiClick();
   // The other commands (main_form_commands.cc).
   void EditFindMiClick();
   void EditFindNextMiClick();
@@ -310,6 +296,8 @@ class TMainForm : public widgets::Form {
   GtkWidget* client_area_ = nullptr;  // holds the welcome page, the label and the tree
   GtkWidget* emblem_ = nullptr;       // the welcome emblem (a drawing area in AllPanel)
   std::optional<widgets::Rect> requested_;  // set by PlaceAt until FormResize confirms it
+  // The menu bar's entries by id, filled by BuildMainMenu.
+  std::array<widgets::MainMenuItem*, kCommandCount> items_{};
   int line1_top_ = 0;
   int line2_top_ = 0;
   int find_edit_min_width_ = 0;  // both scaled by ScaleDesignSizes
@@ -342,7 +330,9 @@ class TMainForm : public widgets::Form {
   void AutoReloadAs(bool ask);
   // Runs `fn` from the main loop later, unless this window is gone by then.
   void Later(std::function<void()> fn);
-  void RunCopyExport(std::string_view item);
+  // Every copy and export command: the route of `id` (copy_export_commands.h) says what goes
+  // where.
+  void RunCopyExport(CommandId id);
   void ApplyFindBarView();
 
   TAutoRefreshState auto_refresh_;
@@ -361,29 +351,6 @@ class TMainForm : public widgets::Form {
   // The find bar updates itself: its own changes do not start searches.
   int find_bar_updating_ = 0;
 };
-
-// One entry of the menu bar's table, in menu order (a menu, then its items; a submenu's items
-// follow their submenu item). The command table of the window: name, caption, shortcut and
-// handler of every item.
-enum class TMenuEntryKind { mekMenu, mekItem, mekSeparator };
-
-struct TMainMenuEntry {
-  TMenuEntryKind Kind;
-  int Level;              // 0 the menu bar, 1 a menu's items, 2 a submenu's items
-  const char* Name;       // the item's name, e.g. "FileOpenMi"
-  const char* Caption;    // the caption before InitUI, and TextOr's default
-  bool HasText;           // the caption comes from the UI text `Text`
-  TUIText Text;
-  bool CaptionByState;    // the Hide/Show items: their caption follows the bar's state
-  widgets::ShortCut ShortCut;
-  bool Hidden;            // never shown (or, for Update Available, not until an update is known)
-  bool Disabled;          // disabled when the window is created
-  // Null while the command is not built: the item is wired and does nothing.
-  void (TMainForm::*Handler)();
-};
-
-// The table, in menu order.
-std::span<const TMainMenuEntry> MainMenuEntries();
 
 // Lets the main loop handle what is pending once (repaints, input), so a window stays live
 // while long work runs on the main thread; does nothing without an application object.

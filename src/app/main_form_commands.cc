@@ -5,7 +5,7 @@
 //
 // Contents, by caller:
 //   FormCreate            ConnectDocumentHandlers
-//   File and Edit menus   the copy and export handlers (RunCopyExport), EditFindMiClick,
+//   File and Edit menus   RunCopyExport (every copy and export command), EditFindMiClick,
 //                         EditFindNextMiClick, EditFindPrevMiClick, EditCopySelectionNameMiClick,
 //                         CopySelectionPathMIClick, EditPreferenceMiClick
 //   View menu             ViewShowHideStatusBarMiClick, ViewShowHideNodePathMiClick,
@@ -106,62 +106,23 @@ void TMainForm::ConnectDocumentHandlers() {
 
 // --- Copy and export ---------------------------------------------------------------------------
 
-void TMainForm::RunCopyExport(std::string_view item) {
-  const TCopyExportCommand* command = FindCopyExportCommand(item);
+void TMainForm::RunCopyExport(CommandId id) {
+  const CopyExportRoute* route = CopyExportRouteOf(id);
   core::TVProvider* provider = Provider();
-  widgets::VirtualTree* tree = ViewerWidget();
-  if (!command || !provider || !tree || loading_) return;
-  core::Node* node = command->Target == TCopyExportTarget::cetRoot ? tree->Store().Root()
-                                                                   : tree->FocusedNode();
+  tree::TVViewer* tree = Tree();
+  if (!route || !provider || !tree || loading_) return;
+  core::Node* node =
+      route->Target == CopyExportTarget::kRoot ? tree->Store().Root() : tree->FocusedNode();
   if (!node) return;
   Guard guard(*this);
   // The JSON rows pass the provider's own format; XML and CSV name theirs.
   const core::TVFormat format =
-      command->Format == core::TVFormat::vfJSON ? provider->Format() : command->Format;
-  if (command->Action == TCopyExportAction::ceaCopy) {
-    provider->CopyToClipboard(node, format, command->TextFormat);
+      route->Format == core::TVFormat::vfJSON ? provider->Format() : route->Format;
+  if (route->Action == CopyExportAction::kCopy) {
+    provider->CopyToClipboard(node, format, route->TextFormat);
   } else {
-    provider->ExportToFile(node, format, command->TextFormat);
+    provider->ExportToFile(node, format, route->TextFormat);
   }
-}
-
-void TMainForm::FileExportDataAsJsonMiClick() { RunCopyExport("FileExportDataAsJsonMi"); }
-void TMainForm::FileExportDataAsMinifiedMiClick() { RunCopyExport("FileExportDataAsMinifiedMi"); }
-void TMainForm::FileExportDataAsFormattedMiClick() {
-  RunCopyExport("FileExportDataAsFormattedMi");
-}
-void TMainForm::FileExportDataAsMinifiedXmlMiClick() {
-  RunCopyExport("FileExportDataAsMinifiedXmlMi");
-}
-void TMainForm::FileExportDataAsFormattedXmlMiClick() {
-  RunCopyExport("FileExportDataAsFormattedXmlMi");
-}
-void TMainForm::FileExportDataAsCsvMiClick() { RunCopyExport("FileExportDataAsCsvMi"); }
-void TMainForm::FileExportSelectionAsJsonMiClick() {
-  RunCopyExport("FileExportSelectionAsJsonMi");
-}
-void TMainForm::FileExportSelectionAsMinifiedMiClick() {
-  RunCopyExport("FileExportSelectionAsMinifiedMi");
-}
-void TMainForm::FileExportSelectionAsFormattedMiClick() {
-  RunCopyExport("FileExportSelectionAsFormattedMi");
-}
-void TMainForm::FileExportSelectionAsMinifiedXmlMiClick() {
-  RunCopyExport("FileExportSelectionAsMinifiedXmlMi");
-}
-void TMainForm::FileExportSelectionAsFormattedXmlMiClick() {
-  RunCopyExport("FileExportSelectionAsFormattedXmlMi");
-}
-void TMainForm::FileExportSelectionAsCsvMiClick() { RunCopyExport("FileExportSelectionAsCsvMi"); }
-void TMainForm::EditCopyDataMiClick() { RunCopyExport("EditCopyDataMi"); }
-void TMainForm::EditCopyDataAsMinifiedMiClick() { RunCopyExport("EditCopyDataAsMinifiedMi"); }
-void TMainForm::EditCopyDataAsFormattedMiClick() { RunCopyExport("EditCopyDataAsFormattedMi"); }
-void TMainForm::EditCopySelectionValueMiClick() { RunCopyExport("EditCopySelectionValueMi"); }
-void TMainForm::EditCopySelectionValueAsMinifiedMiClick() {
-  RunCopyExport("EditCopySelectionValueAsMinifiedMi");
-}
-void TMainForm::EditCopySelectionValueAsFormattedMiClick() {
-  RunCopyExport("EditCopySelectionValueAsFormattedMi");
 }
 
 // --- Find and selection ------------------------------------------------------------------------
@@ -181,7 +142,7 @@ void TMainForm::EditFindPrevMiClick() { View->FindPrev(); }
 
 void TMainForm::EditCopySelectionNameMiClick() {
   core::TVProvider* provider = Provider();
-  widgets::VirtualTree* tree = ViewerWidget();
+  tree::TVViewer* tree = Tree();
   core::Node* node = tree ? tree->FocusedNode() : nullptr;
   if (!provider || !node) return;
   base::DocumentBufferPtr data = provider->Data();
@@ -212,11 +173,11 @@ void TMainForm::ViewShowHideNodePathMiClick() {
 
 void TMainForm::ViewRefreshDataMiClick() {
   // F5 reaches here only through an enabled item; a pasted document never has it enabled.
-  if (Item("ViewRefreshDataMi")->Enabled()) RefreshDocument();
+  if (Item(CommandId::kViewRefreshDataMi)->Enabled()) RefreshDocument();
 }
 
 void TMainForm::ViewExpandAllMiClick() {
-  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
+  tree::TVViewer* tree = Tree();
   if (!tree || loading_) return;
   Guard guard(*this);
   TreeCommandScope scope(loading_, tree, true);
@@ -226,7 +187,7 @@ void TMainForm::ViewExpandAllMiClick() {
 }
 
 void TMainForm::ViewExpandNextLevelMiClick() {
-  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
+  tree::TVViewer* tree = Tree();
   if (!tree || loading_) return;
   Guard guard(*this);
   ScopedFlag busy(loading_);
@@ -235,7 +196,7 @@ void TMainForm::ViewExpandNextLevelMiClick() {
 }
 
 void TMainForm::ViewCollapseAllMiClick() {
-  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
+  tree::TVViewer* tree = Tree();
   if (!tree || loading_) return;
   Guard guard(*this);
   TreeCommandScope scope(loading_, tree, false);
@@ -243,7 +204,7 @@ void TMainForm::ViewCollapseAllMiClick() {
 }
 
 void TMainForm::ViewCollapseCurrentLevelMiClick() {
-  auto* tree = dynamic_cast<tree::TVViewer*>(Viewer());
+  tree::TVViewer* tree = Tree();
   if (!tree || loading_) return;
   Guard guard(*this);
   ScopedFlag busy(loading_);

@@ -48,7 +48,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/open_dialog.h"
 #include "widgets/screen_cursor.h"
-#include "widgets/virtual_tree.h"
+#include "tree/viewer.h"
 
 namespace app {
 namespace {
@@ -353,7 +353,7 @@ void TMainForm::EndLoad() {
   // 2. - 3.
   NodePathText.clear();
   NodePath_sb.SetPanelText(0, "");
-  for (std::string_view item : kSelectionItems) Item(item)->SetEnabled(false);
+  for (CommandId id : kSelectionItems) Item(id)->SetEnabled(false);
   // 4.
   if (drop_target_) drop_target_->SetAccepting(true);
   load_cursor_.reset();
@@ -553,13 +553,13 @@ void TMainForm::Later(std::function<void()> fn) {
 void TMainForm::SetRefreshKind(int32_t Kind) {
   if (RefreshKind == Kind) return;
   RefreshKind = Kind;
-  Item("ViewRefreshDataMi")->SetEnabled(Kind == 1);
+  Item(CommandId::kViewRefreshDataMi)->SetEnabled(Kind == 1);
 }
 
 void TMainForm::EnableFileMenu(bool Enabled) {
-  Item("FileMi")->SetEnabled(true);
-  Item("FileCloseMi")->SetEnabled(true);
-  for (std::string_view name : kFileMenuLoadItems) Item(name)->SetEnabled(Enabled);
+  Item(CommandId::kFileMi)->SetEnabled(true);
+  Item(CommandId::kFileCloseMi)->SetEnabled(true);
+  for (CommandId id : kFileMenuLoadItems) Item(id)->SetEnabled(Enabled);
 }
 
 void TMainForm::EnableMenus(bool Enabled) {
@@ -567,7 +567,7 @@ void TMainForm::EnableMenus(bool Enabled) {
   EnableFileMenu(Enabled);
   if (drop_target_) drop_target_->SetAccepting(Enabled);
   // The items for the node the tree has in focus now (none without a tree).
-  widgets::VirtualTree* tree = ViewerWidget();
+  tree::TVViewer* tree = Tree();
   ViewerOnFocusChanged(Enabled && tree ? tree->FocusedNode() : nullptr);
 }
 
@@ -576,7 +576,7 @@ void TMainForm::UpdateRecentMenus() {
 }
 
 void TMainForm::UpdateRecentMenu() {
-  widgets::MainMenuItem* recent = Item("FileOpenRecentMi");
+  widgets::MainMenuItem* recent = Item(CommandId::kFileOpenRecentMi);
   const std::vector<std::string>& list = Settings().Recent.List();
   const size_t first = Settings().Recent.FirstShown();
   recent->SetVisible(first < list.size());
@@ -595,7 +595,7 @@ void TMainForm::UpdateRecentMenu() {
 std::string TMainForm::DocumentStatisticsText() const {
   const core::TVProvider* provider = Provider();
   TDocumentCounts counts;
-  if (const auto* json = dynamic_cast<const core::TVJSONProvider*>(provider)) {
+  if (const core::TVJSONProvider* json = JsonProvider()) {
     const core::TVJSONInfoCounters& c = json->Counters();
     counts = {c.KeyCount,    c.ObjectCount,  c.ArrayCount, c.StringCount,
               c.NumberCount, c.BooleanCount, c.NullCount,  c.DocumentCount};

@@ -10,8 +10,6 @@
 // menu_state.h's; this file gathers the facts and copies the results into the controls. The
 // load and scan handlers let the event loop run once, so the window repaints and stays usable
 // while a load reads and scans on the main thread.
-#include <string_view>
-
 #include "app/main_form.h"
 #include "app/rules/menu_state.h"
 #include "app/rules/status_bar_layout.h"
@@ -21,7 +19,7 @@
 #include "core/node_store.h"
 #include "core/provider.h"
 #include "core/view.h"
-#include "widgets/virtual_tree.h"
+#include "tree/viewer.h"
 
 namespace app {
 
@@ -60,7 +58,7 @@ void TMainForm::ViewOnExportProgress() {
 }
 
 void TMainForm::ViewOnMoreInfo() {
-  const auto* json = dynamic_cast<const core::TVJSONProvider*>(Provider());
+  const core::TVJSONProvider* json = JsonProvider();
   if (!json || json->Format() != core::TVFormat::vfJSON) return;
   const core::TVJSONInfoCounters& c = json->Counters();
   Main_sb.SetPanelText(1, MoreInfoText(json->DataLength(), c.KeyCount, c.DocumentCount));
@@ -85,14 +83,14 @@ void TMainForm::Main_sbMouseMove(int X, int) {
 
 void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
   const core::TVProvider* provider = Provider();
-  widgets::VirtualTree* tree = ViewerWidget();
-  TMenuStateFacts facts;
+  const tree::TVViewer* tree = Tree();
+  MenuStateFacts facts;
   facts.HasNode = Node != nullptr && !Node->IsRoot();
   if (!facts.HasNode) {
     // 1. Find Next and Find Previous are the find bar's.
     NodePathText.clear();
     NodePath_sb.SetPanelText(0, "");
-    for (const auto& [name, on] : MenuStateFor(facts).Items()) Item(name)->SetEnabled(false);
+    for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(false);
     return;
   }
   if (!provider || provider->Format() != core::TVFormat::vfJSON) return;
@@ -104,13 +102,13 @@ void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
   // 2.2 - 4.
   const core::TVNodeData& d = Node->Data();
   facts.HasName = d.HasName != 0;
-  facts.Kind = data ? NodeValueKindOf(d.Value(*data)) : TNodeValueKind::nvkNone;
+  facts.Kind = data ? NodeValueKindOf(d.Value(*data)) : NodeValueKind::kNone;
   facts.ValueLength = d.ValueLen;
   facts.DocumentLength = provider->DataLength();
   facts.BelowTopLevel = Node->Parent() && !Node->Parent()->IsRoot();
   facts.TreeIsActiveControl = tree && gtk_window_get_focus(Window()) == tree->Area();
   facts.RefreshKind = RefreshKind;
-  for (const auto& [name, on] : MenuStateFor(facts).Items()) Item(name)->SetEnabled(on);
+  for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(on);
 }
 
 void TMainForm::ActiveControlChanged() {
@@ -119,9 +117,9 @@ void TMainForm::ActiveControlChanged() {
   GtkWidget* active = gtk_window_get_focus(Window());
   if (!active) return;
   // 2. Only ever disables: the next focus change in the tree enables them again.
-  widgets::VirtualTree* tree = ViewerWidget();
+  const tree::TVViewer* tree = Tree();
   if (tree && active == tree->Area()) return;
-  for (std::string_view name : kCopySelectionItems) Item(name)->SetEnabled(false);
+  for (CommandId id : kCopySelectionItems) Item(id)->SetEnabled(false);
 }
 
 }  // namespace app

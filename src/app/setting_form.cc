@@ -237,7 +237,7 @@ void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button, widg
   const auto windows = TWindowList::Windows();
   for (TMainForm* window : windows) {
     if (!TWindowList::Contains(window)) continue;
-    auto* tree = dynamic_cast<tree::TVViewer*>(window->Viewer());
+    tree::TVViewer* tree = window->Tree();
     if (!tree) continue;
     tree->Colors.At(row, true) = colors.Get(row, true);
     tree->Colors.At(row, false) = colors.Get(row, false);

@@ -84,7 +84,7 @@ void ShowNodePathInAllWindows(bool show) {
 void ShowUpdateAvailable() {
   const auto list = TWindowList::Windows();
   for (TMainForm* w : list)
-    if (TWindowList::Contains(w)) w->Item("HelpUpdateAvailableMi")->SetVisible(true);
+    if (TWindowList::Contains(w)) w->Item(CommandId::kHelpUpdateAvailableMi)->SetVisible(true);
 }
 
 }  // namespace app

@@ -20,12 +20,11 @@
 #include "core/json_provider.h"
 #include "core/node_store.h"
 #include "core/provider.h"
-#include "core/tree_control.h"
+#include "tree/viewer.h"
 #include "shell_fixture.h"
 #include "watch/directory_monitor.h"
 #include "widgets/file_drop.h"
 #include "widgets/open_dialog.h"
-#include "widgets/virtual_tree.h"
 
 namespace app_test {
 namespace {
@@ -113,13 +112,13 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
             "Total: 6\nObject: 1\nArray: 1\nString: 1\nNumber: 2\nBoolean: 0\nNull: 1");
   // The recent list and its menu; the monitor filters the file's name in its folder.
   EXPECT_EQ(app::Settings().Recent.List().back(), a);
-  EXPECT_TRUE(w->Item("FileOpenRecentMi")->Visible());
-  EXPECT_EQ(w->Item("FileOpenRecentMi")->Items().front()->Caption(), a);
+  EXPECT_TRUE(w->Item(app::CommandId::kFileOpenRecentMi)->Visible());
+  EXPECT_EQ(w->Item(app::CommandId::kFileOpenRecentMi)->Items().front()->Caption(), a);
   EXPECT_EQ(w->DirectoryMonitor->FileNameFilter(), std::vector<std::string>{"a.json"});
   EXPECT_TRUE(w->DirectoryMonitor->Active());
   EXPECT_TRUE(w->Find_edt.Enabled());
-  EXPECT_TRUE(w->Item("FileMi")->Enabled());
-  EXPECT_TRUE(w->Item("EditMi")->Enabled());
+  EXPECT_TRUE(w->Item(app::CommandId::kFileMi)->Enabled());
+  EXPECT_TRUE(w->Item(app::CommandId::kEditMi)->Enabled());
 }
 
 TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentList) {
@@ -132,7 +131,7 @@ TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentL
   TMainForm* w = NewWindow();
 
   ASSERT_TRUE(w->OpenFiles({folder + "/"}));
-  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 3u);
+  EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 3u);
   EXPECT_TRUE(w->DirectoryMonitor->FileNameFilter().empty());
   ASSERT_EQ(w->DirectoryMonitor->Directories().size(), 1u);
   EXPECT_EQ(w->Caption(), "docs - Vantrel JSON Viewer");
@@ -141,10 +140,10 @@ TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentL
   ASSERT_TRUE(w->DropTarget()->Drop("file://" + a + "\r\nfile://" + b + "\r\n"));
   ASSERT_TRUE(PumpUntil([&] { return w->Provider()->FileNames().size() == 2; }));
   EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
-  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 2u);
+  EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 2u);
   EXPECT_EQ(w->Caption(), "a.json, ... - Vantrel JSON Viewer");
   EXPECT_TRUE(app::Settings().Recent.List().empty());
-  EXPECT_FALSE(w->Item("FileOpenRecentMi")->Visible());
+  EXPECT_FALSE(w->Item(app::CommandId::kFileOpenRecentMi)->Visible());
 
   // The same through the window's drag-and-drop signal, as a file manager's drop arrives.
   const std::string uris = "file://" + b + "\r\nfile://" + a + "\r\n";
@@ -181,9 +180,9 @@ TEST_F(DocumentsTest, NoSecondLoadStartsWhileOneRuns) {
     refused += !w->ReloadDocument();
     refused += !w->LoadFromClipboard();
     dropped = w->DropTarget()->Drop("file://" + b);
-    EXPECT_FALSE(w->Item("EditMi")->Enabled());
-    EXPECT_FALSE(w->Item("FileOpenMi")->Enabled());
-    EXPECT_TRUE(w->Item("FileCloseMi")->Enabled());
+    EXPECT_FALSE(w->Item(app::CommandId::kEditMi)->Enabled());
+    EXPECT_FALSE(w->Item(app::CommandId::kFileOpenMi)->Enabled());
+    EXPECT_TRUE(w->Item(app::CommandId::kFileCloseMi)->Enabled());
   };
   ASSERT_TRUE(w->OpenFiles({a}));
   w->View->OnLoadProgress = load;
@@ -240,7 +239,7 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   clipboard = "file://" + a + "\n\nfile://" + b + "\n";
   ASSERT_TRUE(w->LoadFromClipboard());
   EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
-  EXPECT_TRUE(w->Item("ViewRefreshDataMi")->Enabled());
+  EXPECT_TRUE(w->Item(app::CommandId::kViewRefreshDataMi)->Enabled());
 
   // JSON that begins with a comment is a document, not a path.
   clipboard = "// pasted\n{\"pasted\": [1, 2]}";
@@ -249,10 +248,10 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   EXPECT_EQ(w->Caption().rfind("Clipboard (", 0), 0u);
   EXPECT_EQ(w->Caption().back(), ')');
   // A pasted document cannot be refreshed, whatever node is focused.
-  EXPECT_FALSE(w->Item("ViewRefreshDataMi")->Enabled());
-  auto* tree = w->ViewerWidget();
+  EXPECT_FALSE(w->Item(app::CommandId::kViewRefreshDataMi)->Enabled());
+  auto* tree = w->Tree();
   tree->SetFocusedNode(tree->Store().Root()->FirstChild());
-  EXPECT_FALSE(w->Item("ViewRefreshDataMi")->Enabled());
+  EXPECT_FALSE(w->Item(app::CommandId::kViewRefreshDataMi)->Enabled());
   const int64_t length = Length(w);
   w->ViewRefreshDataMiClick();
   EXPECT_EQ(Length(w), length);
@@ -275,12 +274,12 @@ TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
   ASSERT_TRUE(w->OpenFiles({b}));
   TMainForm* other = NewWindow();
   for (TMainForm* window : {w, other}) {
-    const auto& items = window->Item("FileOpenRecentMi")->Items();
+    const auto& items = window->Item(app::CommandId::kFileOpenRecentMi)->Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->Caption(), b);
     EXPECT_EQ(items[1]->Caption(), a);
   }
-  other->Item("FileOpenRecentMi")->Items()[1]->Click();
+  other->Item(app::CommandId::kFileOpenRecentMi)->Items()[1]->Click();
   EXPECT_EQ(other->Provider()->FileNames(), std::vector<std::string>{a});
   EXPECT_EQ(app::Settings().Recent.List().back(), a);
 }
@@ -294,7 +293,7 @@ TEST_F(DocumentsTest, RecentMenuShowsAtMostTheLimitOfALongStoredList) {
   WriteConfig(R"({"Recent": {"List": [)" + list + R"(], "Limit": 10}})");
   TMainForm* w = NewWindow();
   EXPECT_EQ(app::Settings().Recent.List().size(), static_cast<size_t>(kStored));
-  const auto& items = w->Item("FileOpenRecentMi")->Items();
+  const auto& items = w->Item(app::CommandId::kFileOpenRecentMi)->Items();
   ASSERT_EQ(items.size(), 10u);
   EXPECT_EQ(items.front()->Caption(), "/f" + std::to_string(kStored - 1));
   EXPECT_EQ(items.back()->Caption(), "/f" + std::to_string(kStored - 10));
@@ -312,7 +311,7 @@ TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
         filter = d.Filter;
         return answer;
       });
-  w->Item("FileOpenMi")->Click();
+  w->Item(app::CommandId::kFileOpenMi)->Click();
   EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
   EXPECT_EQ(filter,
             "JSON files|*.json;*.ndjson;*.jsonl|JSON|*.json|JSON Stream|*.ndjson;*.jsonl|"
@@ -342,21 +341,21 @@ TEST_F(DocumentsTest, ChoosersStartInTheLastFolderUsedElseTheDocumentsElseHome) 
   TMainForm* w = NewWindow();
   // A folder chosen from earlier that no longer exists does not count.
   answer = std::vector<std::string>{gone + "/none.json"};
-  w->Item("FileOpenMi")->Click();
+  w->Item(app::CommandId::kFileOpenMi)->Click();
   ASSERT_EQ(rmdir(gone.c_str()), 0);
   TMainForm* fresh = NewWindow();
   answer = std::nullopt;  // cancelled choosers change nothing
-  fresh->Item("FileOpenMi")->Click();
-  fresh->Item("FileOpenDirectoryMi")->Click();
+  fresh->Item(app::CommandId::kFileOpenMi)->Click();
+  fresh->Item(app::CommandId::kFileOpenDirectoryMi)->Click();
   ASSERT_TRUE(fresh->OpenFiles({a}));
-  fresh->Item("FileOpenDirectoryMi")->Click();
+  fresh->Item(app::CommandId::kFileOpenDirectoryMi)->Click();
   // Choosing from d2 makes d2 the start of every chooser, in every window.
   answer = std::vector<std::string>{b};
-  fresh->Item("FileOpenMi")->Click();
+  fresh->Item(app::CommandId::kFileOpenMi)->Click();
   ASSERT_TRUE(fresh->OpenFiles({a}));
   answer = std::nullopt;
-  fresh->Item("FileOpenMi")->Click();
-  w->Item("FileOpenDirectoryMi")->Click();
+  fresh->Item(app::CommandId::kFileOpenMi)->Click();
+  w->Item(app::CommandId::kFileOpenDirectoryMi)->Click();
   widgets::TOpenDialog::SetHook({});
   const std::string home = g_get_home_dir();
   EXPECT_EQ(starts, (std::vector<std::string>{starts[0], home, home, d1, d1, d2, d2}));
@@ -559,13 +558,13 @@ TEST_F(DocumentsTest, FolderDocumentReloadsWhenAJsonFileIsAdded) {
   WriteFile("docs/one.json", R"({"one":1})");
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({folder}));
-  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 1u);
+  EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 1u);
   // A file that is not JSON changes nothing; a new JSON file reloads the folder.
   WriteFile("docs/notes.txt", "hello");
   Pump(250);
-  EXPECT_EQ(w->Viewer()->Store().Root()->ChildCount(), 1u);
+  EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 1u);
   WriteFile("docs/two.json", R"({"two":2})");
-  ASSERT_TRUE(PumpUntil([&] { return w->Viewer()->Store().Root()->ChildCount() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return w->Tree()->Store().Root()->ChildCount() == 2; }));
 }
 
 }  // namespace

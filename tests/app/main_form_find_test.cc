@@ -21,10 +21,9 @@
 #include "app/window_list.h"
 #include "core/node_store.h"
 #include "core/provider.h"
-#include "core/tree_control.h"
 #include "form_test_util.h"
 #include "shell_fixture.h"
-#include "widgets/virtual_tree.h"
+#include "tree/viewer.h"
 
 namespace app_test {
 namespace {
@@ -54,7 +53,7 @@ class FindBarTest : public ShellTest {
     g_free(t);
     return text;
   }
-  static bool Enabled(TMainForm* w, const char* item) { return w->Item(item)->Enabled(); }
+  static bool Enabled(TMainForm* w, app::CommandId item) { return w->Item(item)->Enabled(); }
 };
 
 const char* const kFiveMatches =
@@ -73,7 +72,7 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   EXPECT_TRUE(w->FindResult_lbl.Visible());
   EXPECT_TRUE(w->NextFind_btn.Enabled());
   EXPECT_TRUE(w->PrevFind_btn.Enabled());
-  EXPECT_TRUE(Enabled(w, "EditFindNextMi"));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditFindNextMi));
   const std::string status = w->Main_sb.Panel(2).text;
   EXPECT_EQ(status.rfind("Find: ", 0), 0u);
   EXPECT_EQ(status.substr(status.size() - 4), "ms  ");
@@ -91,7 +90,7 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   SendKey(box, GDK_F3, GDK_SHIFT_MASK);
   EXPECT_EQ(w->FindResult_lbl.Caption(), "5/5");  // wrapped around
   // F3 works from the tree too; Enter there does not step.
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   gtk_widget_grab_focus(tree->Area());
   Pump();
   SendKey(tree->Area(), GDK_F3);
@@ -115,8 +114,8 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   EXPECT_FALSE(w->FindResult_lbl.Visible());
   EXPECT_EQ(w->Main_sb.Panel(2).text, "");
   EXPECT_FALSE(w->NextFind_btn.Enabled());
-  EXPECT_FALSE(Enabled(w, "EditFindNextMi"));
-  EXPECT_FALSE(Enabled(w, "EditFindPrevMi"));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindNextMi));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindPrevMi));
   EXPECT_TRUE(w->View->UnicodeSuportMode());
 
   w->Regex_tb.SetDown(true);
@@ -187,13 +186,13 @@ TEST_F(FindBarTest, JumpToMatchFollowsEveryTypedKeyAndArrow) {
 
 TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
   TMainForm* w = Open(R"({"Key":"key","k":[1]})");
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   w->Find_edt.SetText("key");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 2; }));
   gtk_widget_grab_focus(tree->Area());
   tree->SetFocusedNode(tree->Store().Root()->LastChild());  // "k": a named array
   Pump();
-  ASSERT_TRUE(Enabled(w, "EditCopySelectionValueAsMi"));
+  ASSERT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
   SendKey(tree->Area(), GDK_c, GDK_MOD1_MASK);
   EXPECT_TRUE(w->CaseSensitivity_tb.Down());
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
@@ -201,11 +200,12 @@ TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
   // The new search selected its match, the string "key": its items, with the tree in focus.
   EXPECT_EQ(gtk_window_get_focus(w->Window()), tree->Area());
   EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
-  for (const char* item :
-       {"EditCopySelectionNameMi", "EditCopySelectionValueMi", "EditCopySelectionPathMI"}) {
-    EXPECT_TRUE(Enabled(w, item)) << item;
+  for (app::CommandId item : {app::CommandId::kEditCopySelectionNameMi,
+                              app::CommandId::kEditCopySelectionValueMi,
+                              app::CommandId::kEditCopySelectionPathMI}) {
+    EXPECT_TRUE(Enabled(w, item)) << static_cast<int>(item);
   }
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueAsMi"));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
   SendKey(tree->Area(), GDK_r, GDK_MOD1_MASK);
   EXPECT_TRUE(w->Regex_tb.Down());
   EXPECT_EQ(w->Find_edt.Placeholder(), "Find RegEx");
@@ -219,15 +219,15 @@ TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
   Pump();
   w->EditFindMiClick();
   Pump();
-  EXPECT_TRUE(w->Item("FileOpenFromClipboardMI")->GetShortCut().empty());
+  EXPECT_TRUE(w->Item(app::CommandId::kFileOpenFromClipboardMI)->GetShortCut().empty());
   SendKey(w->Find_edt.Widget(), GDK_v, GDK_CONTROL_MASK);
   ASSERT_TRUE(PumpUntil([&] { return w->Find_edt.Text() == pasted; }));
   EXPECT_EQ(w->Provider()->FileNames().size(), 1u);  // still the file
 
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   gtk_widget_grab_focus(tree->Area());
   Pump();
-  EXPECT_FALSE(w->Item("FileOpenFromClipboardMI")->GetShortCut().empty());
+  EXPECT_FALSE(w->Item(app::CommandId::kFileOpenFromClipboardMI)->GetShortCut().empty());
   SendKey(tree->Area(), GDK_v, GDK_CONTROL_MASK);
   ASSERT_TRUE(PumpUntil([&] { return w->RefreshKind == 2; }));
   EXPECT_EQ(w->Provider()->DataLength(), static_cast<int64_t>(pasted.size()));
@@ -238,7 +238,7 @@ TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
 
 TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
   TMainForm* w = Open(R"({"obj":{"inner":"s"},"arr":[{"x":1},"str"]})");
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   gtk_widget_grab_focus(tree->Area());
   core::Node* obj = tree->Store().Root()->FirstChild();
   core::Node* arr = obj->NextSibling();
@@ -252,45 +252,45 @@ TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
   tree->SetFocusedNode(obj);
   EXPECT_EQ(w->NodePathText, "$.obj");
   EXPECT_EQ(w->NodePath_sb.Panel(0).text, "$.obj");
-  EXPECT_TRUE(Enabled(w, "EditCopySelectionNameMi"));
-  EXPECT_TRUE(Enabled(w, "FileExportSelectionAsMi"));
-  EXPECT_FALSE(Enabled(w, "ViewCollapseCurrentLevelMi"));  // a top-level node
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionNameMi));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kFileExportSelectionAsMi));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kViewCollapseCurrentLevelMi));  // a top-level node
   tree->SetFocusedNode(inner);
-  EXPECT_TRUE(Enabled(w, "ViewCollapseCurrentLevelMi"));
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueAsMi"));  // a string
-  EXPECT_FALSE(Enabled(w, "FileExportSelectionAsMi"));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kViewCollapseCurrentLevelMi));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));  // a string
+  EXPECT_FALSE(Enabled(w, app::CommandId::kFileExportSelectionAsMi));
   tree->SetFocusedNode(item0);
   EXPECT_EQ(w->NodePathText, "$.arr[0]");
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionNameMi"));  // an array item
-  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueAsMi"));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionNameMi));  // an array item
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
 
   // EnableMenus(true) puts back the states of the focused node, not of "no node".
   w->EnableMenus(false);
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueMi"));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
   w->EnableMenus(true);
-  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueMi"));
-  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueAsMi"));
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionNameMi"));
-  EXPECT_TRUE(Enabled(w, "ViewRefreshDataMi"));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionNameMi));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kViewRefreshDataMi));
 
   // The focus in the find box disables the four Copy Selection items; the same node again
   // leaves them so, another node enables them.
   w->EditFindMiClick();
   Pump();
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueMi"));
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionPathMI"));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionPathMI));
   gtk_widget_grab_focus(tree->Area());
   tree->SetFocusedNode(item0);
   Pump();
-  EXPECT_FALSE(Enabled(w, "EditCopySelectionValueMi"));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
   tree->SetFocusedNode(item1);
-  EXPECT_TRUE(Enabled(w, "EditCopySelectionValueMi"));
-  EXPECT_TRUE(Enabled(w, "EditCopySelectionPathMI"));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
+  EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionPathMI));
 }
 
 TEST_F(FindBarTest, ExpandAllComesBackToTheCurrentMatchAndCollapseAllDoesNot) {
   TMainForm* w = Open(R"({"a":{"b":{"c":[0,1,{"deep":"needle"}]}},"z":[1,2,3]})");
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   w->Find_edt.SetText("needle");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->ResultNode() != nullptr; }));
   const std::vector<uint32_t> match = tree->Store().IndexPath(w->View->ResultNode());
@@ -311,22 +311,22 @@ TEST_F(FindBarTest, ExpandAllComesBackToTheCurrentMatchAndCollapseAllDoesNot) {
 
 TEST_F(FindBarTest, CopySelectionNameIsTheRawNameAndCopyPathTheShownPath) {
   TMainForm* w = Open(R"({"caf\u00e9":1,"plain":2})");
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   gtk_widget_grab_focus(tree->Area());
   tree->SetFocusedNode(tree->Store().Root()->FirstChild());
   Pump();
-  w->Item("EditCopySelectionNameMi")->Click();
+  w->Item(app::CommandId::kEditCopySelectionNameMi)->Click();
   EXPECT_EQ(Clipboard(), "caf\\u00e9");
-  w->Item("EditCopySelectionPathMI")->Click();
+  w->Item(app::CommandId::kEditCopySelectionPathMI)->Click();
   EXPECT_EQ(Clipboard(), w->NodePathText);
-  w->Item("EditCopyDataMi")->Click();
+  w->Item(app::CommandId::kEditCopyDataMi)->Click();
   EXPECT_EQ(Clipboard(), R"({"caf\u00e9":1,"plain":2})");
 }
 
 TEST_F(FindBarTest, PathBarShowsTheStartOfAHugePathAndCopiesAllOfIt) {
   const std::string name(size_t{2} << 20, 'n');
   TMainForm* w = Open(R"({"a":1,")" + name + R"(":2})");
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   tree->SetFocusedNode(tree->Store().Root()->FirstChild()->NextSibling());
   Pump();
   const std::string path = "$." + name;
@@ -344,15 +344,15 @@ TEST_F(FindBarTest, PathBarShowsTheStartOfAHugePathAndCopiesAllOfIt) {
 TEST_F(FindBarTest, HidingTheStatusBarHidesItEverywhere) {
   TMainForm* w = Open(R"({"a":1})");
   TMainForm* other = app::CreateMainWindow();
-  w->Item("ViewShowHideStatusBarMi")->Click();
+  w->Item(app::CommandId::kViewShowHideStatusBarMi)->Click();
   EXPECT_FALSE(w->Main_sb.Visible());
   EXPECT_FALSE(other->Main_sb.Visible());
-  EXPECT_EQ(w->Item("ViewShowHideStatusBarMi")->Caption(), "Show Status Bar");
+  EXPECT_EQ(w->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Show Status Bar");
   EXPECT_FALSE(app::Settings().View.StatusBar);
-  w->Item("ViewShowHideNodePathMi")->Click();
+  w->Item(app::CommandId::kViewShowHideNodePathMi)->Click();
   EXPECT_FALSE(other->NodePath_sb.Visible());
-  EXPECT_EQ(other->Item("ViewShowHideNodePathMi")->Caption(), "Show Node Path");
-  other->Item("ViewShowHideStatusBarMi")->Click();
+  EXPECT_EQ(other->Item(app::CommandId::kViewShowHideNodePathMi)->Caption(), "Show Node Path");
+  other->Item(app::CommandId::kViewShowHideStatusBarMi)->Click();
   EXPECT_TRUE(w->Main_sb.Visible());
   EXPECT_TRUE(app::Settings().View.StatusBar);
 }
@@ -370,8 +370,9 @@ TEST_F(FindBarTest, HelpLinksOpenReservedAddressesInTheBrowser) {
   const std::string path = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (bin + ":" + path).c_str(), 1);
   TMainForm* w = app::CreateMainWindow();
-  for (const char* item : {"HelpReleaseNotesMi", "HelpContactSupportMi", "HelpTwitterMi",
-                           "HelpLegalMi"}) {
+  for (app::CommandId item :
+       {app::CommandId::kHelpReleaseNotesMi, app::CommandId::kHelpContactSupportMi,
+        app::CommandId::kHelpTwitterMi, app::CommandId::kHelpLegalMi}) {
     w->Item(item)->Click();
   }
   std::string text;
@@ -412,7 +413,7 @@ TEST_F(FindBarTest, StepsPressedDuringAnExpansionLeaveCounterAndSelectionTogethe
   ASSERT_TRUE(PumpUntil([&] { return w->View->FindResultIndex() == 5; }));
   Pump();
   EXPECT_EQ(w->FindResult_lbl.Caption(), "6/4,000");
-  widgets::VirtualTree* tree = w->ViewerWidget();
+  tree::TVViewer* tree = w->Tree();
   core::Node* current = w->View->ResultNode();
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(tree->FocusedNode(), current);

@@ -134,6 +134,8 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     const widgets::MainMenuItem* item = items[i];
     SCOPED_TRACE(row.name);
     EXPECT_EQ(item->Name(), row.name);
+    // The entry's id finds it: the ids follow the menu order.
+    EXPECT_EQ(w->Item(static_cast<app::CommandId>(i)), item);
     EXPECT_EQ(LevelOf(item), row.level);
     if (row.caption) {
       EXPECT_EQ(item->Caption(), row.caption);
@@ -143,8 +145,8 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     // The welcome page disables Find Next, Find Previous and the document's items.
     const std::string name = row.name;
     bool document_item = name == "EditFindNextMi" || name == "EditFindPrevMi";
-    for (const auto& [item_name, on] : app::TMenuState{}.Items())
-      document_item = document_item || item_name == name;
+    for (const auto& [id, on] : app::MenuState{}.Items())
+      document_item = document_item || w->Item(id) == item;
     EXPECT_EQ(item->Enabled(), !document_item);
   }
 }
@@ -192,16 +194,16 @@ TEST_F(ShellTest, MenuShortcutsRunOnlyItemsThatCanRun) {
   // Hidden items, a disabled menu, a disabled submenu and a removed shortcut do nothing.
   EXPECT_EQ(press(GDK_equal, GDK_CONTROL_MASK), V{});
   EXPECT_EQ(press(GDK_0, GDK_CONTROL_MASK), V{});
-  w->Item("EditMi")->SetEnabled(false);
+  w->Item(app::CommandId::kEditMi)->SetEnabled(false);
   EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{});
-  w->Item("EditMi")->SetEnabled(true);
-  w->Item("EditCopyDataAsMi")->SetEnabled(false);
+  w->Item(app::CommandId::kEditMi)->SetEnabled(true);
+  w->Item(app::CommandId::kEditCopyDataAsMi)->SetEnabled(false);
   EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK | GDK_SHIFT_MASK), V{});
   EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{"EditCopyDataMi"});
-  w->Item("EditCopyDataMi")->SetVisible(false);
+  w->Item(app::CommandId::kEditCopyDataMi)->SetVisible(false);
   EXPECT_EQ(press(GDK_d, GDK_CONTROL_MASK), V{});
-  w->Item("EditCopyDataMi")->SetVisible(true);
-  widgets::MainMenuItem* paste = w->Item("FileOpenFromClipboardMI");
+  w->Item(app::CommandId::kEditCopyDataMi)->SetVisible(true);
+  widgets::MainMenuItem* paste = w->Item(app::CommandId::kFileOpenFromClipboardMI);
   const widgets::ShortCut ctrl_v = paste->GetShortCut();
   paste->SetShortCut({});
   // (With the find box disabled the window itself opens the clipboard, see FormShortCut.)
@@ -218,8 +220,8 @@ TEST_F(ShellTest, WindowShortcutsComeBeforeTheMenu) {
   Pump();
   GtkWidget* win = w->AllPanel.Widget();  // keys reach the window through any of its parts
   int find_next_menu = 0, next = 0, prev = 0, case_changes = 0;
-  w->Item("EditFindNextMi")->SetEnabled(true);
-  w->Item("EditFindNextMi")->OnClick = [&] { ++find_next_menu; };
+  w->Item(app::CommandId::kEditFindNextMi)->SetEnabled(true);
+  w->Item(app::CommandId::kEditFindNextMi)->OnClick = [&] { ++find_next_menu; };
   w->NextFind_btn.OnClick = [&] { ++next; };
   w->PrevFind_btn.OnClick = [&] { ++prev; };
   w->CaseSensitivity_tb.OnChange = [&] { ++case_changes; };
@@ -302,8 +304,8 @@ TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   EXPECT_FALSE(w->StatusBarShown);
   EXPECT_FALSE(w->Main_sb.Visible());
   EXPECT_FALSE(w->NodePath_sb.Visible());
-  EXPECT_EQ(w->Item("ViewShowHideStatusBarMi")->Caption(), "Show Status Bar");
-  EXPECT_EQ(w->Item("ViewShowHideNodePathMi")->Caption(), "Show Node Path");
+  EXPECT_EQ(w->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Show Status Bar");
+  EXPECT_EQ(w->Item(app::CommandId::kViewShowHideNodePathMi)->Caption(), "Show Node Path");
   // The stored opt-out holds from the window's creation on.
   EXPECT_EQ(app::Settings().Logging, 0);
   w->Show();
@@ -313,10 +315,10 @@ TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   app::ShowStatusBarInAllWindows(true);
   EXPECT_TRUE(w->Main_sb.Visible());
   EXPECT_TRUE(w2->Main_sb.Visible());
-  EXPECT_EQ(w2->Item("ViewShowHideStatusBarMi")->Caption(), "Hide Status Bar");
+  EXPECT_EQ(w2->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Hide Status Bar");
   app::ShowUpdateAvailable();
-  EXPECT_TRUE(w->Item("HelpUpdateAvailableMi")->Visible());
-  EXPECT_TRUE(w2->Item("HelpUpdateAvailableMi")->Visible());
+  EXPECT_TRUE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
+  EXPECT_TRUE(w2->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
 }
 
 TEST_F(ShellTest, ErrorDialogForEveryKindIsTimedInTheLog) {
@@ -432,7 +434,7 @@ TEST_F(ShellTest, ClosingTheLastWindowSavesAndEndsTheProgram) {
   EXPECT_FALSE(application->Terminated());
   const Rect last = w2->Bounds();
   // Through the menu: File > Close.
-  w2->Item("FileCloseMi")->Click();
+  w2->Item(app::CommandId::kFileCloseMi)->Click();
   EXPECT_TRUE(application->Terminated());
   EXPECT_EQ(TWindowList::Count(), 0u);
   EXPECT_EQ(app::FirstMainForm(), nullptr);
@@ -454,7 +456,7 @@ TEST_F(ShellTest, NewWindowCommandSavesAndCascades) {
   widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, 96}});
   TMainForm* w1 = app::CreateMainWindow();
   app::PlaceNewWindow(*w1);
-  w1->Item("FileNewWindowMi")->Click();
+  w1->Item(app::CommandId::kFileNewWindowMi)->Click();
   ASSERT_EQ(TWindowList::Count(), 2u);
   TMainForm* w2 = app::LastMainForm();
   EXPECT_TRUE(w2->Visible());
@@ -473,7 +475,7 @@ TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
   const std::string file = WriteFile("data.json", R"({"a": [1, 2, {"b": "c"}], "d": true})");
   ASSERT_TRUE(w->OpenFiles({file}));
   ASSERT_NE(w->Provider(), nullptr);
-  auto* tree = dynamic_cast<tree::TVViewer*>(w->Viewer());
+  auto* tree = w->Tree();
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(GTK_WIDGET_VISIBLE(tree->Widget()));
   EXPECT_FALSE(w->AllPanel.Visible());

@@ -51,7 +51,7 @@ class SettingFormTest : public ShellTest {
     return w;
   }
 
-  static tree::TVViewer* Tree(TMainForm* w) { return dynamic_cast<tree::TVViewer*>(w->Viewer()); }
+  static tree::TVViewer* Tree(TMainForm* w) { return w->Tree(); }
 
   // The colour painted behind the first row of `w`'s tree, at its right end.
   static widgets::TColor FirstRowColor(TMainForm* w) {

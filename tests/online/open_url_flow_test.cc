@@ -230,7 +230,7 @@ TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) 
   EXPECT_FALSE(d.Visible());
   EXPECT_EQ(w->Provider(), shown);
   EXPECT_TRUE(WindowEnabled(w));
-  EXPECT_TRUE(w->Item("FileOpenURLMi")->Enabled());
+  EXPECT_TRUE(w->Item(app::CommandId::kFileOpenURLMi)->Enabled());
   EXPECT_NE(w->Main_sb.Panel(2).text, "Download failed. Check network and retry.");
 }
 
@@ -372,7 +372,7 @@ TEST_F(OpenURLFlowTest, ClosingTheDialogDuringTheCheckStartsNothing) {
   EXPECT_FALSE(d.Visible());
   EXPECT_EQ(w->DocumentSource, 0);
   EXPECT_EQ(w->Provider() ? w->Provider()->DataLength() : 0, 0);
-  EXPECT_TRUE(w->Item("FileOpenURLMi")->Enabled());
+  EXPECT_TRUE(w->Item(app::CommandId::kFileOpenURLMi)->Enabled());
 }
 
 TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {

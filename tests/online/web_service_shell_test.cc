@@ -125,10 +125,10 @@ TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
   services_->APIWrapper()->OnMessagesReceived = [&](const std::string& r) { messages = r; };
   TMainForm* w = app::CreateMainWindow();
   w->Show();
-  EXPECT_FALSE(w->Item("HelpUpdateAvailableMi")->Visible());
+  EXPECT_FALSE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
   app::Online().StartUp();
   ASSERT_TRUE(app_test::PumpUntil([&] {
-    return w->Item("HelpUpdateAvailableMi")->Visible() && !messages.empty() &&
+    return w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible() && !messages.empty() &&
            Reports().size() == 1;
   }));
   // An automatic check tells nothing; the menu offers the update.
@@ -141,7 +141,7 @@ TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
   EXPECT_EQ(app::Settings().UpdateInformation.Version, "99.0.0.1");
 
   // Help > Check For Update asks whether to get it (the hook answers OK, not Yes).
-  w->Item("HelpCheckForUpdateMi")->Click();
+  w->Item(app::CommandId::kHelpCheckForUpdateMi)->Click();
   ASSERT_TRUE(app_test::PumpUntil([&] { return !dialogs.empty(); }));
   EXPECT_EQ(dialogs[0].title, "A new version of Vantrel JSON Viewer is available");
   EXPECT_EQ(dialogs[0].text,
@@ -150,7 +150,7 @@ TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
 
   // Against a stopped service the check says it could not be made.
   service_->Stop();
-  w->Item("HelpCheckForUpdateMi")->Click();
+  w->Item(app::CommandId::kHelpCheckForUpdateMi)->Click();
   ASSERT_TRUE(app_test::PumpUntil([&] { return dialogs.size() == 2; }));
   EXPECT_EQ(dialogs[1].title, "Vantrel JSON Viewer update");
   EXPECT_EQ(dialogs[1].text, kUpdateCheckFailedText);
@@ -169,7 +169,7 @@ TEST_F(OnlineShellTest, PreferencesCheckForUpdateAsksTheServiceAndTellsTheOutcom
   form.UpdateCheckButton.Click();
   ASSERT_TRUE(app_test::PumpUntil([&] { return !dialogs.empty(); }));
   EXPECT_EQ(dialogs[0].title, "A new version of Vantrel JSON Viewer is available");
-  EXPECT_TRUE(w->Item("HelpUpdateAvailableMi")->Visible());
+  EXPECT_TRUE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
 
   service_->Stop();
   form.UpdateCheckButton.Click();
@@ -183,7 +183,7 @@ TEST_F(OnlineShellTest, TheStoredAnswerIsDecidedWhenAWindowIsCreated) {
   WriteConfig(R"({"UpdateInformation":{"MinVersion":"0.0.0.1","Version":"99.0"}})");
   StartServices(kNewerVersion);
   TMainForm* w = app::CreateMainWindow();
-  EXPECT_TRUE(w->Item("HelpUpdateAvailableMi")->Visible());
+  EXPECT_TRUE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
   EXPECT_TRUE(dialogs.empty());
 }
 

@@ -5,55 +5,45 @@ namespace app {
 
 using core::TVFormat;
 using core::TVTextFormat;
-using enum TCopyExportAction;
-using enum TCopyExportTarget;
+using enum CommandId;
+using enum CopyExportAction;
+using enum CopyExportTarget;
 
-const std::array<TCopyExportCommand, 18> kCopyExportCommands = {{
+const std::array<CopyExportRoute, 18> kCopyExportRoutes = {{
     // File > Export Data As: the whole document.
-    {"FileExportDataAsJsonMi", "FileExportDataAsJsonMiClick", ceaExport, cetRoot,
-     TVFormat::vfJSON, TVTextFormat::vtfSimple},
-    {"FileExportDataAsMinifiedMi", "FileExportDataAsMinifiedMiClick", ceaExport, cetRoot,
-     TVFormat::vfJSON, TVTextFormat::vtfMinified},
-    {"FileExportDataAsFormattedMi", "FileExportDataAsFormattedMiClick", ceaExport, cetRoot,
-     TVFormat::vfJSON, TVTextFormat::vtfFormatted},
-    {"FileExportDataAsMinifiedXmlMi", "FileExportDataAsMinifiedXmlMiClick", ceaExport, cetRoot,
-     TVFormat::vfXML, TVTextFormat::vtfMinified},
-    {"FileExportDataAsFormattedXmlMi", "FileExportDataAsFormattedXmlMiClick", ceaExport, cetRoot,
-     TVFormat::vfXML, TVTextFormat::vtfFormatted},
-    {"FileExportDataAsCsvMi", "FileExportDataAsCsvMiClick", ceaExport, cetRoot, TVFormat::vfCSV,
-     TVTextFormat::vtfSimple},
+    {kFileExportDataAsJsonMi, kExport, kRoot, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+    {kFileExportDataAsMinifiedMi, kExport, kRoot, TVFormat::vfJSON, TVTextFormat::vtfMinified},
+    {kFileExportDataAsFormattedMi, kExport, kRoot, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+    {kFileExportDataAsMinifiedXmlMi, kExport, kRoot, TVFormat::vfXML, TVTextFormat::vtfMinified},
+    {kFileExportDataAsFormattedXmlMi, kExport, kRoot, TVFormat::vfXML,
+     TVTextFormat::vtfFormatted},
+    {kFileExportDataAsCsvMi, kExport, kRoot, TVFormat::vfCSV, TVTextFormat::vtfSimple},
     // File > Export Selection As: the focused node.
-    {"FileExportSelectionAsJsonMi", "FileExportSelectionAsJsonMiClick", ceaExport, cetFocused,
-     TVFormat::vfJSON, TVTextFormat::vtfSimple},
-    {"FileExportSelectionAsMinifiedMi", "FileExportSelectionAsMinifiedMiClick", ceaExport,
-     cetFocused, TVFormat::vfJSON, TVTextFormat::vtfMinified},
-    {"FileExportSelectionAsFormattedMi", "FileExportSelectionAsFormattedMiClick", ceaExport,
-     cetFocused, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
-    {"FileExportSelectionAsMinifiedXmlMi", "FileExportSelectionAsMinifiedXmlMiClick", ceaExport,
-     cetFocused, TVFormat::vfXML, TVTextFormat::vtfMinified},
-    {"FileExportSelectionAsFormattedXmlMi", "FileExportSelectionAsFormattedXmlMiClick",
-     ceaExport, cetFocused, TVFormat::vfXML, TVTextFormat::vtfFormatted},
-    {"FileExportSelectionAsCsvMi", "FileExportSelectionAsCsvMiClick", ceaExport, cetFocused,
-     TVFormat::vfCSV, TVTextFormat::vtfSimple},
+    {kFileExportSelectionAsJsonMi, kExport, kFocused, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+    {kFileExportSelectionAsMinifiedMi, kExport, kFocused, TVFormat::vfJSON,
+     TVTextFormat::vtfMinified},
+    {kFileExportSelectionAsFormattedMi, kExport, kFocused, TVFormat::vfJSON,
+     TVTextFormat::vtfFormatted},
+    {kFileExportSelectionAsMinifiedXmlMi, kExport, kFocused, TVFormat::vfXML,
+     TVTextFormat::vtfMinified},
+    {kFileExportSelectionAsFormattedXmlMi, kExport, kFocused, TVFormat::vfXML,
+     TVTextFormat::vtfFormatted},
+    {kFileExportSelectionAsCsvMi, kExport, kFocused, TVFormat::vfCSV, TVTextFormat::vtfSimple},
     // Edit > Copy Data: the whole document onto the clipboard.
-    {"EditCopyDataMi", "EditCopyDataMiClick", ceaCopy, cetRoot, TVFormat::vfJSON,
-     TVTextFormat::vtfSimple},
-    {"EditCopyDataAsMinifiedMi", "EditCopyDataAsMinifiedMiClick", ceaCopy, cetRoot,
-     TVFormat::vfJSON, TVTextFormat::vtfMinified},
-    {"EditCopyDataAsFormattedMi", "EditCopyDataAsFormattedMiClick", ceaCopy, cetRoot,
-     TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+    {kEditCopyDataMi, kCopy, kRoot, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+    {kEditCopyDataAsMinifiedMi, kCopy, kRoot, TVFormat::vfJSON, TVTextFormat::vtfMinified},
+    {kEditCopyDataAsFormattedMi, kCopy, kRoot, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
     // Edit > Copy Selection Value: the focused node onto the clipboard.
-    {"EditCopySelectionValueMi", "EditCopySelectionValueMiClick", ceaCopy, cetFocused,
-     TVFormat::vfJSON, TVTextFormat::vtfSimple},
-    {"EditCopySelectionValueAsMinifiedMi", "EditCopySelectionValueAsMinifiedMiClick", ceaCopy,
-     cetFocused, TVFormat::vfJSON, TVTextFormat::vtfMinified},
-    {"EditCopySelectionValueAsFormattedMi", "EditCopySelectionValueAsFormattedMiClick", ceaCopy,
-     cetFocused, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+    {kEditCopySelectionValueMi, kCopy, kFocused, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+    {kEditCopySelectionValueAsMinifiedMi, kCopy, kFocused, TVFormat::vfJSON,
+     TVTextFormat::vtfMinified},
+    {kEditCopySelectionValueAsFormattedMi, kCopy, kFocused, TVFormat::vfJSON,
+     TVTextFormat::vtfFormatted},
 }};
 
-const TCopyExportCommand* FindCopyExportCommand(std::string_view item) {
-  for (const TCopyExportCommand& command : kCopyExportCommands) {
-    if (command.Item == item) return &command;
+const CopyExportRoute* CopyExportRouteOf(CommandId id) {
+  for (const CopyExportRoute& route : kCopyExportRoutes) {
+    if (route.Id == id) return &route;
   }
   return nullptr;
 }

@@ -3,55 +3,56 @@
 
 namespace app {
 
-TNodeValueKind NodeValueKindOf(std::string_view value) {
-  if (value.empty()) return TNodeValueKind::nvkNone;
+NodeValueKind NodeValueKindOf(std::string_view value) {
+  if (value.empty()) return NodeValueKind::kNone;
   switch (value.front()) {
     case '{':
-      return TNodeValueKind::nvkObject;
+      return NodeValueKind::kObject;
     case '[':
-      return TNodeValueKind::nvkArray;
+      return NodeValueKind::kArray;
     case '"':
-      return TNodeValueKind::nvkString;
+      return NodeValueKind::kString;
     case '-':
     case '.':
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
-      return TNodeValueKind::nvkNumber;
+      return NodeValueKind::kNumber;
     case 't':
     case 'f':
     case 'T':
     case 'F':
-      return TNodeValueKind::nvkBoolean;
+      return NodeValueKind::kBoolean;
     case 'n':
     case 'N':
-      return TNodeValueKind::nvkNull;
+      return NodeValueKind::kNull;
     default:
-      return TNodeValueKind::nvkNone;
+      return NodeValueKind::kNone;
   }
 }
 
-std::array<std::pair<std::string_view, bool>, 14> TMenuState::Items() const {
-  return {{{"EditFindMi", EditFindMi},
-           {"EditCopyDataMi", EditCopyDataMi},
-           {"EditCopyDataAsMi", EditCopyDataAsMi},
-           {"FileExportDataAsMi", FileExportDataAsMi},
-           {"EditCopySelectionNameMi", EditCopySelectionNameMi},
-           {"EditCopySelectionValueMi", EditCopySelectionValueMi},
-           {"EditCopySelectionValueAsMi", EditCopySelectionValueAsMi},
-           {"FileExportSelectionAsMi", FileExportSelectionAsMi},
-           {"EditCopySelectionPathMI", EditCopySelectionPathMI},
-           {"ViewCollapseCurrentLevelMi", ViewCollapseCurrentLevelMi},
-           {"ViewExpandNextLevelMi", ViewExpandNextLevelMi},
-           {"ViewExpandAllMi", ViewExpandAllMi},
-           {"ViewRefreshDataMi", ViewRefreshDataMi},
-           {"ViewCollapseAllMi", ViewCollapseAllMi}}};
+std::array<std::pair<CommandId, bool>, 14> MenuState::Items() const {
+  using enum CommandId;
+  return {{{kEditFindMi, EditFindMi},
+           {kEditCopyDataMi, EditCopyDataMi},
+           {kEditCopyDataAsMi, EditCopyDataAsMi},
+           {kFileExportDataAsMi, FileExportDataAsMi},
+           {kEditCopySelectionNameMi, EditCopySelectionNameMi},
+           {kEditCopySelectionValueMi, EditCopySelectionValueMi},
+           {kEditCopySelectionValueAsMi, EditCopySelectionValueAsMi},
+           {kFileExportSelectionAsMi, FileExportSelectionAsMi},
+           {kEditCopySelectionPathMI, EditCopySelectionPathMI},
+           {kViewCollapseCurrentLevelMi, ViewCollapseCurrentLevelMi},
+           {kViewExpandNextLevelMi, ViewExpandNextLevelMi},
+           {kViewExpandAllMi, ViewExpandAllMi},
+           {kViewRefreshDataMi, ViewRefreshDataMi},
+           {kViewCollapseAllMi, ViewCollapseAllMi}}};
 }
 
-TMenuState MenuStateFor(const TMenuStateFacts& facts) {
-  TMenuState s;
+MenuState MenuStateFor(const MenuStateFacts& facts) {
+  MenuState s;
   if (!facts.HasNode) return s;
   const bool container =
-      facts.Kind == TNodeValueKind::nvkObject || facts.Kind == TNodeValueKind::nvkArray;
+      facts.Kind == NodeValueKind::kObject || facts.Kind == NodeValueKind::kArray;
   const bool document_copyable = facts.DocumentLength <= kCopyLimitBytes;
   const bool value_copyable = facts.ValueLength <= kCopyLimitBytes;
   const bool document_expandable = facts.DocumentLength <= kExpandLimitBytes;

@@ -14,23 +14,25 @@
 #include <string_view>
 #include <utility>
 
+#include "app/rules/command_id.h"
+
 namespace app {
 
 inline constexpr int64_t kCopyLimitBytes = int64_t{128} << 20;    // 134,217,728
 inline constexpr int64_t kExpandLimitBytes = int64_t{10} << 20;   // 10,485,760
 
 // The kind of a value, from its first byte.
-enum class TNodeValueKind { nvkNone, nvkObject, nvkArray, nvkString, nvkNumber, nvkBoolean, nvkNull };
+enum class NodeValueKind { kNone, kObject, kArray, kString, kNumber, kBoolean, kNull };
 
 // "{" object, "[" array, '"' string, "-", "." or a digit number, t f T F boolean, n N null;
 // anything else (or no value text) none.
-TNodeValueKind NodeValueKindOf(std::string_view value);
+NodeValueKind NodeValueKindOf(std::string_view value);
 
 // What the rules look at. Without a focused node only HasNode counts.
-struct TMenuStateFacts {
+struct MenuStateFacts {
   bool HasNode = false;
   bool HasName = false;          // array items and top-level documents have none
-  TNodeValueKind Kind = TNodeValueKind::nvkNone;
+  NodeValueKind Kind = NodeValueKind::kNone;
   int64_t ValueLength = 0;       // bytes of the node's value text
   int64_t DocumentLength = 0;    // bytes of the whole document buffer
   bool BelowTopLevel = false;    // the node's parent is not the tree's root
@@ -40,7 +42,7 @@ struct TMenuStateFacts {
 
 // The items the rules decide. Find Next and Find Previous belong to the find bar and are not
 // among them.
-struct TMenuState {
+struct MenuState {
   bool EditFindMi = false;
   bool EditCopyDataMi = false;
   bool EditCopyDataAsMi = false;
@@ -55,32 +57,35 @@ struct TMenuState {
   bool ViewExpandAllMi = false;
   bool ViewRefreshDataMi = false;
   bool ViewCollapseAllMi = false;
-  bool operator==(const TMenuState&) const = default;
+  bool operator==(const MenuState&) const = default;
 
-  // The states by item name, in the order above.
-  std::array<std::pair<std::string_view, bool>, 14> Items() const;
+  // The states by item, in the order above.
+  std::array<std::pair<CommandId, bool>, 14> Items() const;
 };
 
 // The items for the focused node (all disabled without one). The four Copy Selection items
 // (Name, Value, Value As, Path) are enabled only while the tree is the active control, and
 // Refresh Data never for a clipboard document.
-TMenuState MenuStateFor(const TMenuStateFacts& facts);
+MenuState MenuStateFor(const MenuStateFacts& facts);
 
 // The four Copy Selection items, which follow the keyboard focus: while the tree is not the
 // active control they are disabled; the rule never enables them.
-inline constexpr std::array<std::string_view, 4> kCopySelectionItems = {
-    "EditCopySelectionNameMi", "EditCopySelectionValueMi", "EditCopySelectionValueAsMi",
-    "EditCopySelectionPathMI"};
+inline constexpr std::array<CommandId, 4> kCopySelectionItems = {
+    CommandId::kEditCopySelectionNameMi, CommandId::kEditCopySelectionValueMi,
+    CommandId::kEditCopySelectionValueAsMi, CommandId::kEditCopySelectionPathMI};
 
 // The File menu items that follow whether a load may start (EnableFileMenu); File itself and
 // File > Close stay enabled.
-inline constexpr std::array<std::string_view, 7> kFileMenuLoadItems = {
-    "FileNewWindowMi",       "FileOpenMi",        "FileOpenDirectoryMi",    "FileOpenURLMi",
-    "FileOpenFromClipboardMI", "FileOpenRecentMi", "FileExportSelectionAsMi"};
+inline constexpr std::array<CommandId, 7> kFileMenuLoadItems = {
+    CommandId::kFileNewWindowMi,         CommandId::kFileOpenMi,
+    CommandId::kFileOpenDirectoryMi,     CommandId::kFileOpenURLMi,
+    CommandId::kFileOpenFromClipboardMI, CommandId::kFileOpenRecentMi,
+    CommandId::kFileExportSelectionAsMi};
 
 // The items EndLoad disables until a node of the new document is focused.
-inline constexpr std::array<std::string_view, 5> kSelectionItems = {
-    "EditCopySelectionNameMi", "EditCopySelectionValueMi", "EditCopySelectionValueAsMi",
-    "FileExportSelectionAsMi", "EditCopySelectionPathMI"};
+inline constexpr std::array<CommandId, 5> kSelectionItems = {
+    CommandId::kEditCopySelectionNameMi, CommandId::kEditCopySelectionValueMi,
+    CommandId::kEditCopySelectionValueAsMi, CommandId::kFileExportSelectionAsMi,
+    CommandId::kEditCopySelectionPathMI};
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// The copy and export routing: each menu item reaches the provider with the right node, format
+// The copy and export routing: each command reaches the provider with the right node, format
 // and layout.
 #include "app/rules/copy_export_commands.h"
 
@@ -12,59 +12,65 @@ namespace {
 
 using core::TVFormat;
 using core::TVTextFormat;
-using enum TCopyExportAction;
-using enum TCopyExportTarget;
+using enum CommandId;
+using enum CopyExportAction;
+using enum CopyExportTarget;
 
 TEST(CopyExportCommandsTest, EveryItemRoutesAsTheMenuSays) {
   const struct {
-    const char* item;
-    TCopyExportAction action;
-    TCopyExportTarget target;
+    CommandId id;
+    CopyExportAction action;
+    CopyExportTarget target;
     TVFormat format;
     TVTextFormat text;
   } expected[] = {
-      {"FileExportDataAsJsonMi", ceaExport, cetRoot, TVFormat::vfJSON, TVTextFormat::vtfSimple},
-      {"FileExportDataAsMinifiedMi", ceaExport, cetRoot, TVFormat::vfJSON, TVTextFormat::vtfMinified},
-      {"FileExportDataAsFormattedMi", ceaExport, cetRoot, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
-      {"FileExportDataAsMinifiedXmlMi", ceaExport, cetRoot, TVFormat::vfXML, TVTextFormat::vtfMinified},
-      {"FileExportDataAsFormattedXmlMi", ceaExport, cetRoot, TVFormat::vfXML, TVTextFormat::vtfFormatted},
-      {"FileExportDataAsCsvMi", ceaExport, cetRoot, TVFormat::vfCSV, TVTextFormat::vtfSimple},
-      {"FileExportSelectionAsJsonMi", ceaExport, cetFocused, TVFormat::vfJSON, TVTextFormat::vtfSimple},
-      {"FileExportSelectionAsMinifiedMi", ceaExport, cetFocused, TVFormat::vfJSON, TVTextFormat::vtfMinified},
-      {"FileExportSelectionAsFormattedMi", ceaExport, cetFocused, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
-      {"FileExportSelectionAsMinifiedXmlMi", ceaExport, cetFocused, TVFormat::vfXML, TVTextFormat::vtfMinified},
-      {"FileExportSelectionAsFormattedXmlMi", ceaExport, cetFocused, TVFormat::vfXML, TVTextFormat::vtfFormatted},
-      {"FileExportSelectionAsCsvMi", ceaExport, cetFocused, TVFormat::vfCSV, TVTextFormat::vtfSimple},
-      {"EditCopyDataMi", ceaCopy, cetRoot, TVFormat::vfJSON, TVTextFormat::vtfSimple},
-      {"EditCopyDataAsMinifiedMi", ceaCopy, cetRoot, TVFormat::vfJSON, TVTextFormat::vtfMinified},
-      {"EditCopyDataAsFormattedMi", ceaCopy, cetRoot, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
-      {"EditCopySelectionValueMi", ceaCopy, cetFocused, TVFormat::vfJSON, TVTextFormat::vtfSimple},
-      {"EditCopySelectionValueAsMinifiedMi", ceaCopy, cetFocused, TVFormat::vfJSON, TVTextFormat::vtfMinified},
-      {"EditCopySelectionValueAsFormattedMi", ceaCopy, cetFocused, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+      {kFileExportDataAsJsonMi, kExport, kRoot, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+      {kFileExportDataAsMinifiedMi, kExport, kRoot, TVFormat::vfJSON, TVTextFormat::vtfMinified},
+      {kFileExportDataAsFormattedMi, kExport, kRoot, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+      {kFileExportDataAsMinifiedXmlMi, kExport, kRoot, TVFormat::vfXML, TVTextFormat::vtfMinified},
+      {kFileExportDataAsFormattedXmlMi, kExport, kRoot, TVFormat::vfXML, TVTextFormat::vtfFormatted},
+      {kFileExportDataAsCsvMi, kExport, kRoot, TVFormat::vfCSV, TVTextFormat::vtfSimple},
+      {kFileExportSelectionAsJsonMi, kExport, kFocused, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+      {kFileExportSelectionAsMinifiedMi, kExport, kFocused, TVFormat::vfJSON, TVTextFormat::vtfMinified},
+      {kFileExportSelectionAsFormattedMi, kExport, kFocused, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+      {kFileExportSelectionAsMinifiedXmlMi, kExport, kFocused, TVFormat::vfXML, TVTextFormat::vtfMinified},
+      {kFileExportSelectionAsFormattedXmlMi, kExport, kFocused, TVFormat::vfXML, TVTextFormat::vtfFormatted},
+      {kFileExportSelectionAsCsvMi, kExport, kFocused, TVFormat::vfCSV, TVTextFormat::vtfSimple},
+      {kEditCopyDataMi, kCopy, kRoot, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+      {kEditCopyDataAsMinifiedMi, kCopy, kRoot, TVFormat::vfJSON, TVTextFormat::vtfMinified},
+      {kEditCopyDataAsFormattedMi, kCopy, kRoot, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
+      {kEditCopySelectionValueMi, kCopy, kFocused, TVFormat::vfJSON, TVTextFormat::vtfSimple},
+      {kEditCopySelectionValueAsMinifiedMi, kCopy, kFocused, TVFormat::vfJSON, TVTextFormat::vtfMinified},
+      {kEditCopySelectionValueAsFormattedMi, kCopy, kFocused, TVFormat::vfJSON, TVTextFormat::vtfFormatted},
   };
-  ASSERT_EQ(std::size(expected), kCopyExportCommands.size());
+  ASSERT_EQ(std::size(expected), kCopyExportRoutes.size());
   for (const auto& e : expected) {
-    const TCopyExportCommand* c = FindCopyExportCommand(e.item);
-    ASSERT_NE(c, nullptr) << e.item;
-    EXPECT_EQ(c->Action, e.action) << e.item;
-    EXPECT_EQ(c->Target, e.target) << e.item;
-    EXPECT_EQ(c->Format, e.format) << e.item;
-    EXPECT_EQ(c->TextFormat, e.text) << e.item;
-    EXPECT_EQ(c->Handler, std::string(e.item) + "Click") << e.item;
+    const int id = static_cast<int>(e.id);
+    const CopyExportRoute* c = CopyExportRouteOf(e.id);
+    ASSERT_NE(c, nullptr) << id;
+    EXPECT_EQ(c->Id, e.id) << id;
+    EXPECT_EQ(c->Action, e.action) << id;
+    EXPECT_EQ(c->Target, e.target) << id;
+    EXPECT_EQ(c->Format, e.format) << id;
+    EXPECT_EQ(c->TextFormat, e.text) << id;
   }
 }
 
-TEST(CopyExportCommandsTest, ItemsAreDistinctAndOthersAreNotRouted) {
-  std::set<std::string_view> items;
-  for (const TCopyExportCommand& c : kCopyExportCommands) items.insert(c.Item);
-  EXPECT_EQ(items.size(), kCopyExportCommands.size());
-  EXPECT_EQ(FindCopyExportCommand("EditCopySelectionNameMi"), nullptr);
-  EXPECT_EQ(FindCopyExportCommand("EditCopySelectionPathMI"), nullptr);
-  EXPECT_EQ(FindCopyExportCommand(""), nullptr);
+TEST(CopyExportCommandsTest, IdsAreDistinctAndOthersAreNotRouted) {
+  std::set<CommandId> ids;
+  for (const CopyExportRoute& c : kCopyExportRoutes) ids.insert(c.Id);
+  EXPECT_EQ(ids.size(), kCopyExportRoutes.size());
+  // Of all the other commands, the menus that hold these included, none is routed.
+  for (size_t i = 0; i < kCommandCount; ++i) {
+    const auto id = static_cast<CommandId>(i);
+    EXPECT_EQ(CopyExportRouteOf(id) != nullptr, ids.count(id) == 1) << i;
+  }
+  EXPECT_EQ(CopyExportRouteOf(kEditCopySelectionNameMi), nullptr);
+  EXPECT_EQ(CopyExportRouteOf(kFileExportDataAsMi), nullptr);
   // Nothing copies CSV or XML onto the clipboard.
-  for (const TCopyExportCommand& c : kCopyExportCommands) {
-    if (c.Action == ceaCopy) {
-      EXPECT_EQ(c.Format, TVFormat::vfJSON) << c.Item;
+  for (const CopyExportRoute& c : kCopyExportRoutes) {
+    if (c.Action == kCopy) {
+      EXPECT_EQ(c.Format, TVFormat::vfJSON) << static_cast<int>(c.Id);
     }
   }
 }

@@ -12,28 +12,30 @@ namespace {
 TEST(NodeValueKindTest, FirstByteDecides) {
   const struct {
     const char* value;
-    TNodeValueKind kind;
+    NodeValueKind kind;
   } cases[] = {
-      {"{}", TNodeValueKind::nvkObject},  {"[1]", TNodeValueKind::nvkArray},
-      {"\"s\"", TNodeValueKind::nvkString}, {"-1", TNodeValueKind::nvkNumber},
-      {".5", TNodeValueKind::nvkNumber},  {"0", TNodeValueKind::nvkNumber},
-      {"9e3", TNodeValueKind::nvkNumber}, {"true", TNodeValueKind::nvkBoolean},
-      {"False", TNodeValueKind::nvkBoolean}, {"T", TNodeValueKind::nvkBoolean},
-      {"null", TNodeValueKind::nvkNull},  {"NULL", TNodeValueKind::nvkNull},
-      {"'single'", TNodeValueKind::nvkNone}, {"new Date(1)", TNodeValueKind::nvkNull},
-      {"/re/", TNodeValueKind::nvkNone},  {"", TNodeValueKind::nvkNone},
-      {"+1", TNodeValueKind::nvkNone},
+      {"{}", NodeValueKind::kObject},  {"[1]", NodeValueKind::kArray},
+      {"\"s\"", NodeValueKind::kString}, {"-1", NodeValueKind::kNumber},
+      {".5", NodeValueKind::kNumber},  {"0", NodeValueKind::kNumber},
+      {"9e3", NodeValueKind::kNumber}, {"true", NodeValueKind::kBoolean},
+      {"False", NodeValueKind::kBoolean}, {"T", NodeValueKind::kBoolean},
+      {"null", NodeValueKind::kNull},  {"NULL", NodeValueKind::kNull},
+      {"'single'", NodeValueKind::kNone}, {"new Date(1)", NodeValueKind::kNull},
+      {"/re/", NodeValueKind::kNone},  {"", NodeValueKind::kNone},
+      {"+1", NodeValueKind::kNone},
   };
   for (const auto& c : cases) EXPECT_EQ(NodeValueKindOf(c.value), c.kind) << c.value;
 }
 
-// The enabled items of a state, as a set of names.
-std::set<std::string> Enabled(const TMenuState& state) {
-  std::set<std::string> names;
-  for (const auto& [name, on] : state.Items()) {
-    if (on) names.emplace(name);
+using enum CommandId;
+
+// The enabled items of a state.
+std::set<CommandId> Enabled(const MenuState& state) {
+  std::set<CommandId> ids;
+  for (const auto& [id, on] : state.Items()) {
+    if (on) ids.insert(id);
   }
-  return names;
+  return ids;
 }
 
 constexpr int64_t k10 = kExpandLimitBytes;
@@ -54,14 +56,14 @@ TEST(MenuStateTest, LimitsAreStrictlyMore) {
       {0, 0, true, true, true},
   };
   for (const auto& c : cases) {
-    TMenuStateFacts facts;
+    MenuStateFacts facts;
     facts.HasNode = true;
-    facts.Kind = TNodeValueKind::nvkObject;
+    facts.Kind = NodeValueKind::kObject;
     facts.DocumentLength = c.document;
     facts.ValueLength = c.value;
     facts.TreeIsActiveControl = true;
     facts.RefreshKind = 1;
-    const TMenuState s = MenuStateFor(facts);
+    const MenuState s = MenuStateFor(facts);
     EXPECT_EQ(s.EditCopyDataMi, c.copy_data) << c.document;
     EXPECT_EQ(s.EditCopyDataAsMi, c.copy_data) << c.document;
     EXPECT_EQ(s.EditCopySelectionValueMi, c.copy_value) << c.value;
@@ -72,7 +74,7 @@ TEST(MenuStateTest, LimitsAreStrictlyMore) {
 }
 
 TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
-  TMenuStateFacts base;
+  MenuStateFacts base;
   base.HasNode = true;
   base.HasName = true;
   base.DocumentLength = 100;
@@ -80,72 +82,72 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
   base.TreeIsActiveControl = true;
   base.RefreshKind = 1;
 
-  const std::set<std::string> always = {"EditFindMi",     "EditCopyDataMi",  "EditCopyDataAsMi",
-                                        "FileExportDataAsMi", "ViewExpandAllMi", "ViewCollapseAllMi"};
-  auto with = [&always](std::set<std::string> extra) {
+  const std::set<CommandId> always = {kEditFindMi,     kEditCopyDataMi,  kEditCopyDataAsMi,
+                                        kFileExportDataAsMi, kViewExpandAllMi, kViewCollapseAllMi};
+  auto with = [&always](std::set<CommandId> extra) {
     extra.insert(always.begin(), always.end());
     return extra;
   };
 
   struct Case {
     const char* what;
-    TMenuStateFacts facts;
-    std::set<std::string> enabled;
+    MenuStateFacts facts;
+    std::set<CommandId> enabled;
   };
   std::vector<Case> cases;
 
-  TMenuStateFacts member_object = base;
-  member_object.Kind = TNodeValueKind::nvkObject;
+  MenuStateFacts member_object = base;
+  member_object.Kind = NodeValueKind::kObject;
   member_object.BelowTopLevel = true;
   cases.push_back({"member object below the top", member_object,
-                   with({"EditCopySelectionNameMi", "EditCopySelectionValueMi",
-                         "EditCopySelectionValueAsMi", "FileExportSelectionAsMi",
-                         "EditCopySelectionPathMI", "ViewCollapseCurrentLevelMi",
-                         "ViewExpandNextLevelMi", "ViewRefreshDataMi"})});
+                   with({kEditCopySelectionNameMi, kEditCopySelectionValueMi,
+                         kEditCopySelectionValueAsMi, kFileExportSelectionAsMi,
+                         kEditCopySelectionPathMI, kViewCollapseCurrentLevelMi,
+                         kViewExpandNextLevelMi, kViewRefreshDataMi})});
 
-  TMenuStateFacts array_item = base;
+  MenuStateFacts array_item = base;
   array_item.HasName = false;
-  array_item.Kind = TNodeValueKind::nvkString;
+  array_item.Kind = NodeValueKind::kString;
   array_item.BelowTopLevel = true;
   cases.push_back({"string array item", array_item,
-                   with({"EditCopySelectionValueMi", "EditCopySelectionPathMI",
-                         "ViewCollapseCurrentLevelMi", "ViewRefreshDataMi"})});
+                   with({kEditCopySelectionValueMi, kEditCopySelectionPathMI,
+                         kViewCollapseCurrentLevelMi, kViewRefreshDataMi})});
 
-  TMenuStateFacts top_array = base;
+  MenuStateFacts top_array = base;
   top_array.HasName = false;
-  top_array.Kind = TNodeValueKind::nvkArray;
+  top_array.Kind = NodeValueKind::kArray;
   cases.push_back({"top-level array", top_array,
-                   with({"EditCopySelectionValueMi", "EditCopySelectionValueAsMi",
-                         "FileExportSelectionAsMi", "EditCopySelectionPathMI",
-                         "ViewExpandNextLevelMi", "ViewRefreshDataMi"})});
+                   with({kEditCopySelectionValueMi, kEditCopySelectionValueAsMi,
+                         kFileExportSelectionAsMi, kEditCopySelectionPathMI,
+                         kViewExpandNextLevelMi, kViewRefreshDataMi})});
 
-  TMenuStateFacts unfocused = member_object;
+  MenuStateFacts unfocused = member_object;
   unfocused.TreeIsActiveControl = false;
   cases.push_back({"tree not the active control", unfocused,
-                   with({"FileExportSelectionAsMi", "ViewCollapseCurrentLevelMi",
-                         "ViewExpandNextLevelMi", "ViewRefreshDataMi"})});
+                   with({kFileExportSelectionAsMi, kViewCollapseCurrentLevelMi,
+                         kViewExpandNextLevelMi, kViewRefreshDataMi})});
 
-  TMenuStateFacts pasted = member_object;
+  MenuStateFacts pasted = member_object;
   pasted.RefreshKind = 2;
   cases.push_back({"clipboard document", pasted,
-                   with({"EditCopySelectionNameMi", "EditCopySelectionValueMi",
-                         "EditCopySelectionValueAsMi", "FileExportSelectionAsMi",
-                         "EditCopySelectionPathMI", "ViewCollapseCurrentLevelMi",
-                         "ViewExpandNextLevelMi"})});
+                   with({kEditCopySelectionNameMi, kEditCopySelectionValueMi,
+                         kEditCopySelectionValueAsMi, kFileExportSelectionAsMi,
+                         kEditCopySelectionPathMI, kViewCollapseCurrentLevelMi,
+                         kViewExpandNextLevelMi})});
 
-  TMenuStateFacts no_node = member_object;
+  MenuStateFacts no_node = member_object;
   no_node.HasNode = false;
   cases.push_back({"no node", no_node, {}});
 
   for (const Case& c : cases) EXPECT_EQ(Enabled(MenuStateFor(c.facts)), c.enabled) << c.what;
 }
 
-TEST(MenuStateTest, ItemNamesAreDistinctAndCoverTheSelectionLists) {
-  std::set<std::string> names;
-  for (const auto& [name, on] : TMenuState{}.Items()) names.emplace(name);
-  EXPECT_EQ(names.size(), 14u);
-  for (std::string_view item : kCopySelectionItems) EXPECT_TRUE(names.count(std::string(item)));
-  for (std::string_view item : kSelectionItems) EXPECT_TRUE(names.count(std::string(item)));
+TEST(MenuStateTest, ItemsAreDistinctAndCoverTheSelectionLists) {
+  std::set<CommandId> ids;
+  for (const auto& [id, on] : MenuState{}.Items()) ids.insert(id);
+  EXPECT_EQ(ids.size(), 14u);
+  for (CommandId item : kCopySelectionItems) EXPECT_TRUE(ids.count(item));
+  for (CommandId item : kSelectionItems) EXPECT_TRUE(ids.count(item));
 }
 
 }  // namespace
