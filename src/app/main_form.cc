@@ -235,8 +235,9 @@ void TMainForm::BuildStatusBars() {
 }
 
 void TMainForm::FormCreate() {
-  // 1. The folder monitor. Its change handler comes with the reload-on-change module.
-  DirectoryMonitor = std::make_unique<watch::TDirectoryMonitor>();
+  // 1. The folder monitor is the document session's; its reports reach the window through the
+  // session's callbacks (ConnectSession).
+  ConnectSession();
   // 2.
   ApplySettings();
   // 3. The view, hosting its tree control in the client area.
@@ -255,8 +256,8 @@ void TMainForm::FormCreate() {
     g_free(t);
     return true;
   };
-  // 1., 3. and 8.: the monitor's change handler, the view's events, the find bar, the bars, the
-  // drop target and the focus rule of the Copy Selection items (main_form_commands.cc).
+  // 3. and 8.: the view's events, the find bar, the bars, the drop target and the focus rule of
+  // the Copy Selection items (main_form_commands.cc).
   ConnectDocumentHandlers();
   // 4. - 5.
   ShowWelcome();
@@ -362,7 +363,7 @@ void TMainForm::FormClose(widgets::CloseAction& action) {
 void TMainForm::FormDestroy() {
   // The URL client first: a transfer still running is aborted and detached from this window.
   URLFlow.reset();
-  DirectoryMonitor.reset();
+  session_.Close();
   ApplicationOnDeactivate();
   if (TViewerProcess* p = TViewerProcess::Current())
     if (p->ActivationTarget() == this) p->SetActivationTarget(nullptr);
@@ -440,13 +441,12 @@ void TMainForm::ShowWelcome() {
   ResetFindBar();
   // 5. - 6.
   UpdateCaption();
-  DirectoryMonitor->Stop();
-  DirectoryMonitor->Clear();
+  session_.StopWatching();
   // 7. - 8.
   Find_pnl.SetVisible(true);
   Regex_tb.SetEnabled(false);
   CaseSensitivity_tb.SetEnabled(false);
-  PendingRefresh = false;
+  session_.ClearPending();
   // 9. - 10.
   if (tree::TVViewer* tree = Tree()) gtk_widget_hide(tree->Widget());
   AllPanel.SetVisible(true);
@@ -512,7 +512,7 @@ void TMainForm::ApplicationOnActivate() {
   if (!Provider()) return;
   core::StartTick("Active");
   // A reload that waited for this activation, from the main loop.
-  if (PendingRefresh) Later([this] { RunPendingRefresh(); });
+  if (session_.PendingRefresh()) Later([this] { session_.Activated(); });
 }
 
 void TMainForm::ApplicationOnDeactivate() {

@@ -1,6 +1,7 @@
 // TMainForm: the document window. Any number are open at a time; each owns a view controller
-// (whose tree control fills the client area once a document is shown), a folder monitor, its menu
-// bar, find bar, status bar and node-path bar, and the welcome page shown while no document is.
+// (whose tree control fills the client area once a document is shown), a document session (busy
+// guard, folder monitor and auto-refresh: document_session.h), its menu bar, find bar, status bar
+// and node-path bar, and the welcome page shown while no document is.
 //
 // Layout, top to bottom: the menu bar; the find bar (Find_pnl) and a 1-pixel line under it
 // (TopSepLabel); the client area, which shows exactly one of the welcome page (AllPanel), the
@@ -33,14 +34,12 @@
 #include <vector>
 
 #include "app/model/translation_tools.h"
+#include "app/document_session.h"
 #include "app/online_services.h"
 #include "app/rules/command_id.h"
-#include "app/rules/auto_refresh.h"
 #include "app/window_list.h"
-#include "base/main_loop_timer.h"
 #include "core/types.h"
 #include "core/view.h"
-#include "watch/directory_monitor.h"
 #include "widgets/button.h"
 #include "widgets/edit.h"
 #include "widgets/form.h"
@@ -84,11 +83,10 @@ class TMainForm : public widgets::Form {
   // --- Fields ---------------------------------------------------------------------------------
  private:
   TWindowRegistration registration_;  // first member: registered before anything else is built
+  DocumentSession session_;
 
  public:
-  std::unique_ptr<watch::TDirectoryMonitor> DirectoryMonitor;
   std::string CaptionBase;
-  bool PendingRefresh = false;
   bool StatusBarShown = false;
   bool NodePathShown = false;
   // 0 no document yet, 1 files or folders, 2 clipboard text.
@@ -199,7 +197,6 @@ class TMainForm : public widgets::Form {
   // Reloads after a change of the open files, silently or after asking, as the auto-refresh
   // setting says now.
   void AutoReload();
-  void DirectoryMonitorOnDirectoryChange(const watch::TDirectoryItemInfo& Info);
   void BeginLoad();
   void EndLoad();
   void SetRefreshKind(int32_t Kind);
@@ -217,7 +214,9 @@ class TMainForm : public widgets::Form {
   void FormDropFiles(const std::vector<std::string>& FileNames);
   void OpenRecentItemsOnClick(int Tag);
   // A load, reload, clipboard read or reload question of this window is under way.
-  bool Loading() const { return loading_; }
+  bool Loading() const { return session_.Busy(); }
+  // The document session: busy guard, watching and auto-refresh.
+  DocumentSession& Session() { return session_; }
   // The window's drop target (tests deliver drops through it).
   widgets::FileDropTarget* DropTarget() const { return drop_target_.get(); }
 
@@ -302,7 +301,6 @@ class TMainForm : public widgets::Form {
   int line2_top_ = 0;
   int find_edit_min_width_ = 0;  // both scaled by ScaleDesignSizes
   int find_edit_max_width_ = 0;
-  bool loading_ = false;
 
   // --- Documents, find bar, status bar and commands: their state (main thread) ---------------------
   // Runs `load` (which starts the watching it needs) between BeginLoad and EndLoad, then shows
@@ -310,23 +308,15 @@ class TMainForm : public widgets::Form {
   // it succeeded; nullopt when the window was closed meanwhile (nothing more may happen in it).
   std::optional<bool> RunLoad(const std::function<bool()>& load,
                               const std::function<void()>& loaded = {});
-  // Wires the view, the monitor, the find bar, the bars and the drop target to the handlers above
+  // Wires the view, the find bar, the bars and the drop target to the handlers above
   // (FormCreate).
   void ConnectDocumentHandlers();
-  // Watches the folders of `names` (absolute) for the load about to run: the folder of a single
-  // file with the file name as filter, else each folder (recursively) or each file's folder.
-  void WatchDocument(const std::vector<std::string>& names, bool single_file);
-  // Runs a change reported for `path` while the window's watch generation was `generation`.
-  void HandleDocumentChange(uint64_t generation, const std::string& path);
-  // After a load: tells in the status bar when its files could not be watched, and handles the
-  // changes that arrived while it ran, judged against the new document, as one change.
-  void FollowUpChangesDuringLoad();
-  void RunRefreshStep(TAutoRefreshStep step);
-  // Takes `step` once the document's files have been quiet for a while (TQuietChanges).
-  void RunRefreshStepWhenQuiet(TAutoRefreshStep step);
-  void QuietTimeElapsed();
-  // The program became active: a change that waited for it is reloaded or asked about.
-  void RunPendingRefresh();
+  // Gives the document session what it asks the window: the main loop, the document's files, a
+  // reload (FormCreate).
+  void ConnectSession();
+  // After a load: tells in the status bar when its files could not be watched, and lets the
+  // session handle the changes that arrived while it ran.
+  void FollowUpLoad();
   void AutoReloadAs(bool ask);
   // Runs `fn` from the main loop later, unless this window is gone by then.
   void Later(std::function<void()> fn);
@@ -335,15 +325,6 @@ class TMainForm : public widgets::Form {
   void RunCopyExport(CommandId id);
   void ApplyFindBarView();
 
-  TAutoRefreshState auto_refresh_;
-  TQuietChanges quiet_changes_;
-  base::MainLoopTimer quiet_timer_{static_cast<unsigned>(kAutoRefreshQuietMs)};
-  // A new generation begins with every load: changes reported before it are already in the text
-  // that load reads.
-  uint64_t watch_generation_ = 0;
-  std::vector<std::string> changed_during_load_;
-  // The monitor of the shown document could not start: auto-refresh is off for it.
-  bool watch_failed_ = false;
   std::unique_ptr<widgets::BusyCursor> load_cursor_;
   std::unique_ptr<widgets::FileDropTarget> drop_target_;
   // Expires with the window, so closures posted by Later know it is gone.

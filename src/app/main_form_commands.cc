@@ -40,8 +40,8 @@ namespace {
 // afterwards, also when an exception passes.
 class TreeCommandScope {
  public:
-  TreeCommandScope(bool& busy, tree::TVViewer* tree, bool managed_cursor)
-      : busy_(busy), tree_(tree), managed_(managed_cursor) {
+  TreeCommandScope(DocumentSession& session, tree::TVViewer* tree, bool managed_cursor)
+      : busy_(session.HoldBusy()), tree_(tree), managed_(managed_cursor) {
     if (managed_ && tree_) tree_->ManagedCursor = true;
     widgets::SetScreenCursor(widgets::TCursor::crHourGlass);
     ProcessMessagesOnce();
@@ -66,11 +66,7 @@ class TreeCommandScope {
 // --- Wiring ------------------------------------------------------------------------------------
 
 void TMainForm::ConnectDocumentHandlers() {
-  // The folder monitor and the view.
-  DirectoryMonitor->OnDirectoryChange = [this](watch::TDirectoryMonitor&,
-                                               const watch::TDirectoryItemInfo& info) {
-    DirectoryMonitorOnDirectoryChange(info);
-  };
+  // The view.
   View->OnUpdateFind = [this](core::TVView* sender, bool fake) { ViewOnUpdateFind(sender, fake); };
   View->OnLoadProgress = [this](int64_t size, int64_t read) { ViewOnLoadProgress(size, read); };
   View->OnScanProgress = [this](core::TVView* sender, double percent) {
@@ -110,7 +106,7 @@ void TMainForm::RunCopyExport(CommandId id) {
   const CopyExportRoute* route = CopyExportRouteOf(id);
   core::TVProvider* provider = Provider();
   tree::TVViewer* tree = Tree();
-  if (!route || !provider || !tree || loading_) return;
+  if (!route || !provider || !tree || session_.Busy()) return;
   core::Node* node =
       route->Target == CopyExportTarget::kRoot ? tree->Store().Root() : tree->FocusedNode();
   if (!node) return;
@@ -178,9 +174,9 @@ void TMainForm::ViewRefreshDataMiClick() {
 
 void TMainForm::ViewExpandAllMiClick() {
   tree::TVViewer* tree = Tree();
-  if (!tree || loading_) return;
+  if (!tree || session_.Busy()) return;
   Guard guard(*this);
-  TreeCommandScope scope(loading_, tree, true);
+  TreeCommandScope scope(session_, tree, true);
   tree->FullExpand();
   // The current match is selected and scrolled into view again.
   if (View->FindResultIndex() >= 0) View->GoToFindResult(View->FindResultIndex());
@@ -188,26 +184,26 @@ void TMainForm::ViewExpandAllMiClick() {
 
 void TMainForm::ViewExpandNextLevelMiClick() {
   tree::TVViewer* tree = Tree();
-  if (!tree || loading_) return;
+  if (!tree || session_.Busy()) return;
   Guard guard(*this);
-  ScopedFlag busy(loading_);
+  ScopedFlag busy = session_.HoldBusy();
   tree->ExpandNextLevel();
   if (View->FindResultIndex() >= 0) View->GoToFindResult(View->FindResultIndex());
 }
 
 void TMainForm::ViewCollapseAllMiClick() {
   tree::TVViewer* tree = Tree();
-  if (!tree || loading_) return;
+  if (!tree || session_.Busy()) return;
   Guard guard(*this);
-  TreeCommandScope scope(loading_, tree, false);
+  TreeCommandScope scope(session_, tree, false);
   tree->FullCollapse();
 }
 
 void TMainForm::ViewCollapseCurrentLevelMiClick() {
   tree::TVViewer* tree = Tree();
-  if (!tree || loading_) return;
+  if (!tree || session_.Busy()) return;
   Guard guard(*this);
-  ScopedFlag busy(loading_);
+  ScopedFlag busy = session_.HoldBusy();
   tree->CollapseCurrentLevel();
 }
 

@@ -1,28 +1,17 @@
 // The main window's documents: the open commands, drops, the clipboard, the recent list, the
-// bracket around every load, reloading, and following changes of the open files.
+// window's side of the bracket around every load, and reloading. The busy guard, watching the
+// open files and auto-refresh are the document session's (document_session.h).
 //
 // Contents, by caller:
 //   menu and welcome page  FileOpenMiClick, Main2LabelClick, FileOpenDirectoryMiClick,
 //                          FileOpenURLMiClick, LoadFromClipboardMIClick,
 //                          OpenRecentItemsOnClick, FormDropFiles
 //   every open path        OpenFiles, OpenFile, LoadFromClipboard, RunLoad, BeginLoad, EndLoad,
-//                          WatchDocument
+//                          FollowUpLoad
 //   reloading              ReloadDocument, RefreshDocument, AutoReload, AutoReloadAs
-//   changes on disk        DirectoryMonitorOnDirectoryChange, HandleDocumentChange,
-//                          FollowUpChangesDuringLoad, RunRefreshStep
+//   the session            ConnectSession, Later
 //   menus                  SetRefreshKind, EnableFileMenu, EnableMenus, UpdateRecentMenu(s)
 //   the status bar's hint  DocumentStatisticsText
-//
-// Busy guard. `loading_` is set from BeginLoad to EndLoad, while the clipboard is read and while
-// the reload question is open; every entry point refuses to start while it is set. Loads run
-// nested event loops (progress, dialogs), so the guard is what keeps a second load (a drop, a
-// recent item, a change on disk, a hand-over) from starting inside the first.
-//
-// Changes on disk. The folder monitor is started before a load reads (not after it), so a change
-// made while the text is being read is seen: it is kept and judged against the new document once
-// it is shown, and then handled once, as one change. Changes reported before a load began are
-// dropped (the load reads the newer text). Every change is handled from the main loop, never
-// inside the monitor's hand-over.
 #include <unistd.h>
 
 #include <optional>
@@ -37,7 +26,6 @@
 #include "app/rules/status_texts.h"
 #include "app/scoped_flag.h"
 #include "app/viewer_process.h"
-#include "base/clock.h"
 #include "base/file_util.h"
 #include "base/main_loop.h"
 #include "base/url.h"
@@ -82,17 +70,6 @@ std::string AbsoluteName(const std::string& name) {
   return out.empty() ? "/" : out;
 }
 
-// The folder part of a path, ending in '/'.
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-std::string NamePart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The folder the user last chose from in an Open or Open Folder chooser, of any window.
 std::string& LastChooserFolder() {
   static std::string folder;
@@ -109,11 +86,6 @@ std::string StartFolderOf(const TMainForm& form) {
     document = provider->FileNames().front();
   }
   return ChooserStartFolder(LastChooserFolder(), document, g_get_home_dir());
-}
-
-TAutoRefreshMode CurrentAutoRefreshMode() {
-  const TVantrelViewerAutoRefreshSettings& a = Settings().AutoRefresh;
-  return AutoRefreshModeOf(a.Active, a.Silent, a.Instant);
 }
 
 // BeginLoad now, EndLoad at the end of the scope, also when an exception passes.
@@ -152,7 +124,7 @@ class ClipboardTextScope {
 // --- Menu and welcome page ---------------------------------------------------------------------
 
 void TMainForm::FileOpenMiClick() {
-  if (loading_) return;
+  if (session_.Busy()) return;
   widgets::TOpenDialog dialog;
   dialog.Filter = kOpenFilter;
   dialog.MultiSelect = true;
@@ -170,7 +142,7 @@ void TMainForm::FileOpenMiClick() {
 void TMainForm::Main2LabelClick() { FileOpenMiClick(); }
 
 void TMainForm::FileOpenDirectoryMiClick() {
-  if (loading_) return;
+  if (session_.Busy()) return;
   widgets::TOpenDialog dialog;
   dialog.What = widgets::TOpenDialog::Kind::okFolders;
   dialog.Title = "Open Folder";
@@ -207,7 +179,7 @@ void TMainForm::FormDropFiles(const std::vector<std::string>& FileNames) {
 // --- Opening ---------------------------------------------------------------------------------
 
 bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
-  if (names.empty() || loading_) return false;
+  if (names.empty() || session_.Busy()) return false;
   SetRefreshKind(1);
   std::vector<std::string> paths;
   paths.reserve(names.size());
@@ -219,16 +191,16 @@ bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
   DocumentSource = 0;
   Guard guard(*this);
   const std::optional<bool> ok = RunLoad([&] {
-    WatchDocument(paths, false);
+    session_.Watch(paths, false);
     return View->LoadFromFiles(paths);
   });
   if (!ok) return false;
-  FollowUpChangesDuringLoad();
+  FollowUpLoad();
   return *ok;
 }
 
 bool TMainForm::OpenFile(const std::string& FileName) {
-  if (loading_) return false;
+  if (session_.Busy()) return false;
   SetRefreshKind(1);
   const std::string path = AbsoluteName(FileName);
   Guard guard(*this);
@@ -239,13 +211,13 @@ bool TMainForm::OpenFile(const std::string& FileName) {
     request.text = TextOr(MainFormOpenFileNotFoundErrorMsgStr, "File not found");
     request.type = widgets::MsgDlgType::mtError;
     request.buttons = widgets::mbOK;
-    ScopedFlag busy(loading_);
+    ScopedFlag busy = session_.HoldBusy();
     widgets::MessageDlg(Window(), request);
     return false;
   }
   const std::optional<bool> ok = RunLoad(
       [&] {
-        WatchDocument({path}, true);
+        session_.Watch({path}, true);
         return View->LoadFromFile(path);
       },
       [&] {
@@ -260,18 +232,18 @@ bool TMainForm::OpenFile(const std::string& FileName) {
         UpdateRecentMenus();
       });
   if (!ok) return false;
-  FollowUpChangesDuringLoad();
+  FollowUpLoad();
   return *ok;
 }
 
 bool TMainForm::LoadFromClipboard() {
-  if (loading_) return false;
+  if (session_.Busy()) return false;
   SetRefreshKind(1);
   Guard guard(*this);
   std::string text;
   {
     // Reading waits for the clipboard's owner in a nested loop.
-    ScopedFlag busy(loading_);
+    ScopedFlag busy = session_.HoldBusy();
     if (!View->ReadClipboardText || !View->ReadClipboardText(text)) return false;
   }
   if (View->Stopped()) return false;
@@ -320,12 +292,7 @@ std::optional<bool> TMainForm::RunLoad(const std::function<bool()>& load,
 }
 
 void TMainForm::BeginLoad() {
-  loading_ = true;
-  ++watch_generation_;
-  quiet_changes_.Clear();
-  quiet_timer_.SetEnabled(false);
-  changed_during_load_.clear();
-  watch_failed_ = false;
+  session_.LoadStarted();
   // 1. - 2. The timing log goes to Log.json while usage logging is on, and is emptied; a log
   // file there is sent (and deleted) with a usage report.
   View->UsageLogging = Settings().Logging == 1;
@@ -357,51 +324,31 @@ void TMainForm::EndLoad() {
   // 4.
   if (drop_target_) drop_target_->SetAccepting(true);
   load_cursor_.reset();
-  loading_ = false;
+  session_.LoadEnded();
   ProcessMessagesOnce();
-}
-
-void TMainForm::WatchDocument(const std::vector<std::string>& names, bool single_file) {
-  if (single_file) {
-    DirectoryMonitor->AddDirectory(FolderPart(names.front()), false);
-    DirectoryMonitor->AddFileName(NamePart(names.front()));
-  } else {
-    for (const std::string& name : names) {
-      if (base::IsDirectory(name)) {
-        DirectoryMonitor->AddDirectory(name, true);
-      } else {
-        DirectoryMonitor->AddDirectory(FolderPart(name), false);
-      }
-    }
-  }
-  if (!Settings().AutoRefresh.Active) return;
-  // A monitor that cannot start never stops the document from being shown: auto-refresh is
-  // simply off for it, and the status bar says so once the document is there.
-  watch_failed_ = !DirectoryMonitor->Start().ok();
 }
 
 // --- Reloading ---------------------------------------------------------------------------------
 
 bool TMainForm::ReloadDocument() {
-  if (loading_ || !Provider()) return false;
+  if (session_.Busy() || !Provider()) return false;
   Guard guard(*this);
   const std::vector<std::string> names = Provider()->FileNames();
   // A failed load inside the reload has been reported and the document closed: the folders stay
   // watched, so a later change loads it again.
   const std::optional<bool> ok = RunLoad([&] {
-    if (!names.empty()) WatchDocument(names, false);
+    if (!names.empty()) session_.Watch(names, false);
     return View->Reload();
   });
   if (!ok) return false;
-  FollowUpChangesDuringLoad();
+  FollowUpLoad();
   return *ok;
 }
 
 void TMainForm::RefreshDocument() {
-  if (loading_) return;
+  if (session_.Busy()) return;
   const std::string kept = Find_edt.Text();
-  PendingRefresh = false;
-  auto_refresh_.ClearPending();
+  session_.ClearPending();
   // A downloaded document is downloaded again, with the credential stored for its host.
   if (DocumentSource == 2 && URLFlow) {
     URLFlow->ShowOpenURL(URLFlow->URL(), false, false);
@@ -415,7 +362,7 @@ void TMainForm::AutoReload() {
 }
 
 void TMainForm::AutoReloadAs(bool ask) {
-  if (loading_ || !Provider()) return;
+  if (session_.Busy() || !Provider()) return;
   Guard guard(*this);
   const std::string kept = Find_edt.Text();
   bool reload = true;
@@ -427,115 +374,36 @@ void TMainForm::AutoReloadAs(bool ask) {
                        : "A file has been modified by another application\r\nReload it?";
     request.type = widgets::MsgDlgType::mtConfirmation;
     request.buttons = widgets::mbYes | widgets::mbNo;
-    ScopedFlag busy(loading_);
-    auto_refresh_.AskStarted();
+    ScopedFlag busy = session_.HoldBusy();
+    session_.AskStarted();
     const int answer = widgets::MessageDlg(Window(), request);
-    auto_refresh_.AskEnded();
+    session_.AskEnded();
     reload = answer == widgets::mrYes;
   }
   if (View->Stopped()) return;
   const bool reloaded = reload && ReloadDocument();
-  PendingRefresh = false;
-  auto_refresh_.ClearPending();
+  session_.ClearPending();
   // After a reload the find box was emptied: the same search runs again on the new text.
   if (reloaded) Find_edt.SetText(kept);
 }
 
-// --- Changes on disk -------------------------------------------------------------------------
+// --- The session -------------------------------------------------------------------------------
 
-void TMainForm::DirectoryMonitorOnDirectoryChange(const watch::TDirectoryItemInfo& Info) {
-  if (Info.Action != watch::TDirectoryAction::daNew &&
-      Info.Action != watch::TDirectoryAction::daModified) {
-    return;
-  }
-  const uint64_t generation = watch_generation_;
-  std::string path = Info.FileName;
-  Later([this, generation, path] { HandleDocumentChange(generation, path); });
+void TMainForm::ConnectSession() {
+  session_.Later = [this](std::function<void()> fn) { Later(std::move(fn)); };
+  session_.DocumentContains = [this](const std::string& path) {
+    const core::TVProvider* provider = Provider();
+    return provider && provider->Contains(path);
+  };
+  session_.OnAutoReload = [this](bool ask) { AutoReloadAs(ask); };
 }
 
-void TMainForm::HandleDocumentChange(uint64_t generation, const std::string& path) {
-  // Reported before the current load began: that load read the newer text.
-  if (generation != watch_generation_) return;
-  // The open question answers this change too.
-  if (auto_refresh_.Asking()) return;
-  if (loading_) {
-    changed_during_load_.push_back(path);
-    return;
-  }
-  core::TVProvider* provider = Provider();
-  if (!provider || !provider->Contains(path)) return;
-  if (!PendingRefresh) auto_refresh_.ClearPending();
-  const TAutoRefreshStep step = auto_refresh_.Changed(CurrentAutoRefreshMode());
-  PendingRefresh = auto_refresh_.Pending();
-  RunRefreshStepWhenQuiet(step);
-}
-
-void TMainForm::RunRefreshStepWhenQuiet(TAutoRefreshStep step) {
-  quiet_changes_.Changed(step, base::NowMs());
-  if (!quiet_changes_.Waiting()) return;
-  if (!quiet_timer_.OnTimer) quiet_timer_.OnTimer = [this] { QuietTimeElapsed(); };
-  // A fresh period from this change on.
-  quiet_timer_.SetInterval(static_cast<unsigned>(kAutoRefreshQuietMs));
-  quiet_timer_.SetEnabled(true);
-}
-
-void TMainForm::QuietTimeElapsed() {
-  // A load under way reads the newer text; its start has dropped what waited.
-  if (loading_) return;
-  const int64_t now = base::NowMs();
-  const TAutoRefreshStep step = quiet_changes_.Due(now);
-  if (step == TAutoRefreshStep::arsNone && quiet_changes_.Waiting()) {
-    quiet_timer_.SetInterval(static_cast<unsigned>(quiet_changes_.Remaining(now)));
-    return;
-  }
-  quiet_timer_.SetEnabled(false);
-  RunRefreshStep(step);
-}
-
-void TMainForm::FollowUpChangesDuringLoad() {
-  if (watch_failed_ && Provider()) {
+void TMainForm::FollowUpLoad() {
+  if (session_.WatchFailed() && Provider()) {
     Main_sb.SetPanelText(2, kAutoRefreshOffText);
     LayoutStatusPanels();
   }
-  if (changed_during_load_.empty()) return;
-  std::vector<std::string> paths;
-  paths.swap(changed_during_load_);
-  core::TVProvider* provider = Provider();
-  bool relevant = false;
-  for (const std::string& p : paths) relevant = relevant || (provider && provider->Contains(p));
-  if (!relevant) return;
-  // One follow-up for all of them, from the main loop (this load's stack is unwinding).
-  const uint64_t generation = watch_generation_;
-  Later([this, generation, paths] {
-    for (const std::string& p : paths) {
-      if (Provider() && Provider()->Contains(p)) {
-        HandleDocumentChange(generation, p);
-        return;
-      }
-    }
-  });
-}
-
-void TMainForm::RunPendingRefresh() {
-  if (!PendingRefresh) auto_refresh_.ClearPending();
-  // A load under way keeps the change waiting for the next activation.
-  if (loading_ || !auto_refresh_.Pending()) return;
-  const TAutoRefreshStep step = auto_refresh_.Activated(CurrentAutoRefreshMode());
-  PendingRefresh = false;
-  RunRefreshStep(step);
-}
-
-void TMainForm::RunRefreshStep(TAutoRefreshStep step) {
-  switch (step) {
-    case TAutoRefreshStep::arsNone:
-      return;
-    case TAutoRefreshStep::arsReload:
-      AutoReloadAs(false);
-      return;
-    case TAutoRefreshStep::arsAsk:
-      AutoReloadAs(true);
-      return;
-  }
+  session_.FollowUpChangesDuringLoad();
 }
 
 void TMainForm::Later(std::function<void()> fn) {

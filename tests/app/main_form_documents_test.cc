@@ -66,7 +66,7 @@ TEST_F(DocumentsTest, MissingFileShowsFileNotFoundAndKeepsTheDocumentAndItsMonit
   const std::string a = WriteFile("a.json", R"({"a":1})");
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({a}));
-  const bool watching = w->DirectoryMonitor->Active();
+  const bool watching = w->Session().DirectoryMonitor()->Active();
   EXPECT_FALSE(w->OpenFile(ConfigFolder() + "missing.json"));
   // A folder is not a file either.
   EXPECT_FALSE(w->OpenFile(ConfigFolder()));
@@ -74,7 +74,7 @@ TEST_F(DocumentsTest, MissingFileShowsFileNotFoundAndKeepsTheDocumentAndItsMonit
   EXPECT_EQ(dialogs[0].title, "Error");
   EXPECT_EQ(dialogs[0].text, "File not found");
   EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
-  EXPECT_EQ(w->DirectoryMonitor->Active(), watching);
+  EXPECT_EQ(w->Session().DirectoryMonitor()->Active(), watching);
   EXPECT_FALSE(w->AllPanel.Visible());
 }
 
@@ -114,8 +114,8 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   EXPECT_EQ(app::Settings().Recent.List().back(), a);
   EXPECT_TRUE(w->Item(app::CommandId::kFileOpenRecentMi)->Visible());
   EXPECT_EQ(w->Item(app::CommandId::kFileOpenRecentMi)->Items().front()->Caption(), a);
-  EXPECT_EQ(w->DirectoryMonitor->FileNameFilter(), std::vector<std::string>{"a.json"});
-  EXPECT_TRUE(w->DirectoryMonitor->Active());
+  EXPECT_EQ(w->Session().DirectoryMonitor()->FileNameFilter(), std::vector<std::string>{"a.json"});
+  EXPECT_TRUE(w->Session().DirectoryMonitor()->Active());
   EXPECT_TRUE(w->Find_edt.Enabled());
   EXPECT_TRUE(w->Item(app::CommandId::kFileMi)->Enabled());
   EXPECT_TRUE(w->Item(app::CommandId::kEditMi)->Enabled());
@@ -132,8 +132,8 @@ TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentL
 
   ASSERT_TRUE(w->OpenFiles({folder + "/"}));
   EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 3u);
-  EXPECT_TRUE(w->DirectoryMonitor->FileNameFilter().empty());
-  ASSERT_EQ(w->DirectoryMonitor->Directories().size(), 1u);
+  EXPECT_TRUE(w->Session().DirectoryMonitor()->FileNameFilter().empty());
+  ASSERT_EQ(w->Session().DirectoryMonitor()->Directories().size(), 1u);
   EXPECT_EQ(w->Caption(), "docs - Vantrel JSON Viewer");
 
   // A drop delivers its names from the main loop, in the order given.
@@ -423,7 +423,7 @@ TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   Pump(100);
   EXPECT_EQ(Length(w) == new_length, c.reload_at_once || c.reload_on_activation) << c.what;
   EXPECT_EQ(CountDialogs("Auto Reload"), c.questions) << c.what;
-  EXPECT_FALSE(w->PendingRefresh);
+  EXPECT_FALSE(w->Session().PendingRefresh());
   if (Length(w) == new_length) {
     // The search text came back and the search ran again on the new text.
     EXPECT_EQ(w->Find_edt.Text(), "needle");
@@ -547,7 +547,7 @@ TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
   EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.\ncannot open " + a +
                                  ": No such file or directory");
   EXPECT_FALSE(w->AllPanel.Visible());
-  EXPECT_FALSE(w->DirectoryMonitor->Active());
+  EXPECT_FALSE(w->Session().DirectoryMonitor()->Active());
   EXPECT_EQ(w->Main_sb.Panel(2).text, "Auto-refresh off: the files cannot be watched  ");
 }
 
