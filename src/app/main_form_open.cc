@@ -100,25 +100,6 @@ class LoadBracket {
   TMainForm& form_;
 };
 
-// Hands the view a fixed text as the clipboard's for a scope.
-class ClipboardTextScope {
- public:
-  ClipboardTextScope(core::TVView& view, const std::string& text)
-      : view_(view), saved_(view.ReadClipboardText) {
-    view_.ReadClipboardText = [&text](std::string& out) {
-      out = text;
-      return true;
-    };
-  }
-  ~ClipboardTextScope() { view_.ReadClipboardText = std::move(saved_); }
-  ClipboardTextScope(const ClipboardTextScope&) = delete;
-  ClipboardTextScope& operator=(const ClipboardTextScope&) = delete;
-
- private:
-  core::TVView& view_;
-  std::function<bool(std::string&)> saved_;
-};
-
 }  // namespace
 
 // --- Menu and welcome page ---------------------------------------------------------------------
@@ -263,12 +244,8 @@ bool TMainForm::LoadFromClipboard() {
       break;
   }
   DocumentSource = 0;
-  const std::optional<bool> ok = RunLoad([&] {
-    // The view reads the clipboard itself: it gets the text already read and classified, not
-    // whatever the clipboard holds by now.
-    ClipboardTextScope same_text(*View, text);
-    return View->LoadFromClipboard();
-  });
+  // The text already read and classified, not whatever the clipboard holds by now.
+  const std::optional<bool> ok = RunLoad([&] { return View->LoadFromText(text); });
   if (!ok) return false;
   SetRefreshKind(2);
   if (!*ok) return false;

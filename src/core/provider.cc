@@ -182,6 +182,19 @@ bool TVProvider::LoadFromFile(const std::string& file_name) {
 }
 
 bool TVProvider::LoadFromClipboard() {
+  return LoadPasted([this](std::string& text) {
+    return View && View->ReadClipboardText && View->ReadClipboardText(text);
+  });
+}
+
+bool TVProvider::LoadFromText(const std::string& text) {
+  return LoadPasted([&text](std::string& out) {
+    out = text;
+    return true;
+  });
+}
+
+bool TVProvider::LoadPasted(const std::function<bool(std::string& text)>& read) {
   if (IsStopped()) return false;
   loaded_paths_.clear();
   file_names_.clear();
@@ -192,7 +205,7 @@ bool TVProvider::LoadFromClipboard() {
   return RunLoad(
       [&] {
         std::string text;
-        if (!View || !View->ReadClipboardText || !View->ReadClipboardText(text)) return false;
+        if (!read(text)) return false;
         if (!BeginLoad(1, -1) || !BeginFile(name)) return false;
         BeginLog(TVFileKind::vfkClipboard, static_cast<int64_t>(text.size()));
         // The text is cut at its first NUL: every reader stops there anyway.

@@ -66,7 +66,10 @@ class TVProvider {
 
   // --- Loads (main thread) ---------------------------------------------------------------------
   bool LoadFromFile(const std::string& file_name);
+  // A pasted document: the text the view's ReadClipboardText gives, or `text` itself (already read
+  // from the clipboard). Either way the document is named as a clipboard document.
   bool LoadFromClipboard();
+  bool LoadFromText(const std::string& text);
   bool LoadFromFiles(const std::vector<std::string>& names);
   // Loads the names of FileNames() again; true unless cancelled (a failure is reported only).
   bool Reload();
@@ -189,6 +192,8 @@ class TVProvider {
   // found any file); an exception goes on to the caller.
   bool RunLoad(const std::function<bool()>& body,
                const std::function<TVViewErrorType()>& error_kind);
+  // A pasted document from the text `read` gives; false (reported) when it gives none.
+  bool LoadPasted(const std::function<bool(std::string& text)>& read);
   bool LoadFiles(const std::vector<std::string>& names);
   bool ReadFile(const std::string& file_name);
   bool ReadDirectory(const std::string& folder);

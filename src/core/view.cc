@@ -70,6 +70,10 @@ bool TVView::LoadFromClipboard() {
   return Init(TVFormat::vfJSON) && provider_->LoadFromClipboard();
 }
 
+bool TVView::LoadFromText(const std::string& text) {
+  return Init(TVFormat::vfJSON) && provider_->LoadFromText(text);
+}
+
 bool TVView::LoadFromFiles(const std::vector<std::string>& names) {
   return Init(TVFormat::vfJSON) && provider_->LoadFromFiles(names);
 }

@@ -96,6 +96,8 @@ class TVView {
   // Loads into the provider (Init(vfJSON) first). The caller closes the view before each load.
   bool LoadFromFile(const std::string& file_name);
   bool LoadFromClipboard();
+  // Loads `text`, already read from the clipboard, as a pasted document.
+  bool LoadFromText(const std::string& text);
   bool LoadFromFiles(const std::vector<std::string>& names);
   bool Reload();
 

@@ -367,6 +367,27 @@ TEST_F(ProviderTest, ClipboardDocumentIsNeverReloadedFromAFile) {
   EXPECT_EQ(Provider().DataLength(), 0);
 }
 
+// Text already read from the clipboard loads as a pasted document, and the clipboard is not read
+// again (it may hold something else by now).
+TEST_F(ProviderTest, TextAlreadyReadLoadsAsAPastedDocument) {
+  int reads = 0;
+  view_.ReadClipboardText = [&reads](std::string& text) {
+    ++reads;
+    text = "[1]";
+    return true;
+  };
+  ASSERT_TRUE(view_.LoadFromText("{\"a\":1,\"b\":2}"));
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(Store().Root()->ChildCount(), 2u);  // the object's two members
+  EXPECT_EQ(Provider().DataLength(), 13);
+  EXPECT_EQ(Provider().FileNames().front().rfind("Clipboard (", 0), 0u);
+  // Bad text is reported as a paste that failed.
+  view_.Close();
+  errors_.clear();
+  EXPECT_FALSE(view_.LoadFromText("{\"a\":"));
+  EXPECT_EQ(errors_, std::vector<TVViewErrorType>{TVViewErrorType::vvePasteFromClipboard});
+}
+
 TEST_F(ProviderTest, LoadProgressReportsEveryChunk) {
   std::string big(25 * 1024 * 1024, ' ');
   big.front() = '[';
