@@ -21,47 +21,14 @@
 #include <vector>
 
 #include "base/file_util.h"
+#include "program_test_util.h"
 
 namespace {
 
-// Output of a shell command (stdout), trailing newline kept.
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The visible windows of `pid` whose title matches the regular expression `title`.
-std::vector<std::string> Windows(pid_t pid, const std::string& title) {
-  return Lines(Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" +
-                   title + "' 2>/dev/null"));
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using test_util::Lines;
+using test_util::Run;
+using test_util::WaitFor;
+using test_util::Windows;
 
 // Keys go to the focused window through the X server, as typed.
 void Type(const std::string& window, const std::string& keys) {

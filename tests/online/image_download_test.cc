@@ -17,6 +17,7 @@
 #include "base/thread.h"
 #include "main_loop_test_util.h"
 #include "net_test_util.h"
+#include "online/encoded_picture.h"
 #include "online/service_process.h"
 
 namespace online {
@@ -24,25 +25,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// `type` ("png" or "jpeg") bytes of a `width` x `height` picture.
-std::string Encode(const char* type, int width, int height) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x2080c0ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
-
 class ImageDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     base::MarkMainThread();
-    png_ = Encode("png", 64, 32);
-    jpeg_ = Encode("jpeg", 40, 20);
+    png_ = test_util::EncodePicture("png", 64, 32);
+    jpeg_ = test_util::EncodePicture("jpeg", 40, 20);
     httplib::Server& s = server_.server();
     const auto serve = [&s](const char* path, std::string body, const char* type, int status) {
       s.Get(path, [body, type, status](const httplib::Request&, httplib::Response& res) {

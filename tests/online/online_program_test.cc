@@ -18,70 +18,25 @@
 #include <thread>
 #include <vector>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <nlohmann/json.hpp>
 
 #include "base/file_util.h"
 #include "net_test_util.h"
+#include "online/encoded_picture.h"
 #include "online/service_process.h"
+#include "program_test_util.h"
 
 namespace {
 
+using test_util::Lines;
+using test_util::Run;
+using test_util::WaitFor;
+using test_util::Windows;
+
 using nlohmann::json;
-
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// The visible windows of `pid` whose title matches the regular expression `title`.
-std::vector<std::string> Windows(pid_t pid, const std::string& title) {
-  return Lines(Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
-                   " --name '" + title + "' 2>/dev/null"));
-}
 
 void Type(const std::string& window, const std::string& keys) {
   Run("xdotool windowfocus --sync " + window + " key --delay 50 " + keys);
-}
-
-// A 64 x 64 PNG.
-std::string Png() {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
-  gdk_pixbuf_fill(pixbuf, 0xd04020ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
 }
 
 constexpr char kMainTitle[] = "Vantrel JSON Viewer$";
@@ -92,7 +47,9 @@ class OnlineProgram : public ::testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     ASSERT_TRUE(base::MakeTempDirectory("online-program-", &home_).ok());
     ASSERT_EQ(mkdir((home_ + "/static").c_str(), 0700), 0);
-    ASSERT_TRUE(base::WriteFileAtomically(home_ + "/static/icon.png", Png()).ok());
+    ASSERT_TRUE(base::WriteFileAtomically(home_ + "/static/icon.png",
+                                          test_util::EncodePicture("png", 64, 64))
+                    .ok());
     document_ = home_ + "/doc.json";
     ASSERT_TRUE(base::WriteFileAtomically(document_, R"({"a": [1, 2, 3]})").ok());
     port_ = test_util::ClosedPort();

@@ -15,6 +15,7 @@
 #include "base/file_util.h"
 #include "core/tick_log.h"
 #include "online/api_wrapper.h"
+#include "online/encoded_picture.h"
 #include "online/service_process.h"
 #include "online/vantrel_update_dialog_form.h"
 #include "online/viewer_online_services.h"
@@ -59,19 +60,6 @@ class OnlineShellTest : public app_test::ShellTest {
   std::unique_ptr<test_util::ServiceProcess> service_;
   ViewerOnlineServices* services_ = nullptr;
 };
-
-// A 64 x 64 PNG in one colour.
-std::string Png() {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
-  gdk_pixbuf_fill(pixbuf, 0x2080c0ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
 
 // The update and message dialogs open now.
 std::vector<TVantrelUpdateDialogForm*> OpenMessageDialogs() {
@@ -224,7 +212,8 @@ TEST_F(OnlineShellTest, StartUpMessageShowsUntilSkipped) {
   WriteConfig(R"({"CheckForUpdate":false})");
   std::string folder;
   ASSERT_TRUE(base::MakeTempDirectory("message-static-", &folder).ok());
-  ASSERT_TRUE(base::WriteFileAtomically(folder + "/icon.png", Png()).ok());
+  const std::string png = test_util::EncodePicture("png", 64, 64);
+  ASSERT_TRUE(base::WriteFileAtomically(folder + "/icon.png", png).ok());
   const int port = test_util::ClosedPort();
   const std::string icon = "http://127.0.0.1:" + std::to_string(port) + "/static/icon.png";
   const std::string data = R"({"update":{},"messages":[{"UID":"welcome-1",)"
