@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace core {
 namespace {
@@ -17,13 +18,22 @@ std::string Lay(std::string_view text, int width, int lines) {
   return LayOutTooltip(text, {width, lines}, Units);
 }
 
+struct LayCase {
+  const char* what;
+  std::string text;
+  int width, lines;
+  std::string shown;
+};
+
+void ExpectLaidOut(const std::vector<LayCase>& cases) {
+  for (const LayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lay(c.text, c.width, c.lines), c.shown);
+  }
+}
+
 TEST(TooltipLines, BreaksBetweenTokensNeverInsideANumber) {
-  const struct {
-    const char* what;
-    std::string text;
-    int width, lines;
-    std::string shown;
-  } cases[] = {
+  ExpectLaidOut({
       {"fits as it is", "[1, 2]", 10, 3, "[1, 2]"},
       {"after commas", "[1,22,333,4444,55555]", 10, 3, "[1,22,333,\n4444,\n55555]"},
       {"coordinates stay whole", "[-122.4194155,37.7749295]", 14, 3,
@@ -40,32 +50,18 @@ TEST(TooltipLines, BreaksBetweenTokensNeverInsideANumber) {
        "\u4E00\u4E01\u4E02,\n\u4E03"},
       {"a multi-byte character is never split", "\u00E9\u00E9\u00E9\u00E9", 3, 2,
        "\u00E9\u00E9\u00E9\n\u00E9"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(Lay(c.text, c.width, c.lines), c.shown);
-  }
+  });
 }
 
 TEST(TooltipLines, ATextLongerThanTheBoxEndsInDotsOnItsLastLine) {
-  const struct {
-    const char* what;
-    std::string text;
-    int width, lines;
-    std::string shown;
-  } cases[] = {
+  ExpectLaidOut({
       {"too many lines", "1,\n2,\n3,\n4", 6, 2, "1,\n2,..."},
       {"the dots take the last characters' room", "[1111,2222,3333]", 6, 2, "[1111,\n222..."},
       {"too long a line", "abcdefghij", 5, 1, "ab..."},
       {"the dots never split a character", "\u4E00\u4E01\u4E02\u4E03", 6, 1, "\u4E00..."},
       {"a box of one line shows the start", "{\"type\":\"FeatureCollection\"}", 12, 1,
        "{\"type\":\"..."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string shown = Lay(c.text, c.width, c.lines);
-    EXPECT_EQ(shown, c.shown);
-  }
+  });
 }
 
 TEST(TooltipLines, InvalidBytesAreOneCharacterEach) {
