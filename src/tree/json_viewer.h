@@ -72,6 +72,10 @@ class TVJSONViewer : public TVViewer {
   // --- Widget hooks ----------------------------------------------------------------------------
   int DoPaintText(widgets::Canvas& canvas, core::Node* node, const widgets::RowPaintInfo& info) override;
   std::string DoGetText(core::Node* node) override { return CellText(node); }
+  // Type-ahead reads no more of the cell text than the typed prefix needs.
+  std::string DoGetSearchText(core::Node* node, size_t max_bytes) override {
+    return GetNodeTexts(node).CellText(max_bytes);
+  }
   std::string DoGetTooltip(core::Node* node, size_t) override { return TooltipText(node); }
   void DoDrawTreeLine(widgets::Canvas& canvas, core::Node* node, bool horizontal, int level, int x1,
                       int y1, int x2, int y2) override;

@@ -57,7 +57,13 @@ bool IsAncestor(const Node* ancestor, const Node* node) {
 
 }  // namespace
 
-VirtualTree::VirtualTree() {
+VirtualTree::VirtualTree()
+    : type_ahead_(
+          store_, [this](Node* node, size_t max_bytes) { return DoGetSearchText(node, max_bytes); },
+          [this](Node* node) {
+            WidgetGuard guard(area_);  // the focus hooks may run nested loops
+            MoveFocus(node);
+          }) {
   vadj_ = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 0, 1, 1, 0));
   hadj_ = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 0, 20, 100, 0));
   area_ = gtk_drawing_area_new();
@@ -615,6 +621,7 @@ void VirtualTree::PaintTreeLines(Canvas& canvas, Node* node, int level, const Re
 
 gboolean VirtualTree::OnButtonPress(GdkEventButton* event) {
   WidgetGuard guard(area_);  // hooks may run nested loops: keep our window alive
+  type_ahead_.Reset();
   if (!GTK_WIDGET_HAS_FOCUS(area_)) gtk_widget_grab_focus(area_);
   const HitInfo hit = HitTest(static_cast<int>(event->x), static_cast<int>(event->y));
   if (event->button == 3 && event->type == GDK_BUTTON_PRESS) {
@@ -638,7 +645,13 @@ gboolean VirtualTree::OnKeyPress(GdkEventKey* event) {
   WidgetGuard guard(area_);  // hooks may run nested loops: keep our window alive
   const auto state = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
   if (!DoKeyAction(event->keyval, state)) return FALSE;
-  return HandleNavigationKey(event->keyval, state) ? TRUE : FALSE;
+  if (HandleNavigationKey(event->keyval, state)) {
+    type_ahead_.Reset();
+    return TRUE;
+  }
+  Node* focus = focused_.Get(store_);
+  if (focus && !store_.IsVisible(focus)) focus = nullptr;
+  return type_ahead_.Key(event->keyval, state, focus) ? TRUE : FALSE;
 }
 
 void VirtualTree::MoveFocus(Node* node) {

@@ -19,7 +19,11 @@
 // constructor or from an Init step of its own.
 //
 // The main window's view of the tree is the callbacks (OnFocusChanged and friends), which the
-// default hooks fire. Main thread only.
+// default hooks fire.
+//
+// Type-ahead. Printable keys the tree has no use for move the focus to the next shown row whose
+// text starts with what was typed (type_ahead_search.h), compared through DoGetSearchText. Main
+// thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -37,6 +41,7 @@
 #include "widgets/geometry.h"
 #include "widgets/node_ref.h"
 #include "widgets/signal.h"
+#include "widgets/type_ahead_search.h"
 
 namespace widgets {
 
@@ -205,6 +210,9 @@ class VirtualTree {
   virtual int DoPaintText(Canvas& canvas, core::Node* node, const RowPaintInfo& info);
   // The text the default DoPaintText draws.
   virtual std::string DoGetText(core::Node* node) { return {}; }
+  // The start of the row's text that type-ahead compares: at least its first `max_bytes` bytes
+  // (more may be given). The default is DoGetText.
+  virtual std::string DoGetSearchText(core::Node* node, size_t max_bytes) { return DoGetText(node); }
   // The tooltip of `node`: at most `max_bytes` bytes are shown, so the hook need not build more
   // (a longer text is cut). Empty: no tooltip.
   virtual std::string DoGetTooltip(core::Node* node, size_t max_bytes) { return {}; }
@@ -247,6 +255,7 @@ class VirtualTree {
   // Main thread only.
   core::NodeStore store_;
   NodeRef focused_;
+  TypeAheadSearch type_ahead_;  // after store_: its idle slices read the store
   int row_height_ = 22;
   int indent_ = 18;
   int margin_ = 4;

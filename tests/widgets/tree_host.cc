@@ -25,6 +25,7 @@ std::string HostTree::Dotted(const Node* node) const {
 }
 
 std::string HostTree::TextOf(const Node* node) const {
+  if (options_.text) return options_.text(Dotted(node));
   std::string text = "Node ";
   text += Dotted(node);
   text += options_.suffix;

@@ -26,10 +26,12 @@ class HostTree : public widgets::VirtualTree {
     int max_depth = 3;
     // Extra text after the name of every node (long rows for horizontal scrolling).
     std::string suffix;
+    // When set, names every node from its dotted path ("3.1") instead.
+    std::function<std::string(const std::string& dotted)> text;
   };
   explicit HostTree(const Options& options);
 
-  // Text of a node: "Node " + index path joined by dots + suffix.
+  // Text of a node: "Node " + index path joined by dots + suffix, or Options::text of the path.
   std::string TextOf(const core::Node* node) const;
   // The node at a dotted path such as "3.1" (nullptr when absent).
   core::Node* At(const std::string& dotted);

@@ -1,6 +1,6 @@
 // The virtual tree widget driven by real events under Xvfb: mouse and keys expand, collapse and
 // move the focus; ten million rows scroll to the end; tooltips appear over rows; hooks can veto
-// and can run nested loops that delete nodes.
+// and can run nested loops that delete nodes; typed letters move the focus to a matching row.
 #include "widgets/virtual_tree.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "widgets/application.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/tree_host.h"
@@ -155,6 +156,84 @@ TEST_F(VirtualTreeTest, TenMillionRowsScrollToTheEndAndPaint) {
   EXPECT_EQ(tree().HitTest(CellX(0), RowY(5'000'000)).node, tree().At("5000000"));
   Pump(30);
   MaybeScreenshot("tree_ten_million");
+}
+
+TEST_F(VirtualTreeTest, TypedLettersFocusTheNextShownRowWithThatPrefix) {
+  base::ScopedFakeClock clock(1'000'000);  // the pause between keys is the test's to make
+  HostTree::Options options;
+  options.top_level = 6;
+  options.max_depth = 2;
+  options.text = [](const std::string& dotted) -> std::string {
+    static const char* const kTop[] = {"apple", "Banana", "berry", "Cherry", "blueberry", "date"};
+    if (dotted.find('.') == std::string::npos) return kTop[std::stoi(dotted)];
+    return "bx " + dotted;  // children of 0, 2 and 4, listed only once expanded
+  };
+  Open(options);
+  const auto none = GdkModifierType(0);
+  struct Step {
+    guint key;
+    GdkModifierType mods;
+    int pause_ms;       // clock advance before the key
+    const char* focus;  // expected focused path afterwards
+  } steps[] = {
+      {GDK_b, none, 0, "1"},            // no focus: from the first row; "Banana" ignores case
+      {GDK_e, none, 0, "2"},            // "be" goes on from the focused row
+      {GDK_b, none, 1100, "4"},         // after a pause a new "b" starts after the focused row,
+                                        // past the collapsed children of "berry"
+      {GDK_B, GDK_SHIFT_MASK, 1100, "1"},  // wraps around to the top; upper case typed
+      {GDK_b, none, 1100, "2"},         // the same letter again steps on
+      {GDK_a, none, 500, "1"},          // "ba" within a second wraps to "Banana"
+      {GDK_n, none, 500, "1"},          // "ban" still matches the focused row
+      {GDK_b, GDK_CONTROL_MASK, 1100, "1"},  // Ctrl and Alt keys are not typed
+      {GDK_b, GDK_MOD1_MASK, 0, "1"},
+      {GDK_Home, none, 1100, "0"},
+      {GDK_Right, none, 0, "0"},        // expands "apple": its children are listed now
+      {GDK_b, none, 0, "0.0"},
+      {GDK_l, none, 0, "4"},            // "bl"
+      {GDK_z, none, 0, "4"},            // "blz" matches nothing: the focus stays
+      {GDK_c, none, 1100, "3"},
+      {GDK_Up, none, 0, "2"},           // arrows keep their meaning and end the prefix
+      {GDK_c, none, 0, "3"},
+  };
+  for (const Step& s : steps) {
+    clock.AdvanceMs(s.pause_ms);
+    Key(s.key, s.mods);
+    EXPECT_EQ(tree().FocusedPath(), s.focus) << "key " << s.key;
+  }
+  EXPECT_TRUE(tree().IsSelected(tree().At("3")));
+  EXPECT_EQ(tree().expanding_calls, 1);  // typing never expanded anything
+  MaybeScreenshot("tree_type_ahead");
+}
+
+TEST_F(VirtualTreeTest, TypeAheadOverAMillionRowsKeepsTheMainLoopServing) {
+  HostTree::Options options;
+  options.top_level = 1'000'000;
+  options.text = [](const std::string& dotted) {
+    return dotted == "999999" ? std::string("zebra") : "row " + dotted;
+  };
+  Open(options);
+  // Count the main loop's other idle work from the key's press on, and read the count when
+  // the focus lands: a search done inside the key handler would land before any of it ran.
+  int idle_runs = 0;
+  const guint counter = g_idle_add(+[](gpointer p) -> gboolean {
+    ++*static_cast<int*>(p);
+    return TRUE;
+  }, &idle_runs);
+  GtkWidget* top = gtk_widget_get_toplevel(area());
+  const gulong press = g_signal_connect(top, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer p) -> gboolean {
+    *static_cast<int*>(p) = 0;
+    return FALSE;
+  }), &idle_runs);
+  int runs_at_landing = -1;
+  tree().OnFocusChanged = [&](Node*) { runs_at_landing = idle_runs; };
+  SendKey(area(), GDK_z);
+  EXPECT_TRUE(PumpUntil([&] { return tree().FocusedPath() == "999999"; }));
+  g_signal_handler_disconnect(top, press);
+  g_source_remove(counter);
+  EXPECT_GT(runs_at_landing, 10);
+  EXPECT_EQ(tree().expanding_calls, 0);
+  // The row found is scrolled into view.
+  EXPECT_EQ(tree().TopRow(), 1'000'000 - tree().PageRows());
 }
 
 TEST_F(VirtualTreeTest, WheelScrollsRowsAndShiftWheelScrollsSideways) {
@@ -313,7 +392,7 @@ TEST_F(VirtualTreeTest, FullExpandAndFullCollapseGoThroughTheHooks) {
 // Rows coloured by the parity of their row number, and every tree line recorded.
 class PaintHookTree : public HostTree {
  public:
-  PaintHookTree() : HostTree(Options{3, 2, 3, ""}) {}
+  PaintHookTree() : HostTree(Options{3, 2, 3, "", {}}) {}
   struct LineCall {
     std::string node;
     bool horizontal;
