@@ -212,7 +212,9 @@ class VirtualTree {
   virtual std::string DoGetText(core::Node* node) { return {}; }
   // The start of the row's text that type-ahead compares: at least its first `max_bytes` bytes
   // (more may be given). The default is DoGetText.
-  virtual std::string DoGetSearchText(core::Node* node, size_t max_bytes) { return DoGetText(node); }
+  virtual std::string DoGetSearchText(core::Node* node, size_t max_bytes) {
+    return DoGetText(node);
+  }
   // The tooltip of `node`: at most `max_bytes` bytes are shown, so the hook need not build more
   // (a longer text is cut). Empty: no tooltip.
   virtual std::string DoGetTooltip(core::Node* node, size_t max_bytes) { return {}; }

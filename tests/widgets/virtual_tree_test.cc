@@ -13,6 +13,7 @@
 #include "widgets/application.h"
 #include "widgets/gtk_environment.h"
 #include "widgets/tree_host.h"
+#include "widgets/type_ahead_search.h"
 
 namespace widgets_test {
 namespace {
@@ -220,10 +221,12 @@ TEST_F(VirtualTreeTest, TypeAheadOverAMillionRowsKeepsTheMainLoopServing) {
     return TRUE;
   }, &idle_runs);
   GtkWidget* top = gtk_widget_get_toplevel(area());
-  const gulong press = g_signal_connect(top, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer p) -> gboolean {
+  auto restart_count = +[](GtkWidget*, GdkEventKey*, gpointer p) -> gboolean {
     *static_cast<int*>(p) = 0;
     return FALSE;
-  }), &idle_runs);
+  };
+  const gulong press =
+      g_signal_connect(top, "key-press-event", G_CALLBACK(restart_count), &idle_runs);
   int runs_at_landing = -1;
   tree().OnFocusChanged = [&](Node*) { runs_at_landing = idle_runs; };
   SendKey(area(), GDK_z);
@@ -234,6 +237,46 @@ TEST_F(VirtualTreeTest, TypeAheadOverAMillionRowsKeepsTheMainLoopServing) {
   EXPECT_EQ(tree().expanding_calls, 0);
   // The row found is scrolled into view.
   EXPECT_EQ(tree().TopRow(), 1'000'000 - tree().PageRows());
+}
+
+// The search itself over a large level: a new key replaces a running search, and deleting nodes
+// drops it.
+TEST(TypeAheadSearchTest, NewKeyRestartsAndDeletedNodesStopARunningSearch) {
+  base::ScopedFakeClock clock(1'000'000);
+  core::NodeStore store;
+  constexpr uint32_t kRows = 1'000'000;
+  store.SetChildCount(store.Root(), kRows);
+  std::vector<uint32_t> found;
+  widgets::TypeAheadSearch search(
+      store,
+      [](Node* node, size_t) -> std::string {
+        if (node->Index() == kRows - 1) return "zebra";
+        return node->Index() == kRows / 2 ? "yak" : "row";
+      },
+      [&](Node* node) { found.push_back(node->Index()); });
+  const auto none = GdkModifierType(0);
+
+  ASSERT_TRUE(search.Key(GDK_z, none, nullptr));
+  EXPECT_TRUE(search.Searching());  // one slice per key: the rest waits for the main loop
+  clock.AdvanceMs(1100);
+  ASSERT_TRUE(search.Key(GDK_y, none, nullptr));
+  EXPECT_TRUE(PumpUntil([&] { return !search.Searching(); }));
+  EXPECT_EQ(found, std::vector<uint32_t>{kRows / 2});
+
+  found.clear();
+  clock.AdvanceMs(1100);
+  ASSERT_TRUE(search.Key(GDK_z, none, nullptr));
+  store.SetChildCount(store.Root(), 0);
+  store.SetChildCount(store.Root(), kRows);
+  EXPECT_TRUE(PumpUntil([&] { return !search.Searching(); }));
+  EXPECT_TRUE(found.empty());
+
+  // Keys that type nothing, or that the tree uses, are left to the caller.
+  for (guint key : {GDK_space, GDK_plus, GDK_minus, GDK_asterisk, GDK_KP_Add, GDK_Return,
+                    GDK_Shift_L, GDK_F2})
+    EXPECT_FALSE(search.Key(key, none, nullptr)) << key;
+  EXPECT_FALSE(search.Key(GDK_z, GDK_CONTROL_MASK, nullptr));
+  EXPECT_FALSE(search.Key(GDK_z, GDK_MOD1_MASK, nullptr));
 }
 
 TEST_F(VirtualTreeTest, WheelScrollsRowsAndShiftWheelScrollsSideways) {
