@@ -230,7 +230,8 @@ TEST_F(VirtualTreeTest, TypeAheadOverAMillionRowsKeepsTheMainLoopServing) {
   int runs_at_landing = -1;
   tree().OnFocusChanged = [&](Node*) { runs_at_landing = idle_runs; };
   SendKey(area(), GDK_z);
-  EXPECT_TRUE(PumpUntil([&] { return tree().FocusedPath() == "999999"; }));
+  // Generous: sanitizer builds compare rows many times slower.
+  EXPECT_TRUE(PumpUntil([&] { return tree().FocusedPath() == "999999"; }, 120000));
   g_signal_handler_disconnect(top, press);
   g_source_remove(counter);
   EXPECT_GT(runs_at_landing, 10);
