@@ -2,13 +2,13 @@
 // caption, placement, activation timing, the error dialog, closing and destruction.
 //
 // Contents, by caller:
-//   construction      BuildControls, BuildFindBar, BuildWelcomePage, BuildStatusBars, FormCreate,
+//   construction      BuildControls, BuildWelcomePage, BuildStatusBars, FormCreate,
 //                     ApplySettings, InitUI
 //   the form's events FormShow, FormActivate, FormResize, FormClose, FormDestroy, OnKeyPress
 //   document states   ShowWelcome, AttachViewer, UpdateCaption, OpenFiles, DoViewError
 //   the program       ApplicationOnActivate, ApplicationOnDeactivate, RestorePlacement,
 //                     SavePlacement
-//   layout            ScaleDesignSizes, PlaceFindBarControls, LayoutWelcome, UpdateOpenURLLabel,
+//   layout            ScaleDesignSizes, LayoutWelcome, UpdateOpenURLLabel,
 //                     SetStatusBarVisible, SetNodePathVisible, LayoutStatusPanels
 // The menu bar and the commands are in main_form_menu.cc.
 #include "app/main_form.h"
@@ -47,13 +47,7 @@ constexpr widgets::TColor kWelcomeTextColor = widgets::RGBToColor(0x80, 0x80, 0x
 // Heights of the two bars at the bottom, and where their texts start.
 constexpr int kStatusBarHeight = 24;
 constexpr int kStatusTextLeft = 2;
-// The find bar and its controls.
-constexpr int kFindBarHeight = 25;
-constexpr int kCaseToggleWidth = 32;
-constexpr int kFindEditMinWidth = 200;
-constexpr int kFindEditMaxWidth = 880;
-constexpr int kFindResultSpinWidth = 76;
-constexpr int kFindResultLabelGap = 4;
+// The line under the find bar.
 constexpr int kTopLineHeight = 1;
 // The welcome emblem, and the gap between it and the first line.
 constexpr int kEmblemSize = 96;
@@ -87,8 +81,14 @@ void TMainForm::BuildControls() {
   // Menu bar, then the find bar and its line along the top edge.
   BuildMainMenu();
   gtk_box_pack_start(Client(), MainMenu.Widget(), FALSE, FALSE, 0);
-  BuildFindBar();
-  gtk_box_pack_start(Client(), Find_pnl.Widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(Client(), find_bar_.Widget(), FALSE, FALSE, 0);
+  ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
+      find_bar_.LayoutWidget(), "size-allocate",
+      [this](GtkWidget*, GtkAllocation*) { find_bar_.PlaceControls(); }, true);
+  // The result label's hand cursor needs its window, which exists once it is realized.
+  ConnectGuarded<void(GtkWidget*)>(
+      find_bar_.CounterWidget(), "realize", [this](GtkWidget*) { find_bar_.CounterRealized(); },
+      true);
   TopSepLabel.SetVisible(false);
   gtk_box_pack_start(Client(), TopSepLabel.Widget(), FALSE, FALSE, 0);
 
@@ -117,77 +117,6 @@ void TMainForm::BuildControls() {
   ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
       Window(), "key-press-event",
       [this](GtkWidget*, GdkEventKey* e) -> gboolean { return OnKeyPress(e); });
-}
-
-void TMainForm::BuildFindBar() {
-  // Left to right: "Aa", ".*", the find box, "<", ">", then the result label (or its spin box).
-  // Sizes: ScaleDesignSizes.
-  Find_pnl.SetColor(widgets::SystemThemeColors().window);
-  FindResult_lbl.SetColor(widgets::SystemThemeColors().window);
-  Find_pnl.SetVisible(false);
-
-  CaseSensitivity_tb.SetHint("Match Case (Alt+C)");
-  CaseSensitivity_tb.SetEnabled(false);
-  Regex_tb.SetHint("Use RegEx (Alt+R)");
-  Regex_tb.SetEnabled(false);
-  Find_edt.SetHint("Find");
-  Find_edt.SetPlaceholder("Find");
-  Find_edt.SetEnabled(false);
-  PrevFind_btn.SetHint("Previous Match (Shift+F3)");
-  PrevFind_btn.SetEnabled(false);
-  NextFind_btn.SetHint("Next Match (F3)");
-  NextFind_btn.SetEnabled(false);
-  FindResult_se.SetHint("Go to result");
-  FindResult_se.SetVisible(false);
-  FindResult_lbl.SetVisible(false);
-  // The label asks for no width: a long count never widens the window nor narrows the find box
-  // below its least width; PlaceFindBarControls gives it its text's width, cut by the window's
-  // edge when there is no room.
-  FindResult_lbl.SetSizeRequest(0, -1);
-
-  Find_pnl.PackStart(CaseSensitivity_tb.Widget());
-  Find_pnl.PackStart(Regex_tb.Widget());
-  Find_pnl.PackStart(Find_edt.Widget(), true);
-  Find_pnl.PackStart(PrevFind_btn.Widget());
-  Find_pnl.PackStart(NextFind_btn.Widget());
-  Find_pnl.PackStart(FindResult_se.Widget());
-  Find_pnl.PackStart(FindResult_lbl.Widget());
-  ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
-      Find_pnl.Container(), "size-allocate",
-      [this](GtkWidget*, GtkAllocation*) { PlaceFindBarControls(); }, true);
-  // The result label's hand cursor needs its window, which exists once it is realized.
-  ConnectGuarded<void(GtkWidget*)>(FindResult_lbl.Widget(), "realize", [this](GtkWidget*) {
-    FindResult_lbl.SetCursor(widgets::TCursor::crHandPoint);
-  }, true);
-}
-
-void TMainForm::PlaceFindBarControls() {
-  // The box has given the find box all the room the other controls leave, the result label's
-  // too. The label takes its text's width out of it as long as the find box keeps its least
-  // width; beyond its greatest width the controls after it move left instead. In a bar narrower
-  // than the controls ask for they move right, and the window's edge cuts them.
-  const int given = Find_edt.Widget()->allocation.width;
-  const int label = FindResult_lbl.Visible() ? FindResult_lbl.TextWidth() : 0;
-  const int excess =
-      given - std::clamp(given - label, find_edit_min_width_,
-                         std::max(find_edit_min_width_, find_edit_max_width_));
-  bool after_edit = false;
-  for (widgets::Control* c : {static_cast<widgets::Control*>(&Find_edt),
-                              static_cast<widgets::Control*>(&PrevFind_btn),
-                              static_cast<widgets::Control*>(&NextFind_btn),
-                              static_cast<widgets::Control*>(&FindResult_se),
-                              static_cast<widgets::Control*>(&FindResult_lbl)}) {
-    GtkAllocation a = c->Widget()->allocation;
-    if (after_edit) {
-      a.x -= excess;
-    } else {
-      a.width -= excess;
-      after_edit = true;
-    }
-    if (c == &FindResult_lbl) a.width = FindResult_lbl.TextWidth();
-    if (!GTK_WIDGET_VISIBLE(c->Widget())) continue;
-    gtk_widget_size_allocate(c->Widget(), &a);
-  }
 }
 
 void TMainForm::BuildWelcomePage() {
@@ -303,8 +232,7 @@ void TMainForm::InitUI() {
     if (e.HasText && !e.CaptionByState) Item(e.Id)->SetCaption(TextOr(e.Text, e.Caption));
   Item(CommandId::kFileMacMi)->SetVisible(false);
   // 7.
-  NextFind_btn.SetHint("Next Match (F3)");
-  PrevFind_btn.SetHint("Previous Match (Shift+F3)");
+  find_bar_.SetArrowHints();
   // 8.
   TopSepLabel.SetColor(
       Settings().Style.Colors.Get(core::TreeColor::kTreeLines, widgets::IsDarkTheme()));
@@ -319,7 +247,7 @@ void TMainForm::InitUI() {
 // --- The form's events ----------------------------------------------------------------------
 
 void TMainForm::FormShow() {
-  // The controls were built at construction (BuildFindBar); their sizes follow the monitor that
+  // The controls were built at construction; their sizes follow the monitor that
   // shows the window.
   RestorePlacement();
   ScaleDesignSizes();
@@ -380,35 +308,15 @@ bool TMainForm::OnKeyPress(GdkEventKey* event) {
 
 bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
   TFormShortCutState state;
-  state.FindEditFocused = Find_edt.Focused();
-  state.FindEditEnabled = Find_edt.Enabled();
-  state.NextFindEnabled = NextFind_btn.Enabled();
-  state.PrevFindEnabled = PrevFind_btn.Enabled();
-  state.CaseSensitivityEnabled = CaseSensitivity_tb.Enabled();
-  state.RegexEnabled = Regex_tb.Enabled();
+  find_bar_.ReadShortCutState(state);
   widgets::MainMenuItem* clipboard = Item(CommandId::kFileOpenFromClipboardMI);
   state.ClipboardItemHasShortCut = !clipboard->GetShortCut().empty();
   const TFormShortCutDecision d = DecideFormShortCut(key, state);
-  switch (d.Action) {
-    case TFormShortCutAction::fsaClickNextFind:
-      NextFind_btn.Click();
-      break;
-    case TFormShortCutAction::fsaClickPrevFind:
-      PrevFind_btn.Click();
-      break;
-    case TFormShortCutAction::fsaToggleCaseSensitivity:
-      CaseSensitivity_tb.Toggle();
-      break;
-    case TFormShortCutAction::fsaToggleRegex:
-      Regex_tb.Toggle();
-      break;
-    case TFormShortCutAction::fsaLoadFromClipboard:
-      // The clipboard open is the Open Clipboard command's.
-      clipboard->Click();
-      break;
-    case TFormShortCutAction::fsaNone:
-      break;
-  }
+  // The clipboard open is the Open Clipboard command's; the other actions are the find bar's.
+  if (d.Action == TFormShortCutAction::fsaLoadFromClipboard)
+    clipboard->Click();
+  else
+    find_bar_.RunShortCut(d.Action);
   return d.Handled;
 }
 
@@ -438,14 +346,13 @@ void TMainForm::ShowWelcome() {
   // 3.
   View->Close();
   // 4.
-  ResetFindBar();
+  find_bar_.Reset();
   // 5. - 6.
   UpdateCaption();
   session_.StopWatching();
   // 7. - 8.
-  Find_pnl.SetVisible(true);
-  Regex_tb.SetEnabled(false);
-  CaseSensitivity_tb.SetEnabled(false);
+  find_bar_.SetVisible(true);
+  find_bar_.SetOptionsEnabled(false);
   session_.ClearPending();
   // 9. - 10.
   if (tree::TVViewer* tree = Tree()) gtk_widget_hide(tree->Widget());
@@ -469,10 +376,9 @@ void TMainForm::AttachViewer() {
   tree->Colors = Settings().Style.Colors;
   tree->Repaint();
   // 5.
-  Find_pnl.SetVisible(true);
-  Regex_tb.SetEnabled(true);
-  CaseSensitivity_tb.SetEnabled(true);
-  Find_edt.SetEnabled(true);
+  find_bar_.SetVisible(true);
+  find_bar_.SetOptionsEnabled(true);
+  find_bar_.SetEditEnabled(true);
   // 6. The tree control draws no border of its own.
 }
 
@@ -629,25 +535,7 @@ void TMainForm::ScaleDesignSizes() {
   const int ppi = PixelsPerInch();
   const auto scaled = [ppi](int design) { return widgets::ScaleToDPI(design, ppi); };
   SetMinSize(scaled(kMinSize), scaled(kMinSize));
-  // The find bar. Off 96 pixels per inch the toggles and the arrow buttons get one scaled pixel
-  // of spacing too, as the find box always has.
-  Find_pnl.SetSizeRequest(-1, scaled(kFindBarHeight));
-  const int button_gap = ppi == 96 ? 0 : scaled(1);
-  GtkBox* bar = GTK_BOX(Find_pnl.Container());
-  for (widgets::Control* button : {static_cast<widgets::Control*>(&CaseSensitivity_tb),
-                                   static_cast<widgets::Control*>(&Regex_tb),
-                                   static_cast<widgets::Control*>(&PrevFind_btn),
-                                   static_cast<widgets::Control*>(&NextFind_btn)})
-    gtk_box_set_child_packing(bar, button->Widget(), FALSE, FALSE, button_gap, GTK_PACK_START);
-  CaseSensitivity_tb.SetSizeRequest(scaled(kCaseToggleWidth), -1);
-  Regex_tb.SetSizeRequest(scaled(kCaseToggleWidth), -1);
-  find_edit_min_width_ = scaled(kFindEditMinWidth);
-  Find_edt.SetSizeRequest(find_edit_min_width_, -1);
-  gtk_box_set_child_packing(bar, Find_edt.Widget(), TRUE, TRUE, scaled(1), GTK_PACK_START);
-  find_edit_max_width_ = scaled(kFindEditMaxWidth);
-  FindResult_se.SetSizeRequest(scaled(kFindResultSpinWidth), -1);
-  gtk_box_set_child_packing(bar, FindResult_lbl.Widget(), FALSE, FALSE,
-                            scaled(kFindResultLabelGap), GTK_PACK_START);
+  find_bar_.Scale(scaled, ppi == 96);
   TopSepLabel.SetSizeRequest(-1, scaled(kTopLineHeight));
   // The bars at the bottom.
   for (widgets::StatusBar* status : {&Main_sb, &NodePath_sb}) {

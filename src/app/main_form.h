@@ -3,7 +3,7 @@
 // guard, folder monitor and auto-refresh: document_session.h), its menu bar, find bar, status bar
 // and node-path bar, and the welcome page shown while no document is.
 //
-// Layout, top to bottom: the menu bar; the find bar (Find_pnl) and a 1-pixel line under it
+// Layout, top to bottom: the menu bar; the find bar (find_bar.h) and a 1-pixel line under it
 // (TopSepLabel); the client area, which shows exactly one of the welcome page (AllPanel), the
 // tree control and the "Getting data..." label; the node-path bar (NodePath_sb); the status bar
 // (Main_sb).
@@ -35,6 +35,7 @@
 
 #include "app/model/translation_tools.h"
 #include "app/document_session.h"
+#include "app/find_bar.h"
 #include "app/online_services.h"
 #include "app/rules/command_id.h"
 #include "app/window_list.h"
@@ -84,6 +85,7 @@ class TMainForm : public widgets::Form {
  private:
   TWindowRegistration registration_;  // first member: registered before anything else is built
   DocumentSession session_;
+  FindBar find_bar_;
 
  public:
   std::string CaptionBase;
@@ -114,15 +116,8 @@ class TMainForm : public widgets::Form {
   // Runs command `id` as its menu item does; nothing for an entry without a command.
   void RunCommand(CommandId id);
 
-  // Find bar.
-  widgets::Panel Find_pnl{widgets::PanelLayout::plHorizontal};
-  widgets::ToggleButton CaseSensitivity_tb{"Aa"};
-  widgets::ToggleButton Regex_tb{".*"};
-  widgets::Edit Find_edt;
-  widgets::Button PrevFind_btn{"<"};
-  widgets::Button NextFind_btn{">"};
-  widgets::SpinEdit FindResult_se{0, 1 << 30};
-  widgets::Label FindResult_lbl;
+  // The find bar (find_bar.h) and the line under it.
+  FindBar& Finder() { return find_bar_; }
   widgets::Panel TopSepLabel{widgets::PanelLayout::plHorizontal};
 
   // Welcome page: a fixed layout placed by LayoutWelcome.
@@ -220,19 +215,8 @@ class TMainForm : public widgets::Form {
   // The window's drop target (tests deliver drops through it).
   widgets::FileDropTarget* DropTarget() const { return drop_target_.get(); }
 
-  // --- Find bar (find_bar.cc) ---------------------------------------------------------------------
-  void Find();
-  void Regex_tbChange();
-  void Find_edtChange();
-  void Find_edtEnter();
-  void Find_edtExit();
-  void NextFind_btnClick();
-  void PrevFind_btnClick();
-  void FindResult_lblClick();
-  void FindResult_seChange();
-  void FindResult_seEditingDone();
+  // --- Find bar: the view's reports go to it (main_form_commands.cc) ----------------------------
   void ViewOnUpdateFind(core::TVView* ASender, bool AFake);
-  void ResetFindBar();
 
   // --- Status bar, node path and menu state (main_form_status.cc) --------------------------------
   void ViewOnLoadProgress(int64_t ASize, int64_t ARead);
@@ -277,7 +261,6 @@ class TMainForm : public widgets::Form {
 
  private:
   void BuildControls();
-  void BuildFindBar();
   void BuildWelcomePage();
   void BuildStatusBars();
   void BuildMainMenu();
@@ -285,9 +268,6 @@ class TMainForm : public widgets::Form {
   int PixelsPerInch() const;
   // Sizes the bars and their controls from their design sizes for PixelsPerInch.
   void ScaleDesignSizes();
-  // Keeps the find box within its greatest width and gives the result label its text's width,
-  // after the find bar has placed its controls.
-  void PlaceFindBarControls();
   // Shows "Getting data..." only while neither the welcome page nor the tree is visible.
   void UpdateOpenURLLabel();
   bool OnKeyPress(GdkEventKey* event);
@@ -299,8 +279,6 @@ class TMainForm : public widgets::Form {
   std::array<widgets::MainMenuItem*, kCommandCount> items_{};
   int line1_top_ = 0;
   int line2_top_ = 0;
-  int find_edit_min_width_ = 0;  // both scaled by ScaleDesignSizes
-  int find_edit_max_width_ = 0;
 
   // --- Documents, find bar, status bar and commands: their state (main thread) ---------------------
   // Runs `load` (which starts the watching it needs) between BeginLoad and EndLoad, then shows
@@ -308,7 +286,9 @@ class TMainForm : public widgets::Form {
   // it succeeded; nullopt when the window was closed meanwhile (nothing more may happen in it).
   std::optional<bool> RunLoad(const std::function<bool()>& load,
                               const std::function<void()>& loaded = {});
-  // Wires the view, the find bar, the bars and the drop target to the handlers above
+  // Wires the find bar's callbacks to the view and the menu (ConnectDocumentHandlers).
+  void ConnectFindBar();
+  // Wires the view, the bars and the drop target to the handlers above
   // (FormCreate).
   void ConnectDocumentHandlers();
   // Gives the document session what it asks the window: the main loop, the document's files, a
@@ -329,8 +309,6 @@ class TMainForm : public widgets::Form {
   std::unique_ptr<widgets::FileDropTarget> drop_target_;
   // Expires with the window, so closures posted by Later know it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // The find bar updates itself: its own changes do not start searches.
-  int find_bar_updating_ = 0;
 };
 
 // Lets the main loop handle what is pending once (repaints, input), so a window stays live

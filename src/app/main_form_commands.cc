@@ -1,10 +1,11 @@
 // The main window's menu commands other than opening documents and the find bar's own controls:
 // copy and export in every form, the find commands, copying the selection's name and path, the
 // View toggles and level commands, Refresh Data, Preferences, the Help links and About; and the
-// wiring of the window's document handlers.
+// wiring of the window's document handlers and of the find bar.
 //
 // Contents, by caller:
-//   FormCreate            ConnectDocumentHandlers
+//   FormCreate            ConnectDocumentHandlers, ConnectFindBar
+//   the view              ViewOnUpdateFind
 //   File and Edit menus   RunCopyExport (every copy and export command), EditFindMiClick,
 //                         EditFindNextMiClick, EditFindPrevMiClick, EditCopySelectionNameMiClick,
 //                         CopySelectionPathMIClick, EditPreferenceMiClick
@@ -16,10 +17,13 @@
 //
 // The expand and collapse commands hold the window busy while they run: their scans let the
 // event loop run, and no load may replace the tree they are walking.
+#include <gdk/gdkkeysyms.h>
+
 #include "app/about_form.h"
 #include "app/main_form.h"
 #include "app/online_services.h"
 #include "app/rules/copy_export_commands.h"
+#include "app/rules/find_bar_state.h"
 #include "app/rules/help_links.h"
 #include "app/scoped_flag.h"
 #include "app/setting_form.h"
@@ -32,6 +36,7 @@
 #include "widgets/clipboard.h"
 #include "widgets/file_drop.h"
 #include "widgets/screen_cursor.h"
+#include "widgets/shortcut.h"
 
 namespace app {
 namespace {
@@ -76,16 +81,7 @@ void TMainForm::ConnectDocumentHandlers() {
   View->OnMoreInfo = [this](void*) { ViewOnMoreInfo(); };
 
   // The find bar.
-  CaseSensitivity_tb.OnChange = [this] { Find(); };
-  Regex_tb.OnChange = [this] { Regex_tbChange(); };
-  Find_edt.OnChange = [this] { Find_edtChange(); };
-  Find_edt.OnEnter = [this] { Find_edtEnter(); };
-  Find_edt.OnExit = [this] { Find_edtExit(); };
-  NextFind_btn.OnClick = [this] { NextFind_btnClick(); };
-  PrevFind_btn.OnClick = [this] { PrevFind_btnClick(); };
-  FindResult_lbl.OnClick = [this] { FindResult_lblClick(); };
-  FindResult_se.OnChange = [this] { FindResult_seChange(); };
-  FindResult_se.OnEditingDone = [this] { FindResult_seEditingDone(); };
+  ConnectFindBar();
 
   // The status bar's hint, the welcome page's link and the keyboard focus.
   Main_sb.OnMouseMove = [this](int x, int y) { Main_sbMouseMove(x, y); };
@@ -98,6 +94,58 @@ void TMainForm::ConnectDocumentHandlers() {
   drop_target_->OnDropFiles = [this](const std::vector<std::string>& names) {
     Later([this, names] { FormDropFiles(names); });
   };
+}
+
+void TMainForm::ConnectFindBar() {
+  // The bar asks the view through these; the view is made by FormCreate, after the bar, and
+  // the bar's controls stay disabled until a document shows.
+  find_bar_.OnFind = [this](const std::string& text, core::TVStringFinderOptions options) {
+    View->Find(text, options);
+  };
+  find_bar_.OnFindTextChanged = [this](bool has_text) {
+    Item(CommandId::kEditFindNextMi)->SetEnabled(has_text);
+    Item(CommandId::kEditFindPrevMi)->SetEnabled(has_text);
+    // Escapes are shown decoded only while no search text stands in the box, so that what the
+    // tree shows is what the search matches.
+    View->SetUnicodeSuportMode(!has_text);
+  };
+  find_bar_.OnFindStarted = [this] { ActiveControlChanged(); };
+  // Ctrl+V pastes into the find box instead of opening the clipboard while the box has the
+  // focus.
+  find_bar_.OnEditFocusChanged = [this](bool focused) {
+    Item(CommandId::kFileOpenFromClipboardMI)
+        ->SetShortCut(focused ? widgets::ShortCut{} : widgets::ShortCut{GDK_v, widgets::ssCtrl});
+  };
+  find_bar_.OnStepNext = [this] { View->FindNext(); };
+  find_bar_.OnStepPrev = [this] { View->FindPrev(); };
+  find_bar_.OnJumpToMatch = [this](int64_t index) { View->GoToFindResult(index); };
+  find_bar_.OnReportWanted = [this] { ApplyFindBarView(); };
+  find_bar_.OnQueryPosition = [this] {
+    return FindBar::MatchPosition{View->FindCount(), View->FindResultIndex()};
+  };
+}
+
+void TMainForm::ViewOnUpdateFind(core::TVView*, bool AFake) {
+  TFindReport report;
+  report.FindCount = View->FindCount();
+  report.FindFakeCount = View->FindFakeCount();
+  report.FindProgress = View->FindProgress();
+  report.FindResultIndex = View->FindResultIndex();
+  report.InvalidFind = View->InvalidFind();
+  report.FindCapped = View->FindCapped();
+  report.FindTime = View->FindTime();
+  report.Fake = AFake;
+  // 1. - 4.
+  const TFindBarView view = find_bar_.Show(report);
+  Item(CommandId::kEditFindNextMi)->SetEnabled(view.NextEnabled);
+  Item(CommandId::kEditFindPrevMi)->SetEnabled(view.PrevEnabled);
+  // 5. - 6.
+  Main_sb.SetPanelText(2, view.StatusText);
+  LayoutStatusPanels();
+}
+
+void TMainForm::ApplyFindBarView() {
+  if (View) ViewOnUpdateFind(View.get(), false);
 }
 
 // --- Copy and export ---------------------------------------------------------------------------
@@ -124,12 +172,10 @@ void TMainForm::RunCopyExport(CommandId id) {
 // --- Find and selection ------------------------------------------------------------------------
 
 void TMainForm::EditFindMiClick() {
-  Find_pnl.SetVisible(true);
-  Regex_tb.SetEnabled(true);
-  CaseSensitivity_tb.SetEnabled(true);
-  Find_edt.SetEnabled(true);
-  Find_edt.SetFocus();
-  Find_edt.SelectAll();
+  find_bar_.SetVisible(true);
+  find_bar_.SetOptionsEnabled(true);
+  find_bar_.SetEditEnabled(true);
+  find_bar_.FocusEdit();
 }
 
 void TMainForm::EditFindNextMiClick() { View->FindNext(); }

@@ -324,14 +324,14 @@ bool TMainForm::ReloadDocument() {
 
 void TMainForm::RefreshDocument() {
   if (session_.Busy()) return;
-  const std::string kept = Find_edt.Text();
+  const std::string kept = find_bar_.Text();
   session_.ClearPending();
   // A downloaded document is downloaded again, with the credential stored for its host.
   if (DocumentSource == 2 && URLFlow) {
     URLFlow->ShowOpenURL(URLFlow->URL(), false, false);
     return;
   }
-  if (ReloadDocument()) Find_edt.SetText(kept);
+  if (ReloadDocument()) find_bar_.SetText(kept);
 }
 
 void TMainForm::AutoReload() {
@@ -341,7 +341,7 @@ void TMainForm::AutoReload() {
 void TMainForm::AutoReloadAs(bool ask) {
   if (session_.Busy() || !Provider()) return;
   Guard guard(*this);
-  const std::string kept = Find_edt.Text();
+  const std::string kept = find_bar_.Text();
   bool reload = true;
   if (ask) {
     widgets::MessageDialogRequest request;
@@ -361,7 +361,7 @@ void TMainForm::AutoReloadAs(bool ask) {
   const bool reloaded = reload && ReloadDocument();
   session_.ClearPending();
   // After a reload the find box was emptied: the same search runs again on the new text.
-  if (reloaded) Find_edt.SetText(kept);
+  if (reloaded) find_bar_.SetText(kept);
 }
 
 // --- The session -------------------------------------------------------------------------------

@@ -118,7 +118,7 @@ void TOpenURLFlow::RestoreAfterURL() {
   window_.EnableMenus(true);
   if (OpenURLForm) OpenURLForm->Hide();
   window_.AllPanel.SetVisible(true);
-  window_.Find_pnl.SetEnabled(true);
+  window_.Finder().SetEnabled(true);
   window_.OpenURLLabel.SetVisible(false);
 }
 
@@ -177,7 +177,7 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
     form.BeginConnect();
     form.Connect();
     window_.AllPanel.SetVisible(false);
-    window_.Find_pnl.SetEnabled(false);
+    window_.Finder().SetEnabled(false);
     window_.OpenURLLabel.SetVisible(true);
     window_.EnableMenus(false);
     URLProgress(nullptr, 0, 0);
@@ -189,7 +189,7 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
     URLFailed();
     return;
   }
-  window_.Find_pnl.SetEnabled(true);
+  window_.Finder().SetEnabled(true);
   if (URLAPI->ErrorKind == kURLInvalidJSON) {
     window_.DocumentSource = 0;
     window_.ShowWelcome();
@@ -210,7 +210,7 @@ void TOpenURLFlow::URLFailed() {
   window_.DocumentSource = 0;
   window_.ShowWelcome();
   window_.OpenURLLabel.SetVisible(false);
-  window_.Find_pnl.SetEnabled(true);
+  window_.Finder().SetEnabled(true);
   window_.AllPanel.SetVisible(true);
   widgets::StatusBar& bar = window_.Main_sb;
   bar.OnDrawPanel = [](widgets::Canvas& canvas, int index, const widgets::Rect& rect) {

@@ -116,7 +116,7 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   EXPECT_EQ(w->Item(app::CommandId::kFileOpenRecentMi)->Items().front()->Caption(), a);
   EXPECT_EQ(w->Session().DirectoryMonitor()->FileNameFilter(), std::vector<std::string>{"a.json"});
   EXPECT_TRUE(w->Session().DirectoryMonitor()->Active());
-  EXPECT_TRUE(w->Find_edt.Enabled());
+  EXPECT_TRUE(w->Finder().Find_edt().Enabled());
   EXPECT_TRUE(w->Item(app::CommandId::kFileMi)->Enabled());
   EXPECT_TRUE(w->Item(app::CommandId::kEditMi)->Enabled());
 }
@@ -399,7 +399,7 @@ TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   const std::string a = WriteFile("a.json", R"({"needle":1})");
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({a}));
-  w->Find_edt.SetText("needle");
+  w->Finder().Find_edt().SetText("needle");
   ASSERT_TRUE(PumpUntil([&] { return !w->View->FindRunning(); }));
   EXPECT_EQ(w->View->FindCount(), 1);
 
@@ -426,9 +426,9 @@ TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   EXPECT_FALSE(w->Session().PendingRefresh());
   if (Length(w) == new_length) {
     // The search text came back and the search ran again on the new text.
-    EXPECT_EQ(w->Find_edt.Text(), "needle");
+    EXPECT_EQ(w->Finder().Find_edt().Text(), "needle");
     ASSERT_TRUE(PumpUntil([&] { return !w->View->FindRunning() && w->View->FindCount() == 2; }));
-    EXPECT_EQ(w->FindResult_lbl.Caption(), "1/2");
+    EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/2");
   }
   if (c.questions > 0) {
     EXPECT_EQ(dialogs.back().text,

@@ -63,15 +63,15 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   TMainForm* w = Open(kFiveMatches);
   w->EditFindMiClick();
   Pump();
-  ASSERT_TRUE(w->Find_edt.Focused());
-  Type(w->Find_edt.Widget(), "ab");
+  ASSERT_TRUE(w->Finder().Find_edt().Focused());
+  Type(w->Finder().Find_edt().Widget(), "ab");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
   Pump();
-  EXPECT_EQ(w->Find_edt.Text(), "ab");
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
-  EXPECT_TRUE(w->FindResult_lbl.Visible());
-  EXPECT_TRUE(w->NextFind_btn.Enabled());
-  EXPECT_TRUE(w->PrevFind_btn.Enabled());
+  EXPECT_EQ(w->Finder().Find_edt().Text(), "ab");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
+  EXPECT_TRUE(w->Finder().FindResult_lbl().Visible());
+  EXPECT_TRUE(w->Finder().NextFind_btn().Enabled());
+  EXPECT_TRUE(w->Finder().PrevFind_btn().Enabled());
   EXPECT_TRUE(Enabled(w, app::CommandId::kEditFindNextMi));
   const std::string status = w->Main_sb.Panel(2).text;
   EXPECT_EQ(status.rfind("Find: ", 0), 0u);
@@ -79,86 +79,86 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   // While a search text stands there, the tree shows escapes as written.
   EXPECT_FALSE(w->View->UnicodeSuportMode());
 
-  GtkWidget* box = w->Find_edt.Widget();
+  GtkWidget* box = w->Finder().Find_edt().Widget();
   SendKey(box, GDK_F3);
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "2/5");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "2/5");
   SendKey(box, GDK_Return);
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "3/5");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "3/5");
   SendKey(box, GDK_Return, GDK_SHIFT_MASK);
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "2/5");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "2/5");
   SendKey(box, GDK_F3, GDK_SHIFT_MASK);
   SendKey(box, GDK_F3, GDK_SHIFT_MASK);
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "5/5");  // wrapped around
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "5/5");  // wrapped around
   // F3 works from the tree too; Enter there does not step.
   tree::TVViewer* tree = w->Tree();
   gtk_widget_grab_focus(tree->Area());
   Pump();
   SendKey(tree->Area(), GDK_F3);
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
   SendKey(tree->Area(), GDK_Return);
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
   EXPECT_EQ(tree->FocusedNode(), w->View->ResultNode());
 }
 
 TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   TMainForm* w = Open(R"({"one":"unique","two":"\u00e9"})");
-  w->Find_edt.SetText("unique");
+  w->Finder().Find_edt().SetText("unique");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
   Pump();
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/1");
-  EXPECT_FALSE(w->NextFind_btn.Enabled());
-  EXPECT_FALSE(w->PrevFind_btn.Enabled());
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/1");
+  EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
+  EXPECT_FALSE(w->Finder().PrevFind_btn().Enabled());
 
-  w->Find_edt.SetText("");
+  w->Finder().Find_edt().SetText("");
   Pump();
-  EXPECT_FALSE(w->FindResult_lbl.Visible());
+  EXPECT_FALSE(w->Finder().FindResult_lbl().Visible());
   EXPECT_EQ(w->Main_sb.Panel(2).text, "");
-  EXPECT_FALSE(w->NextFind_btn.Enabled());
+  EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindNextMi));
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindPrevMi));
   EXPECT_TRUE(w->View->UnicodeSuportMode());
 
-  w->Regex_tb.SetDown(true);
-  EXPECT_EQ(w->Find_edt.Placeholder(), "Find RegEx");
-  w->Find_edt.SetText("(un");
+  w->Finder().Regex_tb().SetDown(true);
+  EXPECT_EQ(w->Finder().Find_edt().Placeholder(), "Find RegEx");
+  w->Finder().Find_edt().SetText("(un");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w); }));
   Pump();
-  EXPECT_EQ(w->Find_edt.Color(), static_cast<widgets::TColor>(app::kInvalidFindColor));
-  w->Find_edt.SetText("(un)");
+  EXPECT_EQ(w->Finder().Find_edt().Color(), static_cast<widgets::TColor>(app::kInvalidFindColor));
+  w->Finder().Find_edt().SetText("(un)");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
   Pump();
-  EXPECT_EQ(w->Find_edt.Color(), widgets::clDefault);
+  EXPECT_EQ(w->Finder().Find_edt().Color(), widgets::clDefault);
 }
 
 TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {
   TMainForm* w = Open(kFiveMatches);
-  w->Find_edt.SetText("ab");
+  w->Finder().Find_edt().SetText("ab");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
-  w->FindResult_lbl.OnClick();
-  EXPECT_TRUE(w->FindResult_se.Visible());
-  EXPECT_FALSE(w->FindResult_lbl.Visible());
-  EXPECT_EQ(w->FindResult_se.Value(), 1);
-  w->FindResult_se.SetValue(3);
+  w->Finder().FindResult_lbl().OnClick();
+  EXPECT_TRUE(w->Finder().FindResult_se().Visible());
+  EXPECT_FALSE(w->Finder().FindResult_lbl().Visible());
+  EXPECT_EQ(w->Finder().FindResult_se().Value(), 1);
+  w->Finder().FindResult_se().SetValue(3);
   EXPECT_EQ(w->View->FindResultIndex(), 2);
-  w->FindResult_se.SetValue(0);
+  w->Finder().FindResult_se().SetValue(0);
   EXPECT_EQ(w->View->FindResultIndex(), 4);
-  EXPECT_EQ(w->FindResult_se.Value(), 5);
-  w->FindResult_se.SetValue(99);
+  EXPECT_EQ(w->Finder().FindResult_se().Value(), 5);
+  w->Finder().FindResult_se().SetValue(99);
   EXPECT_EQ(w->View->FindResultIndex(), 0);
-  EXPECT_EQ(w->FindResult_se.Value(), 1);
-  w->FindResult_se.OnEditingDone();
-  EXPECT_FALSE(w->FindResult_se.Visible());
-  EXPECT_TRUE(w->FindResult_lbl.Visible());
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "1/5");
+  EXPECT_EQ(w->Finder().FindResult_se().Value(), 1);
+  w->Finder().FindResult_se().OnEditingDone();
+  EXPECT_FALSE(w->Finder().FindResult_se().Visible());
+  EXPECT_TRUE(w->Finder().FindResult_lbl().Visible());
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
 }
 
 // Each typed key jumps, not only Enter: 0 is the last match, n + 1 the first; the arrows step.
 TEST_F(FindBarTest, JumpToMatchFollowsEveryTypedKeyAndArrow) {
   TMainForm* w = Open(kFiveMatches);
-  w->Find_edt.SetText("ab");
+  w->Finder().Find_edt().SetText("ab");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
-  w->FindResult_lbl.OnClick();
-  GtkWidget* box = w->FindResult_se.Widget();
+  w->Finder().FindResult_lbl().OnClick();
+  GtkWidget* box = w->Finder().FindResult_se().Widget();
   struct Step {
     const char* typed;  // replaces the box's text; null: the key below instead
     guint key;
@@ -172,29 +172,29 @@ TEST_F(FindBarTest, JumpToMatchFollowsEveryTypedKeyAndArrow) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.typed ? step.typed : gdk_keyval_name(step.key));
     if (step.typed) {
-      w->FindResult_se.SelectAll();
+      w->Finder().FindResult_se().SelectAll();
       Type(box, step.typed);
     } else {
       SendKey(box, step.key);
     }
     Pump();
-    EXPECT_TRUE(w->FindResult_se.Visible());
+    EXPECT_TRUE(w->Finder().FindResult_se().Visible());
     EXPECT_EQ(w->View->FindResultIndex(), step.index);
-    EXPECT_EQ(w->FindResult_se.Value(), step.shown);
+    EXPECT_EQ(w->Finder().FindResult_se().Value(), step.shown);
   }
 }
 
 TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
   TMainForm* w = Open(R"({"Key":"key","k":[1]})");
   tree::TVViewer* tree = w->Tree();
-  w->Find_edt.SetText("key");
+  w->Finder().Find_edt().SetText("key");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 2; }));
   gtk_widget_grab_focus(tree->Area());
   tree->SetFocusedNode(tree->Store().Root()->LastChild());  // "k": a named array
   Pump();
   ASSERT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
   SendKey(tree->Area(), GDK_c, GDK_MOD1_MASK);
-  EXPECT_TRUE(w->CaseSensitivity_tb.Down());
+  EXPECT_TRUE(w->Finder().CaseSensitivity_tb().Down());
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
   Pump();
   // The new search selected its match, the string "key": its items, with the tree in focus.
@@ -207,8 +207,8 @@ TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
   }
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
   SendKey(tree->Area(), GDK_r, GDK_MOD1_MASK);
-  EXPECT_TRUE(w->Regex_tb.Down());
-  EXPECT_EQ(w->Find_edt.Placeholder(), "Find RegEx");
+  EXPECT_TRUE(w->Finder().Regex_tb().Down());
+  EXPECT_EQ(w->Finder().Find_edt().Placeholder(), "Find RegEx");
   EXPECT_EQ(gtk_window_get_focus(w->Window()), tree->Area());
 }
 
@@ -220,8 +220,8 @@ TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
   w->EditFindMiClick();
   Pump();
   EXPECT_TRUE(w->Item(app::CommandId::kFileOpenFromClipboardMI)->GetShortCut().empty());
-  SendKey(w->Find_edt.Widget(), GDK_v, GDK_CONTROL_MASK);
-  ASSERT_TRUE(PumpUntil([&] { return w->Find_edt.Text() == pasted; }));
+  SendKey(w->Finder().Find_edt().Widget(), GDK_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(PumpUntil([&] { return w->Finder().Find_edt().Text() == pasted; }));
   EXPECT_EQ(w->Provider()->FileNames().size(), 1u);  // still the file
 
   tree::TVViewer* tree = w->Tree();
@@ -233,7 +233,7 @@ TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
   EXPECT_EQ(w->Provider()->DataLength(), static_cast<int64_t>(pasted.size()));
   EXPECT_EQ(w->Caption().rfind("Clipboard (", 0), 0u);
   // The load emptied the find box and gave the focus to the tree: Ctrl+V opens again.
-  EXPECT_EQ(w->Find_edt.Text(), "");
+  EXPECT_EQ(w->Finder().Find_edt().Text(), "");
 }
 
 TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
@@ -291,7 +291,7 @@ TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
 TEST_F(FindBarTest, ExpandAllComesBackToTheCurrentMatchAndCollapseAllDoesNot) {
   TMainForm* w = Open(R"({"a":{"b":{"c":[0,1,{"deep":"needle"}]}},"z":[1,2,3]})");
   tree::TVViewer* tree = w->Tree();
-  w->Find_edt.SetText("needle");
+  w->Finder().Find_edt().SetText("needle");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->ResultNode() != nullptr; }));
   const std::vector<uint32_t> match = tree->Store().IndexPath(w->View->ResultNode());
   w->ViewCollapseAllMiClick();
@@ -404,15 +404,15 @@ TEST_F(FindBarTest, StepsPressedDuringAnExpansionLeaveCounterAndSelectionTogethe
   TMainForm* w = Open(lines);
   w->EditFindMiClick();
   Pump();
-  Type(w->Find_edt.Widget(), "abc");
+  Type(w->Finder().Find_edt().Widget(), "abc");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
   Pump();
-  GtkWidget* box = w->Find_edt.Widget();
+  GtkWidget* box = w->Finder().Find_edt().Widget();
   // Queued through the X server before any is handled: the first runs the expansion of "z".
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(gtk_test_widget_send_key(box, GDK_F3, GdkModifierType(0)));
   ASSERT_TRUE(PumpUntil([&] { return w->View->FindResultIndex() == 5; }));
   Pump();
-  EXPECT_EQ(w->FindResult_lbl.Caption(), "6/4,000");
+  EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "6/4,000");
   tree::TVViewer* tree = w->Tree();
   core::Node* current = w->View->ResultNode();
   ASSERT_NE(current, nullptr);

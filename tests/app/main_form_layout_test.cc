@@ -33,10 +33,10 @@ class MainFormLayoutTest : public ShellTest {
     Pump();
     w->PlaceAt({0, 0, width, 600});
     EXPECT_TRUE(w->OpenFiles({path}));
-    w->Find_edt.SetText(find);
+    w->Finder().Find_edt().SetText(find);
     EXPECT_TRUE(PumpUntil([&] {
-      return !w->View->FindRunning() && w->FindResult_lbl.Visible() &&
-             w->Bounds().width == width && w->Find_edt.Width() > 1;
+      return !w->View->FindRunning() && w->Finder().FindResult_lbl().Visible() &&
+             w->Bounds().width == width && w->Finder().Find_edt().Width() > 1;
     }));
     Pump(100);
     return w;
@@ -74,27 +74,27 @@ TEST_F(MainFormLayoutTest, DesignSizesScaleWithTheDensity) {
     ScopedFontDensity fonts(ppi);
     TMainForm* w = Open(ppi, 800, kDocument, "ab");
     const auto scaled = [ppi](int design) { return ScaleToDPI(design, ppi); };
-    EXPECT_EQ(w->CaseSensitivity_tb.Width(), scaled(32));
-    EXPECT_EQ(w->Regex_tb.Width(), scaled(32));
-    ExpectTextNotCut(w->CaseSensitivity_tb);
-    ExpectTextNotCut(w->Regex_tb);
-    ExpectTextNotCut(w->PrevFind_btn);
-    EXPECT_GE(w->Find_pnl.Height(), scaled(25));
+    EXPECT_EQ(w->Finder().CaseSensitivity_tb().Width(), scaled(32));
+    EXPECT_EQ(w->Finder().Regex_tb().Width(), scaled(32));
+    ExpectTextNotCut(w->Finder().CaseSensitivity_tb());
+    ExpectTextNotCut(w->Finder().Regex_tb());
+    ExpectTextNotCut(w->Finder().PrevFind_btn());
+    EXPECT_GE(w->Finder().Find_pnl().Height(), scaled(25));
     EXPECT_EQ(w->Main_sb.Height(), scaled(24));
     EXPECT_EQ(w->NodePath_sb.Height(), scaled(24));
     // The match label shows whole after the arrow buttons.
-    EXPECT_GE(Left(w->FindResult_lbl.Widget()),
-              Left(w->NextFind_btn.Widget()) + w->NextFind_btn.Width());
-    EXPECT_LE(Left(w->FindResult_lbl.Widget()) + w->FindResult_lbl.TextWidth(), 800);
+    EXPECT_GE(Left(w->Finder().FindResult_lbl().Widget()),
+              Left(w->Finder().NextFind_btn().Widget()) + w->Finder().NextFind_btn().Width());
+    EXPECT_LE(Left(w->Finder().FindResult_lbl().Widget()) + w->Finder().FindResult_lbl().TextWidth(), 800);
     // The bars' texts have room above and below them.
     EXPECT_GE(w->Main_sb.Height(), TextHeight(w->Main_sb.Widget()) + scaled(4));
     SaveScreenshot("main-" + std::to_string(ppi));
 
     // The jump-to-match box in place of the label.
-    w->FindResult_lblClick();
-    ASSERT_TRUE(PumpUntil([&] { return w->FindResult_se.Visible(); }));
+    w->Finder().FindResult_lbl().OnClick();
+    ASSERT_TRUE(PumpUntil([&] { return w->Finder().FindResult_se().Visible(); }));
     Pump(100);
-    EXPECT_EQ(w->FindResult_se.Width(), scaled(76));
+    EXPECT_EQ(w->Finder().FindResult_se().Width(), scaled(76));
     SaveScreenshot("main-spin-" + std::to_string(ppi));
     w->Close();
     Pump();
@@ -110,14 +110,14 @@ TEST_F(MainFormLayoutTest, FindBoxKeepsItsLimits) {
     // Wide: the find box stops at its greatest width and the buttons follow it.
     TMainForm* w = Open(ppi, 1280, kDocument, "ab");
     const int most = std::min(ScaleToDPI(880, ppi), 1280);
-    EXPECT_LE(w->Find_edt.Width(), ScaleToDPI(880, ppi));
-    EXPECT_GE(w->Find_edt.Width(), most - 2 * ScaleToDPI(32, ppi) - 200);
-    EXPECT_EQ(Left(w->PrevFind_btn.Widget()),
-              Left(w->Find_edt.Widget()) + w->Find_edt.Width() + ScaleToDPI(1, ppi) +
+    EXPECT_LE(w->Finder().Find_edt().Width(), ScaleToDPI(880, ppi));
+    EXPECT_GE(w->Finder().Find_edt().Width(), most - 2 * ScaleToDPI(32, ppi) - 200);
+    EXPECT_EQ(Left(w->Finder().PrevFind_btn().Widget()),
+              Left(w->Finder().Find_edt().Widget()) + w->Finder().Find_edt().Width() + ScaleToDPI(1, ppi) +
                   (ppi == 96 ? 0 : ScaleToDPI(1, ppi)));
-    EXPECT_GT(Left(w->FindResult_lbl.Widget()),
-              Left(w->NextFind_btn.Widget()) + w->NextFind_btn.Width() - 1);
-    EXPECT_GE(w->FindResult_lbl.Width(), w->FindResult_lbl.TextWidth());
+    EXPECT_GT(Left(w->Finder().FindResult_lbl().Widget()),
+              Left(w->Finder().NextFind_btn().Widget()) + w->Finder().NextFind_btn().Width() - 1);
+    EXPECT_GE(w->Finder().FindResult_lbl().Width(), w->Finder().FindResult_lbl().TextWidth());
     SaveScreenshot("find-1280-" + std::to_string(ppi));
     w->Close();
     Pump();
@@ -126,16 +126,16 @@ TEST_F(MainFormLayoutTest, FindBoxKeepsItsLimits) {
     // and the window its width; the label is what gets cut.
     const int narrowest = ScaleToDPI(400, ppi);
     w = Open(ppi, narrowest, kDocument, "ab");
-    w->FindResult_lbl.SetCaption(long_count);
+    w->Finder().FindResult_lbl().SetCaption(long_count);
     Pump(100);
-    EXPECT_GE(w->Find_edt.Width(), ScaleToDPI(200, ppi));
+    EXPECT_GE(w->Finder().Find_edt().Width(), ScaleToDPI(200, ppi));
     EXPECT_EQ(w->Bounds().width, narrowest);
     SaveScreenshot("find-narrowest-" + std::to_string(ppi));
     // Nor does the jump-to-match box squeeze it.
-    w->FindResult_lblClick();
-    ASSERT_TRUE(PumpUntil([&] { return w->FindResult_se.Visible(); }));
+    w->Finder().FindResult_lbl().OnClick();
+    ASSERT_TRUE(PumpUntil([&] { return w->Finder().FindResult_se().Visible(); }));
     Pump(100);
-    EXPECT_GE(w->Find_edt.Width(), ScaleToDPI(200, ppi));
+    EXPECT_GE(w->Finder().Find_edt().Width(), ScaleToDPI(200, ppi));
     EXPECT_EQ(w->Bounds().width, narrowest);
     SaveScreenshot("find-narrowest-spin-" + std::to_string(ppi));
     w->Close();

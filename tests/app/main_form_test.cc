@@ -207,7 +207,7 @@ TEST_F(ShellTest, MenuShortcutsRunOnlyItemsThatCanRun) {
   const widgets::ShortCut ctrl_v = paste->GetShortCut();
   paste->SetShortCut({});
   // (With the find box disabled the window itself opens the clipboard, see FormShortCut.)
-  w->Find_edt.SetEnabled(true);
+  w->Finder().Find_edt().SetEnabled(true);
   EXPECT_EQ(press(GDK_v, GDK_CONTROL_MASK), V{});
   paste->SetShortCut(ctrl_v);
   EXPECT_EQ(press(GDK_v, GDK_CONTROL_MASK), V{"FileOpenFromClipboardMI"});
@@ -222,18 +222,18 @@ TEST_F(ShellTest, WindowShortcutsComeBeforeTheMenu) {
   int find_next_menu = 0, next = 0, prev = 0, case_changes = 0;
   w->Item(app::CommandId::kEditFindNextMi)->SetEnabled(true);
   w->Item(app::CommandId::kEditFindNextMi)->OnClick = [&] { ++find_next_menu; };
-  w->NextFind_btn.OnClick = [&] { ++next; };
-  w->PrevFind_btn.OnClick = [&] { ++prev; };
-  w->CaseSensitivity_tb.OnChange = [&] { ++case_changes; };
+  w->Finder().NextFind_btn().OnClick = [&] { ++next; };
+  w->Finder().PrevFind_btn().OnClick = [&] { ++prev; };
+  w->Finder().CaseSensitivity_tb().OnChange = [&] { ++case_changes; };
 
   // The welcome page: buttons disabled, F3 is taken and nothing runs.
   SendKey(win, GDK_F3);
   SendKey(win, GDK_c, GDK_MOD1_MASK);
   EXPECT_EQ(find_next_menu + next + prev + case_changes, 0);
 
-  w->NextFind_btn.SetEnabled(true);
-  w->PrevFind_btn.SetEnabled(true);
-  w->CaseSensitivity_tb.SetEnabled(true);
+  w->Finder().NextFind_btn().SetEnabled(true);
+  w->Finder().PrevFind_btn().SetEnabled(true);
+  w->Finder().CaseSensitivity_tb().SetEnabled(true);
   SendKey(win, GDK_F3);
   SendKey(win, GDK_F3, GDK_CONTROL_MASK);
   SendKey(win, GDK_F3, GDK_SHIFT_MASK);
@@ -242,16 +242,16 @@ TEST_F(ShellTest, WindowShortcutsComeBeforeTheMenu) {
   EXPECT_EQ(find_next_menu, 0);
   SendKey(win, GDK_c, GDK_MOD1_MASK);
   EXPECT_EQ(case_changes, 1);
-  EXPECT_TRUE(w->CaseSensitivity_tb.Down());
+  EXPECT_TRUE(w->Finder().CaseSensitivity_tb().Down());
 
   // Enter steps only from the find box.
   SendKey(win, GDK_Return);
   EXPECT_EQ(next, 2);
-  w->Find_edt.SetEnabled(true);
-  w->Find_edt.SetFocus();
+  w->Finder().Find_edt().SetEnabled(true);
+  w->Finder().Find_edt().SetFocus();
   Pump();
-  SendKey(w->Find_edt.Widget(), GDK_Return);
-  SendKey(w->Find_edt.Widget(), GDK_Return, GDK_SHIFT_MASK);
+  SendKey(w->Finder().Find_edt().Widget(), GDK_Return);
+  SendKey(w->Finder().Find_edt().Widget(), GDK_Return, GDK_SHIFT_MASK);
   EXPECT_EQ(next, 3);
   EXPECT_EQ(prev, 2);
 }
@@ -264,14 +264,14 @@ TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
   EXPECT_EQ(w->Main3Label.Caption(), ", paste or drag and drop .json file here.");
   EXPECT_TRUE(w->AllPanel.Visible());
   EXPECT_FALSE(w->OpenURLLabel.Visible());
-  EXPECT_TRUE(w->Find_pnl.Visible());
+  EXPECT_TRUE(w->Finder().Find_pnl().Visible());
   EXPECT_TRUE(w->TopSepLabel.Visible());
-  EXPECT_FALSE(w->Find_edt.Enabled());
-  EXPECT_FALSE(w->CaseSensitivity_tb.Enabled());
-  EXPECT_FALSE(w->Regex_tb.Enabled());
-  EXPECT_FALSE(w->NextFind_btn.Enabled());
-  EXPECT_FALSE(w->FindResult_se.Visible());
-  EXPECT_EQ(w->Find_edt.Placeholder(), "Find");
+  EXPECT_FALSE(w->Finder().Find_edt().Enabled());
+  EXPECT_FALSE(w->Finder().CaseSensitivity_tb().Enabled());
+  EXPECT_FALSE(w->Finder().Regex_tb().Enabled());
+  EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
+  EXPECT_FALSE(w->Finder().FindResult_se().Visible());
+  EXPECT_EQ(w->Finder().Find_edt().Placeholder(), "Find");
   EXPECT_TRUE(w->StatusBarShown);
   EXPECT_TRUE(w->NodePathShown);
   EXPECT_TRUE(w->Main_sb.Visible());
@@ -482,9 +482,9 @@ TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
   EXPECT_FALSE(w->OpenURLLabel.Visible());
   EXPECT_EQ(w->Caption(), "data.json - Vantrel JSON Viewer");
   EXPECT_EQ(process->Title(), "data.json - Vantrel JSON Viewer");
-  EXPECT_TRUE(w->Find_edt.Enabled());
-  EXPECT_TRUE(w->Regex_tb.Enabled());
-  EXPECT_TRUE(w->CaseSensitivity_tb.Enabled());
+  EXPECT_TRUE(w->Finder().Find_edt().Enabled());
+  EXPECT_TRUE(w->Finder().Regex_tb().Enabled());
+  EXPECT_TRUE(w->Finder().CaseSensitivity_tb().Enabled());
   EXPECT_EQ(tree->Store().Root()->ChildCount(), 2u);
   // The thirty colours come from the Style section, the stored ones and the defaults alike.
   using core::TreeColor;
