@@ -171,13 +171,13 @@ int main(int argc, char** argv) {
       StallMeter meter;
       Clock::time_point last_key;
       for (char c : text) {
-        gtk_test_widget_send_key(w->Find_edt.Widget(),
+        gtk_test_widget_send_key(w->Finder().Find_edt().Widget(),
                                  gdk_unicode_to_keyval(static_cast<guchar>(c)), GdkModifierType(0));
         last_key = Clock::now();
         const Clock::time_point next = last_key + std::chrono::milliseconds(delay_ms);
         while (Clock::now() < next) Iterate();
       }
-      while (w->View->FindRunning() || w->Find_edt.Text() != text) Iterate();
+      while (w->View->FindRunning() || w->Finder().Find_edt().Text() != text) Iterate();
       const double after_last_key = Ms(last_key, Clock::now());
       std::vector<double> gaps = meter.gaps;
       std::sort(gaps.begin(), gaps.end());
