@@ -41,14 +41,11 @@
 #include "app/window_list.h"
 #include "core/types.h"
 #include "core/view.h"
-#include "widgets/button.h"
-#include "widgets/edit.h"
 #include "widgets/form.h"
 #include "widgets/label.h"
 #include "widgets/main_menu.h"
 #include "widgets/panel.h"
 #include "widgets/popup_menu.h"
-#include "widgets/spin_edit.h"
 #include "widgets/status_bar.h"
 
 namespace core {
