@@ -32,9 +32,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ViewerE
 }  // namespace
 
 void ShellTest::SetUp() {
-  std::string root;
-  ASSERT_TRUE(base::MakeTempDirectory("shell-test-", &root).ok());
-  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  ASSERT_TRUE(base::MakeTempDirectory("shell-test-", &root_).ok());
+  setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
   config_folder_ = app::ConfigurationFolder();
   ASSERT_TRUE(app::CreateConfigurationFolder(config_folder_));
   core::SetTickLogFolder(config_folder_);
@@ -58,7 +57,8 @@ void ShellTest::TearDown() {
   widgets::SetFakeMonitorsForTesting({});
   core::SaveTickLog(false, false);
   core::SetTickLogFolder("");
-  std::system(("rm -rf '" + config_folder_ + "'").c_str());
+  // The whole temporary home, not only the program's folder inside it: every test makes one.
+  if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
 }
 
 std::string ShellTest::WriteFile(const std::string& name, const std::string& text) const {

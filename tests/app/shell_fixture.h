@@ -37,6 +37,7 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<app::TViewerProcess> process;
 
  private:
+  std::string root_;  // the temporary XDG_CONFIG_HOME
   std::string config_folder_;
 };
 
