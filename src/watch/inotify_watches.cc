@@ -208,7 +208,8 @@ void InotifyWatches::Forget(int wd) {
   watches_.erase(it);
 }
 
-void InotifyWatches::DropTree(const std::string& prefix) {
+// `prefix` by value: a caller may pass the path of an entry that the loop erases.
+void InotifyWatches::DropTree(std::string prefix) {
   // The paths below `prefix` sort right after it, up to the first path without that prefix.
   auto it = by_path_.lower_bound(prefix);
   while (it != by_path_.end() && it->first.compare(0, prefix.size(), prefix) == 0) {

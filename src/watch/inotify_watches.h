@@ -78,7 +78,7 @@ class InotifyWatches {
   // Forgets watch `wd` (the kernel's side is the caller's business).
   void Forget(int wd);
   // Removes the watches of the folder `prefix` (ending in '/') and of everything below it.
-  void DropTree(const std::string& prefix);
+  void DropTree(std::string prefix);
   // After an overflow: reports every file and drops the watches of folders that are gone, whose
   // removal notices the kernel may have dropped.
   bool ReportEverything(const Report& report);

@@ -196,6 +196,23 @@ TEST_F(InotifyWatchesTest, FoldersMovedInAndOut) {
   EXPECT_EQ(watches_.WatchCount(), 1u);
 }
 
+// The moved root's own entry is dropped first while its path is still being compared with the
+// paths below it; a name longer than a short string's inline buffer makes a stale read show.
+TEST_F(InotifyWatchesTest, MovedRootDropsItsWholeTree) {
+  const std::string root = dir_ / "a-watched-folder-whose-name-is-longer-than-a-short-string";
+  testing::MakeDir(root);
+  testing::MakeDir(root + "/sub");
+  testing::MakeDir(root + "/sub/deep");
+  Open();
+  Watch(root, true);
+  ASSERT_EQ(watches_.WatchCount(), 3u);
+  testing::RenamePath(root, dir_ / "moved");
+  Read();
+  EXPECT_EQ(watches_.WatchCount(), 0u);
+  testing::WriteFile(dir_ / "moved/sub/deep/f");  // no longer ours
+  EXPECT_TRUE(Read().empty());
+}
+
 TEST_F(InotifyWatchesTest, BurstLargerThanOneReadIsReadToTheEnd) {
   Open();
   Watch(dir_.path(), false);
