@@ -323,9 +323,10 @@ bool TVProvider::ReadFile(const std::string& file_name) {
   options.chunk_size = static_cast<size_t>(kReadChunk);
   const int64_t loaded_before = loaded_size_;
   options.progress = [&](uint64_t read, uint64_t size) {
-    // A single file that changed size since it was counted would not match its totals: take it
-    // as a failed read rather than show a document that may be cut.
-    if (read == 0 && file_count_ == 1 && static_cast<uint64_t>(total_size_) != size) return false;
+    // A single file becomes the buffer as it is read, so its size is the one of the open file,
+    // also when it was replaced since it was counted or when the read starts again after a
+    // change. The parts of a longer list are copied into a buffer sized from their count.
+    if (read == 0 && file_count_ == 1) total_size_ = static_cast<int64_t>(size);
     loaded_size_ = loaded_before + static_cast<int64_t>(read);
     DoLoadProgress(total_size_, loaded_size_);
     return !IsStopped();

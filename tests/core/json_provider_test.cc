@@ -467,15 +467,19 @@ TEST_F(ProviderTest, LargeFileListedWhileReadKeepsEveryRecord) {
   }
 }
 
-// A large file that changes size under the readers, or a load closed while it reads, shows
-// nothing of what was listed meanwhile.
-TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsNothing) {
+// A large file that changes under the readers is read again as it is now: cut in the middle it
+// fails as malformed, replaced by a longer document it shows that document and nothing of what
+// was listed from the old one; a load closed while it reads shows nothing and reports nothing.
+TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsOnlyItsNewText) {
   std::string text = "[";
   while (text.size() <= base::kParallelReadMinimum + (1 << 20)) text += "{\"k\":[1,2,3]},";
   text += "0]";
-  for (const char* change : {"shrink", "grow", "cancel"}) {
+  const size_t old_count = static_cast<size_t>(std::count(text.begin(), text.end(), '{')) + 1;
+  const std::string longer = text.substr(0, text.size() - 1) + ",4,5]";
+  for (const char* change : {"shrink", "replace", "cancel"}) {
     SCOPED_TRACE(change);
     std::string file = Write("big.json", text);
+    const std::string next = Write("next.json", longer);
     errors_.clear();
     view_.Close();
     bool changed = false;
@@ -485,18 +489,36 @@ TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsNothing) {
       changed = true;
       if (change[0] == 's') {
         ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(text.size() / 2)), 0);
-      } else if (change[0] == 'g') {
-        std::ofstream(file, std::ios::binary | std::ios::app) << "[1]";
+      } else if (change[0] == 'r') {
+        ASSERT_EQ(std::rename(next.c_str(), file.c_str()), 0);
       } else {
         view_.SetStopped(true);
       }
     };
-    EXPECT_FALSE(view_.LoadFromFile(file));
+    const bool loaded = view_.LoadFromFile(file);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(Store().Root()->ChildCount(), 0u);
-    EXPECT_EQ(errors_.empty(), change[0] == 'c');
+    EXPECT_EQ(loaded, change[0] == 'r');
+    EXPECT_EQ(Store().Root()->ChildCount(), change[0] == 'r' ? old_count + 2 : 0u);
+    EXPECT_EQ(errors_.empty(), change[0] != 's');
+    if (loaded) EXPECT_EQ(Provider().DataLength(), static_cast<int64_t>(longer.size()));
     view_.SetStopped(false);
   }
+}
+
+// The same for a small file read in one go: a file replaced by a longer one between its count
+// and its read loads what it holds when it is read.
+TEST_F(ProviderTest, FileReplacedBeforeItIsReadLoadsTheNewText) {
+  const std::string file = Write("doc.json", "[1,2,3]");
+  const std::string next = Write("next.json", "[1,2,3,4,5,6]");
+  bool replaced = false;
+  view_.OnLoadProgress = [&](int64_t, int64_t read) {
+    if (read != 0 || replaced) return;
+    replaced = true;
+    ASSERT_EQ(std::rename(next.c_str(), file.c_str()), 0);
+  };
+  EXPECT_TRUE(view_.LoadFromFile(file));
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(Store().Root()->ChildCount(), 6u);
 }
 
 // A file large enough for the parallel read: an exception thrown by the progress handler while
