@@ -436,6 +436,7 @@ void TMainForm::RestorePlacement() {
 void TMainForm::PlaceAt(const widgets::Rect& bounds) {
   SetBounds(bounds);
   requested_ = bounds;
+  placed_ = true;
 }
 
 widgets::Rect TMainForm::RequestedBounds() const {
@@ -445,6 +446,7 @@ widgets::Rect TMainForm::RequestedBounds() const {
 }
 
 void TMainForm::SavePlacement() {
+  if (!placed_) return;
   TVantrelViewerSettings& settings = Settings();
   const widgets::Rect r = Bounds();
   settings.Window.Left = r.left;

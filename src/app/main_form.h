@@ -149,6 +149,8 @@ class TMainForm : public widgets::Form {
   void ApplicationOnActivate();
   void ApplicationOnDeactivate();
   void RestorePlacement();
+  // Stores the window's placement in the settings; nothing for a window that was never placed
+  // (one ended during its construction, by a forced update), whose bounds are only defaults.
   void SavePlacement();
   void LayoutWelcome();
   // Moves and sizes the window, remembering the bounds until the window system confirms the
@@ -272,6 +274,7 @@ class TMainForm : public widgets::Form {
   GtkWidget* client_area_ = nullptr;  // holds the welcome page, the label and the tree
   GtkWidget* emblem_ = nullptr;       // the welcome emblem (a drawing area in AllPanel)
   std::optional<widgets::Rect> requested_;  // set by PlaceAt until FormResize confirms it
+  bool placed_ = false;                     // PlaceAt ran once
   // The menu bar's entries by id, filled by BuildMainMenu.
   std::array<widgets::MainMenuItem*, kCommandCount> items_{};
   int line1_top_ = 0;

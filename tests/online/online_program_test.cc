@@ -249,4 +249,21 @@ TEST_F(OnlineProgram, ForcedUpdateMessageEndsTheProgramWithItsStateSaved) {
   EXPECT_EQ(Config()["Window"]["Top"], 41);
 }
 
+// The stored answer of an earlier run ends the next start before its window shows: the
+// placement the user left stays as it was.
+TEST_F(OnlineProgram, StoredForcedUpdateEndsTheStartWithThePlacementKept) {
+  StartService(R"({"update":{},"messages":[]})");
+  WriteConfig(R"({"CheckForUpdate":false,"Window":{"Left":123,"Top":77,"Width":640,)"
+              R"("Height":480},"UpdateInformation":{"MinVersion":"999.0","Version":"999.0",)"
+              R"("URL":")" + StaticUrl("download") + R"("}})");
+  Start();
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(WaitFor([&] { return !(warnings = Windows(pid_, "out of date")).empty(); }));
+  Type(warnings.front(), "Return");
+  EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_EQ(Config()["Window"]["Left"], 123);
+  EXPECT_EQ(Config()["Window"]["Top"], 77);
+  EXPECT_EQ(Config()["Window"]["Width"], 640);
+}
+
 }  // namespace
