@@ -30,7 +30,13 @@ std::optional<UrlParts> ParseUrl(std::string_view url) {
   const size_t at = rest.find('@');
   if (at != std::string_view::npos && (slash == std::string_view::npos || at < slash))
     rest.remove_prefix(at + 1);
-  const size_t host_end = rest.find_first_of("/:");
+  // An IPv6 literal keeps its brackets, which hold colons of its own.
+  size_t host_end = rest.find_first_of("/:");
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close != std::string_view::npos && close < rest.find('/'))
+      host_end = rest.find_first_of("/:", close);
+  }
   parts.host = std::string(rest.substr(0, host_end));
   if (host_end != std::string_view::npos) {
     rest.remove_prefix(host_end);

@@ -23,8 +23,8 @@ std::string TrimUrl(std::string_view url);
 
 // Parses the trimmed `url`: the scheme is the leading run of letters, digits, "+", "-" and "."
 // followed by "://"; an "@" before the first "/" ends a user-information part, which is skipped;
-// the host runs up to "/", ":" or the end, the port from ":" up to "/". Fails when the host is
-// empty.
+// the host runs up to "/", ":" or the end (an IPv6 literal in brackets, brackets included, up
+// to its "]"), the port from ":" up to "/". Fails when the host is empty.
 std::optional<UrlParts> ParseUrl(std::string_view url);
 
 // The host of `url` as ParseUrl gives it; empty when it does not parse.

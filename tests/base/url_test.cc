@@ -24,6 +24,9 @@ TEST(UrlTest, ParseTable) {
       {"example.com/data", true, "", "example.com", "", "data"},
       {"ftp://files/x", true, "ftp", "files", "", "x"},
       {"svn+ssh://h/x", true, "svn+ssh", "h", "", "x"},
+      {"http://[::1]:8080/x.json", true, "http", "[::1]", "8080", "x.json"},
+      {"https://[2001:db8::7]/", true, "https", "[2001:db8::7]", "", ""},
+      {"http://u@[::1]", true, "http", "[::1]", "", ""},
       {"http://", false, "", "", "", ""},
       {"http:///path", false, "", "", "", ""},
       {"http://:80/", false, "", "", "", ""},
@@ -69,6 +72,8 @@ TEST(UrlTest, HttpHostMatchesOurHostExceptForTrickedAuthorities) {
   EXPECT_EQ(HostOfURL("http://evil.example?@good.example/"), "good.example");
   EXPECT_EQ(HttpUrlHost("http://evil.example?@good.example/"), "evil.example");
   EXPECT_EQ(HttpUrlHost("http://a\nb/"), "");
+  // IPv6 literals: both keep the brackets.
+  EXPECT_EQ(HttpUrlHost("http://[::1]:8080/x"), HostOfURL("http://[::1]:8080/x"));
 }
 
 TEST(UrlTest, LoopbackHosts) {
