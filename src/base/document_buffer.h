@@ -12,6 +12,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/huge_page_mapping.h"
+
 namespace base {
 
 class DocumentBuffer {
@@ -39,7 +41,7 @@ class DocumentBuffer {
   size_t size() const { return size_; }
   std::string_view view() const { return {data_, size_}; }
   // Bytes of the buffer advised with huge pages (0 for none); for benchmark reports.
-  size_t huge_page_bytes() const { return huge_page_bytes_; }
+  size_t huge_page_bytes() const { return mapping_.huge_page_bytes(); }
 
   // Shortens the text to `size` bytes (never grows it) and zeroes the new tail so the NUL and
   // padding rule holds again. Used when fewer bytes than planned were read or a BOM is dropped.
@@ -53,8 +55,7 @@ class DocumentBuffer {
 
   char* data_;
   size_t size_;
-  size_t mapped_ = 0;  // length of the mapping; 0 for a heap allocation
-  size_t huge_page_bytes_ = 0;
+  HugePageMapping mapping_;  // empty for a heap allocation
 };
 
 using DocumentBufferPtr = std::shared_ptr<const DocumentBuffer>;
