@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "base/clock.h"
+#include "base/huge_page_mapping.h"
 #include "core/json_reader.h"
 #include "core/tick_log.h"
 #include "core/tree_control.h"
@@ -137,9 +137,37 @@ class TVJSONProvider::EntryReader {
   char closing_ = ']';
 };
 
+// Entries kept in order in memory reserved for a budget of bytes. A mapping of its own: a
+// gigabyte's top level is tens of megabytes of entries, written while the file is read on the
+// thread that lists it, where small pages would cost a fault every 4 KiB.
+class TVJSONProvider::PrelistedEntries {
+ public:
+  explicit PrelistedEntries(size_t budget)
+      : memory_(budget), capacity_(budget / sizeof(Entry)) {}
+
+  size_t size() const { return count_; }
+  const Entry& operator[](size_t i) const { return Entries()[i]; }
+  // False, nothing added, when the budget is spent.
+  bool Add(const Entry& e) {
+    if (count_ == capacity_) return false;
+    Entries()[count_++] = e;
+    return true;
+  }
+  void Clear() { count_ = 0; }
+
+ private:
+  Entry* Entries() const { return reinterpret_cast<Entry*>(memory_.data()); }
+
+  base::HugePageMapping memory_;
+  size_t capacity_;
+  size_t count_ = 0;
+};
+
 // The top level listed while a single file is read (PartArrived), handed to the root's listing
 // when the buffer it was made on is shown.
 struct TVJSONProvider::Prelisting {
+  explicit Prelisting(uint64_t size) : entries(PrelistingBudget(size)) {}
+
   const char* text = nullptr;  // the buffer being read, compared by address and size only
   uint64_t size = 0;
   uint64_t ready = 0;
@@ -150,7 +178,7 @@ struct TVJSONProvider::Prelisting {
   // After a first listing's end: where the search for another container goes on.
   const char* bracket_from = nullptr;
   EntryReader reader;
-  std::vector<Entry> entries;
+  PrelistedEntries entries;
 };
 
 size_t TVJSONProvider::PrelistingBudget(uint64_t size) {
@@ -376,12 +404,10 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
 
 void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size) {
   if (!prelisting_ || prelisting_->text != text || ready <= prelisting_->ready) {
-    prelisting_ = std::make_unique<Prelisting>();
+    prelisting_ = std::make_unique<Prelisting>(size);
     prelisting_->text = text;
     prelisting_->size = size;
     prelisting_->reader = EntryReader(text);
-    // Address space only until used: the entries never move while they grow.
-    prelisting_->entries.reserve(PrelistingBudget(size) / sizeof(Entry));
   }
   Prelisting& pre = *prelisting_;
   pre.ready = ready;
@@ -407,12 +433,11 @@ void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size
       if (step == EntryReader::Step::kEntry) {
         // The entries wait beside the tree's own nodes: past their budget the listing reads the
         // rest itself, so a top level of many small values does not double its memory.
-        if ((pre.entries.size() + 1) * sizeof(Entry) > PrelistingBudget(size)) {
+        if (!pre.entries.Add(e)) {
           pre.finished = true;
           return;
         }
         pre.reader = probe;
-        pre.entries.push_back(e);
         continue;
       }
       // The end or a failure: the listing itself takes that step again.
@@ -434,7 +459,7 @@ void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size
     pre.finished = false;
     pre.bracket_from = nullptr;
     pre.reader = EntryReader(text);
-    pre.entries.clear();
+    pre.entries.Clear();
   }
 }
 

@@ -103,6 +103,7 @@ class TVJSONProvider : public TVProvider {
  private:
   struct Entry;
   class EntryReader;
+  class PrelistedEntries;
   struct Prelisting;
   struct ListingResult;
   ListingResult ParseChildren(Node* node, bool sequence, bool is_root);
