@@ -27,9 +27,7 @@ namespace {
 constexpr uint32_t kLinearBlocks = 4;
 // Largest block of the doubling phase and largest first block, in nodes.
 constexpr uint32_t kMaxBlock = 4096;
-// Size of every block after the doubling phase: 4095 nodes and glibc's 16-byte chunk header fill
-// 48 pages of 4 KiB to within a node (4096 would start a 49th page for the header, a byte per
-// node).
+// Size of every block after the doubling phase, which the store's block pool hands out.
 constexpr uint32_t kFixedBlock = 4095;
 // Children per row-index group, one bit each in the group's mask of expanded children.
 constexpr uint64_t kGroup = 32;
@@ -134,6 +132,9 @@ class ChildList {
   uint64_t LinearEnd() const { return uint64_t{kLinearBlocks} * first_block; }
   uint64_t DoublingEnd() const { return LinearEnd() << doublings; }
 
+  // Blocks of the fixed phase come from the store's pool.
+  bool IsFixed(uint32_t block) const { return block >= kLinearBlocks + doublings; }
+
   uint64_t BlockSize(uint32_t block) const {
     if (block < kLinearBlocks) return first_block;
     if (block < kLinearBlocks + doublings) return LinearEnd() << (block - kLinearBlocks);
@@ -200,7 +201,6 @@ static_assert(sizeof(ChildList) <= 40, "list header budget");
 static_assert(kMaxBlock <= UINT16_MAX, "first_block is 16 bits");
 static_assert(sizeof(TVNodeData) == 28 && sizeof(Node) == 48, "node memory budget");
 static_assert(alignof(Node) >= 4, "two state bits ride in the parent address");
-static_assert(4096 - (kFixedBlock * sizeof(Node) + 16) % 4096 < sizeof(Node), "see kFixedBlock");
 
 // --- TVNodeData ---
 
@@ -265,7 +265,7 @@ Node* Node::PrevSibling() const {
 
 // --- NodeStore: lists and memory ---
 
-NodeStore::NodeStore() {
+NodeStore::NodeStore() : fixed_blocks_(kFixedBlock * sizeof(Node)) {
   root_.SetState(Node::kExpanded, true);
   recently_collapsed_.reserve(3);  // Collapse appends a third entry before dropping the oldest
 }
@@ -289,7 +289,11 @@ void NodeStore::FreeList(ChildList* list) {
   if (list->table) {
     for (uint32_t b = 1; b < list->block_count; ++b) {
       allocated_bytes_ -= list->BlockSize(b) * sizeof(Node);
-      ::operator delete(list->table[b]);
+      if (list->IsFixed(b)) {
+        fixed_blocks_.Free(list->table[b]);
+      } else {
+        ::operator delete(list->table[b]);
+      }
     }
     allocated_bytes_ -= ChildList::TableCapacity(list->block_count) * sizeof(Node*);
     delete[] list->table;
@@ -353,7 +357,8 @@ void NodeStore::GrowCapacity(ChildList* list, uint64_t capacity) {
       allocated_bytes_ += (new_capacity - old_capacity) * sizeof(Node*);
     }
     uint64_t size = list->BlockSize(block);
-    list->table[block] = static_cast<Node*>(::operator new(size * sizeof(Node)));
+    list->table[block] = static_cast<Node*>(list->IsFixed(block) ? fixed_blocks_.Allocate()
+                                                                  : ::operator new(size * sizeof(Node)));
     allocated_bytes_ += size * sizeof(Node);
     list->block_count = block + 1;
   }

@@ -10,9 +10,9 @@
 // reallocated: the first block is sized exactly by the first raise of the child count (so a node
 // with a handful of children wastes nothing), three more blocks of that size follow (the provider
 // raises by 32, so lists up to 128 children waste less than one raise), then blocks double up to
-// 4096 nodes and stay near that size. A long list therefore costs 48 bytes per node plus well
-// under one byte of block table and row index. Each node that has children adds one 40-byte list
-// header.
+// 4096 nodes and stay near that size (those come from large mappings on huge pages, see
+// node_block_pool.h). A long list therefore costs 48 bytes per node plus well under one byte of
+// block table and row index. Each node that has children adds one 40-byte list header.
 //
 // Visible rows. Each child list knows the total visible rows below it; a Fenwick tree over groups
 // of 32 children holds the extra rows of expanded children, with a bit mask of the expanded
@@ -32,6 +32,8 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "core/node_block_pool.h"
 
 namespace base {
 class DocumentBuffer;
@@ -244,6 +246,7 @@ class NodeStore {
   bool change_pending_ = false;
   std::vector<Node*> recently_collapsed_;
   ChangeHandler change_handler_;
+  NodeBlockPool fixed_blocks_;
 };
 
 }  // namespace core
