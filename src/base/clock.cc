@@ -21,6 +21,13 @@ int64_t NowMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
+int64_t CoarseNowMs() {
+  if (g_fake_active.load(std::memory_order_acquire)) return g_fake_ms.load(std::memory_order_relaxed);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 ScopedFakeClock::ScopedFakeClock(int64_t start_ms)
     : outer_active_(g_fake_active.load()), outer_ms_(g_fake_ms.load()) {
   g_fake_ms.store(start_ms);

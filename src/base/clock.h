@@ -12,6 +12,11 @@ namespace base {
 
 // Milliseconds on the monotonic clock, or on the fake clock while one exists. Any thread.
 int64_t NowMs();
+// The same, up to one tick of the kernel's clock (a few milliseconds) behind NowMs(), for a loop
+// that checks an interval at every item: it costs a fifth of NowMs() on a virtual machine, where a
+// precise reading is some thirty nanoseconds, the time to list a small value. Compare its
+// readings only with each other.
+int64_t CoarseNowMs();
 
 // Replaces the clock for the whole process while it lives. Fakes may nest: destroying the inner
 // one brings back the outer fake (or the real clock). Create and destroy on one thread while no

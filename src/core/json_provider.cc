@@ -387,7 +387,7 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
     batch[batched++] = e;
     if (batched == kBatchSize) flush();
     if (is_root) {
-      int64_t now = base::NowMs();
+      int64_t now = base::CoarseNowMs();
       if (first_entry || now - last_report > kScanProgressIntervalMs) {
         // Intermediate progress stays below 1; exactly 1 is reported once, by InitChildren.
         double fraction = std::min((static_cast<double>(e.end_pos) + 1) / length, 0.999);
