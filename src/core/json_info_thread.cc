@@ -617,13 +617,22 @@ std::shared_ptr<TVJSONInfoThread> TVJSONInfoThread::Create(
     base::DocumentBufferPtr text, Event on_terminate,
     std::shared_ptr<base::OrderedDictionary> key_paths, Event on_done,
     std::shared_ptr<base::ThreadSink> sink) {
-  if (!key_paths) key_paths = std::make_shared<base::OrderedDictionary>();
-  if (!sink) sink = base::ThreadSink::Create();
-  std::shared_ptr<TVJSONInfoThread> thread(
-      new TVJSONInfoThread(std::move(text), std::move(on_terminate), std::move(key_paths),
-                           std::move(on_done), std::move(sink)));
+  std::shared_ptr<TVJSONInfoThread> thread =
+      Make(std::move(text), std::move(on_terminate), std::move(key_paths), std::move(on_done),
+           std::move(sink));
   if (!thread->Start()) return nullptr;
   return thread;
+}
+
+std::shared_ptr<TVJSONInfoThread> TVJSONInfoThread::Make(
+    base::DocumentBufferPtr text, Event on_terminate,
+    std::shared_ptr<base::OrderedDictionary> key_paths, Event on_done,
+    std::shared_ptr<base::ThreadSink> sink) {
+  if (!key_paths) key_paths = std::make_shared<base::OrderedDictionary>();
+  if (!sink) sink = base::ThreadSink::Create();
+  return std::shared_ptr<TVJSONInfoThread>(
+      new TVJSONInfoThread(std::move(text), std::move(on_terminate), std::move(key_paths),
+                           std::move(on_done), std::move(sink)));
 }
 
 TVJSONInfoThread::TVJSONInfoThread(base::DocumentBufferPtr text, Event on_terminate,

@@ -102,6 +102,12 @@ class TVJSONInfoThread : public base::Thread {
                                                   std::shared_ptr<base::OrderedDictionary> key_paths,
                                                   Event on_done,
                                                   std::shared_ptr<base::ThreadSink> sink = nullptr);
+  // The same without starting the walk: Start() does (false when no thread could be started,
+  // and then no event ever runs).
+  static std::shared_ptr<TVJSONInfoThread> Make(base::DocumentBufferPtr text, Event on_terminate,
+                                                std::shared_ptr<base::OrderedDictionary> key_paths,
+                                                Event on_done,
+                                                std::shared_ptr<base::ThreadSink> sink = nullptr);
 
   // Asks the walk to end; does not wait. Any thread may call it; only a call on the main thread
   // is certain to come before a done event that is already on its way.

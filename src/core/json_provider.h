@@ -70,8 +70,10 @@ class TVJSONProvider : public TVProvider {
   std::string ExportRefusal(const Node* node, TVFormat format) const override;
 
   // --- Statistics ------------------------------------------------------------------------------
-  // Stops the current run and starts a new one over the current buffer (an empty one too).
+  // Stops the current run and begins a new one over the current buffer (an empty one too): it
+  // counts as running from here, and its walk starts at RunMoreInfo.
   void StartMoreInfo() override;
+  void RunMoreInfo() override;
   // Stops the current run without waiting; its events are dropped. Forgets the counters and key
   // paths: MoreInfoIsAvailable() turns false.
   void StopMoreInfo() override;
@@ -122,6 +124,7 @@ class TVJSONProvider : public TVProvider {
   std::shared_ptr<TVJSONInfoThread> info_thread_;
   std::shared_ptr<base::ThreadSink> info_sink_;
   uint64_t info_run_id_ = 0;
+  bool info_walk_waits_ = false;  // begun by StartMoreInfo, not yet started by RunMoreInfo
   TVJSONInfoState info_state_ = TVJSONInfoState::kNone;
   TVJSONInfoResult info_result_;
   TVJSONInfoCounters counters_;

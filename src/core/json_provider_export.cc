@@ -122,24 +122,31 @@ void TVJSONProvider::StartMoreInfo() {
   std::shared_ptr<base::ThreadSink> sink = base::ThreadSink::Create();
   // The events reach `this` only through the sink, which StopMoreInfo (and so the destructor,
   // through Close) detaches first.
-  std::shared_ptr<TVJSONInfoThread> thread = TVJSONInfoThread::Create(
+  info_thread_ = TVJSONInfoThread::Make(
       Data(),
       [this](const TVJSONInfoThread& sender) { RunCallback([&] { InfoTerminated(sender); }); },
       std::make_shared<base::OrderedDictionary>(),
       [this](const TVJSONInfoThread& sender) { RunCallback([&] { InfoDone(sender); }); }, sink);
-  if (!thread) {
-    info_state_ = TVJSONInfoState::kFailed;
-    info_result_ = {TVJSONInfoOutcome::kFailed, 0};
-    return;
-  }
   info_sink_ = std::move(sink);
-  info_thread_ = std::move(thread);
   info_run_id_ = info_thread_->RunId();
   info_state_ = TVJSONInfoState::kRunning;
+  info_walk_waits_ = true;
+}
+
+void TVJSONProvider::RunMoreInfo() {
+  if (!info_walk_waits_) return;
+  info_walk_waits_ = false;
+  if (info_thread_->Start()) return;
+  info_sink_.reset();
+  info_thread_.reset();
+  info_run_id_ = 0;
+  info_state_ = TVJSONInfoState::kFailed;
+  info_result_ = {TVJSONInfoOutcome::kFailed, 0};
 }
 
 void TVJSONProvider::StopMoreInfo() {
   SetMoreInfoIsAvailable(false);
+  info_walk_waits_ = false;
   if (info_sink_) info_sink_->Detach();
   info_sink_.reset();
   if (info_thread_) info_thread_->Stop();

@@ -134,13 +134,24 @@ void TVProvider::Close() {
 
 bool TVProvider::Show() {
   if (IsStopped()) return false;
+  // The statistics count as running from here, but their walk over the whole text starts only
+  // once the root is listed: the listing, which the window waits for, has the memory to itself.
   StartMoreInfo();
-  if (DataLength() == 0 || !Viewer) return false;
-  try {
-    return InitChildren(Viewer->Store().Root());
-  } catch (const std::exception&) {
+  if (DataLength() == 0 || !Viewer) {
+    RunMoreInfo();
     return false;
   }
+  bool shown = false;
+  try {
+    shown = InitChildren(Viewer->Store().Root());
+  } catch (const std::exception&) {
+    shown = false;
+  } catch (...) {
+    RunMoreInfo();
+    throw;
+  }
+  RunMoreInfo();
+  return shown;
 }
 
 void TVProvider::BeginLog(TVFileKind kind, int64_t size) {

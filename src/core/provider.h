@@ -127,7 +127,9 @@ class TVProvider {
   const std::string& SaveFileName() const { return save_file_name_; }
 
   // --- Statistics ------------------------------------------------------------------------------
+  // A run begun by StartMoreInfo walks the text only from RunMoreInfo on.
   virtual void StartMoreInfo() {}
+  virtual void RunMoreInfo() {}
   virtual void StopMoreInfo() {}
   bool MoreInfoIsAvailable() const { return more_info_is_available_; }
 
