@@ -3,10 +3,10 @@
 // box's colour (find_bar_state.h decides them).
 //
 // Contents, by caller:
-//   the window        Show, Reset, the setters, Scale, ReadShortCutState, RunShortCut,
-//                     PlaceControls, CounterRealized
+//   the window        Show, Reset, the setters, Scale, ReadShortCutState, RunShortCut
 //   the bar's controls Find, Regex_tbChange, Find_edtChange, FindResult_lblClick,
 //                     FindResult_seChange, FindResult_seEditingDone
+//   layout signals    PlaceControls, CounterRealized
 #include "app/find_bar.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "base/scoped_increment.h"
 #include "widgets/color.h"
+#include "widgets/form.h"
 #include "widgets/screen_cursor.h"
 #include "widgets/theme.h"
 
@@ -88,6 +89,22 @@ FindBar::FindBar() {
   FindResult_lbl_.OnClick = [this] { FindResult_lblClick(); };
   FindResult_se_.OnChange = [this] { FindResult_seChange(); };
   FindResult_se_.OnEditingDone = [this] { FindResult_seEditingDone(); };
+
+  // Both run after GTK's own handlers, holding the window the bar is packed into.
+  connections_.push_back(widgets::Connect<void(GtkWidget*, GtkAllocation*)>(
+      Find_pnl_.Container(), "size-allocate",
+      [this](GtkWidget* box, GtkAllocation*) {
+        widgets::WidgetGuard guard(box);
+        PlaceControls();
+      },
+      true));
+  connections_.push_back(widgets::Connect<void(GtkWidget*)>(
+      FindResult_lbl_.Widget(), "realize",
+      [this](GtkWidget* label) {
+        widgets::WidgetGuard guard(label);
+        CounterRealized();
+      },
+      true));
 }
 
 // --- The bar's controls ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/form_shortcut.h"
 #include "app/rules/find_bar_state.h"
@@ -22,6 +23,7 @@
 #include "widgets/edit.h"
 #include "widgets/label.h"
 #include "widgets/panel.h"
+#include "widgets/signal.h"
 #include "widgets/spin_edit.h"
 
 namespace app {
@@ -82,16 +84,8 @@ class FindBar {
   void ReadShortCutState(TFormShortCutState& state) const;
   void RunShortCut(TFormShortCutAction action);
 
-  // --- Layout hooks, connected by the window -----------------------------------------------------
+  // The widget the window packs.
   GtkWidget* Widget() { return Find_pnl_.Widget(); }
-  // The box whose "size-allocate" runs PlaceControls.
-  GtkWidget* LayoutWidget() { return Find_pnl_.Container(); }
-  // The result label, whose "realize" runs CounterRealized.
-  GtkWidget* CounterWidget() { return FindResult_lbl_.Widget(); }
-  // Keeps the find box within its greatest width and gives the result label its text's width,
-  // after the box has placed the controls.
-  void PlaceControls();
-  void CounterRealized();
 
   // --- The controls, for tests ---------------------------------------------------------------------
   widgets::Panel& Find_pnl() { return Find_pnl_; }
@@ -111,6 +105,11 @@ class FindBar {
   void FindResult_seChange();
   void FindResult_seEditingDone();
   MatchPosition Position() const;
+  // Keeps the find box within its greatest width and gives the result label its text's width,
+  // after the box has placed the controls (the box's "size-allocate").
+  void PlaceControls();
+  // The result label's hand cursor needs its window, which exists once it is realized.
+  void CounterRealized();
 
   widgets::Panel Find_pnl_{widgets::PanelLayout::plHorizontal};
   widgets::ToggleButton CaseSensitivity_tb_{"Aa"};
@@ -124,6 +123,9 @@ class FindBar {
   int edit_max_width_ = 0;
   // The bar updates itself: its own changes do not start searches.
   int updating_ = 0;
+  // The signals of PlaceControls and CounterRealized; after the controls, so they are
+  // disconnected first.
+  std::vector<widgets::SignalConnection> connections_;
 };
 
 }  // namespace app

@@ -82,13 +82,6 @@ void TMainForm::BuildControls() {
   BuildMainMenu();
   gtk_box_pack_start(Client(), MainMenu.Widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(Client(), find_bar_.Widget(), FALSE, FALSE, 0);
-  ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
-      find_bar_.LayoutWidget(), "size-allocate",
-      [this](GtkWidget*, GtkAllocation*) { find_bar_.PlaceControls(); }, true);
-  // The result label's hand cursor needs its window, which exists once it is realized.
-  ConnectGuarded<void(GtkWidget*)>(
-      find_bar_.CounterWidget(), "realize", [this](GtkWidget*) { find_bar_.CounterRealized(); },
-      true);
   TopSepLabel.SetVisible(false);
   gtk_box_pack_start(Client(), TopSepLabel.Widget(), FALSE, FALSE, 0);
 
