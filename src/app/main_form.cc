@@ -9,7 +9,7 @@
 //   the program       ApplicationOnActivate, ApplicationOnDeactivate, RestorePlacement,
 //                     SavePlacement
 //   layout            ScaleDesignSizes, LayoutWelcome, UpdateOpenURLLabel,
-//                     SetStatusBarVisible, SetNodePathVisible, LayoutStatusPanels
+//                     SetStatusBarVisible, SetNodePathVisible
 // The menu bar and the commands are in main_form_menu.cc.
 #include "app/main_form.h"
 
@@ -44,9 +44,6 @@ namespace {
 constexpr widgets::TColor kWelcomeTextColor = widgets::RGBToColor(0x80, 0x80, 0x80);
 // Sizes from the form's design, at 96 pixels per inch: each is scaled to the density of the
 // window's monitor (ScaleDesignSizes).
-// Heights of the two bars at the bottom, and where their texts start.
-constexpr int kStatusBarHeight = 24;
-constexpr int kStatusTextLeft = 2;
 // The line under the find bar.
 constexpr int kTopLineHeight = 1;
 // The welcome emblem, and the gap between it and the first line.
@@ -87,7 +84,7 @@ void TMainForm::BuildControls() {
 
   // The two bars along the bottom edge, the status bar lowest.
   BuildStatusBars();
-  gtk_box_pack_end(Client(), Main_sb.Widget(), FALSE, FALSE, 0);
+  gtk_box_pack_end(Client(), status_bar_.Widget(), FALSE, FALSE, 0);
   gtk_box_pack_end(Client(), NodePath_sb.Widget(), FALSE, FALSE, 0);
 
   // The client area: the welcome page, "Getting data..." and (later) the view's tree control.
@@ -218,7 +215,7 @@ void TMainForm::InitUI() {
   Main2Label.OnMouseLeave = [this] { LinkLabelMouseLeave(Main2Label); };
   // 4. The welcome layout is computed in one place (LayoutWelcome, step 10).
   // 5. The captions of the bars' View menu items.
-  SetStatusBarVisible(StatusBarShown);
+  SetStatusBarVisible(status_bar_.Visible());
   SetNodePathVisible(NodePathShown);
   // 6. The menu captions; the hidden menu.
   for (const Command& e : CommandTable())
@@ -258,7 +255,7 @@ void TMainForm::FormResize() {
   const widgets::Rect now = Bounds();
   if (requested_ && now.width == requested_->width && now.height == requested_->height)
     requested_.reset();
-  LayoutStatusPanels();
+  status_bar_.LayoutStatusPanels();
   LayoutWelcome();
 }
 
@@ -327,13 +324,7 @@ tree::TVViewer* TMainForm::Tree() const {
 
 void TMainForm::ShowWelcome() {
   // 1.
-  for (int i = 0; i < Main_sb.PanelCount(); ++i) {
-    Main_sb.SetPanelStyle(i, widgets::PanelStyle::psText);
-    Main_sb.SetPanelText(i, "");
-  }
-  Main_sb.OnDrawPanel = nullptr;
-  Main_sb.OnClick = nullptr;
-  LayoutStatusPanels();
+  status_bar_.Reset();
   // 2.
   ViewerOnFocusChanged(nullptr);
   // 3.
@@ -504,8 +495,7 @@ void TMainForm::UpdateOpenURLLabel() {
 
 void TMainForm::SetStatusBarVisible(bool Show) {
   using namespace vantrelviewertranslationtools;
-  StatusBarShown = Show;
-  Main_sb.SetVisible(Show);
+  status_bar_.SetVisible(Show);
   Item(CommandId::kViewShowHideStatusBarMi)
       ->SetCaption(Show ? TextOr(MainMenuViewHideStatusBarMiStr, "Hide Status Bar")
                         : TextOr(MainMenuViewShowStatusBarMiStr, "Show Status Bar"));
@@ -533,21 +523,10 @@ void TMainForm::ScaleDesignSizes() {
   find_bar_.Scale(scaled, ppi == 96);
   TopSepLabel.SetSizeRequest(-1, scaled(kTopLineHeight));
   // The bars at the bottom.
-  for (widgets::StatusBar* status : {&Main_sb, &NodePath_sb}) {
-    status->SetSizeRequest(-1, scaled(kStatusBarHeight));
-    status->SetTextLeft(scaled(kStatusTextLeft));
-  }
-  LayoutStatusPanels();
+  status_bar_.Scale(scaled);
+  NodePath_sb.SetSizeRequest(-1, scaled(kStatusBarHeight));
+  NodePath_sb.SetTextLeft(scaled(kStatusTextLeft));
   LayoutWelcome();
-}
-
-void TMainForm::LayoutStatusPanels() {
-  const int m = widgets::ScaleToDPI(kStatusPanelMargin, PixelsPerInch());
-  const TStatusPanelWidths texts{Main_sb.TextWidth(Main_sb.Panel(0).text), 0,
-                                 Main_sb.TextWidth(Main_sb.Panel(2).text)};
-  const TStatusPanelWidths widths =
-      LayoutStatusPanelWidths(texts, Main_sb.Widget()->allocation.width, m);
-  for (int i = 0; i < kStatusPanelCount; ++i) Main_sb.SetPanelWidth(i, widths[i]);
 }
 
 void TMainForm::LinkLabelMouseEnter(widgets::Label& sender) {

@@ -35,6 +35,7 @@
 
 #include "app/model/translation_tools.h"
 #include "app/document_session.h"
+#include "app/document_status_bar.h"
 #include "app/find_bar.h"
 #include "app/online_services.h"
 #include "app/rules/command_id.h"
@@ -83,10 +84,10 @@ class TMainForm : public widgets::Form {
   TWindowRegistration registration_;  // first member: registered before anything else is built
   DocumentSession session_;
   FindBar find_bar_;
+  DocumentStatusBar status_bar_;
 
  public:
   std::string CaptionBase;
-  bool StatusBarShown = false;
   bool NodePathShown = false;
   // 0 no document yet, 1 files or folders, 2 clipboard text.
   int32_t RefreshKind = 0;
@@ -124,9 +125,9 @@ class TMainForm : public widgets::Form {
   widgets::Label Main3Label;
   widgets::Label OpenURLLabel{"Getting data..."};
 
-  // Bottom bars.
+  // Bottom bars: the status bar (document_status_bar.h) and the node-path bar.
+  DocumentStatusBar& StatusBar() { return status_bar_; }
   widgets::StatusBar NodePath_sb{1};
-  widgets::StatusBar Main_sb{3};
   widgets::PopupMenu NodePath_pm;
   widgets::MenuItem* NodePathCopy_mi = nullptr;
 
@@ -165,7 +166,6 @@ class TMainForm : public widgets::Form {
   // The bars at the bottom.
   void SetStatusBarVisible(bool Show);
   void SetNodePathVisible(bool Show);
-  void LayoutStatusPanels();
   void NodePath_sbMouseUp(int button);
   void NodePathCopy_miClick();
 
@@ -222,7 +222,6 @@ class TMainForm : public widgets::Form {
   void ViewOnScanProgress(core::TVView* ASender, double APercent);
   void ViewOnExportProgress();
   void ViewOnMoreInfo();
-  void Main_sbMouseMove(int X, int Y);
   void ViewerOnFocusChanged(core::Node* Node);
   void ActiveControlChanged();
 

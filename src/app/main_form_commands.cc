@@ -83,8 +83,13 @@ void TMainForm::ConnectDocumentHandlers() {
   // The find bar.
   ConnectFindBar();
 
-  // The status bar's hint, the welcome page's link and the keyboard focus.
-  Main_sb.OnMouseMove = [this](int x, int y) { Main_sbMouseMove(x, y); };
+  // The status bar's hint (only a JSON provider counts statistics), the welcome page's link and
+  // the keyboard focus.
+  status_bar_.OnQueryStatistics = [this] {
+    const core::TVProvider* provider = Provider();
+    return provider && provider->Format() == core::TVFormat::vfJSON ? DocumentStatisticsText()
+                                                                      : std::string();
+  };
   Main2Label.OnClick = [this] { Main2LabelClick(); };
   ConnectGuarded<void(GtkWindow*, GtkWidget*)>(
       Window(), "set-focus", [this](GtkWindow*, GtkWidget*) { ActiveControlChanged(); }, true);
@@ -140,8 +145,7 @@ void TMainForm::ViewOnUpdateFind(core::TVView*, bool AFake) {
   Item(CommandId::kEditFindNextMi)->SetEnabled(view.NextEnabled);
   Item(CommandId::kEditFindPrevMi)->SetEnabled(view.PrevEnabled);
   // 5. - 6.
-  Main_sb.SetPanelText(2, view.StatusText);
-  LayoutStatusPanels();
+  status_bar_.SetProgressText(view.StatusText);
 }
 
 void TMainForm::ApplyFindBarView() {
@@ -198,7 +202,7 @@ void TMainForm::CopySelectionPathMIClick() { widgets::SetClipboardText(NodePathT
 // --- View ----------------------------------------------------------------------------------------
 
 void TMainForm::ViewShowHideStatusBarMiClick() {
-  const bool show = !StatusBarShown;
+  const bool show = !status_bar_.Visible();
   SetStatusBarVisible(show);
   Settings().View.StatusBar = show;
   if (TSettingForm* preferences = TSettingForm::Current()) preferences->ShowBarSettings();

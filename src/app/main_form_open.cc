@@ -377,8 +377,7 @@ void TMainForm::ConnectSession() {
 
 void TMainForm::FollowUpLoad() {
   if (session_.WatchFailed() && Provider()) {
-    Main_sb.SetPanelText(2, kAutoRefreshOffText);
-    LayoutStatusPanels();
+    status_bar_.SetProgressText(kAutoRefreshOffText);
   }
   session_.FollowUpChangesDuringLoad();
 }

@@ -3,16 +3,14 @@
 // Contents, by caller:
 //   the view's events     ViewOnLoadProgress, ViewOnScanProgress, ViewOnExportProgress,
 //                         ViewOnMoreInfo
-//   the status bar        Main_sbMouseMove (the statistics hint)
 //   the tree and focus    ViewerOnFocusChanged, ActiveControlChanged
 //
-// The texts are status_texts.h's, the panel widths status_bar_layout.h's and the menu states
-// menu_state.h's; this file gathers the facts and copies the results into the controls. The
-// load and scan handlers let the event loop run once, so the window repaints and stays usable
-// while a load reads and scans on the main thread.
+// The status bar (document_status_bar.h) makes its texts from the numbers given here, and the
+// menu states are menu_state.h's; this file gathers the facts and copies the results into the
+// bars and the menu. The load and scan handlers let the event loop run once, so the window
+// repaints and stays usable while a load reads and scans on the main thread.
 #include "app/main_form.h"
 #include "app/rules/menu_state.h"
-#include "app/rules/status_bar_layout.h"
 #include "app/rules/status_texts.h"
 #include "core/json_provider.h"
 #include "core/node_paths.h"
@@ -26,34 +24,24 @@ namespace app {
 // --- The view's events -------------------------------------------------------------------------
 
 void TMainForm::ViewOnLoadProgress(int64_t ASize, int64_t ARead) {
-  // 1.
-  if (ARead == 0 || Main_sb.Panel(0).text.empty()) {
-    UpdateCaption();
-    Main_sb.SetPanelText(0, kFormatPanelText);
-    Main_sb.SetPanelText(1, LoadSizeText(ASize));
-  }
-  // 2. - 3.
-  Main_sb.SetPanelText(2, LoadReadText(ASize, ARead));
-  LayoutStatusPanels();
+  // 1. - 3. The caption follows the load from its first report on.
+  if (status_bar_.ShowLoadProgress(ASize, ARead)) UpdateCaption();
   ProcessMessagesOnce();
 }
 
 void TMainForm::ViewOnScanProgress(core::TVView*, double APercent) {
   if (APercent == 1) {
     const core::TVProvider* provider = Provider();
-    const int64_t ticks = provider ? provider->LoadTime + provider->ScanTime : 0;
-    Main_sb.SetPanelText(2, LoadTimeText(ticks));
-    LayoutStatusPanels();
+    status_bar_.ShowLoadTime(provider ? provider->LoadTime + provider->ScanTime : 0);
   } else {
-    Main_sb.SetPanelText(2, ScanProgressText(APercent));
+    status_bar_.ShowScanProgress(APercent);
   }
   ProcessMessagesOnce();
 }
 
 void TMainForm::ViewOnExportProgress() {
   const core::TVProvider* provider = Provider();
-  Main_sb.SetPanelText(2, ExportTimeText(provider ? provider->ExportTime : 0));
-  LayoutStatusPanels();
+  status_bar_.ShowExportTime(provider ? provider->ExportTime : 0);
   ProcessMessagesOnce();
 }
 
@@ -61,22 +49,7 @@ void TMainForm::ViewOnMoreInfo() {
   const core::TVJSONProvider* json = JsonProvider();
   if (!json || json->Format() != core::TVFormat::vfJSON) return;
   const core::TVJSONInfoCounters& c = json->Counters();
-  Main_sb.SetPanelText(1, MoreInfoText(json->DataLength(), c.KeyCount, c.DocumentCount));
-  LayoutStatusPanels();
-}
-
-// --- The status bar ------------------------------------------------------------------------------
-
-void TMainForm::Main_sbMouseMove(int X, int) {
-  std::string hint;
-  if (const core::TVProvider* provider = Provider()) {
-    TStatusPanelWidths widths{};
-    for (int i = 0; i < kStatusPanelCount; ++i) widths[i] = Main_sb.Panel(i).width;
-    if (provider->Format() == core::TVFormat::vfJSON && StatusPanelAt(widths, X) == 1) {
-      hint = DocumentStatisticsText();
-    }
-  }
-  if (hint != Main_sb.BarHint()) Main_sb.SetBarHint(hint);
+  status_bar_.ShowStatistics(json->DataLength(), c.KeyCount, c.DocumentCount);
 }
 
 // --- Focus and menu states ---------------------------------------------------------------------

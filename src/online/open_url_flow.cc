@@ -4,16 +4,11 @@
 #include "base/file_util.h"
 #include "online/open_url_form.h"
 #include "online/url_texts.h"
-#include "widgets/theme.h"
 
 namespace online {
 namespace {
 
-constexpr int kProgressPanel = 2;
 constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
-// Failed-download text colours ($BBGGRR): a light red on a dark theme, a red on a light one.
-constexpr widgets::TColor kFailedDark = 0x6D76FF;
-constexpr widgets::TColor kFailedLight = 0x2F2FE0;
 
 }  // namespace
 
@@ -141,8 +136,7 @@ void TOpenURLFlow::URLProgress(const TDownloadBody* sender, int32_t percent, int
     URLDone(URLAPI->URL, -1, kURLInvalidJSON);
     return;
   }
-  window_.Main_sb.SetPanelText(kProgressPanel, DownloadProgressText(percent, bytes) + "      ");
-  window_.LayoutStatusPanels();
+  window_.StatusBar().SetProgressText(DownloadProgressText(percent, bytes) + "      ");
 }
 
 bool TOpenURLFlow::LooksLikeJSON(const TDownloadBody& body) {
@@ -212,15 +206,7 @@ void TOpenURLFlow::URLFailed() {
   window_.OpenURLLabel.SetVisible(false);
   window_.Finder().SetEnabled(true);
   window_.AllPanel.SetVisible(true);
-  widgets::StatusBar& bar = window_.Main_sb;
-  bar.OnDrawPanel = [](widgets::Canvas& canvas, int index, const widgets::Rect& rect) {
-    (void)index;
-    canvas.TextOut(rect, rect.left + 2, kDownloadFailed, widgets::IsDarkTheme() ? kFailedDark : kFailedLight);
-  };
-  bar.OnClick = [this](int) { StatusBarRetryClick(); };
-  bar.SetPanelText(kProgressPanel, kDownloadFailed);
-  bar.SetPanelStyle(kProgressPanel, widgets::PanelStyle::psOwnerDraw);
-  window_.LayoutStatusPanels();
+  window_.StatusBar().ShowFailure(kDownloadFailed, [this] { StatusBarRetryClick(); });
   window_.EnableMenus(true);
 }
 

@@ -86,7 +86,7 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   auto load = w->View->OnLoadProgress;
   w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
     load(size, read);
-    panel2.push_back(w->Main_sb.Panel(2).text);
+    panel2.push_back(w->StatusBar().Main_sb().Panel(2).text);
   };
   // A relative name is taken against the current folder.
   char* cwd = getcwd(nullptr, 0);
@@ -101,13 +101,14 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   ASSERT_FALSE(panel2.empty());
   EXPECT_EQ(panel2.front(), "Read: 0.0%      ");
   EXPECT_EQ(panel2.back(), "Read: 100.0%      ");
-  EXPECT_EQ(w->Main_sb.Panel(0).text, "JSON");
-  EXPECT_EQ(w->Main_sb.Panel(2).text.rfind("Load: ", 0), 0u);
-  EXPECT_EQ(w->Main_sb.Panel(2).text.substr(w->Main_sb.Panel(2).text.size() - 8), "ms      ");
+  const widgets::StatusBar& status = w->StatusBar().Main_sb();
+  EXPECT_EQ(status.Panel(0).text, "JSON");
+  EXPECT_EQ(status.Panel(2).text.rfind("Load: ", 0), 0u);
+  EXPECT_EQ(status.Panel(2).text.substr(status.Panel(2).text.size() - 8), "ms      ");
   // Once the statistics are complete: size, four blanks and the count.
   ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
   Pump();
-  EXPECT_EQ(w->Main_sb.Panel(1).text, "Size: " + std::to_string(text.size()) + "    Count: 6");
+  EXPECT_EQ(status.Panel(1).text, "Size: " + std::to_string(text.size()) + "    Count: 6");
   EXPECT_EQ(w->DocumentStatisticsText(),
             "Total: 6\nObject: 1\nArray: 1\nString: 1\nNumber: 2\nBoolean: 0\nNull: 1");
   // The recent list and its menu; the monitor filters the file's name in its folder.
@@ -364,20 +365,22 @@ TEST_F(DocumentsTest, ChoosersStartInTheLastFolderUsedElseTheDocumentsElseHome) 
 TEST_F(DocumentsTest, StatisticsHintOverTheSizePanelOnly) {
   const std::string a = WriteFile("a.jsonl", "{\"a\":1}\n{\"a\":2}\n{\"a\":3}\n");
   TMainForm* w = NewWindow();
-  w->Main_sbMouseMove(w->Main_sb.Panel(0).width + 2, 5);
-  EXPECT_EQ(w->Main_sb.BarHint(), "");  // no document yet
+  // The mouse moves over the bar as its control reports it.
+  widgets::StatusBar& status = w->StatusBar().Main_sb();
+  status.OnMouseMove(status.Panel(0).width + 2, 5);
+  EXPECT_EQ(status.BarHint(), "");  // no document yet
   ASSERT_TRUE(w->OpenFiles({a}));
   ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
   Pump();
-  EXPECT_EQ(w->Main_sb.Panel(1).text, "Size: 24    Count: 3    Lines: 3");
-  const int panel1 = w->Main_sb.Panel(0).width + 2;
-  w->Main_sbMouseMove(panel1, 5);
-  EXPECT_EQ(w->Main_sb.BarHint(),
+  EXPECT_EQ(status.Panel(1).text, "Size: 24    Count: 3    Lines: 3");
+  const int panel1 = status.Panel(0).width + 2;
+  status.OnMouseMove(panel1, 5);
+  EXPECT_EQ(status.BarHint(),
             "Total: 3\nObject: 0\nArray: 0\nString: 0\nNumber: 3\nBoolean: 0\nNull: 0\nLine: 3");
-  w->Main_sbMouseMove(1, 5);
-  EXPECT_EQ(w->Main_sb.BarHint(), "");
-  w->Main_sbMouseMove(w->Main_sb.Panel(0).width + w->Main_sb.Panel(1).width + 1, 5);
-  EXPECT_EQ(w->Main_sb.BarHint(), "");
+  status.OnMouseMove(1, 5);
+  EXPECT_EQ(status.BarHint(), "");
+  status.OnMouseMove(status.Panel(0).width + status.Panel(1).width + 1, 5);
+  EXPECT_EQ(status.BarHint(), "");
 }
 
 // --- Auto-refresh ------------------------------------------------------------------------------
@@ -548,7 +551,8 @@ TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
                                  ": No such file or directory");
   EXPECT_FALSE(w->AllPanel.Visible());
   EXPECT_FALSE(w->Session().DirectoryMonitor()->Active());
-  EXPECT_EQ(w->Main_sb.Panel(2).text, "Auto-refresh off: the files cannot be watched  ");
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text,
+            "Auto-refresh off: the files cannot be watched  ");
 }
 
 TEST_F(DocumentsTest, FolderDocumentReloadsWhenAJsonFileIsAdded) {

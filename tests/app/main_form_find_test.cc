@@ -73,7 +73,7 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   EXPECT_TRUE(w->Finder().NextFind_btn().Enabled());
   EXPECT_TRUE(w->Finder().PrevFind_btn().Enabled());
   EXPECT_TRUE(Enabled(w, app::CommandId::kEditFindNextMi));
-  const std::string status = w->Main_sb.Panel(2).text;
+  const std::string status = w->StatusBar().Main_sb().Panel(2).text;
   EXPECT_EQ(status.rfind("Find: ", 0), 0u);
   EXPECT_EQ(status.substr(status.size() - 4), "ms  ");
   // While a search text stands there, the tree shows escapes as written.
@@ -112,7 +112,7 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   w->Finder().Find_edt().SetText("");
   Pump();
   EXPECT_FALSE(w->Finder().FindResult_lbl().Visible());
-  EXPECT_EQ(w->Main_sb.Panel(2).text, "");
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text, "");
   EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindNextMi));
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindPrevMi));
@@ -345,15 +345,15 @@ TEST_F(FindBarTest, HidingTheStatusBarHidesItEverywhere) {
   TMainForm* w = Open(R"({"a":1})");
   TMainForm* other = app::CreateMainWindow();
   w->Item(app::CommandId::kViewShowHideStatusBarMi)->Click();
-  EXPECT_FALSE(w->Main_sb.Visible());
-  EXPECT_FALSE(other->Main_sb.Visible());
+  EXPECT_FALSE(w->StatusBar().Main_sb().Visible());
+  EXPECT_FALSE(other->StatusBar().Main_sb().Visible());
   EXPECT_EQ(w->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Show Status Bar");
   EXPECT_FALSE(app::Settings().View.StatusBar);
   w->Item(app::CommandId::kViewShowHideNodePathMi)->Click();
   EXPECT_FALSE(other->NodePath_sb.Visible());
   EXPECT_EQ(other->Item(app::CommandId::kViewShowHideNodePathMi)->Caption(), "Show Node Path");
   other->Item(app::CommandId::kViewShowHideStatusBarMi)->Click();
-  EXPECT_TRUE(w->Main_sb.Visible());
+  EXPECT_TRUE(w->StatusBar().Main_sb().Visible());
   EXPECT_TRUE(app::Settings().View.StatusBar);
 }
 

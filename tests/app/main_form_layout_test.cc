@@ -80,14 +80,15 @@ TEST_F(MainFormLayoutTest, DesignSizesScaleWithTheDensity) {
     ExpectTextNotCut(w->Finder().Regex_tb());
     ExpectTextNotCut(w->Finder().PrevFind_btn());
     EXPECT_GE(w->Finder().Find_pnl().Height(), scaled(25));
-    EXPECT_EQ(w->Main_sb.Height(), scaled(24));
+    EXPECT_EQ(w->StatusBar().Main_sb().Height(), scaled(24));
     EXPECT_EQ(w->NodePath_sb.Height(), scaled(24));
     // The match label shows whole after the arrow buttons.
     EXPECT_GE(Left(w->Finder().FindResult_lbl().Widget()),
               Left(w->Finder().NextFind_btn().Widget()) + w->Finder().NextFind_btn().Width());
     EXPECT_LE(Left(w->Finder().FindResult_lbl().Widget()) + w->Finder().FindResult_lbl().TextWidth(), 800);
     // The bars' texts have room above and below them.
-    EXPECT_GE(w->Main_sb.Height(), TextHeight(w->Main_sb.Widget()) + scaled(4));
+    EXPECT_GE(w->StatusBar().Main_sb().Height(),
+              TextHeight(w->StatusBar().Main_sb().Widget()) + scaled(4));
     SaveScreenshot("main-" + std::to_string(ppi));
 
     // The jump-to-match box in place of the label.
@@ -146,14 +147,15 @@ TEST_F(MainFormLayoutTest, FindBoxKeepsItsLimits) {
 TEST_F(MainFormLayoutTest, StatusPanelsStayApartInTheNarrowestWindow) {
   TMainForm* w = Open(96, 400, kDocument, "ab");
   // The longest texts of a large document.
-  w->Main_sb.SetPanelText(1, app::MoreInfoText(8'737'764'123, 123'456'789, 3));
-  w->Main_sb.SetPanelText(2, app::LoadTimeText(123'456'789));
-  w->LayoutStatusPanels();
+  widgets::StatusBar& status = w->StatusBar().Main_sb();
+  status.SetPanelText(1, app::MoreInfoText(8'737'764'123, 123'456'789, 3));
+  status.SetPanelText(2, app::LoadTimeText(123'456'789));
+  w->StatusBar().LayoutStatusPanels();
   Pump(100);
   // Panel 1's text is too long for it: a blank gap stays between its end and panel 2's line.
-  GtkWidget* bar = w->Main_sb.Widget();
-  const widgets::Rect r = w->Main_sb.PanelRect(1);
-  ASSERT_GT(w->Main_sb.TextWidth(w->Main_sb.Panel(1).text), r.width);
+  GtkWidget* bar = status.Widget();
+  const widgets::Rect r = status.PanelRect(1);
+  ASSERT_GT(status.TextWidth(status.Panel(1).text), r.width);
   GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, bar->window, nullptr, 0, 0, 0, 0,
                                                  bar->allocation.width, bar->allocation.height);
   ASSERT_NE(shot, nullptr);

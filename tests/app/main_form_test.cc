@@ -272,9 +272,9 @@ TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
   EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
   EXPECT_FALSE(w->Finder().FindResult_se().Visible());
   EXPECT_EQ(w->Finder().Find_edt().Placeholder(), "Find");
-  EXPECT_TRUE(w->StatusBarShown);
+  EXPECT_TRUE(w->StatusBar().Visible());
   EXPECT_TRUE(w->NodePathShown);
-  EXPECT_TRUE(w->Main_sb.Visible());
+  EXPECT_TRUE(w->StatusBar().Main_sb().Visible());
   EXPECT_EQ(w->Provider(), nullptr);
   // A first run: a new 64-digit ID, Logging 1.
   const std::string& id = app::Settings().ID;
@@ -301,8 +301,8 @@ TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
 TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   WriteConfig(R"({"View":{"StatusBar":false,"NodePathStatusBar":false},"Logging":0})");
   TMainForm* w = app::CreateMainWindow();
-  EXPECT_FALSE(w->StatusBarShown);
-  EXPECT_FALSE(w->Main_sb.Visible());
+  EXPECT_FALSE(w->StatusBar().Visible());
+  EXPECT_FALSE(w->StatusBar().Main_sb().Visible());
   EXPECT_FALSE(w->NodePath_sb.Visible());
   EXPECT_EQ(w->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Show Status Bar");
   EXPECT_EQ(w->Item(app::CommandId::kViewShowHideNodePathMi)->Caption(), "Show Node Path");
@@ -313,8 +313,8 @@ TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   // The broadcasts reach every window.
   TMainForm* w2 = app::CreateMainWindow();
   app::ShowStatusBarInAllWindows(true);
-  EXPECT_TRUE(w->Main_sb.Visible());
-  EXPECT_TRUE(w2->Main_sb.Visible());
+  EXPECT_TRUE(w->StatusBar().Main_sb().Visible());
+  EXPECT_TRUE(w2->StatusBar().Main_sb().Visible());
   EXPECT_EQ(w2->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Hide Status Bar");
   app::ShowUpdateAvailable();
   EXPECT_TRUE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());

@@ -99,7 +99,7 @@ TEST_F(OneInstanceTest, ReceivedParametersOpenInANewWindowAfterTheSettingsAreSav
   ASSERT_EQ(app::TWindowList::Count(), 2u);
   app::TMainForm* opened = app::LastMainForm();
   EXPECT_EQ(opened->Caption(), "a.json, ... - Vantrel JSON Viewer");
-  EXPECT_FALSE(opened->StatusBarShown);
+  EXPECT_FALSE(opened->StatusBar().Visible());
   std::ifstream in(ConfigFile());
   std::stringstream config;
   config << in.rdbuf();

@@ -133,8 +133,8 @@ TEST_F(SettingFormTest, BarsChangeInEveryWindowAndTheFileOnlyOnClose) {
   gtk_button_clicked(GTK_BUTTON(form.NodePathCheckBox.Widget()));
   gtk_button_clicked(GTK_BUTTON(form.UpdateCheckBox.Widget()));
   for (TMainForm* w : {w1, w2}) {
-    EXPECT_FALSE(w->StatusBarShown);
-    EXPECT_FALSE(w->Main_sb.Visible());
+    EXPECT_FALSE(w->StatusBar().Visible());
+    EXPECT_FALSE(w->StatusBar().Main_sb().Visible());
     EXPECT_FALSE(w->NodePath_sb.Visible());
   }
   EXPECT_FALSE(app::Settings().View.StatusBar);
@@ -144,7 +144,7 @@ TEST_F(SettingFormTest, BarsChangeInEveryWindowAndTheFileOnlyOnClose) {
   // The View menu of a window shows the bar again; the check box follows, and nothing else.
   w1->ViewShowHideStatusBarMiClick();
   EXPECT_TRUE(form.StatusBarCheckBox.Checked());
-  EXPECT_TRUE(w2->Main_sb.Visible());
+  EXPECT_TRUE(w2->StatusBar().Main_sb().Visible());
 
   // A second command shows the same window; Esc closes it and writes the file.
   app::ShowSettingForm();

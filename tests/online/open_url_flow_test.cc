@@ -231,7 +231,7 @@ TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) 
   EXPECT_EQ(w->Provider(), shown);
   EXPECT_TRUE(WindowEnabled(w));
   EXPECT_TRUE(w->Item(app::CommandId::kFileOpenURLMi)->Enabled());
-  EXPECT_NE(w->Main_sb.Panel(2).text, "Download failed. Check network and retry.");
+  EXPECT_NE(w->StatusBar().Main_sb().Panel(2).text, "Download failed. Check network and retry.");
 }
 
 TEST_F(OpenURLFlowTest, AnHtmlPageIsRefusedAsInvalidJson) {
@@ -339,17 +339,17 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton.Widget()));
   // HEAD passes, GET fails: the failed-download text, which reopens the dialog.
   d.OpenButton.Click();
-  ASSERT_TRUE(PumpUntil([&] { return w->Main_sb.Panel(2).text == "Download failed. Check network and retry."; },
+  ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == "Download failed. Check network and retry."; },
                         30000));
-  EXPECT_EQ(w->Main_sb.Panel(2).style, widgets::PanelStyle::psOwnerDraw);
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).style, widgets::PanelStyle::psOwnerDraw);
   EXPECT_TRUE(w->AllPanel.Visible());
   EXPECT_TRUE(WindowEnabled(w));
   Screenshot("download-failed.png");
-  ASSERT_TRUE(w->Main_sb.OnClick);
-  w->Main_sb.OnClick(2);
+  ASSERT_TRUE(w->StatusBar().Main_sb().OnClick);
+  w->StatusBar().Main_sb().OnClick(2);
   EXPECT_TRUE(d.Visible());
   EXPECT_EQ(d.URLEdit.Text(), pasted);
-  EXPECT_EQ(w->Main_sb.Panel(2).text, "");
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text, "");
   d.Close();
 }
 
@@ -392,7 +392,7 @@ TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
   const std::string folder = ConfigFolder() + "cache/Vantrel/Viewer/Downloads";
   auto empty = [&] { return std::system(("test -z \"$(ls -A '" + folder + "' 2>/dev/null)\"").c_str()) == 0; };
   // Under way: the partial file is there and the status bar counts.
-  ASSERT_TRUE(PumpUntil([&] { return !empty() && w->Main_sb.Panel(2).text.rfind("Downloading: ", 0) == 0; },
+  ASSERT_TRUE(PumpUntil([&] { return !empty() && w->StatusBar().Main_sb().Panel(2).text.rfind("Downloading: ", 0) == 0; },
                         30000));
   w->Close();
   ASSERT_TRUE(PumpUntil([&] { return app::TWindowList::Windows().empty(); }));

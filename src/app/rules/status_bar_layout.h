@@ -26,4 +26,9 @@ int StatusPanelAt(const TStatusPanelWidths& widths, int x);
 // The margin before scaling.
 inline constexpr int kStatusPanelMargin = 24;
 
+// The height of the window's two bottom bars (the status bar and the node-path bar) and where
+// their texts start, before scaling.
+inline constexpr int kStatusBarHeight = 24;
+inline constexpr int kStatusTextLeft = 2;
+
 }  // namespace app
