@@ -78,7 +78,7 @@ void MeasurePathBar(app::TMainForm* w, size_t name_bytes, int frames) {
   tree::TVViewer* tree = w->Tree();
   core::Node* first = tree->Store().Root()->FirstChild();
   core::Node* named = first->NextSibling();
-  GdkWindow* bar = w->NodePath_sb.Widget()->window;
+  GdkWindow* bar = w->PathBar().NodePath_sb().Widget()->window;
   std::vector<double> focus_ms, paint_ms;
   for (int i = 0; i < frames; ++i) {
     tree->SetFocusedNode(first);
@@ -99,7 +99,7 @@ void MeasurePathBar(app::TMainForm* w, size_t name_bytes, int frames) {
       "\"focus_max_ms\":%.3f,\"paint_median_ms\":%.3f,\"paint_max_ms\":%.3f,"
       "\"path_bytes\":%zu,\"peak_rss_mb\":%.1f}\n",
       name_bytes, frames, focus_ms[focus_ms.size() / 2], focus_ms.back(),
-      paint_ms[paint_ms.size() / 2], paint_ms.back(), w->NodePathText.size(), PeakRssMb());
+      paint_ms[paint_ms.size() / 2], paint_ms.back(), w->PathBar().Text().size(), PeakRssMb());
 }
 
 }  // namespace

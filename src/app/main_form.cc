@@ -2,7 +2,7 @@
 // caption, placement, activation timing, the error dialog, closing and destruction.
 //
 // Contents, by caller:
-//   construction      BuildControls, BuildWelcomePage, BuildStatusBars, FormCreate,
+//   construction      BuildControls, BuildWelcomePage, FormCreate,
 //                     ApplySettings, InitUI
 //   the form's events FormShow, FormActivate, FormResize, FormClose, FormDestroy, OnKeyPress
 //   document states   ShowWelcome, AttachViewer, UpdateCaption, OpenFiles, DoViewError
@@ -23,7 +23,6 @@
 #include "app/main_form_texts.h"
 #include "app/model/translation_tools.h"
 #include "app/online_services.h"
-#include "app/rules/status_bar_layout.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
 #include "core/json_provider.h"
@@ -83,9 +82,8 @@ void TMainForm::BuildControls() {
   gtk_box_pack_start(Client(), TopSepLabel.Widget(), FALSE, FALSE, 0);
 
   // The two bars along the bottom edge, the status bar lowest.
-  BuildStatusBars();
   gtk_box_pack_end(Client(), status_bar_.Widget(), FALSE, FALSE, 0);
-  gtk_box_pack_end(Client(), NodePath_sb.Widget(), FALSE, FALSE, 0);
+  gtk_box_pack_end(Client(), path_bar_.Widget(), FALSE, FALSE, 0);
 
   // The client area: the welcome page, "Getting data..." and (later) the view's tree control.
   client_area_ = gtk_vbox_new(FALSE, 0);
@@ -139,18 +137,6 @@ void TMainForm::BuildWelcomePage() {
   ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
       AllPanel.Widget(), "size-allocate",
       [this](GtkWidget*, GtkAllocation*) { LayoutWelcome(); }, true);
-}
-
-void TMainForm::BuildStatusBars() {
-  // Sizes: ScaleDesignSizes.
-  NodePathCopy_mi = NodePath_pm.AddItem("Copy", [this] { NodePathCopy_miClick(); });
-  ConnectGuarded<gboolean(GtkWidget*, GdkEventButton*)>(
-      NodePath_sb.Widget(), "button-release-event",
-      [this](GtkWidget*, GdkEventButton* e) -> gboolean {
-        if (e->button != 3) return FALSE;
-        NodePath_pm.Popup(NodePath_sb.Widget(), e->button, e->time);
-        return TRUE;
-      });
 }
 
 void TMainForm::FormCreate() {
@@ -216,7 +202,7 @@ void TMainForm::InitUI() {
   // 4. The welcome layout is computed in one place (LayoutWelcome, step 10).
   // 5. The captions of the bars' View menu items.
   SetStatusBarVisible(status_bar_.Visible());
-  SetNodePathVisible(NodePathShown);
+  SetNodePathVisible(path_bar_.Visible());
   // 6. The menu captions; the hidden menu.
   for (const Command& e : CommandTable())
     if (e.HasText && !e.CaptionByState) Item(e.Id)->SetCaption(TextOr(e.Text, e.Caption));
@@ -504,8 +490,7 @@ void TMainForm::SetStatusBarVisible(bool Show) {
 
 void TMainForm::SetNodePathVisible(bool Show) {
   using namespace vantrelviewertranslationtools;
-  NodePathShown = Show;
-  NodePath_sb.SetVisible(Show);
+  path_bar_.SetVisible(Show);
   Item(CommandId::kViewShowHideNodePathMi)
       ->SetCaption(Show ? TextOr(MainMenuViewHideNodePathMiStr, "Hide Node Path")
                         : TextOr(MainMenuViewShowNodePathMiStr, "Show Node Path"));
@@ -524,8 +509,7 @@ void TMainForm::ScaleDesignSizes() {
   TopSepLabel.SetSizeRequest(-1, scaled(kTopLineHeight));
   // The bars at the bottom.
   status_bar_.Scale(scaled);
-  NodePath_sb.SetSizeRequest(-1, scaled(kStatusBarHeight));
-  NodePath_sb.SetTextLeft(scaled(kStatusTextLeft));
+  path_bar_.Scale(scaled);
   LayoutWelcome();
 }
 
@@ -535,11 +519,6 @@ void TMainForm::LinkLabelMouseEnter(widgets::Label& sender) {
 
 void TMainForm::LinkLabelMouseLeave(widgets::Label& sender) {
   sender.SetCursor(widgets::TCursor::crDefault);
-}
-
-void TMainForm::NodePathCopy_miClick() {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), NodePathText.c_str(),
-                         static_cast<gint>(NodePathText.size()));
 }
 
 }  // namespace app

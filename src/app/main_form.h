@@ -37,6 +37,7 @@
 #include "app/document_session.h"
 #include "app/document_status_bar.h"
 #include "app/find_bar.h"
+#include "app/node_path_bar.h"
 #include "app/online_services.h"
 #include "app/rules/command_id.h"
 #include "app/window_list.h"
@@ -46,8 +47,6 @@
 #include "widgets/label.h"
 #include "widgets/main_menu.h"
 #include "widgets/panel.h"
-#include "widgets/popup_menu.h"
-#include "widgets/status_bar.h"
 
 namespace core {
 class TVProvider;
@@ -85,10 +84,10 @@ class TMainForm : public widgets::Form {
   DocumentSession session_;
   FindBar find_bar_;
   DocumentStatusBar status_bar_;
+  NodePathBar path_bar_;
 
  public:
   std::string CaptionBase;
-  bool NodePathShown = false;
   // 0 no document yet, 1 files or folders, 2 clipboard text.
   int32_t RefreshKind = 0;
   // 0 local or none, 1 a URL download is under way, 2 downloaded from a URL.
@@ -97,7 +96,6 @@ class TMainForm : public widgets::Form {
   // The open-from-URL flow (URL client and dialog) of the installed online services; null when
   // there are none.
   std::unique_ptr<UrlFlow> URLFlow;
-  std::string NodePathText;
 
   // The view's provider; null before the window's first load.
   core::TVProvider* Provider() const;
@@ -125,11 +123,10 @@ class TMainForm : public widgets::Form {
   widgets::Label Main3Label;
   widgets::Label OpenURLLabel{"Getting data..."};
 
-  // Bottom bars: the status bar (document_status_bar.h) and the node-path bar.
+  // The bars at the bottom: the status bar (document_status_bar.h) and the node-path bar
+  // (node_path_bar.h).
   DocumentStatusBar& StatusBar() { return status_bar_; }
-  widgets::StatusBar NodePath_sb{1};
-  widgets::PopupMenu NodePath_pm;
-  widgets::MenuItem* NodePathCopy_mi = nullptr;
+  NodePathBar& PathBar() { return path_bar_; }
 
   // --- Handlers and operations ------------------------------------------------------------------
   void FormCreate();
@@ -166,8 +163,6 @@ class TMainForm : public widgets::Form {
   // The bars at the bottom.
   void SetStatusBarVisible(bool Show);
   void SetNodePathVisible(bool Show);
-  void NodePath_sbMouseUp(int button);
-  void NodePathCopy_miClick();
 
   // --- Documents (main_form_open.cc) ------------------------------------------------------------
   // Every load, reload and clipboard open runs between BeginLoad and EndLoad and is refused
@@ -260,7 +255,6 @@ class TMainForm : public widgets::Form {
  private:
   void BuildControls();
   void BuildWelcomePage();
-  void BuildStatusBars();
   void BuildMainMenu();
   // The pixels per inch of the monitor that shows the window.
   int PixelsPerInch() const;

@@ -197,7 +197,7 @@ void TMainForm::EditCopySelectionNameMiClick() {
   widgets::SetClipboardText(std::string(node->Data().Name(*data)));
 }
 
-void TMainForm::CopySelectionPathMIClick() { widgets::SetClipboardText(NodePathText); }
+void TMainForm::CopySelectionPathMIClick() { widgets::SetClipboardText(path_bar_.Text()); }
 
 // --- View ----------------------------------------------------------------------------------------
 
@@ -210,7 +210,7 @@ void TMainForm::ViewShowHideStatusBarMiClick() {
 }
 
 void TMainForm::ViewShowHideNodePathMiClick() {
-  const bool show = !NodePathShown;
+  const bool show = !path_bar_.Visible();
   SetNodePathVisible(show);
   Settings().View.NodePathStatusBar = show;
   if (TSettingForm* preferences = TSettingForm::Current()) preferences->ShowBarSettings();

@@ -295,8 +295,7 @@ void TMainForm::EndLoad() {
   for (const auto& menu : MainMenu.Items()) menu->SetEnabled(true);
   EnableFileMenu(true);
   // 2. - 3.
-  NodePathText.clear();
-  NodePath_sb.SetPanelText(0, "");
+  path_bar_.Clear();
   for (CommandId id : kSelectionItems) Item(id)->SetEnabled(false);
   // 4.
   if (drop_target_) drop_target_->SetAccepting(true);

@@ -11,7 +11,6 @@
 // repaints and stays usable while a load reads and scans on the main thread.
 #include "app/main_form.h"
 #include "app/rules/menu_state.h"
-#include "app/rules/status_texts.h"
 #include "core/json_provider.h"
 #include "core/node_paths.h"
 #include "core/node_store.h"
@@ -61,17 +60,14 @@ void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
   facts.HasNode = Node != nullptr && !Node->IsRoot();
   if (!facts.HasNode) {
     // 1. Find Next and Find Previous are the find bar's.
-    NodePathText.clear();
-    NodePath_sb.SetPanelText(0, "");
+    path_bar_.Clear();
     for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(false);
     return;
   }
   if (!provider || provider->Format() != core::TVFormat::vfJSON) return;
   base::DocumentBufferPtr data = provider->Data();
   // 2.1
-  NodePathText = data ? core::GetPath(Node, *data) : std::string();
-  // The bar draws the start of a huge path only; Copy takes the whole of NodePathText.
-  NodePath_sb.SetPanelText(0, NodePathShownText(NodePathText));
+  path_bar_.SetPath(data ? core::GetPath(Node, *data) : std::string());
   // 2.2 - 4.
   const core::TVNodeData& d = Node->Data();
   facts.HasName = d.HasName != 0;

@@ -250,8 +250,8 @@ TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
   Pump();
 
   tree->SetFocusedNode(obj);
-  EXPECT_EQ(w->NodePathText, "$.obj");
-  EXPECT_EQ(w->NodePath_sb.Panel(0).text, "$.obj");
+  EXPECT_EQ(w->PathBar().Text(), "$.obj");
+  EXPECT_EQ(w->PathBar().NodePath_sb().Panel(0).text, "$.obj");
   EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionNameMi));
   EXPECT_TRUE(Enabled(w, app::CommandId::kFileExportSelectionAsMi));
   EXPECT_FALSE(Enabled(w, app::CommandId::kViewCollapseCurrentLevelMi));  // a top-level node
@@ -260,7 +260,7 @@ TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));  // a string
   EXPECT_FALSE(Enabled(w, app::CommandId::kFileExportSelectionAsMi));
   tree->SetFocusedNode(item0);
-  EXPECT_EQ(w->NodePathText, "$.arr[0]");
+  EXPECT_EQ(w->PathBar().Text(), "$.arr[0]");
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionNameMi));  // an array item
   EXPECT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
 
@@ -318,7 +318,7 @@ TEST_F(FindBarTest, CopySelectionNameIsTheRawNameAndCopyPathTheShownPath) {
   w->Item(app::CommandId::kEditCopySelectionNameMi)->Click();
   EXPECT_EQ(Clipboard(), "caf\\u00e9");
   w->Item(app::CommandId::kEditCopySelectionPathMI)->Click();
-  EXPECT_EQ(Clipboard(), w->NodePathText);
+  EXPECT_EQ(Clipboard(), w->PathBar().Text());
   w->Item(app::CommandId::kEditCopyDataMi)->Click();
   EXPECT_EQ(Clipboard(), R"({"caf\u00e9":1,"plain":2})");
 }
@@ -330,15 +330,43 @@ TEST_F(FindBarTest, PathBarShowsTheStartOfAHugePathAndCopiesAllOfIt) {
   tree->SetFocusedNode(tree->Store().Root()->FirstChild()->NextSibling());
   Pump();
   const std::string path = "$." + name;
-  EXPECT_EQ(w->NodePathText, path);
+  EXPECT_EQ(w->PathBar().Text(), path);
   // Drawn as a tree cell is: its first 2047 bytes and an ellipsis.
-  EXPECT_EQ(w->NodePath_sb.Panel(0).text, path.substr(0, 2047) + "...");
+  EXPECT_EQ(w->PathBar().NodePath_sb().Panel(0).text, path.substr(0, 2047) + "...");
   SaveScreenshot("path-bar-2mib");
-  w->NodePathCopy_mi->Click();
+  w->PathBar().NodePathCopy_mi().Click();
   EXPECT_EQ(Clipboard(), path);
   // A short path is shown whole.
   tree->SetFocusedNode(tree->Store().Root()->FirstChild());
-  EXPECT_EQ(w->NodePath_sb.Panel(0).text, "$.a");
+  EXPECT_EQ(w->PathBar().NodePath_sb().Panel(0).text, "$.a");
+}
+
+TEST_F(FindBarTest, PathBarRightButtonOpensItsCopyMenu) {
+  TMainForm* w = Open(R"({"a":{"b":[1,2]}})");
+  tree::TVViewer* tree = w->Tree();
+  core::Node* a = tree->Store().Root()->FirstChild();
+  tree->SetExpanded(a, true);
+  tree->SetFocusedNode(a->FirstChild());
+  Pump();
+  app::NodePathBar& bar = w->PathBar();
+  ASSERT_EQ(bar.Text(), "$.a.b");
+  // The left button opens nothing; the right one opens the menu with its one item.
+  widgets_test::SendButton(bar.NodePath_sb().Widget(), 5, 5, 1);
+  Pump();
+  EXPECT_FALSE(bar.NodePath_pm().Shown());
+  widgets_test::SendButton(bar.NodePath_sb().Widget(), 5, 5, 3);
+  ASSERT_TRUE(PumpUntil([&] { return bar.NodePath_pm().Shown(); }));
+  ASSERT_EQ(bar.NodePath_pm().Items().size(), 1u);
+  EXPECT_EQ(bar.NodePathCopy_mi().Caption(), "Copy");
+  SaveScreenshot("path-bar-menu");
+  bar.NodePathCopy_mi().Click();
+  bar.NodePath_pm().Close();
+  EXPECT_EQ(Clipboard(), "$.a.b");
+  // With no node focused the item copies the empty path.
+  w->ViewerOnFocusChanged(nullptr);
+  EXPECT_EQ(bar.NodePath_sb().Panel(0).text, "");
+  bar.NodePathCopy_mi().Click();
+  EXPECT_EQ(Clipboard(), "");
 }
 
 TEST_F(FindBarTest, HidingTheStatusBarHidesItEverywhere) {
@@ -350,7 +378,7 @@ TEST_F(FindBarTest, HidingTheStatusBarHidesItEverywhere) {
   EXPECT_EQ(w->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Show Status Bar");
   EXPECT_FALSE(app::Settings().View.StatusBar);
   w->Item(app::CommandId::kViewShowHideNodePathMi)->Click();
-  EXPECT_FALSE(other->NodePath_sb.Visible());
+  EXPECT_FALSE(other->PathBar().NodePath_sb().Visible());
   EXPECT_EQ(other->Item(app::CommandId::kViewShowHideNodePathMi)->Caption(), "Show Node Path");
   other->Item(app::CommandId::kViewShowHideStatusBarMi)->Click();
   EXPECT_TRUE(w->StatusBar().Main_sb().Visible());

@@ -81,7 +81,7 @@ TEST_F(MainFormLayoutTest, DesignSizesScaleWithTheDensity) {
     ExpectTextNotCut(w->Finder().PrevFind_btn());
     EXPECT_GE(w->Finder().Find_pnl().Height(), scaled(25));
     EXPECT_EQ(w->StatusBar().Main_sb().Height(), scaled(24));
-    EXPECT_EQ(w->NodePath_sb.Height(), scaled(24));
+    EXPECT_EQ(w->PathBar().NodePath_sb().Height(), scaled(24));
     // The match label shows whole after the arrow buttons.
     EXPECT_GE(Left(w->Finder().FindResult_lbl().Widget()),
               Left(w->Finder().NextFind_btn().Widget()) + w->Finder().NextFind_btn().Width());

@@ -273,7 +273,7 @@ TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
   EXPECT_FALSE(w->Finder().FindResult_se().Visible());
   EXPECT_EQ(w->Finder().Find_edt().Placeholder(), "Find");
   EXPECT_TRUE(w->StatusBar().Visible());
-  EXPECT_TRUE(w->NodePathShown);
+  EXPECT_TRUE(w->PathBar().Visible());
   EXPECT_TRUE(w->StatusBar().Main_sb().Visible());
   EXPECT_EQ(w->Provider(), nullptr);
   // A first run: a new 64-digit ID, Logging 1.
@@ -303,7 +303,7 @@ TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   TMainForm* w = app::CreateMainWindow();
   EXPECT_FALSE(w->StatusBar().Visible());
   EXPECT_FALSE(w->StatusBar().Main_sb().Visible());
-  EXPECT_FALSE(w->NodePath_sb.Visible());
+  EXPECT_FALSE(w->PathBar().NodePath_sb().Visible());
   EXPECT_EQ(w->Item(app::CommandId::kViewShowHideStatusBarMi)->Caption(), "Show Status Bar");
   EXPECT_EQ(w->Item(app::CommandId::kViewShowHideNodePathMi)->Caption(), "Show Node Path");
   // The stored opt-out holds from the window's creation on.

@@ -135,7 +135,7 @@ TEST_F(SettingFormTest, BarsChangeInEveryWindowAndTheFileOnlyOnClose) {
   for (TMainForm* w : {w1, w2}) {
     EXPECT_FALSE(w->StatusBar().Visible());
     EXPECT_FALSE(w->StatusBar().Main_sb().Visible());
-    EXPECT_FALSE(w->NodePath_sb.Visible());
+    EXPECT_FALSE(w->PathBar().NodePath_sb().Visible());
   }
   EXPECT_FALSE(app::Settings().View.StatusBar);
   EXPECT_FALSE(app::Settings().CheckForUpdate);
