@@ -5,8 +5,9 @@
 //
 // Layout, top to bottom: the menu bar; the find bar (find_bar.h) and a 1-pixel line under it
 // (TopSepLabel); the client area, which shows exactly one of the welcome page (AllPanel), the
-// tree control and the "Getting data..." label; the node-path bar (NodePath_sb); the status bar
-// (Main_sb).
+// tree control and the "Getting data..." label; the node-path bar (node_path_bar.h); the status
+// bar (document_status_bar.h). The three bars own their controls: the window packs them, sets
+// them and hears back through their callbacks.
 //
 // Lifecycle: the constructor registers the window in the window list before anything else,
 // builds the controls and runs FormCreate. Showing runs FormShow (placement from the settings);
