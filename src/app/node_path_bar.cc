@@ -9,6 +9,7 @@
 
 #include "app/rules/status_bar_layout.h"
 #include "app/rules/status_texts.h"
+#include "widgets/clipboard.h"
 #include "widgets/form.h"
 
 namespace app {
@@ -53,8 +54,8 @@ bool NodePathBar::NodePath_sbMouseUp(const GdkEventButton& event) {
 }
 
 void NodePathBar::NodePathCopy_miClick() {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), NodePathText_.c_str(),
-                         static_cast<gint>(NodePathText_.size()));
+  // Handed out as Copy Selection Path hands it out: byte for byte, whoever pastes.
+  widgets::SetClipboardText(NodePathText_);
 }
 
 }  // namespace app
