@@ -290,7 +290,18 @@ class Parser {
       if (Peek() == '(' && Peek(1) == '?') {
         bool flags_only = false;
         if (!MaybeParseFlagGroup(flags, &flags_only)) return false;
-        if (flags_only) continue;
+        if (flags_only) {
+          // A repetition after a flag group repeats the atom before the group, as in RE2.
+          if (!cat.subs.empty() && !AtEnd() && std::string_view("*+?{").find(Peek()) !=
+                                                   std::string_view::npos) {
+            Node::Kind last = cat.subs.back().kind;
+            if (last == Node::Kind::kStar || last == Node::Kind::kPlus ||
+                last == Node::Kind::kQuest || last == Node::Kind::kRepeat)
+              return false;
+            if (!ParseRepetition(&cat.subs.back(), *flags)) return false;
+          }
+          continue;
+        }
       }
       Node atom;
       if (!ParseAtom(&atom, flags, depth)) return false;

@@ -134,6 +134,7 @@ TEST(LinearRegexTest, SameMatchesAsRe2) {
       {"[a-]+", "a-b", true},
       {"(?U)a+", "aaa", true},
       {"(?U)a+?", "aaa", true},
+      {"(?U)aa(?-i){2,}?", "aaaaa", false},  // the count repeats the atom before the flags
       {"\\.\\*\\\\", ".*\\", true},
   };
   for (const SameCase& c : cases) {
