@@ -179,6 +179,15 @@ base::DocumentBufferPtr MinifiedDocument(size_t bytes) {
   return base::DocumentBuffer::FromString(text);
 }
 
+// An array of ones, [1,1,...,1], of about `bytes` bytes.
+base::DocumentBufferPtr CommaDocument(size_t bytes) {
+  std::string text = "[";
+  text.reserve(bytes);
+  while (text.size() + 4 <= bytes) text += "1,";
+  text += "1]";
+  return base::DocumentBuffer::FromString(text);
+}
+
 // The search as it was: each next match sought one byte after the previous match's start.
 double OneByteOnSeconds(const base::DocumentBuffer& buffer, const std::string& pattern) {
   bench::Stopwatch clock;
@@ -220,7 +229,8 @@ double PaintScreenSeconds(const base::DocumentBuffer& buffer, const std::string&
 // The time class of the regular-expression search: the same patterns over 1, 4 and 16 MiB of a
 // minified document. A linear search keeps its MB/s as the size grows (ratio_to_1mib near 1);
 // the old loop, which sought each next match one byte after the last match's start, is timed on
-// small sizes beside it, since it grows with the square of the size for long matches.
+// small sizes beside it, since it grows with the square of the size for long matches. Last, a
+// pattern that RE2 alone would search in quadratic time, over an array of 1, 4 and 16 MiB.
 BENCH_COMMAND(regex_scaling, "regex_scaling") {
   (void)args;
   base::MarkMainThread();
@@ -253,19 +263,25 @@ BENCH_COMMAND(regex_scaling, "regex_scaling") {
                     {{"pattern", bench::Quote(pattern)}, {"kib", std::to_string(kib)}});
     }
   }
-  // What stays: a pattern whose preferred alternative reads far ahead and then fails (no '#' in
-  // the document, so each comma first tries ",.*#") still reads to the window's end for every
-  // match. Timed on small sizes only; the ratio shows how it grows.
-  double lookahead_16k = 0;
-  for (size_t kib : {16, 32, 64}) {
-    auto buffer = MinifiedDocument(kib << 10);
+  // A pattern whose preferred alternative reads far and then fails (no '#', so each comma first
+  // tries ",.*#"): RE2's match-by-match search reads to the window's end for every match, so
+  // windows that turn slow go to the linear matcher. The hit count is every comma.
+  double lookahead_rate_1mib = 0;
+  for (size_t mib : {1, 4, 16}) {
+    auto buffer = CommaDocument(mib << 20);
+    const double bytes = static_cast<double>(buffer->size());
     SearchFigures figures = RunFinder(buffer, ",.*#|,", core::vsfoRegex);
-    if (kib == 16) lookahead_16k = figures.seconds;
-    bench::Report("regex-lookahead", static_cast<double>(buffer->size()), figures.seconds,
+    const double rate = bytes / figures.seconds / 1e6;
+    if (mib == 1) lookahead_rate_1mib = rate;
+    const uint64_t commas =
+        static_cast<uint64_t>(std::count(buffer->data(), buffer->data() + buffer->size(), ','));
+    bench::Report("regex-lookahead", bytes, figures.seconds,
                   {{"pattern", bench::Quote(",.*#|,")},
-                   {"kib", std::to_string(kib)},
+                   {"mib", std::to_string(mib)},
                    {"hits", std::to_string(figures.hits)},
-                   {"ratio_to_16kib", Number(figures.seconds / lookahead_16k)}});
+                   {"hits_right", figures.hits == commas ? "true" : "false"},
+                   {"mb_per_s", Number(rate)},
+                   {"ratio_to_1mib", Number(rate / lookahead_rate_1mib)}});
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/linear_regex.h"
 #include "core/substring_search.h"
 
 namespace core {
@@ -152,6 +153,51 @@ class RegexPrefilter {
   std::chrono::steady_clock::time_point window_start_;
 };
 
+// Watches RE2's match-by-match search of a window and hands the rest of the window to the linear
+// matcher once the window has taken longer than the linear matcher would: a pattern whose
+// preferred alternative reads far and then fails (`,.*#|,` over commas without '#') makes RE2
+// scan to the window's end for every match, which is quadratic. After a few such windows in a
+// row the linear matcher takes whole windows. RE2's DFA stays the path for every pattern it is
+// fast for, and the hits are the same either way. A pattern outside the linear matcher's
+// subset stays on RE2 throughout.
+class LinearFallback {
+ public:
+  // About what the linear matcher takes for a window; RE2 is far faster on ordinary patterns.
+  static constexpr auto kEngineTimePerWindow = std::chrono::milliseconds(40);
+  static constexpr int kMaxSlowWindows = 4;
+  // Matches between two looks at the clock.
+  static constexpr uint32_t kClockEvery = 16;
+
+  LinearFallback(const std::string& pattern, TVStringFinderOptions options)
+      : linear_(pattern, (options & vsfoCaseSensitive) != 0) {}
+
+  const base::LinearRegex& linear() const { return linear_; }
+  // Whether the next window goes to the linear matcher from its start.
+  bool linear_only() const { return linear_.ok() && slow_windows_ >= kMaxSlowWindows; }
+
+  void StartWindow() {
+    matches_ = 0;
+    window_start_ = std::chrono::steady_clock::now();
+  }
+  // After each match RE2 found: true when the rest of the window goes to the linear matcher.
+  bool EngineTooSlow() {
+    if (!linear_.ok() || ++matches_ % kClockEvery != 0 ||
+        std::chrono::steady_clock::now() - window_start_ <= kEngineTimePerWindow) {
+      return false;
+    }
+    ++slow_windows_;
+    return true;
+  }
+  // RE2 finished a window within its time.
+  void EngineKeptUp() { slow_windows_ = 0; }
+
+ private:
+  const base::LinearRegex linear_;
+  uint32_t matches_ = 0;
+  int slow_windows_ = 0;
+  std::chrono::steady_clock::time_point window_start_;
+};
+
 }  // namespace
 
 TVStringFinder::TVStringFinder(std::shared_ptr<base::ThreadSink> sink,
@@ -284,6 +330,7 @@ void TVStringFinder::FindRegex() {
     return;
   }
   RegexPrefilter prefilter(regex, pattern_, options_);
+  LinearFallback fallback(pattern_, options_);
   const char* text = TextData();
   const size_t size = TextSize();
   size_t pos = 0;
@@ -310,15 +357,35 @@ void TVStringFinder::FindRegex() {
         pos = NextRegexSearch(candidate, length);
       }
     }
-    while (pos < chunk_end) {
-      size_t start = 0, length = 0;
-      if (!regex.FindNextWithin(text, size, pos, window_end, &start, &length) ||
-          start >= chunk_end) {
-        pos = chunk_end;
-        break;
+    bool linear = fallback.linear_only();
+    if (!linear) {
+      fallback.StartWindow();
+      while (pos < chunk_end) {
+        size_t start = 0, length = 0;
+        if (!regex.FindNextWithin(text, size, pos, window_end, &start, &length) ||
+            start >= chunk_end) {
+          pos = chunk_end;
+          break;
+        }
+        if (!AddHit(start, false)) return;
+        pos = NextRegexSearch(start, length);
+        if (fallback.EngineTooSlow()) {
+          linear = true;
+          break;
+        }
       }
-      if (!AddHit(start, false)) return;
-      pos = NextRegexSearch(start, length);
+      if (!linear) fallback.EngineKeptUp();
+    }
+    if (linear && pos < chunk_end) {
+      bool go_on = true;
+      fallback.linear().FindAll(text, size, pos, chunk_end, window_end,
+                                [&](size_t start, size_t length) {
+                                  go_on = AddHit(start, false);
+                                  pos = NextRegexSearch(start, length);
+                                  return go_on;
+                                });
+      if (!go_on) return;
+      pos = std::max(pos, chunk_end);
     }
     ReportIfDue(pos);
   }

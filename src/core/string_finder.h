@@ -18,10 +18,13 @@
 //   with case ignored only ASCII letters fold (substring_search.h); an empty pattern finds nothing.
 // - regular expression (vsfoRegex): the starts of the successive leftmost matches, each next
 //   match sought from the end of the previous one (one byte on after an empty match, so a pattern
-//   that matches the empty string hits every byte offset where nothing longer matches). So no
-//   byte is scanned as part of two matches and the search is linear in the text whatever the
-//   pattern; a start inside an earlier match (the "2345" of "12345" for \d+) is not a hit of its
-//   own, it is highlighted as part of that match. UTF-8 mode, letters folded unless
+//   that matches the empty string hits every byte offset where nothing longer matches). A start
+//   inside an earlier match (the "2345" of "12345" for \d+) is not a hit of its own, it is
+//   highlighted as part of that match. The engine is RE2; where its match-by-match search of a
+//   window turns slow (a preferred alternative that reads far and then fails, as `,.*#|,` over
+//   commas), the rest goes to base::LinearRegex, which finds the same hits in one pass, so the
+//   search is linear in the text for every pattern in that matcher's subset (regex_program.h;
+//   \p{...}, named groups and \C stay with RE2 throughout). UTF-8 mode, letters folded unless
 //   vsfoCaseSensitive; invalid UTF-8 bytes in the text do not stop matches elsewhere. A pattern the
 //   engine rejects sets Error() and finds nothing. The text is searched in windows of 1 MiB (so
 //   Terminate() is honoured promptly); a match is seen when it ends at most 256 KiB past the end

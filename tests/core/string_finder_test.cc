@@ -571,6 +571,34 @@ TEST_F(StringFinderTest, EveryStartOfAMatchIsAHitOrInsideOne) {
   }
 }
 
+// A pattern whose preferred alternative reads far and then fails costs RE2 a scan to the window's
+// end for every match; such windows go to the linear matcher, with the same hits. On a small
+// array both give RE2's hits; on 1 MiB the search finishes with a hit at every comma.
+TEST_F(StringFinderTest, FarReadingAlternativeFinishesWithRe2sHits) {
+  auto array = [](size_t bytes) {
+    std::string text = "[";
+    while (text.size() + 4 <= bytes) text += "1,";
+    return text + "1]";
+  };
+  SearchRequest request;
+  request.pattern = ",.*#|,";
+  request.options = kRegex;
+  const std::string small = array(16 << 10) + "\n[2,#,3]";
+  Hits expected;
+  const base::Regex regex(request.pattern);
+  size_t pos = 0, start = 0, length = 0;
+  while (regex.FindNext(small.data(), small.size(), pos, &start, &length)) {
+    expected.push_back(start);
+    pos = start + std::max<size_t>(length, 1);
+  }
+  EXPECT_EQ(Search(small, request).AllHits(), expected);
+
+  const std::string large = array(1 << 20);
+  const SearchLog log = Search(large, request);
+  EXPECT_FALSE(log.Final().error);
+  EXPECT_EQ(log.AllHits().size(), static_cast<size_t>(std::count(large.begin(), large.end(), ',')));
+}
+
 // The window search of base::Regex: a match must end by the window's end, but anchors still see
 // the text beyond it.
 TEST(RegexWindowTest, AnchorsSeeBeyondTheWindow) {
