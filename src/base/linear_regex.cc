@@ -1,7 +1,7 @@
 // The levelled Pike VM: one pass over the text finds the successive matches (see the header).
 #include "base/linear_regex.h"
 
-#include <deque>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -38,12 +38,12 @@ struct Thread {
   size_t start;    // where its match would start
 };
 
-// One search of the chain: the one from `from`, its match so far.
+// One search of the chain and its match so far; only the deepest search can be without one.
 struct Level {
-  size_t from;
-  bool matched = false;
-  size_t match_start = 0;
-  size_t match_end = 0;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t match_start = kNone;
+  size_t match_end = kNone;
+  bool matched() const { return match_end != kNone; }
 };
 
 class LevelledSearch {
@@ -61,7 +61,8 @@ class LevelledSearch {
         next_seen_(insts_.size()) {}
 
   void Run(size_t start) {
-    levels_.push_back(Level{start});
+    levels_.push_back(Level());
+    deepest_from_ = start;
     size_t pos = start;
     uint8_t flags = RegexProgram::EmptyFlagsAt(text_, length_, pos);
     if (pos < start_limit_) AddThread(&current_, &current_seen_, program_.start(), 0, pos, flags);
@@ -99,8 +100,7 @@ class LevelledSearch {
       if (at_end) break;
       ++pos;
       // Only the deepest search can be without a match, so it alone still seeds.
-      const Level& deepest = levels_.back();
-      if (!deepest.matched && deepest.from <= pos && pos < start_limit_)
+      if (!levels_.back().matched() && deepest_from_ <= pos && pos < start_limit_)
         AddThread(&next_, &next_seen_, program_.start(), DeepestId(), pos, next_flags);
       std::swap(current_, next_);
       std::swap(current_seen_, next_seen_);
@@ -109,15 +109,16 @@ class LevelledSearch {
       // Nothing alive and no search may start any more (the next seed would be at pos + 1).
       if (current_.empty() && pos + 1 >= start_limit_) break;
     }
-    for (const Level& level : levels_) {
-      if (!level.matched) break;
-      if (!sink_(level.match_start, level.match_end - level.match_start)) return;
+    for (size_t i = front_; i < levels_.size() && levels_[i].matched(); ++i) {
+      if (!sink_(levels_[i].match_start, levels_[i].match_end - levels_[i].match_start)) return;
     }
   }
 
  private:
-  uint64_t DeepestId() const { return first_id_ + levels_.size() - 1; }
-  Level& LevelOf(uint64_t id) { return levels_[id - first_id_]; }
+  // Levels are numbered from the first search on; levels_[i] holds level i + dropped_.
+  uint64_t DeepestId() const { return dropped_ + levels_.size() - 1; }
+  uint64_t FrontId() const { return dropped_ + front_; }
+  Level& LevelOf(uint64_t id) { return levels_[id - dropped_]; }
 
   // Adds the closure of `id` at a position with `flags`, in order of preference, skipping every
   // instruction already reached at this position (by this search or a shallower one).
@@ -152,17 +153,17 @@ class LevelledSearch {
   // searches are dropped and the next one starts.
   void RecordMatch(const Thread& thread, size_t pos, size_t k, uint8_t flags) {
     Level& level = LevelOf(thread.level);
-    level.matched = true;
     level.match_start = thread.start;
     level.match_end = pos;
-    levels_.resize(thread.level - first_id_ + 1);
+    levels_.resize(thread.level - dropped_ + 1);
     // The states still live at this position are those of the threads ahead of the match; the
     // instructions reached on the way to cut threads are free again for the new search.
     current_.resize(k);
     current_seen_.Clear();
     for (const Thread& kept : current_) current_seen_.Insert(kept.inst);
     const size_t from = pos > thread.start ? pos : pos + 1;
-    levels_.push_back(Level{from});
+    levels_.push_back(Level());
+    deepest_from_ = from;
     if (from == pos && pos < start_limit_)
       AddThread(&current_, &current_seen_, program_.start(), DeepestId(), pos, flags);
   }
@@ -170,12 +171,18 @@ class LevelledSearch {
   // Hands over the matches that nothing can replace any more: the shallowest search's, once it
   // has no threads (the lists are in level order, so its threads come first), and so on.
   bool ReportFinal() {
-    while (levels_.size() > 1 && levels_.front().matched &&
-           (current_.empty() || current_.front().level != first_id_)) {
-      const Level& level = levels_.front();
+    while (levels_[front_].matched() &&
+           (current_.empty() || current_.front().level != FrontId())) {
+      const Level& level = levels_[front_];
       if (!sink_(level.match_start, level.match_end - level.match_start)) return false;
-      levels_.pop_front();
-      ++first_id_;
+      ++front_;
+    }
+    // Reported levels are dropped in bulk, so that a long run of pending matches costs no more
+    // than a vector of them.
+    if (front_ >= 4096 && front_ * 2 >= levels_.size()) {
+      levels_.erase(levels_.begin(), levels_.begin() + static_cast<std::ptrdiff_t>(front_));
+      dropped_ += front_;
+      front_ = 0;
     }
     return true;
   }
@@ -188,8 +195,11 @@ class LevelledSearch {
   const size_t end_;
   const LinearRegex::MatchSink& sink_;
 
-  std::deque<Level> levels_;
-  uint64_t first_id_ = 0;  // the id of levels_.front()
+  // The searches still open, shallowest first, from levels_[front_]; the last is the deepest.
+  std::vector<Level> levels_;
+  size_t front_ = 0;
+  uint64_t dropped_ = 0;
+  size_t deepest_from_ = 0;  // where the deepest search starts
   std::vector<Thread> current_, next_;
   SparseSet current_seen_, next_seen_;
   std::vector<uint32_t> stack_;
