@@ -154,16 +154,19 @@ class RegexPrefilter {
 };
 
 // Watches RE2's match-by-match search of a window and hands the rest of the window to the linear
-// matcher once the window has taken longer than the linear matcher would: a pattern whose
-// preferred alternative reads far and then fails (`,.*#|,` over commas without '#') makes RE2
-// scan to the window's end for every match, which is quadratic. After a few such windows in a
-// row the linear matcher takes whole windows. RE2's DFA stays the path for every pattern it is
-// fast for, and the hits are the same either way. A pattern outside the linear matcher's
-// subset stays on RE2 throughout.
+// matcher when RE2 advances slower than the linear matcher would: a pattern whose preferred
+// alternative reads far and then fails (`,.*#|,` over commas without '#') makes RE2 scan to the
+// window's end for every match, which is quadratic, and it then advances by a few kilobytes a
+// second. Judging by the pace, not by the time alone, keeps a busy machine from moving ordinary
+// patterns off RE2's DFA, which is many times faster per byte. After a few such windows in a row
+// the linear matcher takes whole windows. The hits are the same either way; a pattern outside
+// the linear matcher's subset stays on RE2 throughout.
 class LinearFallback {
  public:
-  // About what the linear matcher takes for a window; RE2 is far faster on ordinary patterns.
-  static constexpr auto kEngineTimePerWindow = std::chrono::milliseconds(40);
+  // RE2 gets this long in each window before its pace is judged.
+  static constexpr auto kGraceTime = std::chrono::milliseconds(40);
+  // Below this pace (bytes per millisecond, 4 MB/s) the linear matcher is faster.
+  static constexpr uint64_t kMinBytesPerMs = 4000;
   static constexpr int kMaxSlowWindows = 4;
   // Matches between two looks at the clock.
   static constexpr uint32_t kClockEvery = 16;
@@ -175,26 +178,30 @@ class LinearFallback {
   // Whether the next window goes to the linear matcher from its start.
   bool linear_only() const { return linear_.ok() && slow_windows_ >= kMaxSlowWindows; }
 
-  void StartWindow() {
+  void StartWindow(size_t pos) {
     matches_ = 0;
+    window_pos_ = pos;
     window_start_ = std::chrono::steady_clock::now();
   }
-  // After each match RE2 found: true when the rest of the window goes to the linear matcher.
-  bool EngineTooSlow() {
-    if (!linear_.ok() || ++matches_ % kClockEvery != 0 ||
-        std::chrono::steady_clock::now() - window_start_ <= kEngineTimePerWindow) {
-      return false;
-    }
+  // After each match RE2 found, with the search now at `pos`: true when the rest of the window
+  // goes to the linear matcher.
+  bool EngineTooSlow(size_t pos) {
+    if (!linear_.ok() || ++matches_ % kClockEvery != 0) return false;
+    const auto elapsed = std::chrono::steady_clock::now() - window_start_;
+    if (elapsed <= kGraceTime) return false;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (pos - window_pos_ >= static_cast<uint64_t>(ms) * kMinBytesPerMs) return false;
     ++slow_windows_;
     return true;
   }
-  // RE2 finished a window within its time.
+  // RE2 finished a window at its own pace.
   void EngineKeptUp() { slow_windows_ = 0; }
 
  private:
   const base::LinearRegex linear_;
   uint32_t matches_ = 0;
   int slow_windows_ = 0;
+  size_t window_pos_ = 0;
   std::chrono::steady_clock::time_point window_start_;
 };
 
@@ -359,7 +366,7 @@ void TVStringFinder::FindRegex() {
     }
     bool linear = fallback.linear_only();
     if (!linear) {
-      fallback.StartWindow();
+      fallback.StartWindow(pos);
       while (pos < chunk_end) {
         size_t start = 0, length = 0;
         if (!regex.FindNextWithin(text, size, pos, window_end, &start, &length) ||
@@ -369,7 +376,7 @@ void TVStringFinder::FindRegex() {
         }
         if (!AddHit(start, false)) return;
         pos = NextRegexSearch(start, length);
-        if (fallback.EngineTooSlow()) {
+        if (fallback.EngineTooSlow(pos)) {
           linear = true;
           break;
         }
