@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/main_loop.h"
 #include "base/regex.h"
 #include "bench_common.h"
 #include "core/json_finder.h"
+#include "core/match_painter.h"
 #include "core/substring_search_kernels.h"
 
 namespace {
@@ -201,6 +203,31 @@ double OneByteOnSeconds(const base::DocumentBuffer& buffer, const std::string& p
   return clock.Seconds();
 }
 
+// One screen painted by the tree's painter: 40 cells of 3 KiB, on a canvas that only counts.
+double PainterScreenSeconds(const base::DocumentBuffer& buffer, const std::string& pattern) {
+  struct CountingCanvas : core::MatchCanvas {
+    int XAt(uint64_t position, bool) override { return static_cast<int>(position); }
+    int EllipsisWidth() override { return 3; }
+    void FillMatch(int, int, bool) override { ++fills; }
+    uint64_t fills = 0;
+  } canvas;
+  bench::Stopwatch clock;
+  core::TVFindRegexCache cache;
+  constexpr size_t kCell = 3 << 10;
+  for (size_t cell = 0; cell < 40 && (cell + 1) * kCell <= buffer.size(); ++cell) {
+    const std::vector<int64_t> ranges = {1, static_cast<int64_t>(kCell)};
+    core::CellMatchQuery query;
+    query.text = std::string_view(buffer.data() + cell * kCell, kCell);
+    query.length = kCell;
+    query.ranges = ranges;
+    query.pattern = pattern;
+    query.options = core::vsfoRegex;
+    core::PaintCellMatches(canvas, query, cache);
+  }
+  asm volatile("" : : "r"(canvas.fills) : "memory");
+  return clock.Seconds();
+}
+
 // One screen of painting: 40 cells of 3 KiB (2 KiB visible and the look-ahead), every match of
 // each found again the way the painter does.
 double PaintScreenSeconds(const base::DocumentBuffer& buffer, const std::string& pattern) {
@@ -254,7 +281,9 @@ BENCH_COMMAND(regex_scaling, "regex_scaling") {
                      {"hits", std::to_string(figures.hits)},
                      {"mb_per_s", Number(rate)},
                      {"ratio_to_1mib", Number(rate / rate_1mib)},
-                     {"paint_screen_ms", Number(PaintScreenSeconds(*buffer, pattern) * 1e3)}});
+                     {"paint_screen_ms", Number(PaintScreenSeconds(*buffer, pattern) * 1e3)},
+                     {"painter_screen_ms",
+                      Number(PainterScreenSeconds(*buffer, pattern) * 1e3)}});
     }
     for (size_t kib : {16, 32}) {
       auto buffer = MinifiedDocument(kib << 10);
@@ -281,7 +310,9 @@ BENCH_COMMAND(regex_scaling, "regex_scaling") {
                    {"hits", std::to_string(figures.hits)},
                    {"hits_right", figures.hits == commas ? "true" : "false"},
                    {"mb_per_s", Number(rate)},
-                   {"ratio_to_1mib", Number(rate / lookahead_rate_1mib)}});
+                   {"ratio_to_1mib", Number(rate / lookahead_rate_1mib)},
+                   {"painter_screen_ms",
+                    Number(PainterScreenSeconds(*buffer, ",.*#|,") * 1e3)}});
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <re2/re2.h>
 
+#include "base/linear_regex.h"
+
 namespace base {
 namespace {
 
@@ -12,7 +14,8 @@ constexpr int kPrefixProbeLength = 32;
 
 }  // namespace
 
-Regex::Regex(std::string_view pattern, const Options& options) : pattern_(pattern) {
+Regex::Regex(std::string_view pattern, const Options& options)
+    : pattern_(pattern), case_sensitive_(options.case_sensitive) {
   RE2::Options re2_options;
   re2_options.set_encoding(RE2::Options::EncodingUTF8);
   re2_options.set_case_sensitive(options.case_sensitive);
@@ -48,6 +51,15 @@ bool Regex::MatchesAt(const char* text, size_t length, size_t start_offset, size
 }
 
 bool Regex::ok() const { return re_->ok(); }
+
+const LinearRegex* Regex::linear() const {
+  std::call_once(linear_once_, [this] {
+    if (!re_->ok()) return;
+    auto linear = std::make_unique<LinearRegex>(pattern_, case_sensitive_);
+    if (linear->ok()) linear_ = std::move(linear);
+  });
+  return linear_.get();
+}
 
 bool Regex::FindNext(const char* text, size_t length, size_t start_offset, size_t* match_start,
                      size_t* match_length) const {

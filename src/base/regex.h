@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ class RE2;
 }
 
 namespace base {
+
+class LinearRegex;
 
 class Regex {
  public:
@@ -63,12 +66,18 @@ class Regex {
   // (for example when the pattern can match the empty string). A caller may find candidate starts
   // with a faster literal search and confirm each with MatchesAt.
   const std::string& required_prefix() const { return required_prefix_; }
+  // The same pattern for the linear matcher (linear_regex.h), built on first use; nullptr when
+  // the pattern is outside its subset or !ok(). Lives as long as this Regex.
+  const LinearRegex* linear() const;
 
  private:
   const std::string pattern_;
   std::unique_ptr<re2::RE2> re_;
   std::string error_;
   std::string required_prefix_;
+  const bool case_sensitive_;
+  mutable std::once_flag linear_once_;
+  mutable std::unique_ptr<LinearRegex> linear_;
 };
 
 }  // namespace base

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/regex.h"
+
 namespace core {
 namespace {
 
@@ -168,6 +170,32 @@ TEST(MatchPainterTest, WindowPastTheCutFitsThePattern) {
   EXPECT_EQ(CellMatchWindow("abc", 0), 3u);
   EXPECT_EQ(CellMatchWindow("abc", vsfoCaseSensitive), 3u);
   EXPECT_GE(CellMatchWindow("a.*b", vsfoRegex), 256u);
+}
+
+// Where RE2 turns slow in a cell (a preferred alternative that reads far and then fails, over
+// 1800 bytes without '#'), the rest of the cell's chain comes from the linear matcher in one
+// pass. It paints what RE2 paints match by match (the same pattern with a class the linear
+// matcher does not take, which keeps it on RE2), also when the painter jumps to a current match
+// that lies inside an earlier one.
+TEST(MatchPainterTest, LinearChainPaintsWhatRe2Paints) {
+  std::string text;
+  for (int i = 0; i < 900; ++i) text += "1,";
+  const int64_t tail = static_cast<int64_t>(text.size());
+  text += "\n,1,1#,1,1\n1,#,1,1#1\n,,#";
+  const std::vector<int64_t> all = {1, static_cast<int64_t>(text.size())};
+  const char* slow = ",.*#|,";
+  const char* on_re2 = ",[^\\n\\p{Cs}]*#|,";  // the same as '.' on text without surrogates
+  ASSERT_NE(base::Regex(slow).linear(), nullptr);
+  ASSERT_EQ(base::Regex(on_re2).linear(), nullptr);
+  for (int64_t current : {int64_t{0}, int64_t{2}, tail + 2, tail + 4, tail + 7, tail + 14,
+                          tail + 18, tail + 22, tail + 23}) {
+    SCOPED_TRACE(current);
+    const Painted linear = Paint(text, all, slow, vsfoRegex, current);
+    const Painted re2 = Paint(text, all, on_re2, vsfoRegex, current);
+    EXPECT_EQ(linear.fills, re2.fills);
+    EXPECT_EQ(linear.current.has_value(), re2.current.has_value());
+    EXPECT_GT(linear.fills.size(), 900u);
+  }
 }
 
 TEST(MatchPainterTest, RegexIsCompiledOnceIntoTheCache) {
