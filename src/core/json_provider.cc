@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/huge_page_mapping.h"
@@ -88,6 +94,16 @@ class TVJSONProvider::EntryReader {
 
   // After kEnd: just after the container, or the end of the text in documents mode.
   const char* EndOfListing() const { return mode_ == Mode::kDocuments ? p_ : p_ + 1; }
+  // Where the next step starts reading.
+  const char* Position() const { return p_; }
+
+  // A documents-mode reader whose next value is read at or after `at`.
+  static EntryReader DocumentsAt(const char* start, const char* at) {
+    EntryReader reader(start);
+    reader.mode_ = Mode::kDocuments;
+    reader.p_ = at;
+    return reader;
+  }
 
  private:
   enum class Mode { kDocuments, kItems, kMembers };
@@ -184,6 +200,119 @@ struct TVJSONProvider::Prelisting {
 size_t TVJSONProvider::PrelistingBudget(uint64_t size) {
   return static_cast<size_t>(std::max<uint64_t>(size / 8, kPrelistingMinimumBudget));
 }
+
+// The rest of a documents-mode listing, cut at line feeds into ranges listed at once, each by a
+// reader that starts on the line after its cut: outside a string a line feed is a blank, and a
+// string never holds a raw one. A value or a comment may still span lines, so a range's entries
+// count only from the one that starts where the listing of the ranges before it stopped; the
+// reader's state is its position alone, so from there on it lists what one reader would. With no
+// such entry the listing goes on one entry at a time from that position.
+//
+// The calling thread lists the first range, with the progress and cancellation of the listing;
+// the other ranges have a thread each, stopped and joined however the listing is left.
+class TVJSONProvider::RangeListing {
+ public:
+  RangeListing(const char* start, const EntryReader& from, const char* end, unsigned count)
+      : start_(start) {
+    const char* at = from.Position();
+    ranges_.push_back(Range{from, end, {}, true});
+    for (unsigned k = 1; k < count; ++k) {
+      const char* cut = at + (end - at) / count * k;
+      if (cut <= ranges_.back().reader.Position()) continue;
+      const void* line_feed = std::memchr(cut, '\n', static_cast<size_t>(end - cut));
+      if (!line_feed) break;
+      const char* next = static_cast<const char*>(line_feed) + 1;
+      ranges_.back().end = next;
+      ranges_.push_back(Range{EntryReader::DocumentsAt(start, next), end, {}, true});
+    }
+  }
+  ~RangeListing() {
+    stop_.store(true, std::memory_order_relaxed);
+    for (std::thread& thread : threads_) thread.join();
+  }
+  RangeListing(const RangeListing&) = delete;
+  RangeListing& operator=(const RangeListing&) = delete;
+
+  // A run of entries in order.
+  struct Span {
+    const Entry* first;
+    size_t count;
+  };
+
+  // Lists every range; `poll` is called on this thread now and then with where it lists, and
+  // stops the listing when it answers false. False when stopped.
+  bool List(const std::function<bool(const char*)>& poll) {
+    threads_.reserve(ranges_.size());
+    size_t started = 1;
+    for (; started < ranges_.size(); ++started) {
+      try {
+        threads_.emplace_back([this, started] {
+          Range& range = ranges_[started];
+          try {
+            ListRange(range, nullptr);
+          } catch (const std::bad_alloc&) {
+            // The range's entries are left to the listing that goes on one entry at a time.
+            range.whole = false;
+          }
+        });
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: this thread lists the rest too
+      }
+    }
+    if (!ListRange(ranges_[0], &poll)) return false;
+    for (size_t k = started; k < ranges_.size(); ++k) {
+      if (!ListRange(ranges_[k], &poll)) return false;
+    }
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    return true;
+  }
+
+  // After List: appends the entries one reader gives from the first range's start on, as far as
+  // the ranges agree, and returns the reader where they stop.
+  EntryReader Merge(std::vector<Span>* spans) const {
+    spans->push_back({ranges_[0].entries.data(), ranges_[0].entries.size()});
+    EntryReader at = ranges_[0].reader;
+    for (size_t k = 1; k < ranges_.size(); ++k) {
+      const uint64_t sync = static_cast<uint64_t>(SkipJsonBlanksAndComments(at.Position()) - start_);
+      const std::vector<Entry>& entries = ranges_[k].entries;
+      auto first = std::lower_bound(entries.begin(), entries.end(), sync,
+                                    [](const Entry& e, uint64_t pos) { return e.value_pos < pos; });
+      if (!ranges_[k].whole || first == entries.end() || first->value_pos != sync) break;
+      spans->push_back({&*first, static_cast<size_t>(entries.end() - first)});
+      at = ranges_[k].reader;
+    }
+    return at;
+  }
+
+ private:
+  struct Range {
+    EntryReader reader;  // at the range's start; where its listing stopped once listed
+    const char* end;     // the range's last entry is the first to reach this
+    std::vector<Entry> entries;
+    bool whole = true;  // false when its entries could not all be kept
+  };
+
+  // False when stopped.
+  bool ListRange(Range& range, const std::function<bool(const char*)>* poll) {
+    range.entries.reserve(static_cast<size_t>(range.end - range.reader.Position()) / 256);
+    Entry e;
+    for (size_t n = 1;; ++n) {
+      if (n % 1024 == 0) {
+        if (poll && !(*poll)(range.reader.Position())) stop_.store(true, std::memory_order_relaxed);
+        if (stop_.load(std::memory_order_relaxed)) return false;
+      }
+      if (range.reader.Next(&e, nullptr) != EntryReader::Step::kEntry) return true;
+      range.entries.push_back(e);
+      if (range.reader.Position() >= range.end) return true;
+    }
+  }
+
+  const char* const start_;
+  std::vector<Range> ranges_;
+  std::vector<std::thread> threads_;
+  std::atomic<bool> stop_{false};
+};
 
 struct TVJSONProvider::ListingResult {
   bool failed = true;
@@ -359,14 +488,48 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
 
   const double length = static_cast<double>(data->size());
   int64_t last_report = 0;
+  double reported = 0;
+  // Intermediate progress stays below 1 and never goes back; exactly 1 is reported once, by
+  // InitChildren.
+  auto report = [&](uint64_t pos, int64_t now) {
+    reported = std::max(reported, std::min((static_cast<double>(pos) + 1) / length, 0.999));
+    DoScanProgress(reported);
+    last_report = now;
+    return !IsStopped();
+  };
+
+  // The entries listed ahead, in order: the prelisting's, then those of a listing by ranges.
+  std::vector<RangeListing::Span> spans;
+  if (resume && prelisting->entries.size() > 0) {
+    spans.push_back({&prelisting->entries[0], prelisting->entries.size()});
+  }
+  std::unique_ptr<RangeListing> ranges;
+  const char* const text_end = start + data->size();
+  if (is_root && sequence && data->size() >= parallel_listing_minimum_) {
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kListingThreads);
+    ranges = std::make_unique<RangeListing>(start, reader, text_end, count);
+    const bool listed_all = ranges->List([&](const char* at) {
+      const int64_t now = base::CoarseNowMs();
+      return now - last_report <= kScanProgressIntervalMs ||
+             report(static_cast<uint64_t>(at - start), now);
+    });
+    if (!listed_all) return ListingResult{};
+    reader = ranges->Merge(&spans);
+  }
+
   bool first_entry = true;
   uint64_t listed = 0;
+  size_t span = 0;
   size_t replayed = 0;
   for (;;) {
     Entry e;
     EntryReader::Step step;
-    if (resume && replayed < prelisting->entries.size()) {
-      e = prelisting->entries[replayed++];
+    while (span < spans.size() && replayed == spans[span].count) {
+      ++span;
+      replayed = 0;
+    }
+    if (span < spans.size()) {
+      e = spans[span].first[replayed++];
       step = EntryReader::Step::kEntry;
     } else {
       step = reader.Next(&e, nullptr);
@@ -387,13 +550,9 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
     batch[batched++] = e;
     if (batched == kBatchSize) flush();
     if (is_root) {
-      int64_t now = base::CoarseNowMs();
+      const int64_t now = base::CoarseNowMs();
       if (first_entry || now - last_report > kScanProgressIntervalMs) {
-        // Intermediate progress stays below 1; exactly 1 is reported once, by InitChildren.
-        double fraction = std::min((static_cast<double>(e.end_pos) + 1) / length, 0.999);
-        DoScanProgress(fraction);
-        last_report = now;
-        if (IsStopped()) return ListingResult{};
+        if (!report(e.end_pos, now)) return ListingResult{};
       }
       first_entry = false;
     }
@@ -425,6 +584,9 @@ void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size
       pre.begun = step == EntryReader::Step::kEntry;
       pre.finished = !pre.begun;
     }
+    // What is left of a large text of several documents once it is all read is listed by
+    // ranges at once, by the root's listing.
+    if (!limit && pre.sequence && size >= parallel_listing_minimum_) return;
     while (!pre.finished) {
       EntryReader probe = pre.reader;
       Entry e;

@@ -11,7 +11,8 @@
 // dictionary of its own and reports through a sink of its own, which StopMoreInfo detaches, so a
 // stopped run's late events are dropped and never reach a provider that has gone.
 //
-// Threads: main thread only.
+// Threads: main thread only; the listing of a large top level of several documents uses threads
+// of its own, joined before it returns.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,10 @@ class TVJSONProvider : public TVProvider {
   // eighth of the text, and at least this much.
   static constexpr uint64_t kPrelistingMinimumBudget = 1 << 20;
   static size_t PrelistingBudget(uint64_t size);
+  // The top level of several documents with at least this many bytes left to list after the
+  // listing during the read is listed by this many threads at most, in ranges cut at line feeds.
+  static constexpr uint64_t kParallelListingMinimum = 64ull << 20;
+  static constexpr unsigned kListingThreads = 4;
 
   TVJSONProvider();
   ~TVJSONProvider() override;
@@ -53,6 +58,9 @@ class TVJSONProvider : public TVProvider {
   // Besides the exact loaded paths: any .json, .jsonl or .ndjson file whose name holds a loaded
   // path, so files anywhere below a loaded folder belong to the document.
   bool Contains(const std::string& file_name) const override;
+
+  // Tests lower the size from which the top level is listed by several threads.
+  void SetParallelListingMinimum(uint64_t bytes) { parallel_listing_minimum_ = bytes; }
 
   // --- Copy and export -------------------------------------------------------------------------
   // The root's text is the whole buffer; any other node's its value.
@@ -108,6 +116,7 @@ class TVJSONProvider : public TVProvider {
   class PrelistedEntries;
   struct Prelisting;
   struct ListingResult;
+  class RangeListing;
   ListingResult ParseChildren(Node* node, bool sequence, bool is_root);
   // False, with the load error set, when the text holds a NUL before its end (the root's listing
   // `result` stopped there).
@@ -118,6 +127,7 @@ class TVJSONProvider : public TVProvider {
   int64_t write_pos_ = 0;
   // The top level listed while the file was read; dropped once the root is listed.
   std::unique_ptr<Prelisting> prelisting_;
+  uint64_t parallel_listing_minimum_ = kParallelListingMinimum;
 
   // Statistics, main thread only. The run is told apart by its id; its sink is detached when it
   // is stopped or replaced.

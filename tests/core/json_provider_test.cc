@@ -436,6 +436,83 @@ TEST_F(ProviderTest, ListingWhileReadingGivesTheWholeTextsListing) {
   }
 }
 
+// Lists the top level of several documents by ranges whatever its size.
+std::unique_ptr<TVProvider> RangeListingProvider() {
+  auto provider = std::make_unique<TVJSONProvider>();
+  provider->SetParallelListingMinimum(1);
+  return provider;
+}
+
+// The top level of several documents listed by ranges cut at line feeds gives what one listing
+// gives: outcome, children, error and its message, with progress that never goes back, also where
+// a value, a string's escaped line feed or a comment spans a cut, and where a record fails.
+TEST_F(ProviderTest, ListingByRangesGivesTheOneListingsOutcome) {
+  auto lines = [](int count, const std::string& eol, int bad = -1) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += i == bad ? "{\"i\":" + std::to_string(i) + ",}x"
+                       : "{\"i\":" + std::to_string(i) + ",\"s\":\"a\\nb{\\\"c\\\":1}\"}";
+      text += eol;
+    }
+    return text;
+  };
+  std::string pretty;
+  for (int i = 0; i < 40; ++i) {
+    pretty += "{\n  \"i\": " + std::to_string(i) + ",\n  \"a\": [\n    1,\n    {\"b\": 2}\n  ]\n}\n";
+  }
+  std::string commented;
+  for (int i = 0; i < 40; ++i) {
+    commented += "[" + std::to_string(i) + "]\n/*\n{\"x\":1}\n[2]\n*/\n// {\"y\":\n";
+  }
+  std::vector<std::string> texts = {
+      lines(200, "\n"), lines(200, "\r\n"), lines(200, "\n\n  \n"), lines(3, "\n"),
+      "1\n2\n\"x\"\ntrue\n[3]\n", pretty, commented, "[1]\n{\"a\":[\n1,\n2\n", "[1]\n{\"a\":\"x\n",
+      std::string("[1]\n[2]\n[3]\n\0[4]\n[5]\n", 21), lines(200, "\n") + "{\"open\":",
+      // Documents side by side on a line, and one on a line of its own among them.
+      "{\"a\":1} {\"b\":2}\n[3][4]\n5 6\n{\"c\":{\n}}\n[7]"};
+  // A failing record early, late and on either side of every cut.
+  for (int bad : {0, 1, 48, 49, 50, 51, 99, 100, 101, 149, 150, 151, 198, 199}) {
+    texts.push_back(lines(200, "\n", bad));
+  }
+  ListIn(view_, "[1]");  // the fixture's view takes the plain provider
+  TVView ranged(&parent_);
+  std::vector<TVViewErrorType> ranged_errors;
+  ranged.OnError = [&](TVView*, TVViewErrorType kind) { ranged_errors.push_back(kind); };
+  FormatClassRegistry::Entry(TVFormat::vfJSON).Provider = RangeListingProvider;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text.substr(0, 60)));
+    errors_.clear();
+    ranged_errors.clear();
+    const Listing whole = ListIn(view_, text);
+    const Listing by_ranges = ListIn(ranged, text);
+    EXPECT_EQ(by_ranges.ok, whole.ok);
+    EXPECT_EQ(by_ranges.children, whole.children);
+    EXPECT_EQ(ranged_errors, errors_);
+    EXPECT_EQ(ranged.Provider()->LastLoadError(), Provider().LastLoadError());
+    EXPECT_TRUE(std::is_sorted(by_ranges.progress.begin(), by_ranges.progress.end()));
+    if (whole.ok) EXPECT_EQ(by_ranges.progress.back(), 1.0);
+  }
+}
+
+// A listing by ranges cancelled from its progress stops every range and reports nothing.
+TEST_F(ProviderTest, ListingByRangesStopsWhenCancelled) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "[" + std::to_string(i) + "]\n";
+  FormatClassRegistry::Entry(TVFormat::vfJSON).Provider = RangeListingProvider;
+  TVView ranged(&parent_);
+  base::ScopedFakeClock clock(1000);
+  int calls = 0;
+  ranged.OnScanProgress = [&](TVView*, double) {
+    clock.AdvanceMs(200);
+    if (++calls == 3) ranged.SetStopped(true);
+  };
+  bool reported = false;
+  ranged.OnError = [&](TVView*, TVViewErrorType) { reported = true; };
+  EXPECT_FALSE(ranged.LoadFromFile(Write("doc.json", text)));
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(ranged.Viewer()->Store().Root()->ChildCount(), 0u);  // stopped before any was added
+}
+
 // A file of several chunks read by several threads is listed while it is read: every record
 // across every chunk boundary comes out as written, and the load progress only grows.
 TEST_F(ProviderTest, LargeFileListedWhileReadKeepsEveryRecord) {
