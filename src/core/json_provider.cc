@@ -97,13 +97,13 @@ class TVJSONProvider::EntryReader {
   // Where the next step starts reading.
   const char* Position() const { return p_; }
 
-  // A documents-mode reader whose next value is read at or after `at`.
-  static EntryReader DocumentsAt(const char* start, const char* at) {
-    EntryReader reader(start);
-    reader.mode_ = Mode::kDocuments;
+  // The same listing with its next step read from `at`.
+  EntryReader At(const char* at) const {
+    EntryReader reader = *this;
     reader.p_ = at;
     return reader;
   }
+  bool ListsItems() const { return mode_ == Mode::kItems; }
 
  private:
   enum class Mode { kDocuments, kItems, kMembers };
@@ -201,30 +201,38 @@ size_t TVJSONProvider::PrelistingBudget(uint64_t size) {
   return static_cast<size_t>(std::max<uint64_t>(size / 8, kPrelistingMinimumBudget));
 }
 
-// The rest of a documents-mode listing, cut at line feeds into ranges listed at once, each by a
-// reader that starts on the line after its cut: outside a string a line feed is a blank, and a
-// string never holds a raw one. A value or a comment may still span lines, so a range's entries
-// count only from the one that starts where the listing of the ranges before it stopped; the
-// reader's state is its position alone, so from there on it lists what one reader would. With no
-// such entry the listing goes on one entry at a time from that position.
+// The rest of the root's listing cut into ranges listed at once. Each range but the first starts
+// where an entry of the root most likely begins after its cut: on the next line, and in an array
+// without line feeds at the next comma between two containers. That is a guess: the cut may fall
+// in a string, a comment or a nested value. A reader's state is its position alone, though, so
+// once a range's reader reaches a position the root's listing reaches, it lists from there what
+// that listing lists. The listing joins a range at the first entry the range read from the
+// listing's own position, and reads on one entry at a time while no range agrees. A range that
+// runs into an end or a failure guesses again further on: only the first range's are the root's.
 //
 // The calling thread lists the first range, with the progress and cancellation of the listing;
 // the other ranges have a thread each, stopped and joined however the listing is left.
 class TVJSONProvider::RangeListing {
  public:
+  // A run of entries in order.
+  struct Span {
+    const Entry* first;
+    size_t count;
+  };
+
   RangeListing(const char* start, const EntryReader& from, const char* end, unsigned count)
-      : start_(start) {
+      : start_(start), reader_(from) {
     const char* at = from.Position();
-    ranges_.push_back(Range{from, end, {}, true});
+    ranges_.push_back(Range{from, at, end});
     for (unsigned k = 1; k < count; ++k) {
       const char* cut = at + (end - at) / count * k;
-      if (cut <= ranges_.back().reader.Position()) continue;
-      const void* line_feed = std::memchr(cut, '\n', static_cast<size_t>(end - cut));
-      if (!line_feed) break;
-      const char* next = static_cast<const char*>(line_feed) + 1;
-      ranges_.back().end = next;
-      ranges_.push_back(Range{EntryReader::DocumentsAt(start, next), end, {}, true});
+      if (cut <= ranges_.back().begin) continue;
+      const char* guess = Guess(cut, end);
+      if (!guess) break;
+      ranges_.back().end = guess;
+      ranges_.push_back(Range{reader_.At(guess), guess, end});
     }
+    for (Range& range : ranges_) range.segments.push_back({0, range.begin});
   }
   ~RangeListing() {
     stop_.store(true, std::memory_order_relaxed);
@@ -233,11 +241,9 @@ class TVJSONProvider::RangeListing {
   RangeListing(const RangeListing&) = delete;
   RangeListing& operator=(const RangeListing&) = delete;
 
-  // A run of entries in order.
-  struct Span {
-    const Entry* first;
-    size_t count;
-  };
+  size_t Count() const { return ranges_.size(); }
+  const char* Begin(size_t k) const { return ranges_[k].begin; }
+  const char* End(size_t k) const { return ranges_[k].end; }
 
   // Lists every range; `poll` is called on this thread now and then with where it lists, and
   // stops the listing when it answers false. False when stopped.
@@ -251,7 +257,7 @@ class TVJSONProvider::RangeListing {
           try {
             ListRange(range, nullptr);
           } catch (const std::bad_alloc&) {
-            // The range's entries are left to the listing that goes on one entry at a time.
+            // Its entries are left to the listing that reads one entry at a time.
             range.whole = false;
           }
         });
@@ -268,47 +274,107 @@ class TVJSONProvider::RangeListing {
     return true;
   }
 
-  // After List: appends the entries one reader gives from the first range's start on, as far as
-  // the ranges agree, and returns the reader where they stop.
-  EntryReader Merge(std::vector<Span>* spans) const {
-    spans->push_back({ranges_[0].entries.data(), ranges_[0].entries.size()});
-    EntryReader at = ranges_[0].reader;
-    for (size_t k = 1; k < ranges_.size(); ++k) {
-      const uint64_t sync = static_cast<uint64_t>(SkipJsonBlanksAndComments(at.Position()) - start_);
-      const std::vector<Entry>& entries = ranges_[k].entries;
-      auto first = std::lower_bound(entries.begin(), entries.end(), sync,
-                                    [](const Entry& e, uint64_t pos) { return e.value_pos < pos; });
-      if (!ranges_[k].whole || first == entries.end() || first->value_pos != sync) break;
-      spans->push_back({&*first, static_cast<size_t>(entries.end() - first)});
-      at = ranges_[k].reader;
+  // After List: the entries range `k` read from the position of the listing's `reader` on, as
+  // far as they are the listing's, and `reader` moved after them; false when the range never read
+  // from that position. `goes_on` tells whether the listing goes on into the next range.
+  bool Join(size_t k, EntryReader* reader, Span* span, bool* goes_on) const {
+    const Range& range = ranges_[k];
+    if (!range.whole) return false;
+    const std::vector<Entry>& entries = range.entries;
+    const uint64_t at = static_cast<uint64_t>(reader->Position() - start_);
+    size_t first = 0;
+    size_t segment = 0;  // the guess whose entries `first` continues
+    auto after = std::lower_bound(entries.begin(), entries.end(), at,
+                                  [](const Entry& e, uint64_t pos) { return e.end_pos < pos; });
+    if (after != entries.end() && after->end_pos == at) {
+      first = static_cast<size_t>(after - entries.begin()) + 1;
+      segment = SegmentOf(range, first - 1);
+    } else {
+      // At the start of a guess, with nothing but blanks and comments between.
+      const char* blank_end = SkipJsonBlanksAndComments(reader->Position());
+      auto s = std::upper_bound(range.segments.begin(), range.segments.end(), blank_end,
+                                [](const char* pos, const Segment& g) { return pos < g.start; });
+      if (s == range.segments.begin()) return false;
+      --s;
+      if (SkipJsonBlanksAndComments(s->start) != blank_end) return false;
+      first = s->first;
+      segment = static_cast<size_t>(s - range.segments.begin());
     }
-    return at;
+    // A guess's last entry is followed by the end or failure that ended it, not by the next guess.
+    const bool last = segment + 1 == range.segments.size();
+    const size_t stop = last ? entries.size() : range.segments[segment + 1].first;
+    *span = Span{entries.data() + first, stop - first};
+    if (stop > first) *reader = reader_.At(start_ + entries[stop - 1].end_pos);
+    *goes_on = last && range.reached_end;
+    return true;
   }
 
  private:
-  struct Range {
-    EntryReader reader;  // at the range's start; where its listing stopped once listed
-    const char* end;     // the range's last entry is the first to reach this
-    std::vector<Entry> entries;
-    bool whole = true;  // false when its entries could not all be kept
+  // Where a range's reader starts again: the entries from `first` on were read from `start`.
+  struct Segment {
+    size_t first;
+    const char* start;
   };
+  struct Range {
+    EntryReader reader;  // where the range's listing goes on
+    const char* begin;
+    const char* end;     // the range's last entry is the first to reach this
+    std::vector<Entry> entries = {};
+    std::vector<Segment> segments = {};
+    bool reached_end = false;  // its last entry reached `end`
+    bool whole = true;         // false when its entries could not all be kept
+  };
+
+  // The guess whose entries hold entry `index`.
+  static size_t SegmentOf(const Range& range, size_t index) {
+    auto s = std::upper_bound(range.segments.begin(), range.segments.end(), index,
+                              [](size_t i, const Segment& g) { return i < g.first; });
+    return static_cast<size_t>(s - range.segments.begin()) - 1;
+  }
+
+  // Where an entry of the root most likely begins after `from`, before `end`; nullptr when
+  // nowhere.
+  const char* Guess(const char* from, const char* end) const {
+    if (from >= end) return nullptr;
+    if (!reader_.ListsItems()) {
+      const void* line_feed = std::memchr(from, '\n', static_cast<size_t>(end - from));
+      return line_feed ? static_cast<const char*>(line_feed) + 1 : nullptr;
+    }
+    for (const char* p = from; p < end; ++p) {
+      if (*p == '\n') return p + 1;
+      if (*p == ',' && p > from && (p[1] == '{' || p[1] == '[') && (p[-1] == '}' || p[-1] == ']')) {
+        return p;
+      }
+    }
+    return nullptr;
+  }
 
   // False when stopped.
   bool ListRange(Range& range, const std::function<bool(const char*)>* poll) {
-    range.entries.reserve(static_cast<size_t>(range.end - range.reader.Position()) / 256);
+    range.entries.reserve(static_cast<size_t>(range.end - range.begin) / 256);
+    const bool guessed = &range != &ranges_[0];
     Entry e;
     for (size_t n = 1;; ++n) {
       if (n % 1024 == 0) {
         if (poll && !(*poll)(range.reader.Position())) stop_.store(true, std::memory_order_relaxed);
         if (stop_.load(std::memory_order_relaxed)) return false;
       }
-      if (range.reader.Next(&e, nullptr) != EntryReader::Step::kEntry) return true;
-      range.entries.push_back(e);
-      if (range.reader.Position() >= range.end) return true;
+      if (range.reader.Next(&e, nullptr) == EntryReader::Step::kEntry) {
+        range.entries.push_back(e);
+        if (range.reader.Position() < range.end) continue;
+        range.reached_end = true;
+        return true;
+      }
+      if (!guessed) return true;
+      const char* guess = Guess(range.reader.Position() + 1, range.end);
+      if (!guess) return true;
+      range.reader = reader_.At(guess);
+      range.segments.push_back({range.entries.size(), guess});
     }
   }
 
   const char* const start_;
+  const EntryReader reader_;  // the listing's, where the ranges begin
   std::vector<Range> ranges_;
   std::vector<std::thread> threads_;
   std::atomic<bool> stop_{false};
@@ -503,18 +569,19 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
   if (resume && prelisting->entries.size() > 0) {
     spans.push_back({&prelisting->entries[0], prelisting->entries.size()});
   }
+  // A large root: what the listing during the read left, listed by ranges at once. The first
+  // container of a text that turns out to hold several documents is not the root's listing.
   std::unique_ptr<RangeListing> ranges;
-  const char* const text_end = start + data->size();
-  if (is_root && sequence && data->size() >= parallel_listing_minimum_) {
+  size_t next_range = 0;
+  if (is_root && (sequence || resume) && data->size() >= parallel_listing_minimum_) {
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kListingThreads);
-    ranges = std::make_unique<RangeListing>(start, reader, text_end, count);
+    ranges = std::make_unique<RangeListing>(start, reader, start + data->size(), count);
     const bool listed_all = ranges->List([&](const char* at) {
       const int64_t now = base::CoarseNowMs();
       return now - last_report <= kScanProgressIntervalMs ||
              report(static_cast<uint64_t>(at - start), now);
     });
     if (!listed_all) return ListingResult{};
-    reader = ranges->Merge(&spans);
   }
 
   bool first_entry = true;
@@ -527,6 +594,20 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
     while (span < spans.size() && replayed == spans[span].count) {
       ++span;
       replayed = 0;
+    }
+    if (span == spans.size() && ranges) {
+      // Join the range the listing has reached, once it agrees with the listing.
+      while (next_range < ranges->Count() && reader.Position() >= ranges->End(next_range)) {
+        ++next_range;
+      }
+      RangeListing::Span joined;
+      bool goes_on = false;
+      if (next_range < ranges->Count() && reader.Position() >= ranges->Begin(next_range) &&
+          ranges->Join(next_range, &reader, &joined, &goes_on)) {
+        spans.push_back(joined);
+        next_range = goes_on ? next_range + 1 : ranges->Count();
+        continue;
+      }
     }
     if (span < spans.size()) {
       e = spans[span].first[replayed++];
@@ -584,9 +665,9 @@ void TVJSONProvider::PartArrived(const char* text, uint64_t ready, uint64_t size
       pre.begun = step == EntryReader::Step::kEntry;
       pre.finished = !pre.begun;
     }
-    // What is left of a large text of several documents once it is all read is listed by
-    // ranges at once, by the root's listing.
-    if (!limit && pre.sequence && size >= parallel_listing_minimum_) return;
+    // What is left of a large text once it is all read is listed by ranges at once, by the
+    // root's listing.
+    if (!limit && pre.begun && !pre.finished && size >= parallel_listing_minimum_) return;
     while (!pre.finished) {
       EntryReader probe = pre.reader;
       Entry e;

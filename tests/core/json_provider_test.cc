@@ -443,9 +443,10 @@ std::unique_ptr<TVProvider> RangeListingProvider() {
   return provider;
 }
 
-// The top level of several documents listed by ranges cut at line feeds gives what one listing
-// gives: outcome, children, error and its message, with progress that never goes back, also where
-// a value, a string's escaped line feed or a comment spans a cut, and where a record fails.
+// A root listed by ranges, each started where an entry most likely begins after its cut, gives
+// what one listing gives: outcome, children, error and its message, with progress that never goes
+// back. Also where a cut falls in a string, a comment or a nested value (the guessed start is
+// wrong), and where an entry fails early, late or next to a cut.
 TEST_F(ProviderTest, ListingByRangesGivesTheOneListingsOutcome) {
   auto lines = [](int count, const std::string& eol, int bad = -1) {
     std::string text;
@@ -474,6 +475,36 @@ TEST_F(ProviderTest, ListingByRangesGivesTheOneListingsOutcome) {
   for (int bad : {0, 1, 48, 49, 50, 51, 99, 100, 101, 149, 150, 151, 198, 199}) {
     texts.push_back(lines(200, "\n", bad));
   }
+  // Arrays and objects: on one line, where commas between containers also come inside strings
+  // and nested arrays; pretty-printed; with a failing or trailing entry.
+  auto array = [](int count, const std::string& separator, int bad = -1) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) text += separator;
+      text += i == bad ? "{\"i\":}" : "{\"i\":" + std::to_string(i) +
+                                            ",\"s\":\"},{\\\"x\\\":[1],[2]\",\"n\":[{\"a\":[]},{\"b\":{}}]," +
+                                            "\"m\":[[1],[2]]}";
+    }
+    return text + "]";
+  };
+  for (const std::string& separator : {std::string(","), std::string(",\n"), std::string("\n,")}) {
+    texts.push_back(array(120, separator));
+    for (int bad : {0, 29, 30, 31, 59, 60, 61, 90, 119}) texts.push_back(array(120, separator, bad));
+  }
+  texts.push_back(array(120, ",") + " x");
+  texts.push_back(array(120, ",").substr(0, 3000));
+  std::string trailing = array(120, ",");
+  texts.push_back(trailing.insert(trailing.size() - 1, ","));
+  std::string pretty_array = "[\n";
+  std::string object = "{\n";
+  for (int i = 0; i < 60; ++i) {
+    pretty_array += "  {\n    \"i\": " + std::to_string(i) +
+                    ",\n    \"a\": [\n      {\n        \"b\": 1\n      },\n      [2]\n    ]\n  },\n";
+    object += "  \"k" + std::to_string(i) + "\": {\"v\": [1,\n2]}, // n\n  /* [3],\n{ */\n";
+  }
+  texts.push_back(pretty_array + "  7\n]\n");
+  texts.push_back(object + "  \"end\": 0\n}\n");
+  texts.push_back(std::string("[[1],\n[2],\n[3]\0,\n[4],\n[5]]", 26));
   ListIn(view_, "[1]");  // the fixture's view takes the plain provider
   TVView ranged(&parent_);
   std::vector<TVViewErrorType> ranged_errors;
@@ -490,7 +521,9 @@ TEST_F(ProviderTest, ListingByRangesGivesTheOneListingsOutcome) {
     EXPECT_EQ(ranged_errors, errors_);
     EXPECT_EQ(ranged.Provider()->LastLoadError(), Provider().LastLoadError());
     EXPECT_TRUE(std::is_sorted(by_ranges.progress.begin(), by_ranges.progress.end()));
-    if (whole.ok) EXPECT_EQ(by_ranges.progress.back(), 1.0);
+    if (whole.ok) {
+      EXPECT_EQ(by_ranges.progress.back(), 1.0);
+    }
   }
 }
 
