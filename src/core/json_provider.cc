@@ -224,15 +224,13 @@ class TVJSONProvider::RangeListing {
       : start_(start), reader_(from) {
     const char* at = from.Position();
     ranges_.push_back(Range{from, at, end});
+    ranges_[0].segments.push_back({0, at});
     for (unsigned k = 1; k < count; ++k) {
       const char* cut = at + (end - at) / count * k;
       if (cut <= ranges_.back().begin) continue;
-      const char* guess = Guess(cut, end);
-      if (!guess) break;
-      ranges_.back().end = guess;
-      ranges_.push_back(Range{reader_.At(guess), guess, end});
+      ranges_.back().end = cut;
+      ranges_.push_back(Range{from, cut, end});
     }
-    for (Range& range : ranges_) range.segments.push_back({0, range.begin});
   }
   ~RangeListing() {
     stop_.store(true, std::memory_order_relaxed);
@@ -317,7 +315,7 @@ class TVJSONProvider::RangeListing {
   };
   struct Range {
     EntryReader reader;  // where the range's listing goes on
-    const char* begin;
+    const char* begin;   // the cut before the range; its first guess is after it
     const char* end;     // the range's last entry is the first to reach this
     std::vector<Entry> entries = {};
     std::vector<Segment> segments = {};
@@ -353,6 +351,12 @@ class TVJSONProvider::RangeListing {
   bool ListRange(Range& range, const std::function<bool(const char*)>* poll) {
     range.entries.reserve(static_cast<size_t>(range.end - range.begin) / 256);
     const bool guessed = &range != &ranges_[0];
+    if (guessed) {
+      const char* guess = Guess(range.begin, range.end);
+      if (!guess) return true;
+      range.reader = reader_.At(guess);
+      range.segments.push_back({0, guess});
+    }
     Entry e;
     for (size_t n = 1;; ++n) {
       if (n % 1024 == 0) {

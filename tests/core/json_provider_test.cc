@@ -505,6 +505,9 @@ TEST_F(ProviderTest, ListingByRangesGivesTheOneListingsOutcome) {
   texts.push_back(pretty_array + "  7\n]\n");
   texts.push_back(object + "  \"end\": 0\n}\n");
   texts.push_back(std::string("[[1],\n[2],\n[3]\0,\n[4],\n[5]]", 26));
+  // Nowhere to guess a start: every range is left to the listing.
+  texts.push_back("[1][2][3][4][5][6][7][8][9]");
+  texts.push_back("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]");
   ListIn(view_, "[1]");  // the fixture's view takes the plain provider
   TVView ranged(&parent_);
   std::vector<TVViewErrorType> ranged_errors;
