@@ -349,7 +349,11 @@ class TVJSONProvider::RangeListing {
 
   // False when stopped.
   bool ListRange(Range& range, const std::function<bool(const char*)>* poll) {
-    range.entries.reserve(static_cast<size_t>(range.end - range.begin) / 256);
+    // A range keeps entries for a quarter of its bytes at most: past that the listing reads the
+    // rest itself, so a top level of many small values does not double its memory.
+    const size_t bytes = static_cast<size_t>(range.end - range.begin);
+    const size_t capacity = bytes / (4 * sizeof(Entry)) + 1;
+    range.entries.reserve(std::min(capacity, bytes / 256));
     const bool guessed = &range != &ranges_[0];
     if (guessed) {
       const char* guess = Guess(range.begin, range.end);
@@ -364,6 +368,7 @@ class TVJSONProvider::RangeListing {
         if (stop_.load(std::memory_order_relaxed)) return false;
       }
       if (range.reader.Next(&e, nullptr) == EntryReader::Step::kEntry) {
+        if (range.entries.size() == capacity) return true;
         range.entries.push_back(e);
         if (range.reader.Position() < range.end) continue;
         range.reached_end = true;
