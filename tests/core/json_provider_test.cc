@@ -505,6 +505,10 @@ TEST_F(ProviderTest, ListingByRangesGivesTheOneListingsOutcome) {
   texts.push_back(pretty_array + "  7\n]\n");
   texts.push_back(object + "  \"end\": 0\n}\n");
   texts.push_back(std::string("[[1],\n[2],\n[3]\0,\n[4],\n[5]]", 26));
+  // Entries too small for a range to keep them all: the listing reads on past the last kept.
+  std::string small = "[";
+  for (int i = 0; i < 400; ++i) small += "[" + std::to_string(i % 10) + "],";
+  texts.push_back(small + "[0]]");
   // Nowhere to guess a start: every range is left to the listing.
   texts.push_back("[1][2][3][4][5][6][7][8][9]");
   texts.push_back("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]");
