@@ -17,7 +17,10 @@ cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_SANITIZE=ON
+# -O1, as the sanitizer's own documentation advises: a fifth less build time on two cores, and
+# still fast enough for the large-file tests.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_SANITIZE=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs")
@@ -34,7 +37,10 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_FUZ
 cmake --build build/fuzz -j "$jobs" --target fuzz_all
 shopt -s nullglob
 targets=(build/fuzz/tests/fuzz/fuzz_*)
-for target in "${targets[@]}"; do
+# One target on each core at a time: each runs for a fixed time on one thread.
+fuzz_one() {
+  local target=$1 name corpus work
+  shopt -s nullglob
   name=$(basename "$target")
   corpus="tests/fuzz/corpus/$name"
   work=$(mktemp -d)
@@ -49,9 +55,20 @@ for target in "${targets[@]}"; do
       echo "input $(basename "$input") (base64):"
       base64 "$input"
     done
-    exit 1
+    rm -rf "$work"
+    return 1
   fi
   tail -n 3 "$work/log"
   rm -rf "$work"
-done
+}
+export -f fuzz_one
+export fuzz_seconds
+reports=$(mktemp -d)
+status=0
+printf '%s\n' "${targets[@]}" |
+  xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1" >"$2/$(basename "$1").log" 2>&1' _ {} "$reports" ||
+  status=1
+cat "$reports"/*.log
+rm -rf "$reports"
+[ "$status" -eq 0 ] || exit 1
 echo "fuzzed ${#targets[@]} targets"
