@@ -313,11 +313,9 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   const bool in_order = options.in_order && wanted > 1;
   ChunkedRead read(fd, path, size, dest, chunk, in_order);
   HelperReaders helpers(read);
-  // Handed over in order, the calling thread works on the front while the others read: half of
-  // the readers keep ahead of it and leave it the memory bandwidth (measured on a gigabyte, two
-  // threads beat four by 10-20% there). Otherwise the calling thread is one of the readers.
-  const uint64_t others =
-      in_order ? std::max<uint64_t>(1, wanted / 2) : std::max<uint64_t>(wanted, 1) - 1;
+  // Handed over in order, the calling thread works on the front while all the others read.
+  // Otherwise it is one of the readers.
+  const uint64_t others = std::max<uint64_t>(wanted, 1) - 1;
   // Not one reader could start: this thread reads the chunks before it hands them over.
   if (helpers.Start(others) == 0 && in_order) read.ReadAll();
   bool cancelled = false;
@@ -334,6 +332,13 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
     for (uint64_t k = 0; k < read.ChunkCount() && read.WaitForChunk(k); ++k) {
       // The other readers may be far ahead: no report until they read more.
       if (read.Done() > reported && !report()) break;
+      // The readers are done: whatever the front's work still has to do waits for nothing now,
+      // and may go faster another way than chunk by chunk.
+      if (read.Done() == size && k + 1 < read.ChunkCount()) {
+        for (uint64_t rest = k + 1; rest < read.ChunkCount(); ++rest) read.WaitForChunk(rest);
+        options.in_order(dest, size, size);
+        break;
+      }
       options.in_order(dest, std::min<uint64_t>((k + 1) * chunk, size), size);
     }
   } else {

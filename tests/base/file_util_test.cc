@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -375,7 +377,9 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
     if (in_order) {
       ASSERT_FALSE(fronts.empty());
       EXPECT_EQ(fronts.back(), content.size());
-      EXPECT_EQ(fronts.size() > 1, readers > 1);
+      if (readers == 1) EXPECT_EQ(fronts.size(), 1u);
+      // Chunk by chunk, and the rest at once when it has all arrived.
+      for (size_t i = 0; i + 1 < fronts.size(); ++i) EXPECT_EQ(fronts[i] % 4096, 0u) << i;
     }
 
     // A stop with bytes still unread cancels; the other readers may have read them all by then,
@@ -437,7 +441,6 @@ TEST_F(FileUtilTest, InOrderFrontIsFollowedByZeroGuardBytesOverOldContent) {
   std::string content((1 << 20) + 100, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
   Write("data.json", content);
-  std::string dest(content.size() + kReadGuard, '\x7f');
   ReadOptions options;
   options.chunk_size = 4096;
   options.readers = 4;
@@ -449,11 +452,43 @@ TEST_F(FileUtilTest, InOrderFrontIsFollowedByZeroGuardBytesOverOldContent) {
       ASSERT_EQ(front[at], 0) << at;
     }
   };
-  size_t length = 0;
-  ASSERT_TRUE(ReadFileInto(Path("data.json"), dest.data(), dest.size(), &length, options).ok());
-  EXPECT_EQ(length, content.size());
-  EXPECT_TRUE(std::string_view(dest.data(), length) == content);
+  // Readers that finish before the front's first chunk leave one call with the whole file, and
+  // no guard bytes to look at: read again until fronts came in steps.
+  for (int attempt = 0; attempt < 20 && calls < 2; ++attempt) {
+    calls = 0;
+    std::string dest(content.size() + kReadGuard, '\x7f');
+    size_t length = 0;
+    ASSERT_TRUE(ReadFileInto(Path("data.json"), dest.data(), dest.size(), &length, options).ok());
+    EXPECT_EQ(length, content.size());
+    EXPECT_TRUE(std::string_view(dest.data(), length) == content);
+  }
   EXPECT_GT(calls, 1u);
+}
+
+// A front that falls behind the readers is not walked chunk by chunk: once they have read it
+// all, the rest comes at once.
+TEST_F(FileUtilTest, InOrderFrontTakesTheRestAtOnceWhenTheReadersAreDone) {
+  const std::string content((1 << 20) + 100, 'x');
+  Write("data.json", content);
+  ReadOptions options;
+  options.chunk_size = 4096;
+  options.readers = 3;
+  std::vector<uint64_t> fronts;
+  options.in_order = [&](const char* front, uint64_t ready, uint64_t size) {
+    fronts.push_back(ready);
+    EXPECT_TRUE(std::string_view(front, ready) == std::string_view(content).substr(0, ready));
+    for (uint64_t at = ready; at < std::min<uint64_t>(ready + kReadGuard, size); ++at) {
+      ASSERT_EQ(front[at], 0) << at;
+    }
+    // Time for the readers to read the remaining megabyte many times over.
+    if (fronts.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  };
+  std::unique_ptr<DocumentBuffer> buffer;
+  ASSERT_TRUE(ReadFileToBuffer(Path("data.json"), &buffer, options).ok());
+  EXPECT_TRUE(buffer->view() == content);
+  // The readers may have been done before the first chunk was even handed over.
+  ASSERT_LE(fronts.size(), 2u);
+  EXPECT_EQ(fronts.back(), content.size());
 }
 
 // An exception from the progress callback reaches the caller however many readers run (with
