@@ -3,9 +3,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/huge_page_policy.h"
 
@@ -27,7 +33,53 @@ size_t HugePageAdvice(size_t length) {
   return HugePageAdviceBytes(ReadHugePageSystem(), length);
 }
 
+// Linux 5.14 and later; older kernels answer EINVAL.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// What one thread populates at a time: a few huge pages, so that the threads share the work
+// evenly and a range's end is never far from a piece's.
+constexpr size_t kPopulatePiece = 2 * kHugePageSize;
+
 }  // namespace
+
+void PopulateAtOnce(std::span<const MemoryRange> ranges, unsigned threads) {
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<MemoryRange> pieces;
+  for (const MemoryRange& range : ranges) {
+    if (range.length == 0) continue;
+    // Whole pages: the ones a range shares with its neighbours are populated twice, which
+    // changes nothing.
+    uintptr_t at = reinterpret_cast<uintptr_t>(range.data) & ~(page - 1);
+    const uintptr_t end = RoundUp(reinterpret_cast<uintptr_t>(range.data) + range.length, page);
+    for (; at < end; at += kPopulatePiece) {
+      pieces.push_back({reinterpret_cast<char*>(at), std::min<size_t>(kPopulatePiece, end - at)});
+    }
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<bool> unsupported{false};
+  auto work = [&] {
+    for (size_t i; !unsupported.load(std::memory_order_relaxed) &&
+                   (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+      if (::madvise(pieces[i].data, pieces[i].length, MADV_POPULATE_WRITE) != 0 &&
+          errno == EINVAL) {
+        unsupported.store(true, std::memory_order_relaxed);
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>(std::max(threads, 1u), pieces.size());
+  for (size_t i = 1; i < wanted; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads there are share the work
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
 
 HugePageMapping::HugePageMapping(size_t length) {
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));

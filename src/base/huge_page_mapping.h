@@ -10,8 +10,21 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 namespace base {
+
+struct MemoryRange {
+  char* data;
+  size_t length;
+};
+
+// Faults in the pages of `ranges` on up to `threads` threads at once, the calling thread among
+// them, and returns when they are in. Fresh memory that one thread is about to fill front to back
+// costs it a fault per page, and on a virtual machine the faults of a large block take longer
+// than filling it; several threads take them side by side. The content is left as it is. Where
+// the system cannot populate ahead, or a thread cannot start, the rest faults in on first use.
+void PopulateAtOnce(std::span<const MemoryRange> ranges, unsigned threads);
 
 class HugePageMapping {
  public:
