@@ -240,6 +240,12 @@ class TVJSONProvider::RangeListing {
   RangeListing& operator=(const RangeListing&) = delete;
 
   size_t Count() const { return ranges_.size(); }
+  // After List: the entries all ranges kept, about as many as the listing joins.
+  size_t EntryCount() const {
+    size_t count = 0;
+    for (const Range& range : ranges_) count += range.entries.size();
+    return count;
+  }
   const char* Begin(size_t k) const { return ranges_[k].begin; }
   const char* End(size_t k) const { return ranges_[k].end; }
 
@@ -545,9 +551,16 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
   NodeStore& store = Viewer->Store();
   std::array<Entry, kBatchSize> batch;
   uint32_t batched = 0;
+  // Entries listed ahead, which the first batch makes room for.
+  uint64_t ahead = 0;
   auto flush = [&] {
     if (batched == 0) return;
     Node* child = store.AddChildren(node, batched);
+    if (ahead > 0) {
+      const uint64_t room = uint64_t{node->ChildCount()} + ahead;
+      store.ReserveChildren(node, static_cast<uint32_t>(std::min<uint64_t>(room, UINT32_MAX)));
+      ahead = 0;
+    }
     for (uint32_t i = 0; i < batched; ++i, child = child->NextSibling()) {
       const Entry& e = batch[i];
       TVNodeData& d = child->Data();
@@ -591,7 +604,9 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
              report(static_cast<uint64_t>(at - start), now);
     });
     if (!listed_all) return ListingResult{};
+    ahead = ranges->EntryCount();
   }
+  for (const RangeListing::Span& listed : spans) ahead += listed.count;
 
   bool first_entry = true;
   uint64_t listed = 0;

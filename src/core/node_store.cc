@@ -14,8 +14,10 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/document_buffer.h"
+#include "base/huge_page_mapping.h"
 #include "base/thread_check.h"
 
 namespace core {
@@ -29,6 +31,8 @@ constexpr uint32_t kLinearBlocks = 4;
 constexpr uint32_t kMaxBlock = 4096;
 // Size of every block after the doubling phase, which the store's block pool hands out.
 constexpr uint32_t kFixedBlock = 4095;
+// Threads that fault in a reserve's pages: past four they wait on each other in the kernel.
+constexpr unsigned kPopulateThreads = 4;
 // Children per row-index group, one bit each in the group's mask of expanded children.
 constexpr uint64_t kGroup = 32;
 
@@ -371,6 +375,19 @@ Node* NodeStore::AddChildren(Node* node, uint32_t count) {
   if (count == 0 || count > UINT32_MAX - old_count) return nullptr;
   SetChildCount(node, old_count + count);
   return node->children_->At(old_count);
+}
+
+void NodeStore::ReserveChildren(Node* node, uint32_t count) {
+  VIEWER_ASSERT_MAIN_THREAD();
+  ChildList* list = node->children_;
+  if (!list || list->Capacity() >= count) return;
+  const uint32_t first_new = list->block_count;
+  GrowCapacity(list, count);
+  std::vector<base::MemoryRange> fresh;
+  for (uint32_t b = first_new; b < list->block_count; ++b) {
+    fresh.push_back({reinterpret_cast<char*>(list->table[b]), list->BlockSize(b) * sizeof(Node)});
+  }
+  base::PopulateAtOnce(fresh, kPopulateThreads);
 }
 
 void NodeStore::SetChildCount(Node* node, uint32_t count) {

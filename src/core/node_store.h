@@ -162,6 +162,12 @@ class NodeStore {
   // Appends `count` zeroed children and returns the first of them (the others follow it as next
   // siblings). nullptr, nothing changed, when count is 0 or the total would pass UINT32_MAX.
   Node* AddChildren(Node* node, uint32_t count);
+  // Makes room for `node` to hold `count` children without adding any, for a list that already
+  // has children and is about to grow by many more: the blocks are allocated now and their pages
+  // faulted in on a few short-lived threads at once, which on a virtual machine takes a fraction
+  // of the faults the main thread would take filling them. Throws std::bad_alloc, leaving at most
+  // spare blocks behind.
+  void ReserveChildren(Node* node, uint32_t count);
   // Deletes every child of `node` with its subtree; the node keeps its has-children mark and its
   // expanded state.
   void DeleteChildren(Node* node);

@@ -377,7 +377,9 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
     if (in_order) {
       ASSERT_FALSE(fronts.empty());
       EXPECT_EQ(fronts.back(), content.size());
-      if (readers == 1) EXPECT_EQ(fronts.size(), 1u);
+      if (readers == 1) {
+        EXPECT_EQ(fronts.size(), 1u);
+      }
       // Chunk by chunk, and the rest at once when it has all arrived.
       for (size_t i = 0; i + 1 < fronts.size(); ++i) EXPECT_EQ(fronts[i] % 4096, 0u) << i;
     }

@@ -340,6 +340,48 @@ TEST(NodeStoreBlocks, ChildrenStayPutAndAreFoundAcrossBlockBoundaries) {
   }
 }
 
+// Room made ahead for a long list: the children added up to it cost no further memory, sit in
+// the reserved blocks whatever the batch sizes, and a reserve beyond what is added is freed with
+// the list. A list not yet begun, or one with room enough, is left alone.
+TEST(NodeStoreBlocks, ReservedRoomHoldsTheChildrenAddedLater) {
+  NodeStore store;
+  Node* root = store.Root();
+  store.ReserveChildren(root, 100000);
+  EXPECT_EQ(store.AllocatedBytes(), 0u);
+  store.AddChildren(root, 32);
+  const uint64_t small = store.AllocatedBytes();
+  store.ReserveChildren(root, 20);
+  EXPECT_EQ(store.AllocatedBytes(), small);
+
+  store.ReserveChildren(root, 100000);
+  const uint64_t reserved = store.AllocatedBytes();
+  EXPECT_GE(reserved, 100000 * sizeof(Node));
+  std::vector<Node*> seen;
+  for (Node* n = root->FirstChild(); n; n = n->NextSibling()) seen.push_back(n);
+  std::mt19937 rng(7);
+  while (seen.size() < 100000) {
+    const uint32_t raise = std::min<uint32_t>(1 + rng() % 300, 100000 - seen.size());
+    for (Node* n = store.AddChildren(root, raise); n; n = n->NextSibling()) {
+      n->Data().ValuePos = seen.size();
+      seen.push_back(n);
+    }
+  }
+  EXPECT_EQ(store.AllocatedBytes(), reserved);
+  for (uint32_t i = 32; i < seen.size(); ++i) {
+    ASSERT_EQ(root->Child(i), seen[i]) << i;
+    ASSERT_EQ(seen[i]->Data().ValuePos, i);
+  }
+
+  // Only part of a reserve used: the rest goes with the list.
+  Node* other = seen[3];
+  store.AddChildren(other, 5);
+  store.ReserveChildren(other, 50000);
+  store.AddChildren(other, 1000);
+  store.DeleteChildren(other);
+  store.Clear();
+  EXPECT_EQ(store.AllocatedBytes(), 0u);
+}
+
 TEST(NodeStoreBlocks, ExpandedSubtreesSurviveSiblingsBeingAppended) {
   NodeStore store;
   Node* root = store.Root();
