@@ -46,15 +46,26 @@ constexpr size_t kPopulatePiece = 2 * kHugePageSize;
 
 void PopulateAtOnce(std::span<const MemoryRange> ranges, unsigned threads) {
   const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<MemoryRange> pieces;
+  // Whole pages, in address order, and ranges that meet or share a page as one: two threads
+  // populating one huge page would wait for each other.
+  std::vector<std::pair<uintptr_t, uintptr_t>> spans;
   for (const MemoryRange& range : ranges) {
     if (range.length == 0) continue;
-    // Whole pages: the ones a range shares with its neighbours are populated twice, which
-    // changes nothing.
-    uintptr_t at = reinterpret_cast<uintptr_t>(range.data) & ~(page - 1);
-    const uintptr_t end = RoundUp(reinterpret_cast<uintptr_t>(range.data) + range.length, page);
-    for (; at < end; at += kPopulatePiece) {
-      pieces.push_back({reinterpret_cast<char*>(at), std::min<size_t>(kPopulatePiece, end - at)});
+    const uintptr_t start = reinterpret_cast<uintptr_t>(range.data);
+    spans.push_back({start & ~(page - 1), RoundUp(start + range.length, page)});
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<MemoryRange> pieces;
+  for (size_t i = 0; i < spans.size();) {
+    uintptr_t at = spans[i].first;
+    uintptr_t end = spans[i].second;
+    for (++i; i < spans.size() && spans[i].first <= end; ++i) end = std::max(end, spans[i].second);
+    // Pieces end on piece boundaries, so that each holds whole huge pages where the memory has
+    // them.
+    while (at < end) {
+      const uintptr_t next = std::min<uintptr_t>(RoundUp(at + 1, kPopulatePiece), end);
+      pieces.push_back({reinterpret_cast<char*>(at), next - at});
+      at = next;
     }
   }
   std::atomic<size_t> next{0};
