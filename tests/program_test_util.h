@@ -13,10 +13,15 @@
 
 namespace test_util {
 
-// Output of a shell command (stdout), trailing newline kept.
+// Output of a shell command (stdout), trailing newline kept. The command is stopped after a
+// minute: an xdotool waiting on a window that never answers (a program stopped or hung) then
+// fails the test at its next check, instead of holding it until the test's own time runs out.
 inline std::string Run(const std::string& command) {
+  std::string quoted = "'";
+  for (char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += '\'';
   std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
+  if (FILE* p = popen(("timeout -k 5 60 sh -c " + quoted).c_str(), "r")) {
     char buf[512];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
