@@ -335,8 +335,9 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
       // The readers are done: whatever the front's work still has to do waits for nothing now,
       // and may go faster another way than chunk by chunk.
       if (read.Done() == size && k + 1 < read.ChunkCount()) {
-        for (uint64_t rest = k + 1; rest < read.ChunkCount(); ++rest) read.WaitForChunk(rest);
-        options.in_order(dest, size, size);
+        uint64_t rest = k + 1;
+        while (rest < read.ChunkCount() && read.WaitForChunk(rest)) ++rest;
+        if (rest == read.ChunkCount()) options.in_order(dest, size, size);
         break;
       }
       options.in_order(dest, std::min<uint64_t>((k + 1) * chunk, size), size);
