@@ -171,12 +171,14 @@ class LinearFallback {
   // Matches between two looks at the clock.
   static constexpr uint32_t kClockEvery = 16;
 
-  LinearFallback(const std::string& pattern, TVStringFinderOptions options)
-      : linear_(pattern, (options & vsfoCaseSensitive) != 0) {}
+  // The regex's own linear matcher, built only once a window turns out slow: an ordinary
+  // pattern never needs it.
+  explicit LinearFallback(const base::Regex& regex) : regex_(regex) {}
 
-  const base::LinearRegex& linear() const { return linear_; }
+  // Only after linear_only() or EngineTooSlow() said so.
+  const base::LinearRegex& linear() const { return *regex_.linear(); }
   // Whether the next window goes to the linear matcher from its start.
-  bool linear_only() const { return linear_.ok() && slow_windows_ >= kMaxSlowWindows; }
+  bool linear_only() const { return slow_windows_ >= kMaxSlowWindows; }
 
   void StartWindow(size_t pos) {
     matches_ = 0;
@@ -186,11 +188,13 @@ class LinearFallback {
   // After each match RE2 found, with the search now at `pos`: true when the rest of the window
   // goes to the linear matcher.
   bool EngineTooSlow(size_t pos) {
-    if (!linear_.ok() || ++matches_ % kClockEvery != 0) return false;
+    if (++matches_ % kClockEvery != 0) return false;
     const auto elapsed = std::chrono::steady_clock::now() - window_start_;
     if (elapsed <= kGraceTime) return false;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     if (pos - window_pos_ >= static_cast<uint64_t>(ms) * kMinBytesPerMs) return false;
+    // Outside the linear matcher's subset RE2 goes on, however slowly.
+    if (!regex_.linear()) return false;
     ++slow_windows_;
     return true;
   }
@@ -198,7 +202,7 @@ class LinearFallback {
   void EngineKeptUp() { slow_windows_ = 0; }
 
  private:
-  const base::LinearRegex linear_;
+  const base::Regex& regex_;
   uint32_t matches_ = 0;
   int slow_windows_ = 0;
   size_t window_pos_ = 0;
@@ -337,7 +341,7 @@ void TVStringFinder::FindRegex() {
     return;
   }
   RegexPrefilter prefilter(regex, pattern_, options_);
-  LinearFallback fallback(pattern_, options_);
+  LinearFallback fallback(regex);
   const char* text = TextData();
   const size_t size = TextSize();
   size_t pos = 0;
