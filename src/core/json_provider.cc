@@ -596,7 +596,9 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
   std::unique_ptr<RangeListing> ranges;
   size_t next_range = 0;
   if (is_root && (sequence || resume) && data->size() >= parallel_listing_minimum_) {
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kListingThreads);
+    const unsigned count =
+        listing_ranges_ ? listing_ranges_
+                        : std::clamp(std::thread::hardware_concurrency(), 1u, kListingThreads);
     ranges = std::make_unique<RangeListing>(start, reader, start + data->size(), count);
     const bool listed_all = ranges->List([&](const char* at) {
       const int64_t now = base::CoarseNowMs();

@@ -61,6 +61,8 @@ class TVJSONProvider : public TVProvider {
 
   // Tests lower the size from which the top level is listed by several threads.
   void SetParallelListingMinimum(uint64_t bytes) { parallel_listing_minimum_ = bytes; }
+  // Tests cut the top level into this many ranges, whatever the hardware; 0 takes one a thread.
+  void SetListingRanges(unsigned count) { listing_ranges_ = count; }
 
   // --- Copy and export -------------------------------------------------------------------------
   // The root's text is the whole buffer; any other node's its value.
@@ -128,6 +130,7 @@ class TVJSONProvider : public TVProvider {
   // The top level listed while the file was read; dropped once the root is listed.
   std::unique_ptr<Prelisting> prelisting_;
   uint64_t parallel_listing_minimum_ = kParallelListingMinimum;
+  unsigned listing_ranges_ = 0;
 
   // Statistics, main thread only. The run is told apart by its id; its sink is detached when it
   // is stopped or replaced.
