@@ -16,6 +16,7 @@
 
 #include "base/clock.h"
 #include "base/file_util.h"
+#include "core/byte_by_byte_provider.h"
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
 #include "core/tree_control.h"
@@ -37,27 +38,6 @@ struct Child {
 std::ostream& operator<<(std::ostream& out, const Child& c) {
   return out << "{" << c.name << ", " << c.value << ", " << c.has_children << "}";
 }
-
-// Hands the listing that follows the read every front of the text, a byte at a time, as if the
-// file arrived in as many chunks; the bytes from the front on are zero each time, as the reader
-// leaves them, and the real bytes follow.
-class ByteByByteProvider : public TVJSONProvider {
- protected:
-  void PartArrived(const char* text, uint64_t ready, uint64_t size) override {
-    if (ready == size) {
-      char* bytes = const_cast<char*>(text);  // still the reader's part: nothing shares it
-      const std::string saved(text, size);
-      for (uint64_t front = 0; front < size; ++front) {
-        const size_t guard =
-            static_cast<size_t>(std::min<uint64_t>(base::kReadGuard, size - front));
-        std::memset(bytes + front, 0, guard);
-        TVJSONProvider::PartArrived(text, front, size);
-        std::memcpy(bytes + front, saved.data() + front, guard);
-      }
-    }
-    TVJSONProvider::PartArrived(text, ready, size);
-  }
-};
 
 // What a load shows: its outcome, the root's children and every scan progress.
 struct Listing {
@@ -427,7 +407,7 @@ TEST_F(ProviderTest, ListingWhileReadingGivesTheWholeTextsListing) {
   ListIn(view_, "[1]");  // the fixture's view takes the plain provider
   TVView following(&parent_);
   FormatClassRegistry::Entry(TVFormat::vfJSON).Provider = [] {
-    return std::make_unique<ByteByByteProvider>();
+    return std::make_unique<testing::ByteByByteProvider>();
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
