@@ -1,0 +1,149 @@
+// The root's listing on any text, loaded from a file: listed by two to seven ranges at once, and
+// listed while the file is read a byte at a time, it gives what the one listing of the whole text
+// gives: outcome, children, error and its message, with progress that never goes back.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/main_loop.h"
+#include "core/byte_by_byte_provider.h"
+#include "core/format_registry.h"
+#include "core/format_test_util.h"
+#include "core/json_provider.h"
+#include "core/tree_control.h"
+#include "core/view.h"
+
+namespace {
+
+using core::testing::ByteByByteProvider;
+
+// Past this size an input is skipped: a run must stay short.
+constexpr size_t kMaxInput = 64 << 10;
+// Following the whole read a byte at a time costs about a front per byte of an entry.
+constexpr size_t kMaxFollowedInput = 2 << 10;
+// The fronts handed before ranges list the rest: enough for a first short document to end, so
+// that the rest is listed as documents.
+constexpr uint64_t kFrontsBeforeRanges = 64;
+constexpr unsigned kMaxRanges = 7;
+
+struct Child {
+  uint64_t name_pos;
+  uint32_t name_len;
+  bool has_name;
+  uint64_t value_pos;
+  int64_t value_len;
+  bool has_children;
+  bool operator==(const Child&) const = default;
+};
+
+struct Outcome {
+  bool ok;
+  std::vector<Child> children;
+  std::vector<core::TVViewErrorType> errors;
+  std::string message;
+  bool operator==(const Outcome&) const = default;
+};
+
+// The statistics of every load are left out: a thread each, which would cost more than the
+// listing of a small text.
+class ListingOnly : public ByteByByteProvider {
+ public:
+  // `fronts` fronts handed during the read, then the root listed by `ranges` ranges whatever its
+  // size (0: the one listing).
+  ListingOnly(uint64_t fronts, unsigned ranges) : ByteByByteProvider(fronts) {
+    if (ranges > 0) {
+      SetParallelListingMinimum(1);
+      SetListingRanges(ranges);
+    }
+  }
+  void StartMoreInfo() override {}
+  void RunMoreInfo() override {}
+};
+
+// A view that keeps its own provider, with what its loads report.
+class Lister {
+ public:
+  Lister(uint64_t fronts, unsigned ranges) {
+    core::FormatClassRegistry::Entry(core::TVFormat::vfJSON).Provider = [=] {
+      return std::make_unique<ListingOnly>(fronts, ranges);
+    };
+    view_.Init(core::TVFormat::vfJSON);
+    view_.OnError = [this](core::TVView*, core::TVViewErrorType kind) { errors_.push_back(kind); };
+    view_.OnScanProgress = [this](core::TVView*, double at) { progress_.push_back(at); };
+  }
+
+  Outcome List(const std::string& path) {
+    view_.Close();
+    errors_.clear();
+    progress_.clear();
+    Outcome outcome;
+    outcome.ok = view_.LoadFromFile(path);
+    for (core::Node* c = view_.Viewer()->Store().Root()->FirstChild(); c; c = c->NextSibling()) {
+      const core::TVNodeData& d = c->Data();
+      outcome.children.push_back({d.NamePos, d.NameLen, d.HasName != 0, d.ValuePos, d.ValueLen,
+                                  c->HasChildren()});
+    }
+    outcome.errors = errors_;
+    outcome.message = view_.Provider()->LastLoadError();
+    if (!std::is_sorted(progress_.begin(), progress_.end())) __builtin_trap();
+    return outcome;
+  }
+
+ private:
+  int parent_ = 0;
+  core::TVView view_{&parent_};
+  std::vector<core::TVViewErrorType> errors_;
+  std::vector<double> progress_;
+};
+
+struct Setup {
+  Setup() {
+    base::MarkMainThread();
+    core::testing::RegisterHeadlessJson();
+    char pattern[] = "/tmp/fuzz_root_listing_XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    folder = pattern;
+    path = folder + "/doc.json";
+    whole = std::make_unique<Lister>(0, 0);
+    followed = std::make_unique<Lister>(UINT64_MAX, 0);
+    for (unsigned count = 2; count <= kMaxRanges; ++count) {
+      ranged[count] = std::make_unique<Lister>(0, count);
+      followed_ranged[count] = std::make_unique<Lister>(kFrontsBeforeRanges, count);
+    }
+  }
+  ~Setup() { std::filesystem::remove_all(folder); }
+
+  std::string folder;
+  std::string path;
+  std::unique_ptr<Lister> whole;
+  std::unique_ptr<Lister> followed;
+  // By count of ranges: every count cuts the same text elsewhere.
+  std::array<std::unique_ptr<Lister>, kMaxRanges + 1> ranged;
+  std::array<std::unique_ptr<Lister>, kMaxRanges + 1> followed_ranged;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  static Setup setup;
+  FILE* file = std::fopen(setup.path.c_str(), "wb");
+  if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+  const Outcome whole = setup.whole->List(setup.path);
+  // A thread a range: one count each way per input, which its length picks, so that the cuts
+  // move through the text as inputs grow.
+  if (!(setup.ranged[2 + size % (kMaxRanges - 1)]->List(setup.path) == whole)) __builtin_trap();
+  const unsigned count = 2 + (size / (kMaxRanges - 1)) % (kMaxRanges - 1);
+  if (!(setup.followed_ranged[count]->List(setup.path) == whole)) __builtin_trap();
+  if (size <= kMaxFollowedInput && !(setup.followed->List(setup.path) == whole)) __builtin_trap();
+  return 0;
+}
