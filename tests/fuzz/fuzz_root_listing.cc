@@ -1,7 +1,7 @@
 // The root's listing on any text, loaded from a file: listed by two to seven ranges at once, and
 // listed while the file is read a byte at a time, it gives what the one listing of the whole text
 // gives: outcome, children, error and its message, with progress that never goes back.
-#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -109,10 +109,10 @@ struct Setup {
   Setup() {
     base::MarkMainThread();
     core::testing::RegisterHeadlessJson();
-    char pattern[] = "/tmp/fuzz_root_listing_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    path = folder + "/doc.json";
+    // libFuzzer may end the process without destructors: the file lives only during a run.
+    path = (std::filesystem::temp_directory_path() /
+            ("fuzz_root_listing_" + std::to_string(::getpid()) + ".json"))
+               .string();
     whole = std::make_unique<Lister>(0, 0);
     followed = std::make_unique<Lister>(UINT64_MAX, 0);
     for (unsigned count = 2; count <= kMaxRanges; ++count) {
@@ -120,9 +120,7 @@ struct Setup {
       followed_ranged[count] = std::make_unique<Lister>(kFrontsBeforeRanges, count);
     }
   }
-  ~Setup() { std::filesystem::remove_all(folder); }
 
-  std::string folder;
   std::string path;
   std::unique_ptr<Lister> whole;
   std::unique_ptr<Lister> followed;
@@ -145,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned count = 2 + (size / (kMaxRanges - 1)) % (kMaxRanges - 1);
   if (!(setup.followed_ranged[count]->List(setup.path) == whole)) __builtin_trap();
   if (size <= kMaxFollowedInput && !(setup.followed->List(setup.path) == whole)) __builtin_trap();
+  std::remove(setup.path.c_str());
   return 0;
 }
