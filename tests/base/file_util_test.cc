@@ -440,24 +440,30 @@ TEST_F(FileUtilTest, SeveralReadersReadTheSameBytesAndFailTheSameWay) {
 
 // The guard bytes after each front handed over are zero whatever the destination held before.
 TEST_F(FileUtilTest, InOrderFrontIsFollowedByZeroGuardBytesOverOldContent) {
-  std::string content((1 << 20) + 100, '\0');
+  // Large enough in small chunks that one reader is still at work when the first chunk is
+  // handed over, even on two busy cores.
+  std::string content((16 << 20) + 100, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
   Write("data.json", content);
   ReadOptions options;
   options.chunk_size = 4096;
-  options.readers = 4;
+  options.readers = 2;
   size_t calls = 0;
+  uint64_t checked = 0;
   options.in_order = [&](const char* front, uint64_t ready, uint64_t size) {
     ++calls;
-    EXPECT_TRUE(std::string_view(front, ready) == std::string_view(content).substr(0, ready));
+    EXPECT_TRUE(std::string_view(front + checked, ready - checked) ==
+                std::string_view(content).substr(checked, ready - checked));
+    checked = ready;
     for (uint64_t at = ready; at < std::min<uint64_t>(ready + kReadGuard, size); ++at) {
       ASSERT_EQ(front[at], 0) << at;
     }
   };
-  // Readers that finish before the front's first chunk leave one call with the whole file, and
-  // no guard bytes to look at: read again until fronts came in steps.
+  // A reader that finishes before the front's first chunk leaves one call with the whole file,
+  // and no guard bytes to look at: read again until fronts came in steps.
   for (int attempt = 0; attempt < 20 && calls < 2; ++attempt) {
     calls = 0;
+    checked = 0;
     std::string dest(content.size() + kReadGuard, '\x7f');
     size_t length = 0;
     ASSERT_TRUE(ReadFileInto(Path("data.json"), dest.data(), dest.size(), &length, options).ok());
