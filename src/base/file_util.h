@@ -59,8 +59,9 @@ struct ReadOptions {
   // May be empty. With several readers the calling thread reads nothing itself but hands the
   // bytes over in file order while the others read: after each chunk that completes the file's
   // front (after its progress call) until every chunk has arrived, and then, at once, with
-  // ready = size, before the check that the file did not grow. Until the next call the kReadGuard bytes at `ready` are zero, so text
-  // read up to a NUL never meets bytes still being written. With one reader it is called once,
+  // ready = size, before the check that the file did not grow. Until the next call the
+  // kReadGuard bytes at `ready` are zero, so text read up to a NUL never meets bytes still being
+  // written. With one reader it is called once,
   // with ready = size. A call with a `ready` not above the one before starts the file again.
   ReadInOrder in_order;
 };
