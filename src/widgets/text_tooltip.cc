@@ -5,6 +5,7 @@
 #include "core/tooltip_lines.h"
 #include "widgets/canvas.h"
 #include "widgets/screen.h"
+#include "widgets/tooltip_placement.h"
 #include "widgets/work_area.h"
 
 namespace widgets {
@@ -16,13 +17,26 @@ constexpr int kBorder = 4;
 // characters takes a wide guess for the rest rather than thousands of measurements.
 constexpr int kMaxNewMeasures = 256;
 
-// The monitor under the pointer, or the first one.
-MonitorInfo MonitorUnderPointer() {
-  gint x = 0, y = 0;
-  gdk_display_get_pointer(gdk_display_get_default(), nullptr, &x, &y, nullptr);
+// The pointer, the work area of the monitor under it (or of the first one) and the size of
+// the cursor's image.
+struct PointerSpot {
+  int x = 0, y = 0;
+  Rect area;
+  int pixels_per_inch = 96;
+  int cursor = 0;
+};
+
+PointerSpot PointerNow() {
+  PointerSpot p;
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_display_get_pointer(display, nullptr, &p.x, &p.y, nullptr);
   const std::vector<MonitorInfo> monitors = Monitors();
-  const int i = MonitorAt(x, y);
-  return monitors[i >= 0 ? static_cast<size_t>(i) : 0];
+  const int i = MonitorAt(p.x, p.y);
+  const MonitorInfo& monitor = monitors[i >= 0 ? static_cast<size_t>(i) : 0];
+  p.area = WorkAreaOf(monitor.bounds);
+  p.pixels_per_inch = monitor.pixels_per_inch;
+  p.cursor = static_cast<int>(gdk_display_get_default_cursor_size(display));
+  return p;
 }
 
 }  // namespace
@@ -49,7 +63,7 @@ TextTooltip::TextTooltip(GtkWidget* owner) : owner_(owner) {
         return FALSE;  // the label draws itself on top
       }));
   connections_.push_back(Connect<void(GtkWidget*)>(
-      window_, "show", [this](GtkWidget*) { KeepInWorkArea(); }, true));
+      window_, "show", [this](GtkWidget*) { Place(); }, true));
   connections_.push_back(Connect<void(GtkWidget*, GtkStyle*)>(
       label_, "style-set", [this](GtkWidget*, GtkStyle*) { ForgetWidths(); }));
   gtk_widget_set_tooltip_window(owner_, GTK_WINDOW(window_));
@@ -98,17 +112,26 @@ int TextTooltip::Advance(char32_t c) {
 void TextTooltip::SetText(std::string_view text) {
   std::string clean;
   SanitizeUtf8(text, clean);
+  const bool shown = GTK_WIDGET_VISIBLE(window_);
+  if (shown && clean == text_) return;
+  text_ = std::move(clean);
 
-  const MonitorInfo monitor = MonitorUnderPointer();
-  const Rect area = WorkAreaOf(monitor.bounds);
-  const int border = ScaleToDPI(kBorder, monitor.pixels_per_inch);
+  const PointerSpot p = PointerNow();
+  const int border = ScaleToDPI(kBorder, p.pixels_per_inch);
   gtk_container_set_border_width(GTK_CONTAINER(window_), static_cast<guint>(border));
+  LayOut(p.area, border);
+  const GtkRequisition size = WindowSize();
+  const Rect room = TooltipRoom(p.area, p.x, p.y, p.cursor, size.width, size.height);
+  if (size.width > room.width || size.height > room.height) LayOut(room, border);
+  if (shown) Place();
+}
 
-  // The box in Pango units: the work area less the border, and lines no wider than
-  // kMaxLineChars digits.
+void TextTooltip::LayOut(const Rect& room, int border) {
+  // The box in Pango units: the room less the border, and lines no wider than kMaxLineChars
+  // digits.
   new_measures_ = 0;
-  const int width_px = std::max(1, area.width - 2 * border);
-  const int height_px = std::max(1, area.height - 2 * border);
+  const int width_px = std::max(1, room.width - 2 * border);
+  const int height_px = std::max(1, room.height - 2 * border);
   const int max_width = std::min(width_px * PANGO_SCALE, kMaxLineChars * Advance('0'));
   Advance(' ');  // makes the measuring layout in the label's font
   pango_layout_set_text(measure_, "0", 1);
@@ -117,23 +140,24 @@ void TextTooltip::SetText(std::string_view text) {
   const core::TooltipBox box{max_width, std::max(1, height_px / std::max(1, line_height))};
 
   const std::string shown =
-      core::LayOutTooltip(clean, box, [this](char32_t c) { return Advance(c); });
+      core::LayOutTooltip(text_, box, [this](char32_t c) { return Advance(c); });
   gtk_label_set_text(GTK_LABEL(label_), shown.c_str());
+}
+
+GtkRequisition TextTooltip::WindowSize() {
+  GtkRequisition size{};
+  gtk_widget_size_request(window_, &size);
+  return size;
 }
 
 std::string TextTooltip::ShownText() const { return gtk_label_get_text(GTK_LABEL(label_)); }
 
-void TextTooltip::KeepInWorkArea() {
-  gint x = 0, y = 0;
-  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
-  GtkRequisition size{};
-  gtk_widget_size_request(window_, &size);
-  const std::vector<MonitorInfo> monitors = Monitors();
-  const int i = MonitorAt(x, y);
-  const Rect area = WorkAreaOf(monitors[i >= 0 ? static_cast<size_t>(i) : 0].bounds);
-  const int nx = std::max(area.left, std::min(x, area.right() - size.width));
-  const int ny = std::max(area.top, std::min(y, area.bottom() - size.height));
-  if (nx != x || ny != y) gtk_window_move(GTK_WINDOW(window_), nx, ny);
+void TextTooltip::Place() {
+  const PointerSpot p = PointerNow();
+  const GtkRequisition size = WindowSize();
+  const Rect room = TooltipRoom(p.area, p.x, p.y, p.cursor, size.width, size.height);
+  const Rect r = PlaceTooltip(room, p.x, p.y, size.width, size.height);
+  gtk_window_move(GTK_WINDOW(window_), r.left, r.top);
 }
 
 }  // namespace widgets

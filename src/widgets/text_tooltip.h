@@ -6,7 +6,9 @@
 // of the screen. This window shows the start of the text instead, laid out by
 // core::LayOutTooltip in the tooltip's own font: lines break between tokens, no line is wider
 // than kMaxLineChars digits or than the work area of the monitor under the pointer, and the
-// window is never taller than that work area and is moved inside it when GTK places it.
+// window is never taller than that work area. GTK places the window; this one then moves it
+// beside, above or below the pointer and never under it (tooltip_placement.h), and when the room
+// there is smaller than the tip, lays the text out again for that room.
 //
 // The window replaces GTK's tooltip window of one widget; that widget's query-tooltip handler
 // calls SetText and returns TRUE, and GTK shows and hides the window as it would its own.
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "widgets/geometry.h"
 #include "widgets/signal.h"
 
 namespace widgets {
@@ -37,9 +40,10 @@ class TextTooltip {
   TextTooltip(const TextTooltip&) = delete;
   TextTooltip& operator=(const TextTooltip&) = delete;
 
-  // Lays the start of `text` out for the monitor under the pointer and shows it in the window
+  // Lays the start of `text` out for the room beside the pointer and shows it in the window
   // (plain text; invalid UTF-8 bytes and NULs show as '?'). The work follows the screen's size,
-  // not the text's.
+  // not the text's. While the window is shown, the same text again changes nothing: GTK asks at
+  // every motion over the row, and the tip keeps its lines and its place.
   void SetText(std::string_view text);
 
   GtkWindow* Window() const { return GTK_WINDOW(window_); }
@@ -50,8 +54,12 @@ class TextTooltip {
   // Advance width of one character in Pango units, measured once per character and font.
   int Advance(char32_t c);
   void ForgetWidths();
-  // Moves the shown window inside the work area of its monitor.
-  void KeepInWorkArea();
+  // Lays `text_` out in the label for a window no larger than `room`.
+  void LayOut(const Rect& room, int border);
+  // The window's size as it requests it now.
+  GtkRequisition WindowSize();
+  // Moves the shown window next to the pointer, clear of it.
+  void Place();
 
   // Constant after construction.
   GtkWidget* owner_;
@@ -63,6 +71,7 @@ class TextTooltip {
   std::array<int, 128> ascii_widths_;
   std::unordered_map<char32_t, int> other_widths_;
   int new_measures_ = 0;  // measurements of other characters during the current SetText
+  std::string text_;      // the text last given, sanitized
   std::vector<SignalConnection> connections_;
 };
 

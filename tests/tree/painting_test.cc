@@ -355,6 +355,96 @@ TEST(PaintingTest, TooltipShowsTheStartOfTheValueInsideTheWorkArea) {
   EXPECT_EQ(coordinates.compare(0, joined.size(), joined), 0);
 }
 
+// Pixels of the tip window as the screen shows them that differ from its background (the
+// colour of its top-left corner) by more than a little: the ink of the painted text.
+int TooltipInk() {
+  GtkWindow* w = widgets_test::ShownTooltipWindow();
+  if (!w || !GTK_WIDGET_MAPPED(GTK_WIDGET(w))) return 0;
+  GdkWindow* window = GTK_WIDGET(w)->window;
+  gint width = 0, height = 0;
+  gdk_drawable_get_size(window, &width, &height);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, window, nullptr, 0, 0, 0, 0, width,
+                                                 height);
+  if (!shot) return 0;
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  int ink = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      int diff = 0;
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(p[c] - pixels[c]));
+      if (diff > 64) ++ink;
+    }
+  }
+  g_object_unref(shot);
+  return ink;
+}
+
+// Tips of values from a few kilobytes (a window as large as the work area) to many megabytes
+// stay on screen and get painted while the pointer rests on the row: the window never lies under
+// the pointer, where the row would lose the pointer and the tip would be hidden and shown again.
+TEST(PaintingTest, TooltipOfALargeValueStaysWhileThePointerRests) {
+  g_object_set(gtk_settings_get_default(), "gtk-tooltip-timeout", 20, "gtk-tooltip-browse-timeout",
+               20, nullptr);
+  TreeFixture t(700, 500);
+  std::string words;
+  while (words.size() < 7000) words += "word" + std::to_string(words.size()) + " ";
+  std::string numbers = "[";
+  while (numbers.size() < 100000) numbers += std::to_string(numbers.size()) + ",";
+  numbers += "0]";
+  std::string huge(50 << 20, 'x');
+  for (size_t i = 0; i < huge.size(); i += 64) huge[i] = ' ';
+  ASSERT_TRUE(t.Load("[\"" + words + "\", " + numbers + ", \"" + huge + "\"]"));
+  huge.clear();
+  huge.shrink_to_fit();
+  // Only the start of the 50 MB value is copied out for its tip.
+  EXPECT_EQ(t.tree().TooltipText(t.Node({2})).size(), tree::TVJSONViewer::kMaxTooltipBytes + 3);
+
+  const Rect screen{0, 0, gdk_screen_width(), gdk_screen_height()};
+  // The window in the top left corner of the screen, then in the bottom right one: the tips go
+  // below, beside or above the pointer, and where no side holds them, they are made smaller.
+  const struct {
+    Rect form;
+    int row;
+  } cases[] = {{{0, 0, 700, 500}, 1},
+               {{screen.width - 700, screen.height - 500, 700, 500}, 0},
+               {{screen.width - 700, screen.height - 500, 700, 500}, 1},
+               {{screen.width - 700, screen.height - 500, 700, 500}, 2}};
+  for (const auto& [form, row] : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row << ", window at " << form.left << ","
+                                    << form.top);
+    t.form().SetBounds(form);
+    const std::string start =
+        t.tree().TooltipText(t.Node({static_cast<uint32_t>(row)})).substr(0, 6);
+    ASSERT_TRUE(HoverUntilTooltipIs(t.area(), t.CellX(0) + 40, t.RowY(row),
+                                    [&](const std::string& s) {
+                                      return s.size() > 1000 && s.compare(0, 6, start) == 0;
+                                    }))
+        << ShownTooltip().substr(0, 100);
+    GtkWidget* tip = GTK_WIDGET(widgets_test::ShownTooltipWindow());
+    int unmaps = 0;
+    const gulong id = g_signal_connect(tip, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer n) {
+      ++*static_cast<int*>(n);
+    }), &unmaps);
+    Pump(300);  // the pointer rests; a tip hidden here would come back within 40 ms
+    g_signal_handler_disconnect(tip, id);
+    EXPECT_EQ(unmaps, 0);
+    ASSERT_TRUE(GTK_WIDGET_MAPPED(tip));
+    const Rect r = TooltipRect();
+    gint px = 0, py = 0;
+    gdk_display_get_pointer(gdk_display_get_default(), nullptr, &px, &py, nullptr);
+    EXPECT_FALSE(r.Contains(px, py))
+        << px << "," << py << " in " << r.left << "," << r.top << " " << r.width << "x" << r.height;
+    EXPECT_GE(r.left, screen.left);
+    EXPECT_GE(r.top, screen.top);
+    EXPECT_LE(r.right(), screen.right());
+    EXPECT_LE(r.bottom(), screen.bottom());
+    EXPECT_GT(TooltipInk(), 1000);
+    Screenshot("tooltip-rests-" + std::to_string(form.top) + "-" + std::to_string(row));
+  }
+}
+
 TEST(PaintingTest, TenMillionTopLevelRows) {
   TreeFixture t;
   const uint32_t count = 10'000'000;
