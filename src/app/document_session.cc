@@ -4,12 +4,17 @@
 // Contents, by caller:
 //   the window's loads    LoadStarted, LoadEnded, Watch, StopWatching, FollowUpChangesDuringLoad
 //   the folder monitor    DirectoryChanged, HandleChange
-//   auto-refresh          RunStepWhenQuiet, QuietTimeElapsed, Activated, RunStep, ClearPending
+//   auto-refresh          RunStepWhenQuiet, QuietTimeElapsed, Activated, RunStep,
+//                         ChangedFileUnfinished, ClearPending
 #include "app/document_session.h"
+
+#include <algorithm>
 
 #include "app/viewer_process.h"
 #include "base/clock.h"
+#include "base/document_buffer.h"
 #include "base/file_util.h"
+#include "core/unfinished_json.h"
 
 namespace app {
 namespace {
@@ -23,6 +28,11 @@ std::string FolderPart(const std::string& path) {
 std::string NamePart(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The quiet timer's next period: until the waiting step is due, at least a millisecond.
+unsigned IntervalUntilDue(const TQuietChanges& quiet, int64_t now) {
+  return static_cast<unsigned>(std::max<int64_t>(1, quiet.Remaining(now)));
 }
 
 TAutoRefreshMode CurrentAutoRefreshMode() {
@@ -50,6 +60,7 @@ void DocumentSession::LoadStarted() {
   quiet_changes_.Clear();
   quiet_timer_.SetEnabled(false);
   changed_during_load_.clear();
+  changed_files_.clear();
   watch_failed_ = false;
 }
 
@@ -91,12 +102,13 @@ void DocumentSession::FollowUpChangesDuringLoad() {
   // One follow-up for all of them, from the main loop (this load's stack is unwinding).
   const uint64_t generation = watch_generation_;
   Later([this, generation, paths] {
+    const std::string* first = nullptr;
     for (const std::string& p : paths) {
-      if (Contains(p)) {
-        HandleChange(generation, p);
-        return;
-      }
+      if (!Contains(p)) continue;
+      if (generation == watch_generation_) changed_files_.insert(p);
+      if (!first) first = &p;
     }
+    if (first) HandleChange(generation, *first);
   });
 }
 
@@ -128,6 +140,7 @@ void DocumentSession::HandleChange(uint64_t generation, const std::string& path)
     return;
   }
   if (!Contains(path)) return;
+  changed_files_.insert(path);
   if (!pending_refresh_) auto_refresh_.ClearPending();
   const TAutoRefreshStep step = auto_refresh_.Changed(CurrentAutoRefreshMode());
   pending_refresh_ = auto_refresh_.Pending();
@@ -141,10 +154,12 @@ bool DocumentSession::Contains(const std::string& path) const {
 // --- Auto-refresh ----------------------------------------------------------------------------
 
 void DocumentSession::RunStepWhenQuiet(TAutoRefreshStep step) {
-  quiet_changes_.Changed(step, base::NowMs());
+  const int64_t now = base::NowMs();
+  quiet_changes_.Changed(step, now);
   if (!quiet_changes_.Waiting()) return;
-  // A fresh period from this change on.
-  quiet_timer_.SetInterval(static_cast<unsigned>(kAutoRefreshQuietMs));
+  // Due after the quiet time from this change on, or sooner when the first change that waits has
+  // waited long enough.
+  quiet_timer_.SetInterval(IntervalUntilDue(quiet_changes_, now));
   quiet_timer_.SetEnabled(true);
 }
 
@@ -154,7 +169,7 @@ void DocumentSession::QuietTimeElapsed() {
   const int64_t now = base::NowMs();
   const TAutoRefreshStep step = quiet_changes_.Due(now);
   if (step == TAutoRefreshStep::arsNone && quiet_changes_.Waiting()) {
-    quiet_timer_.SetInterval(static_cast<unsigned>(quiet_changes_.Remaining(now)));
+    quiet_timer_.SetInterval(IntervalUntilDue(quiet_changes_, now));
     return;
   }
   quiet_timer_.SetEnabled(false);
@@ -177,7 +192,21 @@ void DocumentSession::Activated() {
 
 void DocumentSession::RunStep(TAutoRefreshStep step) {
   if (step == TAutoRefreshStep::arsNone || !OnAutoReload) return;
+  if (ChangedFileUnfinished()) {
+    // The document stays; the writer's next write is a change that tries again.
+    changed_files_.clear();
+    return;
+  }
   OnAutoReload(step == TAutoRefreshStep::arsAsk);
+}
+
+bool DocumentSession::ChangedFileUnfinished() const {
+  for (const std::string& path : changed_files_) {
+    std::unique_ptr<base::DocumentBuffer> text;
+    if (!base::ReadFileToBuffer(path, &text).ok()) return true;
+    if (core::IsUnfinishedJson(text->data())) return true;
+  }
+  return false;
 }
 
 }  // namespace app

@@ -13,7 +13,16 @@
 // (FollowUpChangesDuringLoad), then handled once, as one change. Changes reported before a load
 // began are dropped (the load reads the newer text). Every change is handled from the main loop
 // through the window's Later, never inside the monitor's hand-over; a burst of changes waits until
-// the files have been quiet for a while (TQuietChanges).
+// the files have been quiet for a while, and a stream that never rests about a second
+// (TQuietChanges).
+//
+// Unfinished files. A reload or question for changes first reads each file that changed since
+// the document was loaded; when one is unfinished (core/unfinished_json.h: a log with half of its
+// last line written, a document rewritten in place and not all there yet) or cannot be read
+// whole just now, the document shown stays as it is and nothing is asked: the writer's next
+// write is a change of its own, which tries again. Loading such a text would fail and leave the
+// window without the document. The files are read once more by the reload itself; while they
+// are checked, the document shown and the changed files are in memory together.
 //
 // The session holds no widget and never reaches into the window: it asks through the callbacks
 // below, which the window sets before its first load. Main thread only; not copyable (the monitor
@@ -23,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +106,8 @@ class DocumentSession {
   void QuietTimeElapsed();
   void RunStep(TAutoRefreshStep step);
   bool Contains(const std::string& path) const;
+  // Whether a file of changed_files_ is unfinished or cannot be read whole now.
+  bool ChangedFileUnfinished() const;
 
   // Main thread only.
   bool busy_ = false;
@@ -108,6 +120,8 @@ class DocumentSession {
   // that load reads.
   uint64_t watch_generation_ = 0;
   std::vector<std::string> changed_during_load_;
+  // The document's files changed since its load began, checked before a step is taken.
+  std::set<std::string> changed_files_;
   bool watch_failed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,8 @@ using app::TMainForm;
 
 class DocumentsTest : public ShellTest {
  protected:
+  // Longer than the quiet time after a change, with room for the watcher and the main loop.
+  static constexpr int kAutoRefreshWait = 500;
   TMainForm* NewWindow() {
     TMainForm* w = app::CreateMainWindow();
     w->Show();
@@ -488,6 +491,75 @@ TEST_F(DocumentsTest, InstantRefreshWaitsForAWriterThatPausesInsideOneSave) {
   EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
   EXPECT_NE(w->Provider(), nullptr);
   EXPECT_FALSE(w->AllPanel.Visible());
+}
+
+// A log that grows a line every 150 ms never rests for the quiet time: "Always" still reloads
+// it about once a second while it grows, not only once it stops.
+TEST_F(DocumentsTest, AlwaysRefreshFollowsALogThatNeverRests) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  const std::string log = WriteFile("log.jsonl", "{\"n\":0}\n{\"n\":1}\n");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({log}));
+  auto shown = [&] { return w->Tree() ? w->Tree()->Store().Root()->ChildCount() : 0u; };
+  ASSERT_EQ(shown(), 2u);
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  std::vector<uint32_t> seen;  // what the window showed before each write
+  uint32_t lines = 2;
+  for (; lines < 18; ++lines) {  // about 2.4 s
+    seen.push_back(shown());
+    const std::string line = "{\"n\":" + std::to_string(lines) + "}\n";
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    Pump(150);
+  }
+  ::close(fd);
+  // Two reloads at least while the writes went on, each showing the lines written so far.
+  std::vector<uint32_t> counts = seen;
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  EXPECT_GE(counts.size(), 3u) << ::testing::PrintToString(seen);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_LE(seen[i], i + 2);
+  ASSERT_TRUE(PumpUntil([&] { return shown() == lines; }));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+}
+
+// A reload meets a file whose writer has not finished: the half-written last line of a log, or
+// a document rewritten in place that is not all there yet. The document shown stays, with no
+// error; once the writer finishes, that change reloads it.
+TEST_F(DocumentsTest, UnfinishedFileKeepsTheDocumentUntilTheWriterFinishes) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  const struct {
+    const char* name;
+    const char* text;
+    const char* written;   // replaces the text, in place
+    const char* finished;  // appended later
+  } cases[] = {
+      {"log.jsonl", "{\"n\":0}\n{\"n\":1}\n", "{\"n\":0}\n{\"n\":1}\n{\"n\":2,\"t\":\"ha",
+       "lf\"}\n"},
+      {"doc.json", "{\"a\":1}", "{\n  \"a\": 1,\n  \"b\": [1,\n", "  2]\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    const std::string path = WriteFile(c.name, c.text);
+    TMainForm* w = NewWindow();
+    ASSERT_TRUE(w->OpenFiles({path}));
+    const uint32_t children = w->Tree()->Store().Root()->ChildCount();
+    Rewrite(path, c.written);
+    Pump(kAutoRefreshWait);
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+    ASSERT_NE(w->Provider(), nullptr);
+    EXPECT_EQ(Length(w), static_cast<int64_t>(std::string(c.text).size()));
+    EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), children);
+    EXPECT_FALSE(w->AllPanel.Visible());
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << c.finished;
+    const int64_t whole = static_cast<int64_t>(std::string(c.written).size() +
+                                               std::string(c.finished).size());
+    ASSERT_TRUE(PumpUntil([&] { return Length(w) == whole; }));
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+    w->Close();
+    Pump();
+  }
 }
 
 TEST_F(DocumentsTest, DeletingTheOpenFileNeitherReloadsNorCloses) {

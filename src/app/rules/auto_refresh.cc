@@ -1,6 +1,7 @@
 // The auto-refresh decisions.
 #include "app/rules/auto_refresh.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -72,6 +73,7 @@ TAutoRefreshStep TAutoRefreshState::Activated(TAutoRefreshMode mode) {
 
 void TQuietChanges::Changed(TAutoRefreshStep step, int64_t now_ms) {
   if (step == TAutoRefreshStep::arsNone) return;
+  if (!Waiting()) first_change_ms_ = now_ms;
   step_ = step;
   last_change_ms_ = now_ms;
 }
@@ -83,8 +85,9 @@ TAutoRefreshStep TQuietChanges::Due(int64_t now_ms) {
 
 int64_t TQuietChanges::Remaining(int64_t now_ms) const {
   if (!Waiting()) return 0;
-  const int64_t left = last_change_ms_ + kAutoRefreshQuietMs - now_ms;
-  return left > 0 ? left : 0;
+  const int64_t due = std::min(last_change_ms_ + kAutoRefreshQuietMs,
+                               first_change_ms_ + kAutoRefreshMaxWaitMs);
+  return due > now_ms ? due - now_ms : 0;
 }
 
 }  // namespace app

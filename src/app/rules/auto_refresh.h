@@ -76,14 +76,18 @@ class TAutoRefreshState {
 };
 
 // A reload or question "at once" waits until the document's files have been quiet for
-// kAutoRefreshQuietMs: a writer that pauses inside one save, or a log that grows a line at a
-// time, is read once it rests, not half-written. Every change starts the quiet time again; the
-// step of the last change is the one taken.
+// kAutoRefreshQuietMs: a writer that pauses inside one save is read once it rests, not
+// half-written. Every change starts the quiet time again, but a step never waits longer than
+// kAutoRefreshMaxWaitMs after the first change it waits for: a log that grows a line at a time
+// never rests, and is still reloaded about once a second. The step of the last change is the one
+// taken.
 inline constexpr int64_t kAutoRefreshQuietMs = 300;
+inline constexpr int64_t kAutoRefreshMaxWaitMs = 1000;
 
 class TQuietChanges {
  public:
   // A change at `now_ms` that asks for `step` (arsNone asks for nothing and changes nothing).
+  // The first change while nothing waits starts the longest wait.
   void Changed(TAutoRefreshStep step, int64_t now_ms);
   // The step to take at `now_ms`, once: arsNone while the quiet time runs or nothing waits.
   TAutoRefreshStep Due(int64_t now_ms);
@@ -95,6 +99,7 @@ class TQuietChanges {
 
  private:
   TAutoRefreshStep step_ = TAutoRefreshStep::arsNone;
+  int64_t first_change_ms_ = 0;
   int64_t last_change_ms_ = 0;
 };
 

@@ -137,4 +137,44 @@ TEST(QuietChanges, TheStepWaitsForTheLastChangeToRest) {
   EXPECT_EQ(quiet.Remaining(9000), 0);
 }
 
+// Changes at the given times (ms), the clock stepping 10 ms at a time: when the waiting step is
+// taken.
+std::vector<int64_t> DueTimes(const std::vector<int64_t>& changes, int64_t until) {
+  TQuietChanges quiet;
+  std::vector<int64_t> due;
+  size_t next = 0;
+  for (int64_t now = 0; now <= until; now += 10) {
+    for (; next < changes.size() && changes[next] == now; ++next)
+      quiet.Changed(TAutoRefreshStep::arsReload, now);
+    if (quiet.Due(now) != TAutoRefreshStep::arsNone) due.push_back(now);
+  }
+  return due;
+}
+
+std::vector<int64_t> Every(int64_t step, int64_t from, int64_t to) {
+  std::vector<int64_t> times;
+  for (int64_t t = from; t < to; t += step) times.push_back(t);
+  return times;
+}
+
+// A stream of changes that never pauses is still taken at least once a second; changes that
+// rest are taken once the quiet time after the last of them has passed.
+TEST(QuietChanges, AStreamThatNeverRestsIsTakenOnceASecond) {
+  static_assert(kAutoRefreshMaxWaitMs == 1000 && kAutoRefreshQuietMs == 300);
+  const struct {
+    const char* what;
+    std::vector<int64_t> changes;
+    int64_t until;
+    std::vector<int64_t> due;
+  } cases[] = {
+      {"one change", {100}, 2000, {400}},
+      {"a pause shorter than the quiet time", {100, 350}, 2000, {650}},
+      {"a line every 150 ms for 9 s", Every(150, 0, 9000), 9500,
+       {1000, 2050, 3100, 4150, 5200, 6250, 7300, 8350, 9150}},
+      {"a line every 290 ms", Every(290, 0, 3000), 4000, {1000, 2160, 3200}},
+      {"changes every 400 ms rest in between", Every(400, 0, 1200), 2000, {300, 700, 1100}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DueTimes(c.changes, c.until), c.due) << c.what;
+}
+
 }  // namespace app

@@ -1,0 +1,16 @@
+#include "core/unfinished_json.h"
+
+#include "core/json_provider.h"
+#include "core/json_reader.h"
+
+namespace core {
+
+bool IsUnfinishedJson(const char* text) {
+  for (const char* p = NextContainerStart(text); p; p = NextContainerStart(p)) {
+    p = SkipJsonValue(p);
+    if (!p) return true;
+  }
+  return false;
+}
+
+}  // namespace core
