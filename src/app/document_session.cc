@@ -61,7 +61,7 @@ void DocumentSession::LoadStarted() {
   quiet_timer_.SetEnabled(false);
   changed_during_load_.clear();
   changed_files_.clear();
-  watch_failed_ = false;
+  watch_status_ = {};
 }
 
 void DocumentSession::LoadEnded() { busy_ = false; }
@@ -83,7 +83,7 @@ void DocumentSession::Watch(const std::vector<std::string>& names, bool single_f
   if (!Settings().AutoRefresh.Active) return;
   // A monitor that cannot start never stops the document from being shown: auto-refresh is
   // simply off for it, and the window says so once the document is there.
-  watch_failed_ = !monitor_->Start().ok();
+  watch_status_ = monitor_->Start();
 }
 
 void DocumentSession::StopWatching() {

@@ -79,7 +79,9 @@ class DocumentSession {
   // Stops the monitor and forgets what it watched (no document shown).
   void StopWatching();
   // The monitor of the document shown could not start: auto-refresh is off for it.
-  bool WatchFailed() const { return watch_failed_; }
+  bool WatchFailed() const { return !watch_status_.ok(); }
+  // Why it could not start.
+  const watch::WatchStatus& WatchFailure() const { return watch_status_; }
   // After a load: the changes that arrived while it ran, judged against the new document, as one
   // change.
   void FollowUpChangesDuringLoad();
@@ -122,7 +124,7 @@ class DocumentSession {
   std::vector<std::string> changed_during_load_;
   // The document's files changed since its load began, checked before a step is taken.
   std::set<std::string> changed_files_;
-  bool watch_failed_ = false;
+  watch::WatchStatus watch_status_;  // of the last Start; ok when none failed since the load
 };
 
 }  // namespace app

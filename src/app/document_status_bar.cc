@@ -36,6 +36,7 @@ void DocumentStatusBar::Reset() {
   for (int i = 0; i < Main_sb_.PanelCount(); ++i) {
     Main_sb_.SetPanelStyle(i, widgets::PanelStyle::psText);
     Main_sb_.SetPanelText(i, "");
+    Main_sb_.SetPanelHint(i, "");
   }
   Main_sb_.OnDrawPanel = nullptr;
   Main_sb_.OnClick = nullptr;
@@ -67,8 +68,9 @@ void DocumentStatusBar::ShowStatistics(int64_t data_length, int64_t key_count,
   LayoutStatusPanels();
 }
 
-void DocumentStatusBar::SetProgressText(const std::string& text) {
+void DocumentStatusBar::SetProgressText(const std::string& text, const std::string& hint) {
   Main_sb_.SetPanelText(kProgressPanel, text);
+  Main_sb_.SetPanelHint(kProgressPanel, hint);
   LayoutStatusPanels();
 }
 
@@ -95,7 +97,8 @@ void DocumentStatusBar::LayoutStatusPanels() {
   // The bar is packed into its window, so its monitor is the window's.
   const int ppi = widgets::MonitorOfWidget(Main_sb_.Widget()).pixels_per_inch;
   const int m = widgets::ScaleToDPI(kStatusPanelMargin, ppi);
-  const TStatusPanelWidths texts{Main_sb_.TextWidth(Main_sb_.Panel(kFormatPanel).text), 0,
+  const TStatusPanelWidths texts{Main_sb_.TextWidth(Main_sb_.Panel(kFormatPanel).text),
+                                 Main_sb_.TextWidth(Main_sb_.Panel(kSizePanel).text),
                                  Main_sb_.TextWidth(Main_sb_.Panel(kProgressPanel).text)};
   const TStatusPanelWidths widths =
       LayoutStatusPanelWidths(texts, Main_sb_.Widget()->allocation.width, m);

@@ -49,8 +49,9 @@ class DocumentStatusBar {
   void ShowExportTime(int64_t ticks);
   // The size and counts once the statistics are complete.
   void ShowStatistics(int64_t data_length, int64_t key_count, int64_t document_count);
-  // Any other text of the progress panel: a search's, a download's, the auto-refresh notice.
-  void SetProgressText(const std::string& text);
+  // Any other text of the progress panel: a search's, a download's, the auto-refresh notice;
+  // `hint` is the panel's tooltip (the notice's reason in full), none when empty.
+  void SetProgressText(const std::string& text, const std::string& hint = {});
   // `text` in the progress panel, drawn in red; a click on the bar runs `on_click`. Until Reset.
   void ShowFailure(const std::string& text, std::function<void()> on_click);
   void SetVisible(bool visible);

@@ -376,7 +376,10 @@ void TMainForm::ConnectSession() {
 
 void TMainForm::FollowUpLoad() {
   if (session_.WatchFailed() && Provider()) {
-    status_bar_.SetProgressText(kAutoRefreshOffText);
+    // What ran out, and in the tooltip the whole reason with the folder and the setting.
+    const watch::WatchStatus& failure = session_.WatchFailure();
+    const std::string cause = failure.Cause();
+    status_bar_.SetProgressText(AutoRefreshOffText(cause), cause.empty() ? "" : failure.Message());
   }
   session_.FollowUpChangesDuringLoad();
 }

@@ -28,4 +28,20 @@ std::string WatchStatus::Message() const {
   return {};
 }
 
+std::string WatchStatus::Cause() const {
+  switch (error) {
+    case WatchError::kNoInotifyInstance:
+      return "inotify instance limit";
+    case WatchError::kNoWatchesLeft:
+      return "inotify watch limit";
+    case WatchError::kSystemError:
+      return system_error != 0 ? std::strerror(system_error) : "system error";
+    case WatchError::kNone:
+    case WatchError::kMonitorActive:
+    case WatchError::kInvalidFolder:
+      return {};
+  }
+  return {};
+}
+
 }  // namespace watch

@@ -23,6 +23,10 @@ struct WatchStatus {
   bool ok() const { return error == WatchError::kNone; }
   // One text per kind for the user; the empty text for kNone.
   std::string Message() const;
+  // What ran out or failed, in a few words for a status bar beside other texts: "inotify watch
+  // limit", "inotify instance limit", or the system's error text; the empty text for kNone,
+  // kMonitorActive and kInvalidFolder. Message() says it in full.
+  std::string Cause() const;
 };
 
 }  // namespace watch

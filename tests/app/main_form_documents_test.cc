@@ -22,6 +22,7 @@
 #include "core/node_store.h"
 #include "core/provider.h"
 #include "tree/viewer.h"
+#include "form_test_util.h"
 #include "shell_fixture.h"
 #include "watch/directory_monitor.h"
 #include "widgets/file_drop.h"
@@ -625,6 +626,50 @@ TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
   EXPECT_FALSE(w->Session().DirectoryMonitor()->Active());
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text,
             "Auto-refresh off: the files cannot be watched  ");
+}
+
+// With no inotify watch left, the document is shown and the status bar says that auto-refresh
+// is off because of the watch limit, while the sizes and lines beside that text stay readable.
+// The limit is lowered in a user namespace of a child run of this test.
+constexpr char kWatchLimitVariable[] = "DOCUMENTS_TESTS_NO_WATCHES";
+
+TEST_F(DocumentsTest, WatchLimitIsNamedAndTheSizesStayReadable) {
+  if (std::getenv(kWatchLimitVariable)) {
+    std::string lines;
+    for (int i = 0; i < 1234; ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
+    const std::string log = WriteFile("log.jsonl", lines);
+    TMainForm* w = NewWindow();
+    w->SetBounds({0, 0, 600, 400});
+    Pump();
+    ASSERT_TRUE(w->OpenFiles({log}));
+    widgets::StatusBar& bar = w->StatusBar().Main_sb();
+    ASSERT_TRUE(PumpUntil([&] { return bar.Panel(1).text.find("Lines:") != std::string::npos; }));
+    Pump(100);
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+    EXPECT_FALSE(w->Session().DirectoryMonitor()->Active());
+    EXPECT_EQ(bar.Panel(2).text, "Auto-refresh off: inotify watch limit  ");
+    EXPECT_NE(bar.Panel(2).hint.find("fs.inotify.max_user_watches"), std::string::npos)
+        << bar.Panel(2).hint;
+    // In a window of the default width (600 pixels) both texts are whole.
+    EXPECT_GE(bar.PanelRect(1).width, bar.TextWidth(bar.Panel(1).text));
+    EXPECT_GE(bar.PanelRect(2).width, bar.TextWidth(bar.Panel(2).text));
+    SaveScreenshot("watch-limit");
+    return;
+  }
+  const char* lower = "unshare -U -r sh -c 'echo 0 > /proc/sys/user/max_inotify_watches' 2>/dev/null";
+  if (std::system(lower) != 0) {
+    GTEST_SKIP() << "no user namespace to lower the inotify watch limit in";
+  }
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = '\0';
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string command = std::string(kWatchLimitVariable) +
+                              "=1 unshare -U -r sh -c 'echo 0 > /proc/sys/user/max_inotify_watches"
+                              " && exec \"$0\" --gtest_filter=" + test->test_suite_name() + "." +
+                              test->name() + "' '" + self + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST_F(DocumentsTest, FolderDocumentReloadsWhenAJsonFileIsAdded) {

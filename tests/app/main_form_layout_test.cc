@@ -148,7 +148,7 @@ TEST_F(MainFormLayoutTest, StatusPanelsStayApartInTheNarrowestWindow) {
   TMainForm* w = Open(96, 400, kDocument, "ab");
   // The longest texts of a large document.
   widgets::StatusBar& status = w->StatusBar().Main_sb();
-  status.SetPanelText(1, app::MoreInfoText(8'737'764'123, 123'456'789, 3));
+  status.SetPanelText(1, app::MoreInfoText(8'737'764'123, 123'456'789, 123'456'789));
   status.SetPanelText(2, app::LoadTimeText(123'456'789));
   w->StatusBar().LayoutStatusPanels();
   Pump(100);

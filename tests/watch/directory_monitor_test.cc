@@ -330,6 +330,7 @@ TEST_F(DirectoryMonitorTest, RunningOutOfInotifyFailsStart) {
     EXPECT_NE(status.Message().find(watches ? "max_user_watches" : "max_user_instances"),
               std::string::npos)
         << status.Message();
+    EXPECT_EQ(status.Cause(), watches ? "inotify watch limit" : "inotify instance limit");
     EXPECT_FALSE(monitor_->Active());
     return;
   }

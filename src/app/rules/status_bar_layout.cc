@@ -10,7 +10,12 @@ TStatusPanelWidths LayoutStatusPanelWidths(const TStatusPanelWidths& text_widths
   TStatusPanelWidths widths{};
   widths[0] = text_widths[0] + margin;
   widths[2] = text_widths[2] + margin;
-  widths[1] = std::max(0, bar_width - widths[0] - widths[2]);
+  widths[1] = bar_width - widths[0] - widths[2];
+  const int sizes = text_widths[1] + margin;
+  if (widths[1] < sizes) {
+    widths[1] = std::min(sizes, std::max(0, bar_width - widths[0]));
+    widths[2] = std::max(0, bar_width - widths[0] - widths[1]);
+  }
   return widths;
 }
 

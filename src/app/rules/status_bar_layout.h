@@ -1,9 +1,11 @@
 // Widths of the main window's three status panels and the panel under the mouse.
 //
 // Panel 0 (the format) and panel 2 (progress and status) fit their texts plus a margin; panel 1
-// (sizes and counts) takes what is left, so it grows and shrinks with the window. The mouse
-// test adds the widths up from panel 0 and stops at the first running sum beyond x, or at the
-// last panel.
+// (sizes and counts) takes what is left, so it grows and shrinks with the window. A bar too
+// narrow for the three texts cuts panel 2 first: panel 1 keeps room for its own text and margin
+// as long as the bar has it, so the sizes and counts stay readable beside a long status text.
+// The mouse test adds the widths up from panel 0 and stops at the first running sum beyond x, or
+// at the last panel.
 //
 // Pure functions; any thread.
 #pragma once
@@ -15,8 +17,8 @@ namespace app {
 inline constexpr int kStatusPanelCount = 3;
 using TStatusPanelWidths = std::array<int, kStatusPanelCount>;
 
-// Panel widths for the texts' measured widths (`text_widths[1]` is not used), the bar's width
-// and the margin (ScaleToDPI of 24 at the window's density). Panel 1 never goes below 0.
+// Panel widths for the texts' measured widths, the bar's width and the margin (ScaleToDPI of 24
+// at the window's density). No panel goes below 0.
 TStatusPanelWidths LayoutStatusPanelWidths(const TStatusPanelWidths& text_widths, int bar_width,
                                            int margin);
 

@@ -72,6 +72,11 @@ std::string FindStatusText(bool find_text_empty, double progress, int64_t find_t
   return "Find: " + t + "  ";
 }
 
+std::string AutoRefreshOffText(std::string_view cause) {
+  if (cause.empty()) return kAutoRefreshOffText;
+  return "Auto-refresh off: " + std::string(cause) + "  ";
+}
+
 std::string DocumentStatisticsText(bool has_provider, bool statistics_complete,
                                    const TDocumentCounts& counts) {
   if (!has_provider) return {};

@@ -44,8 +44,12 @@ std::string MoreInfoText(int64_t data_length, int64_t key_count, int64_t documen
 // find box.
 std::string FindStatusText(bool find_text_empty, double progress, int64_t find_time_ticks);
 // Panel 2 when the open document's files cannot be watched: the document is shown, but changes
-// of its files are not followed.
+// of its files are not followed. "Auto-refresh off: " and what ran out or failed (`cause`, such
+// as "inotify watch limit"), or kAutoRefreshOffText without a cause (a folder that vanished); two
+// blanks end either. Short, so that the sizes beside it keep their room in a window of the
+// default width.
 inline constexpr const char* kAutoRefreshOffText = "Auto-refresh off: the files cannot be watched  ";
+std::string AutoRefreshOffText(std::string_view cause);
 
 // --- Node-path bar ------------------------------------------------------------------------------
 // What the node-path bar shows of `path`: all of it up to 2048 bytes, else its first bytes (at

@@ -58,6 +58,15 @@ TEST(StatusTextsTest, LoadScanExportAndSearchTextsKeepTheirBlanks) {
   EXPECT_EQ(FindStatusText(true, 0.5, 325), "");
 }
 
+TEST(StatusTextsTest, AutoRefreshOffNamesWhatRanOut) {
+  EXPECT_EQ(AutoRefreshOffText("inotify watch limit"), "Auto-refresh off: inotify watch limit  ");
+  EXPECT_EQ(AutoRefreshOffText("No space left on device"),
+            "Auto-refresh off: No space left on device  ");
+  // Without a cause (a folder that vanished): the general notice.
+  EXPECT_EQ(AutoRefreshOffText(""), "Auto-refresh off: the files cannot be watched  ");
+  EXPECT_EQ(AutoRefreshOffText(""), kAutoRefreshOffText);
+}
+
 TEST(StatusTextsTest, MoreInfoAddsLinesOnlyForSeveralDocuments) {
   EXPECT_EQ(MoreInfoText(1048576, 7, 1), "Size: 1,048,576    Count: 7");
   EXPECT_EQ(MoreInfoText(1048576, 7, 0), "Size: 1,048,576    Count: 7");
