@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file_util.h"
+#include "service/json_nesting.h"
 
 namespace service {
 
@@ -10,6 +11,12 @@ std::optional<ServiceData> LoadServiceData(const std::string& path, std::string*
   std::string text;
   if (!base::ReadFileToString(path, &text).ok()) {
     *error = "cannot read the data file " + path;
+    return std::nullopt;
+  }
+  // Checked before parsing: copying the members out and writing them back recurse per level.
+  if (JsonNestingDepth(text) > kMaxJsonDepth) {
+    *error = "the data file " + path + " nests deeper than " + std::to_string(kMaxJsonDepth) +
+             " levels, the most the service takes";
     return std::nullopt;
   }
   const nlohmann::ordered_json data = nlohmann::ordered_json::parse(text, nullptr, false);

@@ -14,7 +14,8 @@ struct ServiceData {
 
 // Reads and checks the data file. A missing member stands for an empty answer ({} or []).
 // Returns nullopt with a one-line reason in `error` when the file cannot be read, is not JSON,
-// is not an object, or a member has the wrong type.
+// nests deeper than kMaxJsonDepth (json_nesting.h), is not an object, or a member has the wrong
+// type.
 std::optional<ServiceData> LoadServiceData(const std::string& path, std::string* error);
 
 }  // namespace service
