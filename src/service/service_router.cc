@@ -5,6 +5,9 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
+#include "service/json_nesting.h"
+
 namespace service {
 namespace {
 
@@ -12,8 +15,6 @@ constexpr std::string_view kApiPrefix = "/api/";
 constexpr std::string_view kStaticPrefix = "/static/";
 constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
-// Deeper "data" stays a string: writing it back as JSON recurses once per level.
-constexpr int kMaxEmbeddedDepth = 64;
 
 ServiceResponse Error(int status, std::string_view reason) {
   return {status, "text/plain; charset=utf-8", std::string(reason) + "\n"};
@@ -27,27 +28,6 @@ bool IsFormType(std::string_view content_type) {
   for (size_t i = 0; i < media.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(media[i])) != kFormType[i]) return false;
   return true;
-}
-
-// Nesting depth of a JSON text, counting brackets outside strings.
-int NestingDepth(std::string_view text) {
-  int depth = 0;
-  int deepest = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
 }
 
 }  // namespace
@@ -122,19 +102,30 @@ ServiceResponse ServiceRouter::Static(const ServiceRequest& request) const {
 }
 
 std::string ServiceRouter::ReportLine(const FormFields& fields, std::string_view time) {
-  nlohmann::ordered_json line;
-  line["time"] = time;
+  std::string line = "{\"time\":";
+  base::AppendJsonString(line, time);
   for (const char* name : {"uid", "view", "event", "data"}) {
+    line += ",\"";
+    line += name;
+    line += "\":";
     const auto it = fields.find(name);
-    line[name] = it == fields.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(it->second);
+    if (it == fields.end()) {
+      line += "null";
+    } else if (std::string_view(name) == "data" && JsonNestingDepth(it->second) <= kMaxJsonDepth &&
+               nlohmann::json::accept(it->second)) {
+      // The client's own text: parsing and writing it back would drop repeated names and turn
+      // -0 into 0 or 1e400 into null. Line breaks can only stand between its tokens; blanks
+      // keep the report on its line.
+      const size_t start = line.size();
+      line += it->second;
+      std::replace_if(line.begin() + start, line.end(),
+                      [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    } else {
+      base::AppendJsonString(line, it->second);
+    }
   }
-  if (const auto data = fields.find("data");
-      data != fields.end() && NestingDepth(data->second) <= kMaxEmbeddedDepth) {
-    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(data->second, nullptr, false);
-    if (!parsed.is_discarded()) line["data"] = std::move(parsed);
-  }
-  // Form values were checked to be UTF-8; replace guards the line against anything else.
-  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  line += '}';
+  return line;
 }
 
 }  // namespace service

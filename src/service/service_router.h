@@ -53,8 +53,10 @@ class ServiceRouter {
   // Any thread: the router's own state is constant after construction.
   ServiceResponse Handle(const ServiceRequest& request) const;
 
-  // The report line for the fields of one event2 request at `time`: "data" is embedded as JSON
-  // when it is a JSON text of modest nesting, else kept as a string; absent fields are null.
+  // The report line for the fields of one event2 request at `time`: "data" is embedded as the
+  // client sent it when it is a JSON text nested at most kMaxJsonDepth levels (its line breaks,
+  // which can only stand between tokens, become blanks), else kept as a string; absent fields
+  // are null.
   static std::string ReportLine(const FormFields& fields, std::string_view time);
 
  private:

@@ -123,6 +123,27 @@ TEST(ReportLineTest, DataThatIsNotModestJsonStaysAString) {
   for (const Case& c : cases) EXPECT_EQ(ServiceRouter::ReportLine(c.fields, "T"), c.line);
 }
 
+TEST(ReportLineTest, JsonDataIsStoredAsTheClientSentIt) {
+  struct Case {
+    std::string data;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"a":2})", R"({"a":1,"a":2})"},  // a parser keeps one of the two
+      {"-0", "-0"},
+      {"[1e300,0.10,1E2,12345678901234567890123]", "[1e300,0.10,1E2,12345678901234567890123]"},
+      {R"({"s":"\u00e9\/"})", R"({"s":"\u00e9\/"})"},
+      {" { \"a\" : [ ] } ", " { \"a\" : [ ] } "},
+      // Line breaks stand only between tokens; they would split the report's line.
+      {"{\"a\":\r\n1,\n\"b\":2}", "{\"a\":  1, \"b\":2}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ServiceRouter::ReportLine({{"data", c.data}}, "T"),
+              R"({"time":"T","uid":null,"view":null,"event":null,"data":)" + c.stored + "}")
+        << c.data;
+  }
+}
+
 TEST_F(RouterTest, AReportThatCannotBeStoredIs500) {
   store_ok_ = false;
   EXPECT_EQ(Run("POST", "/api/event2", "", kForm, "uid=a").status, 500);
