@@ -19,15 +19,23 @@ class LineFile {
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
 
-  // Appends `line` and a line feed in one write, so concurrent appends never interleave.
-  // Any thread. Returns false when the write failed.
+  // Appends `line` and a line feed in one write, so concurrent appends never interleave. When
+  // `path` no longer names the open file (removed, or replaced by a rotation) the line goes to
+  // the file found at `path` now, created when missing. Any thread. Returns true only when the
+  // whole line is in the file `path` names; false when it could not be written there, and then
+  // no part of it was left behind.
   bool Append(std::string_view line);
 
  private:
-  explicit LineFile(int fd) : fd_(fd) {}
+  LineFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // Makes fd_ the file that path_ names now; false when that cannot be opened.
+  bool FollowPath();
+  // Writes `line` and a line feed at the end, or nothing.
+  bool WriteWhole(std::string_view line);
 
-  const int fd_;
-  std::mutex mutex_;  // orders the appends of the server's threads
+  const std::string path_;
+  std::mutex mutex_;  // orders the appends of the server's threads; guards fd_
+  int fd_;
 };
 
 }  // namespace service
