@@ -1,13 +1,47 @@
 #include "service/static_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
 
-#include "base/file_util.h"
+#include "service/log_line.h"
 
 namespace service {
+namespace {
+
+std::optional<std::string> ReadWhole(int fd, size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = read(fd, bytes.data() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+// Reads the regular file `name` of the folder `dir_fd`. A symbolic link is never followed, so
+// nothing outside the folder can be served; a FIFO or a device is not read.
+std::optional<std::string> ReadPlainFile(int dir_fd, const std::string& name, size_t max_size,
+                                         bool* too_large) {
+  *too_large = false;
+  const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> content;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    *too_large = static_cast<uint64_t>(info.st_size) > max_size;
+    if (!*too_large) content = ReadWhole(fd, static_cast<size_t>(info.st_size));
+  }
+  close(fd);
+  return content;
+}
+
+}  // namespace
 
 bool StaticFiles::IsPlainName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
@@ -40,16 +74,12 @@ std::optional<StaticFiles> StaticFiles::Load(const std::string& dir, std::string
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (!IsPlainName(name)) continue;
-    const std::string path = dir + "/" + name;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (static_cast<size_t>(info.st_size) > kMaxFileSize) {
-      std::fprintf(stderr, "vantrel-service: %s is too large to serve\n", path.c_str());
-      continue;
-    }
-    std::string content;
-    if (!base::ReadFileToString(path, &content).ok()) continue;
-    files.files_.emplace(name, StaticFile{std::string(ContentTypeOf(name)), std::move(content)});
+    bool too_large = false;
+    std::optional<std::string> content =
+        ReadPlainFile(dirfd(listing), name, kMaxFileSize, &too_large);
+    if (too_large) PrintLogLine(dir + "/" + name + " is too large to serve");
+    if (!content) continue;
+    files.files_.emplace(name, StaticFile{std::string(ContentTypeOf(name)), std::move(*content)});
   }
   closedir(listing);
   return files;

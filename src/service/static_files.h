@@ -18,13 +18,13 @@ struct StaticFile {
 
 class StaticFiles {
  public:
-  // Largest file taken; bigger ones are skipped with a note on stderr.
+  // Largest file taken; bigger ones are skipped with a line on stderr.
   static constexpr size_t kMaxFileSize = 16u << 20;
 
   StaticFiles() = default;
   // Reads the regular files directly in `dir` whose names are plain ([A-Za-z0-9._-], not
-  // starting with '.'). Returns nullopt with a reason in `error` when the folder cannot be
-  // listed.
+  // starting with '.'); symbolic links are skipped, whatever they lead to. Returns nullopt with
+  // a reason in `error` when the folder cannot be listed.
   static std::optional<StaticFiles> Load(const std::string& dir, std::string* error);
 
   // The file named `name`, or null.

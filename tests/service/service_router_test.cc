@@ -153,8 +153,12 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
   char dir_template[] = "/tmp/vantrel-static-XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
+  // Links are never followed, even to a file of the folder; a FIFO is not waited on.
   ASSERT_EQ(system(("printf PNG > " + dir + "/a.png && printf secret > " + dir +
-                    "/.hidden && mkdir " + dir + "/sub && printf x > " + dir + "/sub/b.png")
+                    "/.hidden && mkdir " + dir + "/sub && printf x > " + dir + "/sub/b.png" +
+                    " && printf root > " + dir + ".outside && ln -s " + dir + ".outside " + dir +
+                    "/passwd.txt && ln -s a.png " + dir + "/alias.png && mkfifo " + dir +
+                    "/pipe.png")
                        .c_str()),
             0);
   std::string error;
@@ -172,14 +176,17 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
                                          {"/static/sub", 404},
                                          {"/static/../a.png", 404},
                                          {"/static/", 404},
-                                         {"/static/missing.png", 404}}) {
+                                         {"/static/missing.png", 404},
+                                         {"/static/passwd.txt", 404},
+                                         {"/static/alias.png", 404},
+                                         {"/static/pipe.png", 404}}) {
     EXPECT_EQ(router.Handle({"GET", c.path, "", "", ""}).status, c.status) << c.path;
   }
   const ServiceResponse png = router.Handle({"GET", "/static/a.png", "", "", ""});
   EXPECT_EQ(png.body, "PNG");
   EXPECT_EQ(png.content_type, "image/png");
   EXPECT_FALSE(StaticFiles::Load(dir + "/none", &error));
-  ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+  ASSERT_EQ(system(("rm -rf " + dir + " " + dir + ".outside").c_str()), 0);
 }
 
 }  // namespace
