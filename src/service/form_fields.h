@@ -1,5 +1,5 @@
-// Decoding of URL-encoded form bodies and query strings, strictly: the service answers anything
-// it does not expect with 400 instead of guessing.
+// Decoding of URL-encoded form bodies, query strings and request paths, strictly: the service
+// answers anything it does not expect with 400 instead of guessing.
 #pragma once
 
 #include <initializer_list>
@@ -19,5 +19,8 @@ using FormFields = std::map<std::string, std::string, std::less<>>;
 std::optional<FormFields> DecodeFormFields(std::string_view text,
                                            std::initializer_list<std::string_view> known,
                                            std::string* error);
+
+// Decodes the %XX escapes of a request path ('+' stays itself). nullopt for a broken escape.
+std::optional<std::string> DecodeUrlPath(std::string_view path);
 
 }  // namespace service
