@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk2.0-dev libre2-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libmicrohttpd-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
 )
 missing=()

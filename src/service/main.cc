@@ -1,52 +1,56 @@
 // vantrel-service: see vantrel_service.h. Prints the base address it serves on stdout once it
 // listens, and stops cleanly on SIGINT or SIGTERM.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "service/log_line.h"
 #include "service/vantrel_service.h"
+
+namespace {
+
+// Every connection takes a descriptor, and the server takes as many connections as the soft
+// limit leaves room for: raise it as far as the hard limit allows.
+void RaiseOpenFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
   const auto options =
       service::ParseServiceOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!options) {
-    std::fprintf(stderr, "vantrel-service: %s\n%s", error.c_str(),
-                 std::string(service::ServiceUsage()).c_str());
+    service::PrintLogLine(error);
+    std::fputs(std::string(service::ServiceUsage()).c_str(), stderr);
     return 2;
   }
-  // The signals are taken by one thread through sigwait; every other thread blocks them.
+  // The signals are taken by this thread through sigwait; the server's threads, started later,
+  // inherit the blocked set.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  RaiseOpenFileLimit();
 
   auto service = service::VantrelService::Create(*options, &error);
-  if (!service) {
-    std::fprintf(stderr, "vantrel-service: %s\n", error.c_str());
+  if (!service || service->Start(&error) < 0) {
+    service::PrintLogLine(error);
     return 1;
   }
-  if (service->Bind() < 0) {
-    std::fprintf(stderr, "vantrel-service: cannot listen on %s:%d\n", options->host.c_str(),
-                 options->port);
-    return 1;
-  }
-  std::thread stopper([&service, stop_signals] {
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
-    service->Stop();
-  });
   std::printf("vantrel-service: serving %s\n", service->BaseUrl().c_str());
   std::fflush(stdout);
-  service->Serve();
-  // Serving may also end without a signal; either way the stopper is done with the service
-  // before it goes.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  service->Stop();
   return 0;
 }

@@ -1,44 +1,92 @@
 #include "service/vantrel_service.h"
 
-#include <httplib.h>
-
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "base/file_util.h"
+#include "service/form_fields.h"
+#include "service/http_server.h"
 #include "service/line_file.h"
+#include "service/listen_socket.h"
+#include "service/log_line.h"
 #include "service/service_router.h"
 
 namespace service {
 namespace {
 
-// httplib adds the peer's and its own address to the request headers; they were not sent.
-bool IsPseudoHeader(const std::string& name) {
-  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-         name == "LOCAL_PORT";
-}
-
-std::string RequestLine(const httplib::Request& request) {
+// One line of the request log: what was received, as it was received.
+std::string RequestLine(const HttpRequest& request) {
   nlohmann::ordered_json line;
   line["method"] = request.method;
   line["target"] = request.target;
   nlohmann::ordered_json headers = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : request.headers)
-    if (!IsPseudoHeader(name)) headers[name] = value;
+  for (const auto& [name, value] : request.headers) headers[name] = value;
   line["headers"] = std::move(headers);
   line["body"] = request.body;
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string HeaderValue(const HttpRequest& request, std::string_view name) {
+  for (const auto& [key, value] : request.headers) {
+    if (key.size() == name.size() &&
+        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        }))
+      return value;
+  }
+  return {};
+}
+
+std::string_view TargetPath(const HttpRequest& request) {
+  const std::string_view target = request.target;
+  return target.substr(0, target.find('?'));
+}
+
 }  // namespace
 
 struct VantrelService::State {
+  // Called on the server's threads.
+  ServiceResponse Answer(HttpRequest request) const;
+  void NoteRefusal(const HttpRequest& request, int status) const;
+
+  // Constant once Create has returned.
   ServiceOptions options;
   std::unique_ptr<LineFile> reports;
   std::unique_ptr<LineFile> requests;  // may be null
   std::unique_ptr<ServiceRouter> router;
-  std::unique_ptr<httplib::Server> server;
+  std::optional<HttpTls> tls;
+  // Set by Start, cleared by Stop.
+  std::unique_ptr<HttpServer> server;
   int port = -1;
 };
+
+ServiceResponse VantrelService::State::Answer(HttpRequest request) const {
+  if (requests) requests->Append(RequestLine(request));
+  const std::string_view raw_path = TargetPath(request);
+  const std::optional<std::string> path = DecodeUrlPath(raw_path);
+  const std::string method = request.method;
+  ServiceResponse answer;
+  if (!path) {
+    answer = {400, "text/plain; charset=utf-8", "broken %-escape in the path\n"};
+  } else {
+    const size_t query = request.target.find('?');
+    answer = router->Handle({method, *path,
+                             query == std::string::npos ? "" : request.target.substr(query + 1),
+                             HeaderValue(request, "Content-Type"), std::move(request.body)});
+  }
+  PrintLogLine(method + " " + (path ? *path : std::string(raw_path)) + " " +
+               std::to_string(answer.status));
+  return answer;
+}
+
+void VantrelService::State::NoteRefusal(const HttpRequest& request, int status) const {
+  if (requests) requests->Append(RequestLine(request));
+  PrintLogLine(request.method + " " + std::string(TargetPath(request)) + " " +
+               std::to_string(status));
+}
 
 VantrelService::VantrelService(std::unique_ptr<State> state) : state_(std::move(state)) {}
 VantrelService::~VantrelService() { Stop(); }
@@ -52,6 +100,16 @@ std::unique_ptr<VantrelService> VantrelService::Create(const ServiceOptions& opt
   std::optional<StaticFiles> files = StaticFiles();
   if (!options.static_dir.empty() && !(files = StaticFiles::Load(options.static_dir, error)))
     return nullptr;
+  if (!options.cert_file.empty()) {
+    HttpTls& tls = state->tls.emplace();
+    for (const auto& [path, text] : {std::pair{&options.cert_file, &tls.cert_pem},
+                                     std::pair{&options.key_file, &tls.key_pem}}) {
+      if (!base::ReadFileToString(*path, text).ok()) {
+        *error = "cannot read " + *path;
+        return nullptr;
+      }
+    }
+  }
   if (!(state->reports = LineFile::Open(options.reports_file, error))) return nullptr;
   if (!options.requests_file.empty() &&
       !(state->requests = LineFile::Open(options.requests_file, error)))
@@ -60,68 +118,26 @@ std::unique_ptr<VantrelService> VantrelService::Create(const ServiceOptions& opt
   state->router = std::make_unique<ServiceRouter>(
       std::move(*data), std::move(*files),
       [reports](std::string_view line) { return reports->Append(line); }, UtcTimeText);
-
-  if (options.cert_file.empty()) {
-    state->server = std::make_unique<httplib::Server>();
-  } else {
-    auto tls = std::make_unique<httplib::SSLServer>(options.cert_file.c_str(),
-                                                    options.key_file.c_str());
-    if (!tls->is_valid()) {
-      *error = "cannot use the certificate " + options.cert_file + " with the key " +
-               options.key_file;
-      return nullptr;
-    }
-    state->server = std::move(tls);
-  }
-
-  httplib::Server& server = *state->server;
-  // The router applies the same cap; this one stops a large body before it is read.
-  server.set_payload_max_length(ServiceRouter::kMaxBody);
-  server.set_read_timeout(10, 0);
-  server.set_write_timeout(10, 0);
-  State* shared = state.get();
-  const httplib::Server::Handler handle = [shared](const httplib::Request& request,
-                                                   httplib::Response& response) {
-    if (shared->requests) shared->requests->Append(RequestLine(request));
-    const size_t query = request.target.find('?');
-    ServiceRequest routed{request.method, request.path,
-                          query == std::string::npos ? "" : request.target.substr(query + 1),
-                          request.get_header_value("Content-Type"), request.body};
-    const ServiceResponse answer = shared->router->Handle(routed);
-    response.status = answer.status;
-    response.set_content(answer.body, answer.content_type.c_str());
-  };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  server.Put(".*", handle);
-  server.Delete(".*", handle);
-  server.Patch(".*", handle);
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        response.status = 500;
-        response.set_content("internal error\n", "text/plain; charset=utf-8");
-      });
-  server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-    std::fprintf(stderr, "vantrel-service: %s %s %d\n", request.method.c_str(),
-                 request.path.c_str(), response.status);
-  });
   return std::unique_ptr<VantrelService>(new VantrelService(std::move(state)));
 }
 
-int VantrelService::Bind() {
-  httplib::Server& server = *state_->server;
-  const ServiceOptions& options = state_->options;
-  if (options.port == 0) {
-    state_->port = server.bind_to_any_port(options.host);
-  } else {
-    state_->port = server.bind_to_port(options.host, options.port) ? options.port : -1;
-  }
-  return state_->port;
+int VantrelService::Start(std::string* error) {
+  State& state = *state_;
+  int port = -1;
+  const int fd = OpenListenSocket(state.options.host, state.options.port, &port, error);
+  if (fd < 0) return -1;
+  const State* shared = &state;
+  state.server = HttpServer::Start(
+      fd, HttpLimits(), state.tls ? &*state.tls : nullptr,
+      [shared](HttpRequest request) { return shared->Answer(std::move(request)); },
+      [shared](const HttpRequest& request, int status) { shared->NoteRefusal(request, status); },
+      error);
+  if (!state.server) return -1;
+  state.port = port;
+  return port;
 }
 
-void VantrelService::Serve() { state_->server->listen_after_bind(); }
-
-void VantrelService::Stop() { state_->server->stop(); }
+void VantrelService::Stop() { state_->server.reset(); }
 
 std::string VantrelService::BaseUrl() const {
   const std::string& host = state_->options.host;

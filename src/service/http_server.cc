@@ -1,0 +1,298 @@
+#include "service/http_server.h"
+
+#include <microhttpd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string_view>
+#include <thread>
+
+#include "service/log_line.h"
+
+namespace service {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Descriptors kept free of connections: the listening socket, each thread's epoll and wake-up
+// descriptors, the reports file, the request log.
+constexpr rlim_t kReservedFiles = 64;
+
+// Bytes of request bodies that may still be taken in, shared by every connection.
+class BodyBudget {
+ public:
+  explicit BodyBudget(size_t total) : left_(total) {}
+  bool Take(size_t bytes) {
+    size_t left = left_.load();
+    do {
+      if (left < bytes) return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes));
+    return true;
+  }
+  void Give(size_t bytes) { left_ += bytes; }
+
+ private:
+  std::atomic<size_t> left_;
+};
+
+// One request on its way in: created when its request line arrives, freed when it is done.
+struct Exchange {
+  HttpRequest request;
+  bool headers_checked = false;
+  size_t reserved = 0;  // bytes of the body budget held
+  Clock::time_point body_deadline;
+};
+
+// libmicrohttpd 0.9.75 takes a line that starts with a blank (an obsolete folded continuation)
+// as part of the header line before it, and grows that header's name with it in memory of its
+// own. A name and value parsed from one line lie one after the other in the request's text,
+// only the colon (now a NUL) and blanks between them; after a fold they do not. `span` bounds
+// the distance, so the bytes looked at are within the connection's memory.
+bool ParsedFromOneLine(const char* key, size_t key_size, const char* value, size_t span) {
+  const auto after_key = reinterpret_cast<uintptr_t>(key) + key_size + 1;
+  const auto value_at = reinterpret_cast<uintptr_t>(value);
+  if (value_at < after_key || value_at - after_key > span) return false;
+  for (const char* p = key + key_size + 1; p < value; ++p)
+    if (*p != ' ' && *p != '\t') return false;
+  return true;
+}
+
+struct HeaderScan {
+  HttpRequest* request;
+  size_t span;
+  bool folded = false;
+  bool out_of_memory = false;
+};
+
+// Called by the library, so nothing may be thrown through it.
+MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t key_size,
+                         const char* value, size_t value_size) {
+  auto* scan = static_cast<HeaderScan*>(cls);
+  if (!ParsedFromOneLine(key, key_size, value, scan->span)) scan->folded = true;
+  try {
+    scan->request->headers.emplace_back(std::string(key, key_size),
+                                        std::string(value, value_size));
+  } catch (const std::bad_alloc&) {
+    scan->out_of_memory = true;
+    return MHD_NO;
+  }
+  return MHD_YES;
+}
+
+void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+
+unsigned DefaultThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+  Impl(const HttpLimits& limits, Handler handle, RefusalObserver refused)
+      : limits(limits),
+        handle(std::move(handle)),
+        refused(std::move(refused)),
+        budget(limits.body_budget) {}
+
+  // The library's callbacks; `cls` is the Impl. None lets an exception out.
+  static void* OnRequestLine(void* cls, const char* uri, MHD_Connection* connection);
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url,
+                              const char* method, const char* version, const char* upload,
+                              size_t* upload_size, void** exchange);
+  static void OnDone(void* cls, MHD_Connection* connection, void** exchange,
+                     MHD_RequestTerminationCode code);
+  static void OnLibraryMessage(void* cls, const char* format, va_list args);
+
+  MHD_Result CheckHeaders(MHD_Connection* connection, Exchange& exchange, const char* method);
+  MHD_Result TakeBody(Exchange& exchange, const char* upload, size_t* upload_size);
+  MHD_Result Refuse(MHD_Connection* connection, Exchange& exchange, int status,
+                    std::string_view reason);
+  static MHD_Result Answer(MHD_Connection* connection, ServiceResponse response, bool close);
+
+  // Constant after Start.
+  const HttpLimits limits;
+  const Handler handle;
+  const RefusalObserver refused;
+  HttpTls tls;  // the library reads the PEM text while it starts
+  MHD_Daemon* daemon = nullptr;
+  // Shared by the server's threads.
+  BodyBudget budget;
+};
+
+std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& limits,
+                                              const HttpTls* tls, Handler handle,
+                                              RefusalObserver refused, std::string* error) {
+  auto impl = std::make_unique<Impl>(limits, std::move(handle), std::move(refused));
+  Impl* self = impl.get();
+  rlimit files{};
+  rlim_t room = limits.max_connections;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    room = files.rlim_cur > kReservedFiles ? files.rlim_cur - kReservedFiles : 1;
+  const auto connections = static_cast<unsigned>(std::min<rlim_t>(limits.max_connections, room));
+  const unsigned per_address =
+      std::max(1u, std::min(limits.max_connections_per_address, connections / 2));
+  std::vector<MHD_OptionItem> options = {
+      // First, so that the library prints nothing of its own before it.
+      {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Impl::OnLibraryMessage), self},
+      {MHD_OPTION_LISTEN_SOCKET, listen_fd, nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, limits.threads ? limits.threads : DefaultThreads(), nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, connections, nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, per_address, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_seconds, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits.connection_memory),
+       nullptr},
+      // Refuses HTTP/1.1 requests without Host.
+      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::OnRequestLine), self},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnDone), self},
+  };
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  if (tls) {
+    flags |= MHD_USE_TLS;
+    self->tls = *tls;
+    options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, self->tls.cert_pem.data()});
+    options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, self->tls.key_pem.data()});
+  }
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  self->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::OnRequest, self,
+                                  MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+  if (!self->daemon) {
+    close(listen_fd);
+    *error = tls ? "cannot start the HTTPS server: check the certificate and the key"
+                 : "cannot start the HTTP server";
+    return nullptr;
+  }
+  return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+}
+
+HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HttpServer::~HttpServer() { MHD_stop_daemon(impl_->daemon); }
+
+void* HttpServer::Impl::OnRequestLine(void*, const char* uri, MHD_Connection*) {
+  // The target as sent: the library unescapes its own copy in place.
+  try {
+    auto exchange = std::make_unique<Exchange>();
+    exchange->request.target = uri;
+    return exchange.release();
+  } catch (...) {
+    return nullptr;  // the request is then refused without an answer
+  }
+}
+
+MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, const char*,
+                                       const char* method, const char*, const char* upload,
+                                       size_t* upload_size, void** exchange_slot) {
+  auto* self = static_cast<Impl*>(cls);
+  auto* exchange = static_cast<Exchange*>(*exchange_slot);
+  if (!exchange) return MHD_NO;
+  try {
+    if (!exchange->headers_checked) return self->CheckHeaders(connection, *exchange, method);
+    if (*upload_size > 0) return self->TakeBody(*exchange, upload, upload_size);
+    return Answer(connection, self->handle(std::move(exchange->request)), false);
+  } catch (...) {
+    try {
+      return Answer(connection, {500, "text/plain; charset=utf-8", "internal error\n"}, true);
+    } catch (...) {
+      return MHD_NO;
+    }
+  }
+}
+
+void HttpServer::Impl::OnDone(void* cls, MHD_Connection*, void** exchange_slot,
+                              MHD_RequestTerminationCode) {
+  auto* exchange = static_cast<Exchange*>(*exchange_slot);
+  if (!exchange) return;
+  static_cast<Impl*>(cls)->budget.Give(exchange->reserved);
+  delete exchange;
+  *exchange_slot = nullptr;
+}
+
+void HttpServer::Impl::OnLibraryMessage(void*, const char* format, va_list args) {
+  // What the library reports may quote the client; PrintLogLine escapes it.
+  char text[512];
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  if (length < 0) return;
+  std::string_view line(text, std::min(static_cast<size_t>(length), sizeof text - 1));
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  try {
+    PrintLogLine(line);
+  } catch (const std::bad_alloc&) {
+    // Not printed: nothing may be thrown through the library.
+  }
+}
+
+MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& exchange,
+                                          const char* method) {
+  exchange.headers_checked = true;
+  exchange.request.method = method;
+  HeaderScan scan{&exchange.request, limits.connection_memory};
+  MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &CollectHeader, &scan);
+  if (scan.out_of_memory) throw std::bad_alloc();
+  if (exchange.request.headers.size() > limits.max_header_fields)
+    return Refuse(connection, exchange, 431, "too many header fields");
+  if (scan.folded) return Refuse(connection, exchange, 400, "folded header line");
+  if (const char* text = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                     MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+    // The library has checked that it is a number; one too large for 64 bits stays UINT64_MAX.
+    const std::string_view digits(text);
+    uint64_t length = UINT64_MAX;
+    std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    if (length > limits.max_body)
+      return Refuse(connection, exchange, 413, "request body too large");
+    if (!budget.Take(length))
+      return Refuse(connection, exchange, 503, "too many requests under way, try again later");
+    exchange.reserved = length;
+    exchange.request.body.reserve(length);
+  }
+  exchange.body_deadline = Clock::now() + std::chrono::seconds(limits.body_seconds);
+  return MHD_YES;
+}
+
+MHD_Result HttpServer::Impl::TakeBody(Exchange& exchange, const char* upload, size_t* upload_size) {
+  // Only a body without Content-Length (chunked) can grow past what was checked and reserved;
+  // no status can be sent in the middle of it, so the connection is closed.
+  const size_t size = exchange.request.body.size() + *upload_size;
+  if (size > limits.max_body || Clock::now() > exchange.body_deadline) return MHD_NO;
+  if (size > exchange.reserved) {
+    if (!budget.Take(size - exchange.reserved)) return MHD_NO;
+    exchange.reserved = size;
+  }
+  exchange.request.body.append(upload, *upload_size);
+  *upload_size = 0;
+  return MHD_YES;
+}
+
+MHD_Result HttpServer::Impl::Refuse(MHD_Connection* connection, Exchange& exchange, int status,
+                                    std::string_view reason) {
+  if (refused) refused(exchange.request, status);
+  // Answered before the body is read; the connection closes after the answer.
+  return Answer(connection, {status, "text/plain; charset=utf-8", std::string(reason) + "\n"},
+                true);
+}
+
+MHD_Result HttpServer::Impl::Answer(MHD_Connection* connection, ServiceResponse response,
+                                    bool close) {
+  // The library sends straight from the body string, which it frees with the response.
+  auto body = std::make_unique<std::string>(std::move(response.body));
+  MHD_Response* answer = MHD_create_response_from_buffer_with_free_callback_cls(
+      body->size(), body->data(), &FreeBody, body.get());
+  if (!answer) return MHD_NO;
+  body.release();
+  MHD_add_response_header(answer, MHD_HTTP_HEADER_CONTENT_TYPE, response.content_type.c_str());
+  if (close) MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
+  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.status),
+                                               answer);
+  MHD_destroy_response(answer);
+  return queued;
+}
+
+}  // namespace service
