@@ -27,7 +27,7 @@ cmake --build build/asan -j "$jobs"
 
 echo "== ThreadSanitizer build and the tests of threaded code"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_TSAN=ON -DVIEWER_GUI=OFF
-threaded="base_tests|base_http_tests|online_tests|online_image_tests|online_url_tests|watch_tests|core_search_tests|core_view_tests|core_stats_tests|core_export_tests|core_node_text_tests|core_provider_tests|online_service_tests"
+threaded="base_tests|base_http_tests|online_tests|online_image_tests|online_url_tests|watch_tests|core_search_tests|core_view_tests|core_stats_tests|core_export_tests|core_node_text_tests|core_provider_tests|online_service_tests|service_server_tests"
 cmake --build build/tsan -j "$jobs" --target $(echo "$threaded" | tr '|' ' ')
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -R "^(${threaded})\$")
 

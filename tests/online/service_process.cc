@@ -75,12 +75,13 @@ ServiceProcess::~ServiceProcess() {
   std::system(("rm -rf '" + folder_ + "'").c_str());
 }
 
-void ServiceProcess::Stop() {
-  if (pid_ <= 0) return;
+int ServiceProcess::Stop() {
+  if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = 0;
-  waitpid(pid_, &status, 0);
+  const pid_t waited = waitpid(pid_, &status, 0);
   pid_ = -1;
+  return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<std::string> ServiceProcess::Reports() const {

@@ -28,8 +28,10 @@ class ServiceProcess {
   // The lines of the reports file and of the request log so far.
   std::vector<std::string> Reports() const;
   std::vector<std::string> Requests() const;
-  // Stops the service now (its port then refuses connections).
-  void Stop();
+  // Stops the service now (its port then refuses connections). Returns its exit code (0 for a
+  // clean stop; a sanitizer's report makes it non-zero), or -1 when it was not running or died
+  // of a signal.
+  int Stop();
 
  private:
   std::string folder_;

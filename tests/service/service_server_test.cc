@@ -1,0 +1,296 @@
+// vantrel-service as a client meets it: the real program on 127.0.0.1, sent whole reports up to
+// its cap, slow and hostile requests over raw sockets, and stopped cleanly after each test (a
+// sanitizer's finding in the service fails the test through its exit code).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net_test_util.h"
+#include "online/service_process.h"
+#include "service/service_router.h"
+
+namespace service {
+namespace {
+
+constexpr char kData[] = R"({"update":{"version":"3.1"},"messages":[]})";
+constexpr char kUpdate[] = "GET /api/update?device=Linux HTTP/1.1\r\nHost: t\r\n";
+
+int PortOf(const test_util::ServiceProcess& service) {
+  const std::string& url = service.BaseUrl();  // "http://127.0.0.1:PORT/api/"
+  return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
+// A connection to 127.0.0.1:port whose every wait ends after 30 s (a bound for a loaded machine
+// and a sanitizer's build, not a measure).
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const timeval wait{30, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() { close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  // Sends what it can; a server that answers early and closes may take only a part.
+  void Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  // What has arrived by the time something arrives (or the wait ends).
+  std::string ReadSome() {
+    char buffer[4096];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, n) : std::string();
+  }
+  // Everything until the server closes the connection, or the wait ends.
+  std::string ReadToEnd() {
+    std::string received;
+    char buffer[65536];
+    for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, n);
+    return received;
+  }
+
+ private:
+  const int fd_;
+  bool connected_ = false;
+};
+
+// The status of the answer to `request` sent on a new connection, 0 when none came.
+int StatusOf(int port, std::string_view request) {
+  RawConnection connection(port);
+  connection.Send(request);
+  const std::string answer = connection.ReadToEnd();
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+  return std::stoi(answer.substr(9, 3));
+}
+
+std::string EventHeaders(size_t body_size) {
+  return "POST /api/event2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(body_size) + "\r\n\r\n";
+}
+
+std::string EventRequest(const std::string& body) { return EventHeaders(body.size()) + body; }
+
+class ServiceServerTest : public ::testing::Test {
+ protected:
+  void Launch(std::vector<std::string> extra = {}) {
+    service_ = std::make_unique<test_util::ServiceProcess>(kData, std::move(extra));
+    port_ = PortOf(*service_);
+  }
+  void TearDown() override {
+    if (!service_) return;
+    EXPECT_EQ(service_->Stop(), 0) << Log();
+  }
+  std::string Log() const {
+    std::ifstream in(service_->Folder() + "/service.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::unique_ptr<test_util::ServiceProcess> service_;
+  int port_ = 0;
+};
+
+TEST_F(ServiceServerTest, ReportsUpToTheCapAreStoredWhole) {
+  Launch();
+  // A timing log of 3.4 KB (a load, 90 expansions, a search) makes a form of more than 8 KiB:
+  // its quotes are escaped once in the usage data and its bytes once more in the form.
+  std::string log = R"([{"Task":"Load","Time":15,"DataLength":1234},)";
+  for (int i = 0; i < 90; ++i) log += R"({"Task":"Expand","Time":1,"Count":3},)";
+  log += R"({"Task":"Search","Time":2}])";
+  ASSERT_GT(log.size(), 3377u);
+  std::string escaped_log;
+  for (const char c : log) escaped_log += c == '"' ? "\\\"" : std::string(1, c);
+  const std::string data = R"({"ID":"x","Log":")" + escaped_log + R"("})";
+  std::string encoded;
+  for (const char c : data) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+    encoded += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : hex;
+  }
+  const std::string small = "uid=a&data=" + encoded;
+  ASSERT_GT(small.size(), 8192u);
+  // The largest body taken: data whose letters need no escape, filled up to the cap.
+  const std::string head = "uid=b&data=%5B%22";
+  const std::string tail = "%22%5D";
+  const size_t letters = ServiceRouter::kMaxBody - head.size() - tail.size();
+  const std::string large = head + std::string(letters, 'x') + tail;
+
+  EXPECT_EQ(StatusOf(port_, EventRequest(small)), 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest(large)), 200);
+  const std::vector<std::string> reports = service_->Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[0].find(R"("data":)" + data + "}"), std::string::npos) << reports[0];
+  EXPECT_TRUE(reports[1].ends_with(R"("data":[")" + std::string(letters, 'x') + R"("]})"));
+
+  // One byte more is refused from its Content-Length alone: the answer comes before any of the
+  // body is sent, and the connection closes after it.
+  RawConnection over(port_);
+  over.Send(EventHeaders(ServiceRouter::kMaxBody + 1));
+  const std::string answer = over.ReadToEnd();
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer;
+  EXPECT_EQ(service_->Reports().size(), 2u);
+}
+
+TEST_F(ServiceServerTest, AReportIsAnswered200OnlyOnceItIsInTheReportsFile) {
+  Launch();
+  const std::string reports = service_->Folder() + "/reports.jsonl";
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=one")), 200);
+  ASSERT_EQ(std::remove(reports.c_str()), 0);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=two")), 200);
+  ASSERT_EQ(service_->Reports().size(), 1u);
+  EXPECT_NE(service_->Reports()[0].find(R"("uid":"two")"), std::string::npos);
+  // A path that cannot take a file any more: the report is refused, and nothing else suffers.
+  ASSERT_EQ(std::remove(reports.c_str()), 0);
+  ASSERT_EQ(mkdir(reports.c_str(), 0700), 0);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=three")), 500);
+  EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "Connection: close\r\n\r\n"), 200);
+  ASSERT_EQ(rmdir(reports.c_str()), 0);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=four")), 200);
+  EXPECT_EQ(service_->Reports().size(), 1u);
+}
+
+// Clients that send a byte and then nothing hold connections, never the threads that answer,
+// over HTTP and during TLS handshakes. 24 of them outnumber a fixed pool of max(8, cores - 1)
+// threads on a machine of up to 24 cores; a server whose threads they held would answer only
+// once its 10 s read time-out dropped them, after the client below has given up.
+class SlowClientTest : public ServiceServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowClientTest, OthersAreStillAnswered) {
+  const bool tls = GetParam();
+  char folder[] = "/tmp/vantrel-slow-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::unique_ptr<char, void (*)(char*)> removed(
+      folder, [](char* path) { std::system(("rm -rf '" + std::string(path) + "'").c_str()); });
+  test_util::TestCertificates certificates;
+  if (tls) {
+    certificates = test_util::MakeTestCertificates(folder);
+    Launch({"--cert", certificates.cert_file, "--key", certificates.key_file});
+  } else {
+    Launch();
+  }
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 24; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->Send(tls ? "\x16" : "P");  // the first byte of a TLS record, of a POST
+  }
+  httplib::Client client((tls ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+                         std::to_string(port_));
+  if (tls) client.set_ca_cert_path(certificates.ca_file.c_str());
+  client.set_connection_timeout(5);
+  client.set_read_timeout(5);
+  for (int i = 0; i < 3; ++i) {
+    const httplib::Result result = client.Get("/api/update?device=Linux");
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, R"({"version":"3.1"})");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAndTls, SlowClientTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tls" : "Http"; });
+
+TEST_F(ServiceServerTest, RequestsOutsideTheLimitsAreRefused) {
+  Launch();
+  std::string many_fields;
+  for (int i = 0; i < 64; ++i) many_fields += "X-" + std::to_string(i) + ": v\r\n";
+  std::string flood;
+  for (int i = 0; i < 20000; ++i) flood += "a:b\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::string close = "Connection: close\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"plain", kUpdate + close, 200},
+      {"HTTP/1.0 needs no Host", "GET /api/update?device=Linux HTTP/1.0\r\n\r\n", 200},
+      {"HTTP/1.1 without Host", "GET /api/update?device=Linux HTTP/1.1\r\n\r\n", 400},
+      {"folded value", std::string(kUpdate) + "X-A: a\r\n b\r\n\r\n", 400},
+      {"folded with a tab", std::string(kUpdate) + "X-A:\r\n\tb\r\nConnection: close\r\n\r\n",
+       400},
+      {"folded onto Host", "GET /api/update?device=Linux HTTP/1.1\r\nHost: t\r\n u\r\n\r\n", 400},
+      {"blank continuation line", std::string(kUpdate) + "X-A: a\r\n \r\n\r\n", 400},
+      {"64 fields and Host", std::string(kUpdate) + many_fields + "\r\n", 431},
+      {"one field of 40 KiB", kUpdate + ("X: " + std::string(40 << 10, 'v')) + "\r\n\r\n", 431},
+      {"20000 fields", std::string(kUpdate) + flood + "\r\n", 431},
+      {"broken escape in the path", "GET /api/%zz HTTP/1.1\r\nHost: t\r\n" + close, 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatusOf(port_, c.request), c.status) << c.what;
+  // The service still answers.
+  EXPECT_EQ(StatusOf(port_, kUpdate + close), 200);
+}
+
+TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
+  Launch();
+  // Sixteen reports announced at the cap and not sent hold the whole budget for bodies; the next
+  // report is turned away at once instead of being read into memory. The service says
+  // "100 Continue" once it has taken a body's room.
+  std::vector<std::unique_ptr<RawConnection>> announced;
+  std::string headers = EventHeaders(ServiceRouter::kMaxBody);
+  headers.insert(headers.size() - 2, "Expect: 100-continue\r\n");
+  for (int i = 0; i < 16; ++i) {
+    announced.push_back(std::make_unique<RawConnection>(port_));
+    announced.back()->Send(headers);
+    ASSERT_EQ(announced.back()->ReadSome().substr(0, 12), "HTTP/1.1 100");
+  }
+  EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "Connection: close\r\n\r\n"), 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=busy")), 503);
+  // Their budget comes back when they go away.
+  announced.clear();
+  int status = 0;
+  for (int i = 0; i < 250 && status != 200; ++i) {
+    status = StatusOf(port_, EventRequest("uid=later"));
+    if (status != 200) usleep(20000);
+  }
+  EXPECT_EQ(status, 200);
+  // A chunked body has no length to check ahead: the connection closes when it passes the cap.
+  RawConnection chunked(port_);
+  chunked.Send("POST /api/event2 HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
+  for (int i = 0; i < 5; ++i) chunked.Send(chunk);
+  EXPECT_EQ(chunked.ReadToEnd(), "");
+  EXPECT_EQ(service_->Reports().size(), 1u);
+}
+
+TEST_F(ServiceServerTest, ClientBytesInLogLinesAreEscaped) {
+  Launch();
+  EXPECT_EQ(StatusOf(port_, "GET /api/%1b[31mred%0aforged%07 HTTP/1.1\r\nHost: t\r\n"
+                            "Connection: close\r\n\r\n"),
+            404);
+  EXPECT_EQ(service_->Stop(), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find(R"(GET /api/\x1b[31mred\x0aforged\x07 404)"), std::string::npos) << log;
+  for (const char c : log) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
+  service_.reset();
+}
+
+}  // namespace
+}  // namespace service
