@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
 #include "service/json_nesting.h"
+#include "service/json_validation.h"
 
 namespace service {
 namespace {
@@ -102,7 +102,12 @@ ServiceResponse ServiceRouter::Static(const ServiceRequest& request) const {
 }
 
 std::string ServiceRouter::ReportLine(const FormFields& fields, std::string_view time) {
-  std::string line = "{\"time\":";
+  // Room for the fields as they are: a megabyte of data is then copied once, into place.
+  size_t room = 64 + time.size();
+  for (const auto& [name, value] : fields) room += name.size() + value.size() + 8;
+  std::string line;
+  line.reserve(room);
+  line += "{\"time\":";
   base::AppendJsonString(line, time);
   for (const char* name : {"uid", "view", "event", "data"}) {
     line += ",\"";
@@ -111,8 +116,7 @@ std::string ServiceRouter::ReportLine(const FormFields& fields, std::string_view
     const auto it = fields.find(name);
     if (it == fields.end()) {
       line += "null";
-    } else if (std::string_view(name) == "data" && JsonNestingDepth(it->second) <= kMaxJsonDepth &&
-               nlohmann::json::accept(it->second)) {
+    } else if (std::string_view(name) == "data" && IsJsonText(it->second, kMaxJsonDepth)) {
       // The client's own text: parsing and writing it back would drop repeated names and turn
       // -0 into 0 or 1e400 into null. Line breaks can only stand between its tokens; blanks
       // keep the report on its line.

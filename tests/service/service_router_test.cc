@@ -131,6 +131,7 @@ TEST(ReportLineTest, JsonDataIsStoredAsTheClientSentIt) {
   const std::vector<Case> cases = {
       {R"({"a":1,"a":2})", R"({"a":1,"a":2})"},  // a parser keeps one of the two
       {"-0", "-0"},
+      {"1e400", "1e400"},  // a double would make it null
       {"[1e300,0.10,1E2,12345678901234567890123]", "[1e300,0.10,1E2,12345678901234567890123]"},
       {R"({"s":"\u00e9\/"})", R"({"s":"\u00e9\/"})"},
       {" { \"a\" : [ ] } ", " { \"a\" : [ ] } "},
