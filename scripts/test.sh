@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the packages, checks that includes keep to the layer table, then builds and runs
-# every test three ways:
+# every test four ways:
 #   1. Release build, all tests (GUI tests under Xvfb);
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build, all tests again;
 #   3. ThreadSanitizer build of the headless layers, the tests of threaded code again;
