@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/block_scan.h"
 #include "core/export_walk.h"
@@ -73,6 +74,16 @@ class Reformatter : ExportWalk {
   void LineBreak() {
     if (formatted_) writer_.AddLineBreakAndIndent();
   }
+  // Between two documents, one line break: so minified JSON Lines stay JSON Lines, and each
+  // formatted document starts a line of its own.
+  void Separate(const char* next_document) {
+    if (!formatted_) {
+      writer_.Add('\n');  // a line feed, as JSON Lines has it
+    } else if (*next_document != '[' || NextArrayItem(next_document + 1).kind == StepKind::kEnd) {
+      // The layout's line break; an array that is not empty starts with one itself.
+      writer_.Add("\r\n", 2);
+    }
+  }
 
   const bool formatted_;
   std::string scratch_;  // decoding of escaped member names
@@ -80,8 +91,9 @@ class Reformatter : ExportWalk {
 
 ExportResult Reformatter::Run() {
   const int32_t saved_level = writer_.IndentLevel;
+  bool first = true;
   WalkDocuments([&](const char* p) {
-    SeparateDocument(p);
+    if (!std::exchange(first, false)) Separate(p);
     const char* next = Value(p, 0);
     writer_.IndentLevel = saved_level;
     return next;

@@ -14,8 +14,10 @@
 // `1.2.3`) become JSON strings of their text. Comments and extra commas are dropped, a missing
 // comma is supplied.
 //
-// Several top-level documents (JSON Lines, or files loaded together) follow each other directly,
-// except that CR LF sets a scalar document apart from its neighbours so they cannot run together.
+// Several top-level documents (JSON Lines, or files loaded together) are set apart by one line
+// break: a line feed in minified output, so that minified JSON Lines are JSON Lines again; the
+// layout's CR LF in formatted output, where a document that is a non-empty array starts with that
+// line break already. A single document is written with no line break before or after it.
 #pragma once
 
 #include <string_view>

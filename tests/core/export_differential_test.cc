@@ -2,8 +2,10 @@
 // blanks, comments and trailing commas, must come out as minified and formatted text that parses
 // to the same value, and the formatted text less its blanks outside strings must be the minified
 // text.
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -144,18 +146,29 @@ TEST(ExportDifferential, ReformattedJsonParsesToTheSameValue) {
   }
 }
 
-TEST(ExportDifferential, DocumentsOfJsonLinesFollowEachOther) {
+// Minified JSON Lines are JSON Lines again: one document a line, each parsing alone.
+TEST(ExportDifferential, MinifiedJsonLinesStayJsonLines) {
   Generator generator(7);
   std::string lines, expected;
+  std::vector<json> records;
   for (int i = 0; i < 200; ++i) {
     json record = json::object();
     record["n"] = i;
     record["v"] = generator.Value(1);
     std::string line = generator.Write(record);
     lines += line + (i % 3 ? "\n" : "\r\n");
-    expected += Reformat(line, false);
+    expected += (i ? "\n" : "") + Reformat(line, false);
+    records.push_back(record);
   }
-  EXPECT_EQ(Reformat(lines, false), expected);
+  const std::string minified = Reformat(lines, false);
+  EXPECT_EQ(minified, expected);
+  size_t begin = 0;
+  for (const json& record : records) {
+    const size_t end = std::min(minified.find('\n', begin), minified.size());
+    ASSERT_EQ(json::parse(minified.substr(begin, end - begin)), record);
+    begin = end + 1;
+  }
+  EXPECT_EQ(begin, minified.size() + 1);
 }
 
 // Names that decoding cannot keep (\u0000, reversed and lone surrogates) keep their escapes, so
@@ -198,7 +211,7 @@ TEST(ExportTrailingComments, EndTheTextLikeTheLoaderDoes) {
     TTextWriter writer;
     ExportResult result = ReformatJsonDocuments(writer, input, false);
     EXPECT_TRUE(result.ok()) << result.Message();
-    EXPECT_EQ(writer.TakeText(), "{\"a\":1}{\"b\":2}");
+    EXPECT_EQ(writer.TakeText(), "{\"a\":1}\n{\"b\":2}");
   }
   // Inside a container a cut-off comment is an error, at the comment's own offset.
   TTextWriter writer;

@@ -61,7 +61,7 @@ TEST(ExportGolden, ExactBytes) {
   const std::vector<Golden> cases = {
       // Minified JSON.
       {Form::kJson, R"( { "a" : [ 1 , 2 ] , 'b' : true } )", R"({"a":[1,2],"b":true})"},
-      {Form::kJson, "{\"a\":1}\n{\"b\":2}", R"({"a":1}{"b":2})"},
+      {Form::kJson, "{\"a\":1}\n{\"b\":2}", "{\"a\":1}\n{\"b\":2}"},
       {Form::kJson, "[1 2]", "[1,2]"},
       {Form::kJson, "[,1,,2,]", "[1,2]"},
       {Form::kJson, R"({"a":1,})", R"({"a":1})"},
@@ -71,10 +71,10 @@ TEST(ExportGolden, ExactBytes) {
        R"~(["x\"y","new Date(1)","/a.b/gi","ObjectId(\"5f\")"])~"},
       {Form::kJson, "[0123, 1.2.3, -0.5e3, 1e, -]", R"(["0123","1.2.3",-0.5e3,"1e","-"])"},
       {Form::kJson, "12", "12"},
-      {Form::kJson, "1\n2\n\"x\"", "1\r\n2\r\n\"x\""},
-      {Form::kJson, "{\"a\":1}\n5\n{\"b\":2}", "{\"a\":1}\r\n5\r\n{\"b\":2}"},
-      {Form::kJson, "false,[1]", "false\r\n[1]"},
-      {Form::kJson, "{\"a\":1},{\"b\":2},", R"({"a":1}{"b":2})"},
+      {Form::kJson, "1\n2\n\"x\"", "1\n2\n\"x\""},
+      {Form::kJson, "{\"a\":1}\n5\n{\"b\":2}", "{\"a\":1}\n5\n{\"b\":2}"},
+      {Form::kJson, "false,[1]", "false\n[1]"},
+      {Form::kJson, "{\"a\":1},{\"b\":2},", "{\"a\":1}\n{\"b\":2}"},
       {Form::kJson, R"({"a\u00e9":"a\u00e9"})", "{\"a" + e_acute + R"(":"a\u00e9"})"},
       {Form::kJson, "[\"a\tb\x01\"]", R"(["a\tb\u0001"])"},
       {Form::kJson, R"(["\q\'\/\u12", "\u00E9"])", R"(["q'\/\\u12","\u00E9"])"},
@@ -92,7 +92,7 @@ TEST(ExportGolden, ExactBytes) {
        "\r\n[\r\n\t{\r\n\t\t\"a\": 1\r\n\t},\r\n\t{\r\n\t\t}\r\n]"},
       {Form::kJsonFormatted, "[[1],[]]", "\r\n[\r\n\t[\r\n\t\t1\r\n\t],\r\n\t[]\r\n]"},
       {Form::kJsonFormatted, "{\"a\":1}\n{\"b\":2}",
-       "{\r\n\t\"a\": 1\r\n}{\r\n\t\"b\": 2\r\n}"},
+       "{\r\n\t\"a\": 1\r\n}\r\n{\r\n\t\"b\": 2\r\n}"},
       {Form::kJsonFormatted, "\"s\"", "\"s\""},
       // Minified XML.
       {Form::kXml, R"({"a":"x<y","b":[1,2],"c":null,"d":{}})",
@@ -134,6 +134,30 @@ TEST(ExportGolden, ExactBytes) {
   }
 }
 
+// Documents written one after another are set apart by one line break: a line feed in minified
+// JSON (JSON Lines stay JSON Lines), the layout's CR LF in formatted JSON, where a non-empty
+// array brings its own. One document gets none; XML keeps its layout.
+TEST(ExportDocuments, OneLineBreakBetweenDocuments) {
+  const std::vector<Golden> cases = {
+      {Form::kJson, "{\"a\":1}\n{\"b\":2}\n[3]", "{\"a\":1}\n{\"b\":2}\n[3]"},
+      {Form::kJson, "{\"a\":1}\r\n{\"b\":2}\r\n", "{\"a\":1}\n{\"b\":2}"},
+      {Form::kJson, "[1][2] 3 \"x\"", "[1]\n[2]\n3\n\"x\""},
+      {Form::kJson, "{\"a\":1}\n", "{\"a\":1}"},
+      {Form::kJsonFormatted, "{\"a\":1}\n{\"b\":2}\n[3]",
+       "{\r\n\t\"a\": 1\r\n}\r\n{\r\n\t\"b\": 2\r\n}\r\n[\r\n\t3\r\n]"},
+      {Form::kJsonFormatted, "[1]\n[2]", "\r\n[\r\n\t1\r\n]\r\n[\r\n\t2\r\n]"},
+      {Form::kJsonFormatted, "[]\n[ ]\n{}", "[]\r\n[]\r\n{\r\n\t}"},
+      {Form::kJsonFormatted, "1 \"x\" {\"a\":[]}", "1\r\n\"x\"\r\n{\r\n\t\"a\": []\r\n}"},
+      {Form::kJsonFormatted, "[1]\n", "\r\n[\r\n\t1\r\n]"},
+      {Form::kXml, "{\"a\":1}\n{\"b\":2}\n[3]", "<a>1</a><b>2</b><0>3</0>"},
+  };
+  for (const Golden& c : cases) {
+    ExportResult result;
+    EXPECT_EQ(Write(c.form, c.input, &result), c.expected) << FormName(c.form) << " of " << c.input;
+    EXPECT_TRUE(result.ok()) << result.Message();
+  }
+}
+
 TEST(ExportFailure, UnreadableTextIsReportedWithItsOffset) {
   // Every writer refuses these; the output so far stays, but the result is never success.
   const std::vector<std::string> inputs = {
@@ -153,7 +177,7 @@ TEST(ExportFailure, UnreadableTextIsReportedWithItsOffset) {
     }
   }
   ExportResult result;
-  EXPECT_EQ(Write(Form::kJson, "{\"a\":1}\n{\"b\":[1,tru]}", &result), "{\"a\":1}{\"b\":[1,");
+  EXPECT_EQ(Write(Form::kJson, "{\"a\":1}\n{\"b\":[1,tru]}", &result), "{\"a\":1}\n{\"b\":[1,");
   EXPECT_EQ(result.offset, 16u);
   EXPECT_EQ(result.Message(), "Malformed JSON at byte 16");
   // A string the reader cannot decode fails the XML writers, which decode it; the JSON writers

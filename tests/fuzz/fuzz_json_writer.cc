@@ -1,5 +1,6 @@
 // Minified and formatted JSON of arbitrary text: never a NUL byte; the two stop at the same place
-// with the same result and differ only in blanks; when they succeed both are strict JSON and
+// with the same result and differ only in blanks; when they succeed both are strict JSON, the
+// minified text is JSON Lines (a document a line), each formatted document starts a line, and
 // reformatting them changes nothing; and strict JSON input comes out as the same value.
 #include <cstdint>
 #include <string>
@@ -40,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(fuzz_writer::JsonWithoutBlanks(formatted) == fuzz_writer::JsonWithoutBlanks(minified));
   if (!minified_result.ok()) return 0;
 
-  Check(fuzz_writer::StrictJson(minified).Sequence());
-  Check(fuzz_writer::StrictJson(formatted).Sequence());
+  Check(fuzz_writer::IsJsonLines(minified));
+  Check(fuzz_writer::StrictJson(formatted).SequenceOfLines());
   Check(Reformat(minified, false, &again) == minified && again.ok());
   Check(Reformat(formatted, true, &again) == formatted && again.ok());
 

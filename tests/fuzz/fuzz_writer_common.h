@@ -29,10 +29,30 @@ class StrictJson {
     }
     return true;
   }
+  // A sequence in which every value after the first starts a line: a line feed stands among the
+  // blanks before it.
+  bool SequenceOfLines() {
+    Blanks();
+    for (bool first = true; p_ < end_; first = false) {
+      if (!first && !line_feed_) return false;
+      if (!Value(0)) return false;
+      Blanks();
+    }
+    return true;
+  }
+  // Exactly one value and nothing else.
+  bool Single() {
+    if (!Value(0)) return false;
+    return p_ == end_;
+  }
 
  private:
   void Blanks() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
+    line_feed_ = false;
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) {
+      line_feed_ = line_feed_ || *p_ == '\n';
+      ++p_;
+    }
   }
   bool Eat(char c) {
     if (p_ < end_ && *p_ == c) {
@@ -128,7 +148,21 @@ class StrictJson {
 
   const char* p_;
   const char* end_;
+  bool line_feed_ = false;  // the last Blanks() stepped over a line feed
 };
+
+// Minified JSON of several documents as JSON Lines: one value a line, lines ended by a line feed
+// only, no other byte between them.
+inline bool IsJsonLines(std::string_view text) {
+  if (text.empty()) return true;
+  size_t begin = 0;
+  for (;;) {
+    const size_t end = text.find('\n', begin);
+    if (!StrictJson(text.substr(begin, end - begin)).Single()) return false;
+    if (end == std::string_view::npos) return true;
+    begin = end + 1;
+  }
+}
 
 // JSON text without the bytes 0x01-0x20 that stand outside strings.
 inline std::string JsonWithoutBlanks(std::string_view text) {
