@@ -51,11 +51,6 @@ static_assert(base::DocumentBuffer::kPadding >= 32, "string scans load 32 bytes 
 
 inline bool Is(char c, JsonCharSet set) { return IsJsonCharIn(c, set); }
 
-// The first `[` or `{` at or after p, or nullptr when the NUL comes first: the provider's raw scan
-// for further top-level documents (NextContainerStart), done by strpbrk, which stops at the NUL
-// too and is vectorised by the C library.
-const char* NextContainerStartOf(const char* p) { return std::strpbrk(p, "[{"); }
-
 // The closing quote of the string that opens at `quote`, or the NUL when it is not closed (also
 // when the NUL follows a backslash, where FindJsonStringEnd gives the backslash; either way the
 // string fails). A quote is escaped when an odd run of backslashes stands before it; within a
@@ -319,19 +314,28 @@ class InfoWalker {
   InfoWalker(base::OrderedDictionary& key_paths, StopFn stopped)
       : key_paths_(key_paths), stopped_(stopped) {}
 
-  TVJSONInfoResult Run(const char* text) {
-    const char* p = NextContainerStartOf(text);
-    while (p) {
-      Outcome outcome = WalkDocument(p);
-      if (outcome == Outcome::kStopped) return {TVJSONInfoOutcome::kStopped, 0};
-      if (outcome != Outcome::kDone) {
-        return {outcome == Outcome::kTooDeep ? TVJSONInfoOutcome::kTooDeep
-                                             : TVJSONInfoOutcome::kMalformed,
-                static_cast<size_t>(p - text)};
+  // Walks the documents that start in [begin, end) of `text`.
+  TVJSONInfoResult Run(const char* text, const char* begin, const char* end) {
+    Step step = NextDocument(begin);
+    while (step.kind == StepKind::kValue && step.p < end) {
+      const char* p = step.p;
+      if (*p == '{' || *p == '[') {
+        Outcome outcome = WalkDocument(p);
+        if (outcome == Outcome::kStopped) return {TVJSONInfoOutcome::kStopped, 0};
+        if (outcome != Outcome::kDone) {
+          return {outcome == Outcome::kTooDeep ? TVJSONInfoOutcome::kTooDeep
+                                               : TVJSONInfoOutcome::kMalformed,
+                  static_cast<size_t>(p - text)};
+        }
+      } else {
+        // A scalar document: no member, item or key path, only its text to read.
+        const char* after = ScanValueToken(p).end;
+        if (!after) return {TVJSONInfoOutcome::kMalformed, static_cast<size_t>(p - text)};
+        p = after;
       }
       ++counters_.DocumentCount;
       if (stopped_()) return {TVJSONInfoOutcome::kStopped, 0};
-      p = NextContainerStartOf(p);
+      step = NextDocument(p);
     }
     return {TVJSONInfoOutcome::kDone, 0};
   }
@@ -586,12 +590,15 @@ class InfoWalker {
 };
 
 template <typename StopFn>
-TVJSONInfoResult Walk(const char* text, base::OrderedDictionary& key_paths,
-                      TVJSONInfoCounters& counters, StopFn stopped) {
+TVJSONInfoResult Walk(const base::DocumentBuffer& text, TopLevelSpan span,
+                      base::OrderedDictionary& key_paths, TVJSONInfoCounters& counters,
+                      StopFn stopped) {
   counters = TVJSONInfoCounters{};
   try {
     InfoWalker<StopFn> walker(key_paths, stopped);
-    TVJSONInfoResult result = walker.Run(text);
+    const char* const start = text.data();
+    TVJSONInfoResult result = walker.Run(start, start + std::min(span.Begin, text.size()),
+                                         start + std::min(span.End, text.size()));
     counters = walker.counters();
     return result;
   } catch (const std::bad_alloc&) {
@@ -605,12 +612,13 @@ std::atomic<uint64_t> g_next_run_id{1};
 }  // namespace
 
 TVJSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
-                              TVJSONInfoCounters& counters, const std::atomic<bool>* stop) {
+                              TVJSONInfoCounters& counters, const std::atomic<bool>* stop,
+                              TopLevelSpan span) {
   if (stop) {
-    return Walk(text.data(), key_paths, counters,
+    return Walk(text, span, key_paths, counters,
                 [stop] { return stop->load(std::memory_order_relaxed); });
   }
-  return Walk(text.data(), key_paths, counters, [] { return false; });
+  return Walk(text, span, key_paths, counters, [] { return false; });
 }
 
 std::shared_ptr<TVJSONInfoThread> TVJSONInfoThread::Create(
@@ -660,7 +668,7 @@ void TVJSONInfoThread::Execute() {
   // The buffer is let go as soon as the walk ends, so a reload or a close frees the old text
   // without waiting for this run's object to go.
   if (base::DocumentBufferPtr text = std::move(text_))
-    result = Walk(text->data(), *key_paths_, counters_, [this] { return Terminated(); });
+    result = Walk(*text, span_, *key_paths_, counters_, [this] { return Terminated(); });
   if (result.Outcome == TVJSONInfoOutcome::kDone && Terminated())
     result.Outcome = TVJSONInfoOutcome::kStopped;
   error_offset_ = result.ErrorOffset;

@@ -10,10 +10,12 @@
 // at least one item that is not a container, the array's prefix without its last byte (the
 // scalar items of `a` share the column `a`; those of a top-level array the empty path).
 //
-// What is read. Top-level documents are found by a raw byte scan for the next `[` or `{` from
-// where the previous one ended (bytes in between are not parsed: a scalar document is not
-// counted, and a bracket inside text between documents starts one). Inside a document the walk
-// accepts exactly the lenient grammar the export writers read: comments wherever blanks may
+// What is read. The top-level documents that start inside a span of the text (the whole text by
+// default; the provider gives the span its root shows), one after another as the export writers
+// read them: blanks, comments and commas between documents are stepped over, so a bracket in a
+// comment or a string between documents starts nothing. A scalar document counts in
+// DocumentCount alone, as a top-level object or array does. Inside a document the walk accepts
+// exactly the lenient grammar the export writers read: comments wherever blanks may
 // stand, quoted, single-quoted and bare member names, `=` after a bare name, missing and trailing
 // commas (and extra commas in arrays), single-quoted strings, call forms such as `new Date(1)`
 // and regular-expression literals. So `[1 2]` has two items and `{"a":1,}` one member, as the
@@ -50,7 +52,7 @@ struct TVJSONInfoCounters {
   int64_t NumberCount = 0;
   int64_t BooleanCount = 0;
   int64_t NullCount = 0;
-  int64_t DocumentCount = 0;  // top-level objects and arrays (counted only here)
+  int64_t DocumentCount = 0;  // top-level documents (counted only here)
 
   bool operator==(const TVJSONInfoCounters&) const = default;
 };
@@ -71,8 +73,16 @@ struct TVJSONInfoResult {
   size_t ErrorOffset = 0;
 };
 
-// The walk itself, on the calling thread. `text` is read up to its first NUL (its vector loads
-// read up to 31 bytes past it, which the buffer's zero padding covers). Adds the distinct
+// The top-level documents a walk reads: those that start at or after byte `Begin` of the text and
+// before byte `End` (an `End` past the text: up to its first NUL). The default is the whole text.
+struct TopLevelSpan {
+  size_t Begin = 0;
+  size_t End = SIZE_MAX;
+};
+
+// The walk itself, on the calling thread, over the documents of `span`. `text` is read up to its
+// first NUL (its vector loads read up to 31 bytes past it, which the buffer's zero padding
+// covers). A document that starts inside the span is read to its end. Adds the distinct
 // leaf key paths to `key_paths` (present keys keep their index) and fills `counters`, which are
 // complete only when the result is kDone; when it is kStopped, kMalformed or kTooDeep they and
 // the keys hold what was met before the walk ended (kFailed leaves the counters zero). `stop`, when given, is tested after every key path recorded and
@@ -80,7 +90,7 @@ struct TVJSONInfoResult {
 // the dictionary's key limit) gives kFailed.
 TVJSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
                               TVJSONInfoCounters& counters,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::atomic<bool>* stop = nullptr, TopLevelSpan span = {});
 
 class TVJSONInfoThread : public base::Thread {
  public:
@@ -108,6 +118,10 @@ class TVJSONInfoThread : public base::Thread {
                                                 std::shared_ptr<base::OrderedDictionary> key_paths,
                                                 Event on_done,
                                                 std::shared_ptr<base::ThreadSink> sink = nullptr);
+
+  // The documents the walk reads; call before Start() (a thread made by Make). The whole text by
+  // default.
+  void SetTopLevel(TopLevelSpan span) { span_ = span; }
 
   // Asks the walk to end; does not wait. Any thread may call it; only a call on the main thread
   // is certain to come before a done event that is already on its way.
@@ -140,6 +154,7 @@ class TVJSONInfoThread : public base::Thread {
   const Event on_terminate_;
   // The worker takes it over when it starts.
   base::DocumentBufferPtr text_;
+  TopLevelSpan span_;
   // Written by the walking thread before outcome_ is released; read after outcome_ is acquired.
   TVJSONInfoCounters counters_;
   size_t error_offset_ = 0;

@@ -16,6 +16,7 @@
 #include "core/json_reader.h"
 #include "core/tick_log.h"
 #include "core/tree_control.h"
+#include "core/value_token.h"
 #include "core/view.h"
 
 namespace core {
@@ -66,12 +67,20 @@ class TVJSONProvider::EntryReader {
 
   explicit EntryReader(const char* start = nullptr) : start_(start) {}
 
-  // Finds the container at or after `from`; kEntry when found.
+  // Finds where the top level at or after `from` begins (TopLevelStart); kEntry when found. A
+  // text that begins with a scalar is read as documents whatever `sequence` says.
   Step Begin(const char* from, bool sequence, const char* limit) {
-    const char* p = NextContainerStart(SkipJsonBlanks(from));
+    if (limit) {
+      // The scalar test reads up to the byte after `false`; a comment may still be open.
+      const char* first = SkipJsonBlanksAndComments(from);
+      if (limit - first < 6 || (first[0] == '/' && first[1] == '*')) return Step::kWait;
+    }
+    bool documents = false;
+    const char* p = TopLevelStart(from, &documents);
     if (limit && (!p || p >= limit)) return Step::kWait;
     if (!p) return Step::kFail;
-    if (sequence) {
+    first_ = p;
+    if (sequence || documents) {
       mode_ = Mode::kDocuments;
     } else {
       mode_ = *p == '[' ? Mode::kItems : Mode::kMembers;
@@ -94,6 +103,8 @@ class TVJSONProvider::EntryReader {
 
   // After kEnd: just after the container, or the end of the text in documents mode.
   const char* EndOfListing() const { return mode_ == Mode::kDocuments ? p_ : p_ + 1; }
+  // The container's opening bracket, or in documents mode the first document.
+  const char* First() const { return first_; }
   // Where the next step starts reading.
   const char* Position() const { return p_; }
 
@@ -148,6 +159,7 @@ class TVJSONProvider::EntryReader {
   }
 
   const char* start_;
+  const char* first_ = nullptr;
   const char* p_ = nullptr;
   Mode mode_ = Mode::kItems;
   char closing_ = ']';
@@ -397,6 +409,9 @@ class TVJSONProvider::RangeListing {
 
 struct TVJSONProvider::ListingResult {
   bool failed = true;
+  // The listed container's opening bracket, or in documents mode the first document; nullptr
+  // when there was none.
+  const char* begin = nullptr;
   // Just after the listed container when the listing reached its closing bracket (or the end of
   // the text in documents mode); nullptr otherwise.
   const char* end = nullptr;
@@ -408,6 +423,13 @@ const char* NextContainerStart(const char* p) {
     if (*p == '[' || *p == '{') return p;
   }
   return nullptr;
+}
+
+const char* TopLevelStart(const char* text, bool* documents) {
+  const char* first = SkipJsonBlanksAndComments(text);
+  const char c = *first;
+  *documents = c == '"' || c == '-' || (c >= '0' && c <= '9') || MatchLiteralValue(first);
+  return *documents ? first : NextContainerStart(text);
 }
 
 const char* TrimValueEnd(const char* p) {
@@ -433,6 +455,7 @@ bool TVJSONProvider::BeginLoad(int32_t file_count, int64_t total_size) {
   prelisting_.reset();
   SetFileName("");
   write_pos_ = 0;
+  top_level_ = {};
   if (file_count >= 2) {
     assembly_ = base::DocumentBuffer::Allocate(static_cast<size_t>(std::max<int64_t>(0, total_size)) +
                                                static_cast<size_t>(file_count));
@@ -506,8 +529,11 @@ bool TVJSONProvider::InitChildren(Node* node) {
   ScanTime = LogTick("Scan", {{"Count", int64_t{node->ChildCount()}}});
   if (is_root) prelisting_.reset();
   if (is_root) DoScanProgress(1);
-  if (is_root && !RootCoversText(result)) return false;
-  return !result.failed;
+  if (!is_root) return !result.failed;
+  if (!RootCoversText(result) || result.failed) return false;
+  const char* const start = Data()->data();
+  top_level_ = {static_cast<size_t>(result.begin - start), static_cast<size_t>(result.end - start)};
+  return true;
 }
 
 bool TVJSONProvider::RootCoversText(const ListingResult& result) {
@@ -642,8 +668,10 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
       step = reader.Next(&e, nullptr);
     }
     if (step == EntryReader::Step::kEnd || step == EntryReader::Step::kEndAfterComma) {
-      if (step == EntryReader::Step::kEndAfterComma) result.failed = listed == 0;
+      // An empty object or array is a document too: it lists nothing, and that is no failure.
+      result.failed = step == EntryReader::Step::kEndAfterComma && listed == 0;
       flush();
+      result.begin = reader.First();
       result.end = reader.EndOfListing();
       return result;
     }

@@ -4,7 +4,11 @@
 // for them. A scan never decodes or copies: each child records where its name and value lie.
 //
 // A buffer that holds several top-level values (JSON Lines, concatenated documents, the parts of
-// a multi-file load) is listed with one top-level node per value: sequence mode.
+// a multi-file load) is listed with one top-level node per value: sequence mode. So is a text
+// that begins with a scalar: a bare 42 is one top-level node. An empty object or array lists no
+// node and still loads. What the root shows (TopLevelStart, and the text up to the end of the
+// one container or of the sequence) is also what converted copies and exports of the whole
+// document write and what the statistics count.
 //
 // After every load a statistics thread (TVJSONInfoThread) walks the new buffer; its counters and
 // key paths (the CSV columns) are taken over on the main thread when it is done. Each run fills a
@@ -58,6 +62,12 @@ class TVJSONProvider : public TVProvider {
   // Besides the exact loaded paths: any .json, .jsonl or .ndjson file whose name holds a loaded
   // path, so files anywhere below a loaded folder belong to the document.
   bool Contains(const std::string& file_name) const override;
+
+  // The documents the root shows, as offsets into the buffer: from the one container's opening
+  // bracket to just after its closing one, or from the first document to the end of the text.
+  // Converted copies and exports of the whole document and the statistics read only these. The
+  // whole text until the root is listed.
+  const TopLevelSpan& TopLevel() const { return top_level_; }
 
   // Tests lower the size from which the top level is listed by several threads.
   void SetParallelListingMinimum(uint64_t bytes) { parallel_listing_minimum_ = bytes; }
@@ -127,6 +137,9 @@ class TVJSONProvider : public TVProvider {
   // A multi-part buffer being assembled; published as the document buffer by EndLoad.
   std::unique_ptr<base::DocumentBuffer> assembly_;
   int64_t write_pos_ = 0;
+  // The documents the root shows, once it is listed; converted exports and the statistics read
+  // these and nothing else of the text.
+  TopLevelSpan top_level_;
   // The top level listed while the file was read; dropped once the root is listed.
   std::unique_ptr<Prelisting> prelisting_;
   uint64_t parallel_listing_minimum_ = kParallelListingMinimum;
@@ -146,6 +159,11 @@ class TVJSONProvider : public TVProvider {
 
 // The first '[' or '{' at or after `p`; nullptr when a NUL comes first or `p` is nullptr.
 const char* NextContainerStart(const char* p);
+// Where the top level of a text begins: at its first value (after blanks and comments) when that
+// is a JSON scalar (a string, a number, true, false or null), and then the text is read as a
+// sequence of documents (*documents is set); otherwise at the first '[' or '{' at or after
+// `text`, whatever stands before it. nullptr when neither.
+const char* TopLevelStart(const char* text, bool* documents);
 // Steps back from `p` over blanks (bytes below 0x21): the end of the value that ends before them.
 const char* TrimValueEnd(const char* p);
 // True for '[' or '{' not followed (after blanks) by its closing bracket.

@@ -1,5 +1,6 @@
 // The JSON provider's part of copy and export (which span, which writer, the timing record) and
 // the hand-over of the statistics thread's results.
+#include <algorithm>
 #include <string_view>
 
 #include "core/csv_writer.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
 constexpr int64_t kMiB = int64_t{1} << 20;
+
+std::string_view TopLevelText(const base::DocumentBuffer& data, TopLevelSpan span) {
+  const size_t begin = std::min(span.Begin, data.size());
+  return data.view().substr(begin, std::min(span.End, data.size()) - begin);
+}
 
 }  // namespace
 
@@ -64,6 +70,10 @@ TVExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat 
   const bool complete = node && node->IsRoot();
   std::string_view span;
   if (node && data) span = complete ? data->view() : node->Data().Value(*data);
+  // The whole document converted is the documents the root shows: text before the first one
+  // (or after the one container) is not part of them. As it is, it stays the file byte for byte.
+  std::string_view documents = span;
+  if (complete && data) documents = TopLevelText(*data, top_level_);
 
   // The writers read the span in place (the buffer is NUL-terminated and padded after it), so
   // no form needs a copy of the document.
@@ -75,21 +85,21 @@ TVExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat 
         if (text_format == TVTextFormat::vtfSimple) {
           writer.Add(span);
         } else {
-          status.Result = ReformatJsonDocuments(writer, span, formatted);
+          status.Result = ReformatJsonDocuments(writer, documents, formatted);
         }
         break;
       case TVFormat::vfXML:
         status.Written = true;
         writer.Add(kXmlDeclaration);
-        status.Result = formatted ? WriteXmlFormattedDocuments(writer, span)
-                                  : WriteXmlMinifiedDocuments(writer, span);
+        status.Result = formatted ? WriteXmlFormattedDocuments(writer, documents)
+                                  : WriteXmlMinifiedDocuments(writer, documents);
         break;
       case TVFormat::vfCSV:
         // Columns only from complete statistics: a running walk still adds keys.
         if (info_state_ == TVJSONInfoState::kDone && key_paths_->Count() > 0) {
           status.Written = true;
           status.Result = WriteCsv(writer, complete ? std::string() : KeyPathPrefix(node, *data),
-                                   *key_paths_, span);
+                                   *key_paths_, documents);
         }
         break;
       case TVFormat::vfNone:
@@ -136,6 +146,7 @@ void TVJSONProvider::StartMoreInfo() {
 void TVJSONProvider::RunMoreInfo() {
   if (!info_walk_waits_) return;
   info_walk_waits_ = false;
+  info_thread_->SetTopLevel(top_level_);
   if (info_thread_->Start()) return;
   info_sink_.reset();
   info_thread_.reset();

@@ -554,5 +554,107 @@ TEST_F(ExportTest, ATrailingCommentLoadsCountsAndExportsInEveryForm) {
   }
 }
 
+// What the whole document gives, once it is loaded and its statistics are complete: the rows of
+// the tree, the two counts of the status bar, and the text of every converted form.
+struct Converted {
+  std::string text;
+  uint32_t rows;
+  int64_t documents;
+  int64_t keys;
+  std::string minified;
+  std::string formatted;
+  std::string xml;  // minified, after the declaration line
+  std::string csv;
+};
+
+class WholeDocumentTest : public ExportTest {
+ protected:
+  void ExpectConverted(const std::vector<Converted>& cases) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    for (const Converted& c : cases) {
+      SCOPED_TRACE(c.text);
+      errors.clear();
+      ASSERT_TRUE(LoadFile(c.text));
+      ASSERT_TRUE(WaitForStatistics());
+      EXPECT_TRUE(Provider().MoreInfoIsAvailable());
+      EXPECT_EQ(Root()->ChildCount(), c.rows);
+      EXPECT_EQ(Provider().Counters().DocumentCount, c.documents);
+      EXPECT_EQ(Provider().Counters().KeyCount, c.keys);
+      EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfSimple), c.text);
+      EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfMinified), c.minified);
+      EXPECT_EQ(Copy(Root(), F::vfJSON, T::vtfMinified), c.minified);
+      EXPECT_EQ(Export(Root(), F::vfJSON, T::vtfFormatted), c.formatted);
+      EXPECT_EQ(Export(Root(), F::vfXML, T::vtfMinified), declaration + c.xml);
+      EXPECT_NE(Export(Root(), F::vfXML, T::vtfFormatted), "<none>");
+      EXPECT_EQ(Export(Root(), F::vfCSV, T::vtfSimple), c.csv);
+      EXPECT_TRUE(errors.empty()) << Provider().LastExportError();
+    }
+  }
+};
+
+// Valid JSON that lists nothing loads: an empty object or array shows no row, a bare scalar one
+// row as a one-document sequence does; copies, exports and the statistics work on it. An empty
+// object or array, and a scalar, have no CSV column: their CSV file is empty.
+TEST_F(WholeDocumentTest, EmptyContainersAndScalarsLoad) {
+  ExpectConverted({
+      {"{}", 0, 1, 0, "{}", "{\r\n\t}", "", ""},
+      {" [ ]\n", 0, 1, 0, "[]", "[]", "", ""},
+      {"42", 1, 1, 0, "42", "42", "42", ""},
+      {"\"x\"", 1, 1, 0, "\"x\"", "\"x\"", "x", ""},
+      {"true", 1, 1, 0, "true", "true", "true", ""},
+      {"null\n", 1, 1, 0, "null", "null", "null", ""},
+      // A bracket inside the string starts nothing; a comment before the value is skipped.
+      {"\"a[b]\"", 1, 1, 0, "\"a[b]\"", "\"a[b]\"", "a[b]", ""},
+      {"// n\n-1.5", 1, 1, 0, "-1.5", "-1.5", "-1.5", ""},
+      // Several scalars are several documents.
+      {"1\n\"two\"", 2, 2, 0, "1\n\"two\"", "1\r\n\"two\"", "1\r\ntwo", ""},
+  });
+  // The scalar's row is a document's row: no name, the value as written, nothing to expand.
+  ASSERT_TRUE(LoadFile("\"x\""));
+  Node* row = Root()->FirstChild();
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->Data().HasName);
+  EXPECT_EQ(row->Data().Value(Data()), "\"x\"");
+  EXPECT_FALSE(row->HasChildren());
+  // Text that is really malformed still fails.
+  for (const char* text : {"abc", ")]}'", "\"open", "42 x", " ", "[1,", "{\"a\"}"}) {
+    SCOPED_TRACE(text);
+    errors.clear();
+    EXPECT_FALSE(LoadFile(text));
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFileNotValid});
+  }
+}
+
+// Converted copies and exports of the whole document, and the statistics, cover exactly the
+// documents the tree shows: bytes before the first container and after the one container the tree
+// lists are no part of them. As it is, the document stays the file's bytes.
+TEST_F(WholeDocumentTest, ConvertedFormsCoverTheDocumentsTheTreeShows) {
+  ExpectConverted({
+      {"{\"a\":1} x", 1, 1, 1, "{\"a\":1}", "{\r\n\t\"a\": 1\r\n}", "<a>1</a>",
+       "\"a\"\r\n1\r\n"},
+      {")]}'\n[1]", 1, 1, 1, "[1]", "\r\n[\r\n\t1\r\n]", "<0>1</0>", "\"\"\r\n1\r\n"},
+      {"{\"a\":1} 5 'x'", 1, 1, 1, "{\"a\":1}", "{\r\n\t\"a\": 1\r\n}", "<a>1</a>",
+       "\"a\"\r\n1\r\n"},
+      {"while(1);[2] }", 1, 1, 1, "[2]", "\r\n[\r\n\t2\r\n]", "<0>2</0>",
+       "\"\"\r\n2\r\n"},
+  });
+}
+
+// Comments and strings between and after documents are stepped over by the statistics as the
+// reader steps over them: a bracket in them starts no document, so the counts and the CSV
+// columns are there.
+TEST_F(WholeDocumentTest, BracketsInCommentsBetweenDocumentsStartNoDocument) {
+  ExpectConverted({
+      {"{\"a\":1}/* { */", 1, 1, 1, "{\"a\":1}", "{\r\n\t\"a\": 1\r\n}", "<a>1</a>",
+       "\"a\"\r\n1\r\n"},
+      {"{\"a\":1}\n// {\n{\"b\":2}", 2, 2, 2, "{\"a\":1}\n{\"b\":2}",
+       "{\r\n\t\"a\": 1\r\n}\r\n{\r\n\t\"b\": 2\r\n}", "<a>1</a><b>2</b>",
+       "\"a\",\"b\"\r\n1,\r\n,2\r\n"},
+      {"[1]\n\"[\"\n/* [ */ [2]", 3, 3, 2, "[1]\n\"[\"\n[2]",
+       "\r\n[\r\n\t1\r\n]\r\n\"[\"\r\n[\r\n\t2\r\n]", "<0>1</0>\r\n[\r\n<0>2</0>",
+       "\"\"\r\n1\r\n2\r\n"},
+  });
+}
+
 }  // namespace
 }  // namespace core

@@ -132,23 +132,52 @@ TEST(JsonInfoWalkTest, RecordsOfChangingShape) {
   });
 }
 
-TEST(JsonInfoWalkTest, TopLevelIsARawScanForBrackets) {
+// The top-level documents are read one after another as the writers read them: scalars are
+// documents, and a bracket in a string or a comment between documents starts none.
+TEST(JsonInfoWalkTest, TopLevelDocumentsAreReadOneAfterAnother) {
   ExpectCases({
-      {"a scalar alone", "42", C(0, 0, 0, 0, 0, 0, 0, 0), {}},
-      {"a string alone", "\"x\"", C(0, 0, 0, 0, 0, 0, 0, 0), {}},
+      {"a scalar alone", "42", C(0, 0, 0, 0, 0, 0, 0, 1), {}},
+      {"a string alone", "\"x\"", C(0, 0, 0, 0, 0, 0, 0, 1), {}},
+      {"empty containers", "[] {}", C(0, 0, 0, 0, 0, 0, 0, 2), {}},
       {"empty text", "", C(0, 0, 0, 0, 0, 0, 0, 0), {}},
       {"blanks only", " \r\n\t ", C(0, 0, 0, 0, 0, 0, 0, 0), {}},
       {"scalars between documents", "5\n{\"a\":1}\n\"s\"\n[true]",
-       C(2, 0, 0, 0, 1, 1, 0, 2), {"a", ""}},
+       C(2, 0, 0, 0, 1, 1, 0, 4), {"a", ""}},
       {"documents separated by commas", "{\"a\":1},{\"b\":2}", C(2, 0, 0, 0, 2, 0, 0, 2),
        {"a", "b"}},
-      {"junk before the first bracket", ")]}'\n[1]", C(1, 0, 0, 0, 1, 0, 0, 1), {""}},
-      {"junk after the last document", "[1]} ]", C(1, 0, 0, 0, 1, 0, 0, 1), {""}},
-      {"a bracket inside a top-level string starts a document", "\"x[1]\"",
-       C(1, 0, 0, 0, 1, 0, 0, 1), {""}},
+      {"a bracket inside a top-level string", "\"x[1]\"", C(0, 0, 0, 0, 0, 0, 0, 1), {}},
+      {"a bracket in a comment after the document", "{\"a\":1}/* { */",
+       C(1, 0, 0, 0, 1, 0, 0, 1), {"a"}},
+      {"a bracket in a line comment between documents", "{\"a\":1}\n// {\n{\"b\":2}",
+       C(2, 0, 0, 0, 2, 0, 0, 2), {"a", "b"}},
       {"the text ends at the first NUL", std::string("[1]\0[2]", 7), C(1, 0, 0, 0, 1, 0, 0, 1),
        {""}},
   });
+}
+
+// The provider hands the walk the documents its root shows: text before the first one and after
+// the one container is not read.
+TEST(JsonInfoWalkTest, OnlyTheDocumentsOfTheSpanAreRead) {
+  struct Spanned {
+    std::string text;
+    TopLevelSpan span;
+    TVJSONInfoCounters counters;
+  };
+  const std::vector<Spanned> cases = {
+      {")]}'\n[1]", {5}, C(1, 0, 0, 0, 1, 0, 0, 1)},
+      {"[1]} ]", {0, 3}, C(1, 0, 0, 0, 1, 0, 0, 1)},
+      {"{\"a\":1} x", {0, 7}, C(1, 0, 0, 0, 1, 0, 0, 1)},
+      // A document that starts inside the span is read to its end.
+      {"[1] [2,3] [4]", {0, 5}, C(3, 0, 0, 0, 3, 0, 0, 2)},
+  };
+  for (const Spanned& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto buffer = base::DocumentBuffer::FromString(c.text);
+    base::OrderedDictionary keys;
+    TVJSONInfoCounters counters;
+    EXPECT_EQ(WalkJsonInfo(*buffer, keys, counters, nullptr, c.span).Outcome, Outcome::kDone);
+    EXPECT_EQ(Show(counters), Show(c.counters));
+  }
 }
 
 TEST(JsonInfoWalkTest, CountsWhatTheLenientReaderAccepts) {
@@ -206,6 +235,10 @@ TEST(JsonInfoWalkTest, MalformedTextEndsTheWalk) {
       {"{\"a\":1]", Outcome::kMalformed, {"a"}},
       {"[\xc3\xa9]", Outcome::kMalformed, {""}},
       {"{\"ok\":1}\n[1,", Outcome::kMalformed, {"ok", ""}},
+      // Text that is no document, before, between or after documents.
+      {")]}'\n[1]", Outcome::kMalformed, {}},
+      {"[1]} ]", Outcome::kMalformed, {""}},
+      {"{\"a\":1} x {\"b\":2}", Outcome::kMalformed, {"a"}},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.text);
@@ -365,9 +398,14 @@ class DocumentGenerator {
     std::string text;
     const int documents = Pick(1, 4);
     for (int i = 0; i < documents; ++i) {
-      // Scalars between documents are not counted; they hold no bracket, or the raw scan for
-      // the next document would start there.
-      if (Chance(4)) text += Pick(0, 1) ? "\"plain, text\"" : " 7 ";
+      // A scalar document counts as a document alone; brackets in it or in a comment between
+      // documents start nothing.
+      if (Chance(4)) {
+        const char* const scalars[] = {"\"plain, text\"", " 7 ", "\"[x, {y\"", "null "};
+        text += scalars[Pick(0, 3)];
+        ++counters_.DocumentCount;
+      }
+      if (Chance(5)) text += Chance(2) ? "/* { [ */" : "\n// ] {\n";
       text += Chance(2) ? "\n" : " ";
       Container(text, "", 0, Pick(0, 1) == 0);
       ++counters_.DocumentCount;

@@ -135,9 +135,10 @@ TEST_F(ProviderTest, RootListingTable) {
       {"[1,2", false, {{"-", "1", false}, {"-", "2", false}}},
       {"[1,", false, {{"-", "1", false}}},
       {"[", false, {}},
-      {"{}", false, {}},
-      {"[]", false, {}},
-      {"42", false, {}},
+      // An empty object or array lists nothing and loads; a bare scalar is one document.
+      {"{}", true, {}},
+      {"[]", true, {}},
+      {"42", true, {{"-", "42", false}}},
       // A call form ends at its parenthesis and keeps the next member.
       {R"({"a":new Date(1),"b":2})", true, {{"a", "new Date(1)", false}, {"b", "2", false}}},
       {R"([new Date(1), ObjectId("x") 2])", true,
@@ -375,7 +376,7 @@ TEST_F(ProviderTest, LoadProgressReportsEveryChunk) {
   std::string file = Write("big.json", big);
   std::vector<std::pair<int64_t, int64_t>> reports;
   view_.OnLoadProgress = [&](int64_t size, int64_t read) { reports.emplace_back(size, read); };
-  EXPECT_FALSE(view_.LoadFromFile(file));  // an empty array lists nothing
+  EXPECT_TRUE(view_.LoadFromFile(file));  // an empty array, which lists nothing
   const int64_t n = static_cast<int64_t>(big.size());
   std::vector<std::pair<int64_t, int64_t>> expected = {
       {n, 0}, {n, 10 << 20}, {n, 20 << 20}, {n, n}, {n, n}};
@@ -398,6 +399,9 @@ TEST_F(ProviderTest, ListingWhileReadingGivesTheWholeTextsListing) {
       "[]\n{\"a\":1}", "{\"a\":1}\n5\n[2]", "{\"a\":1}{\"b\":2}", "[1],[2]",
       "{\"a\":1}\n   \n{\"b\":[1,{\"c\":2}]}\n   5  \n", "[1]\n{\"a\":", "[1] x",
       std::string("[1]\0{\"a\":2}", 11), std::string("{\"a\":1}\n\0[2]", 11),
+      // A scalar first: documents from there on.
+      "42\n43", "\"x[1]\"", "// c\n/* d */ true", "null\n{\"a\":1}", "  5  ", "\"a\" x",
+      "/* [ */ 7", "fals", "falsey [1]",
       // More entries than the early listing keeps: the rest are read at the end.
       [] {
         std::string many = "[";

@@ -116,8 +116,9 @@ TEST_F(StatisticsHandoverTest, CsvExportOfANodeUnderAnEscapedName) {
 }
 
 TEST_F(StatisticsHandoverTest, CsvExportIsRefusedWhenTheStatisticsFailed) {
-  // The tree skips the comment, but the statistics walk takes its bracket for a document.
-  ASSERT_TRUE(LoadFile("{\"a\": 1}\n// see [x y]\n"));
+  // The tree lists each value with its own depth, but the statistics walk counts from the
+  // document's top: 502 open containers are one too many for it.
+  ASSERT_TRUE(LoadFile("{\"a\":" + std::string(501, '[') + std::string(501, ']') + "}"));
   ASSERT_TRUE(WaitForStatistics());
   ASSERT_EQ(Provider().InfoState(), TVJSONInfoState::kFailed);
   ui->save_answer = PathOf("bad.csv");

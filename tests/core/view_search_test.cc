@@ -190,6 +190,33 @@ TEST_F(ViewSearchTest, EmptyTextAndNoDocument) {
   EXPECT_EQ(view_.ResultNode(), nullptr);
 }
 
+// A document of one scalar is searched like any other: a match selects its one row. In an empty
+// object or array a match has no row to select, and nothing breaks.
+TEST_F(ViewSearchTest, ScalarAndEmptyDocuments) {
+  struct Case {
+    const char* text;
+    const char* find;
+    int64_t count;
+    const char* node;
+  };
+  const Case cases[] = {
+      {"\"hello\"", "ell", 1, "\"hello\""},
+      {"42", "2", 1, "42"},
+      {"1\n22\n", "2", 2, "22"},
+      {"[ ]", "[", 1, "<none>"},
+      {"{}", "x", 0, "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Load(c.text);
+    FindAndWait(c.find);
+    EXPECT_EQ(view_.FindCount(), c.count);
+    EXPECT_EQ(ResultNodeValue(), c.node);
+    view_.FindNext();
+    EXPECT_EQ(ResultNodeValue(), c.node);
+  }
+}
+
 TEST_F(ViewSearchTest, NothingFoundAndInvalidPattern) {
   Load("[1,2,3]");
   FindAndWait("zzz");

@@ -1,6 +1,9 @@
 // The root's listing on any text, loaded from a file: listed by two to seven ranges at once, and
 // listed while the file is read a byte at a time, it gives what the one listing of the whole text
-// gives: outcome, children, error and its message, with progress that never goes back.
+// gives: outcome, children, error and its message, with progress that never goes back. And what
+// a load shows, the whole document's minified export writes and the statistics count: both read
+// it or both stop, and then a line per document, as many as the statistics count, one for a
+// container the root lists and else one per row of the root.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +18,13 @@
 #include <vector>
 
 #include "base/main_loop.h"
+#include "base/ordered_dictionary.h"
 #include "core/byte_by_byte_provider.h"
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
+#include "core/json_info_thread.h"
 #include "core/json_provider.h"
+#include "core/text_writer.h"
 #include "core/tree_control.h"
 #include "core/view.h"
 
@@ -98,6 +104,38 @@ class Lister {
     return outcome;
   }
 
+  // After a List: the documents the tree shows are those the converted export writes and the
+  // statistics count.
+  void CheckConverted() {
+    auto* provider = static_cast<core::TVJSONProvider*>(view_.Provider());
+    const base::DocumentBufferPtr data = provider->Data();
+    if (!data) return;  // a failed load closed the document
+    core::Node* root = view_.Viewer()->Store().Root();
+    core::TTextWriter writer;
+    const core::TVExportStatus exported = provider->Export(
+        writer, root, core::TVFormat::vfJSON, core::TVTextFormat::vtfMinified, true);
+    const std::string minified = writer.TakeText();
+    base::OrderedDictionary keys;
+    core::TVJSONInfoCounters counters;
+    const core::TVJSONInfoResult walk =
+        core::WalkJsonInfo(*data, keys, counters, nullptr, provider->TopLevel());
+    // The two read the same grammar, which inside a value is stricter than the listing's skip
+    // (a member name without a value, depth counted from the top): they fail together, except
+    // that the writer decodes member names, which the walk takes raw, so a name whose escapes
+    // cannot be decoded stops the writer alone.
+    const bool walked = walk.Outcome == core::TVJSONInfoOutcome::kDone;
+    const bool undecodable_name = exported.Result.error == core::ExportError::kMalformed &&
+                                  data->data()[exported.Result.offset] == '"';
+    if (walked != exported.ok() && !(walked && undecodable_name)) __builtin_trap();
+    if (!exported.ok()) return;
+    const int64_t lines =
+        minified.empty() ? 0 : std::count(minified.begin(), minified.end(), '\n') + 1;
+    if (lines != counters.DocumentCount) __builtin_trap();
+    if (counters.DocumentCount != 1 && counters.DocumentCount != root->ChildCount()) {
+      __builtin_trap();
+    }
+  }
+
  private:
   int parent_ = 0;
   core::TVView view_{&parent_};
@@ -137,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = std::fopen(setup.path.c_str(), "wb");
   if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
   const Outcome whole = setup.whole->List(setup.path);
+  setup.whole->CheckConverted();
   // A thread a range: one count each way per input, which its length picks, so that the cuts
   // move through the text as inputs grow.
   if (!(setup.ranged[2 + size % (kMaxRanges - 1)]->List(setup.path) == whole)) __builtin_trap();
