@@ -38,6 +38,20 @@ bool HasDocumentExtension(const std::string& name) {
   return ext == ".json" || ext == ".jsonl" || ext == ".ndjson";
 }
 
+// The byte-order mark of UTF-16 little-endian (FF FE), which a load drops before the text.
+constexpr int kUtf16MarkLength = 2;
+
+// Whether a part that holds a NUL is UTF-16 rather than UTF-8 with a stray NUL: UTF-16 comes in
+// pairs of bytes, and ASCII characters in it put a zero at every other byte, all at the same
+// parity.
+bool LooksLikeUtf16(std::string_view text) {
+  if (text.size() % 2 != 0) return false;
+  const size_t length = std::min<size_t>(text.size(), 64);
+  size_t zeros[2] = {0, 0};
+  for (size_t i = 0; i < length; ++i) zeros[i & 1] += text[i] == '\0';
+  return (zeros[0] == 0) != (zeros[1] == 0) && 4 * (zeros[0] + zeros[1]) >= length;
+}
+
 }  // namespace
 
 // One child entry as a listing reads it.
@@ -145,12 +159,16 @@ class TVJSONProvider::EntryReader {
     return ReadValue(at, p, e);
   }
 
-  // The value at `p`, and the position after it and its blanks.
+  // The value at `p`, and the position after it and its blanks. A value SkipJsonValue rejects
+  // leaves its position in `e` and a value_len of -1.
   Step ReadValue(const char** at, const char* value, Entry* e) const {
-    const char* p = SkipJsonValue(value);
-    if (!p) return Step::kFail;
-    *at = p;
     e->value_pos = static_cast<uint64_t>(value - start_);
+    const char* p = SkipJsonValue(value);
+    if (!p) {
+      e->value_len = -1;
+      return Step::kFail;
+    }
+    *at = p;
     e->value_len = TrimValueEnd(p) - value;
     // Only a container has children: expanding a scalar document must not list the next
     // document's members.
@@ -415,6 +433,8 @@ struct TVJSONProvider::ListingResult {
   // Just after the listed container when the listing reached its closing bracket (or the end of
   // the text in documents mode); nullptr otherwise.
   const char* end = nullptr;
+  // The value the listing stopped at because SkipJsonValue rejects it; nullptr otherwise.
+  const char* rejected = nullptr;
 };
 
 const char* NextContainerStart(const char* p) {
@@ -455,6 +475,7 @@ bool TVJSONProvider::BeginLoad(int32_t file_count, int64_t total_size) {
   prelisting_.reset();
   SetFileName("");
   write_pos_ = 0;
+  parts_.clear();
   top_level_ = {};
   if (file_count >= 2) {
     assembly_ = base::DocumentBuffer::Allocate(static_cast<size_t>(std::max<int64_t>(0, total_size)) +
@@ -465,10 +486,15 @@ bool TVJSONProvider::BeginLoad(int32_t file_count, int64_t total_size) {
 
 bool TVJSONProvider::BeginFile(const std::string& file_name) {
   SetFileName(BaseName(file_name));
+  parts_.push_back({static_cast<uint64_t>(write_pos_), 0, file_name, 0});
   return true;
 }
 
 bool TVJSONProvider::AddData(std::unique_ptr<base::DocumentBuffer> part, bool allow_assign) {
+  if (!parts_.empty()) {
+    parts_.back().length = part->size();
+    parts_.back().mark = PartMarkLength();
+  }
   if (assembly_) {
     // The part and its line feed must fit the buffer sized from the count made before reading;
     // a file that grew since then fails the load instead of writing past the end.
@@ -530,7 +556,11 @@ bool TVJSONProvider::InitChildren(Node* node) {
   if (is_root) prelisting_.reset();
   if (is_root) DoScanProgress(1);
   if (!is_root) return !result.failed;
-  if (!RootCoversText(result) || result.failed) return false;
+  if (!RootCoversText(result)) return false;
+  if (result.failed) {
+    ExplainRejectedValue(result.rejected);
+    return false;
+  }
   const char* const start = Data()->data();
   top_level_ = {static_cast<size_t>(result.begin - start), static_cast<size_t>(result.end - start)};
   return true;
@@ -549,9 +579,56 @@ bool TVJSONProvider::RootCoversText(const ListingResult& result) {
     stop = static_cast<const char*>(std::memchr(start, '\0', data->size()));
   }
   if (!stop || stop >= start + data->size()) return true;
-  SetLoadError("The text holds a NUL byte at offset " + std::to_string(stop - start) +
-               "; the document cannot be shown beyond it.");
+  const SourcePosition at = SourceOf(static_cast<uint64_t>(stop - start));
+  if (at.part && (at.part->mark == kUtf16MarkLength || LooksLikeUtf16(PartText(*at.part)))) {
+    SetLoadError(at.FileOr("The file") + " is encoded in UTF-16; the viewer reads UTF-8 text only.");
+  } else {
+    SetLoadError(at.FileOr("The text") + " holds a NUL byte at offset " +
+                 std::to_string(at.offset) + "; the document cannot be shown beyond it.");
+  }
   return false;
+}
+
+void TVJSONProvider::ExplainRejectedValue(const char* value) {
+  if (!value) return;
+  // The reader does not say why it rejects a value; the statistics walk, which reads the same
+  // grammar, does. Only the rejected value is walked: its depth counts from there, as the
+  // reader's does.
+  base::DocumentBufferPtr data = Data();
+  // A document after a comma is listed from the comma, which the walk steps over.
+  const Step first = NextDocument(value);
+  if (first.kind != StepKind::kValue) return;
+  const size_t at = static_cast<size_t>(first.p - data->data());
+  base::OrderedDictionary key_paths;
+  TVJSONInfoCounters counters;
+  const TVJSONInfoResult walk = WalkJsonInfo(*data, key_paths, counters, nullptr, {at, at + 1});
+  if (walk.Outcome != TVJSONInfoOutcome::kTooDeep) return;
+  const SourcePosition where = SourceOf(walk.ErrorOffset);
+  SetLoadError(where.FileOr("The document") + " is nested deeper than the " +
+               std::to_string(kMaxJsonDepth) + " levels the viewer opens, at byte " +
+               std::to_string(where.offset) + ".");
+}
+
+std::string_view TVJSONProvider::PartText(const Part& part) const {
+  return Data()->view().substr(part.begin, part.length);
+}
+
+TVJSONProvider::SourcePosition TVJSONProvider::SourceOf(uint64_t offset) const {
+  auto after = std::upper_bound(parts_.begin(), parts_.end(), offset,
+                                [](uint64_t pos, const Part& part) { return pos < part.begin; });
+  SourcePosition at;
+  if (after == parts_.begin()) {
+    at.offset = offset;
+    return at;
+  }
+  const Part& part = *(after - 1);
+  at.part = &part;
+  at.offset = offset - part.begin + static_cast<uint64_t>(part.mark);
+  // One file opened by its name needs no name in the message.
+  if (parts_.size() > 1 || FileNames().size() != 1 || FileNames().front() != part.name) {
+    at.file = part.name;
+  }
+  return at;
 }
 
 TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool sequence,
@@ -677,6 +754,7 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
     }
     if (step != EntryReader::Step::kEntry) {
       result.failed = true;
+      if (e.value_len < 0) result.rejected = start + e.value_pos;
       break;
     }
     result.failed = false;

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/ordered_dictionary.h"
 #include "base/thread.h"
@@ -131,12 +133,39 @@ class TVJSONProvider : public TVProvider {
   class RangeListing;
   ListingResult ParseChildren(Node* node, bool sequence, bool is_root);
   // False, with the load error set, when the text holds a NUL before its end (the root's listing
-  // `result` stopped there).
+  // `result` stopped there): a part that is UTF-16 says so, any other names the NUL's offset.
   bool RootCoversText(const ListingResult& result);
+  // Sets the load error when the root's listing stopped at `value` (nullptr: at no value)
+  // because it is nested too deeply; other causes keep the load's own message.
+  void ExplainRejectedValue(const char* value);
+
+  // One part of the buffer (a file, or the pasted text): where it begins in the buffer and its
+  // length there, its name as the load gave it, and the bytes of the byte-order mark dropped
+  // before it.
+  struct Part {
+    uint64_t begin;
+    uint64_t length;
+    std::string name;
+    int mark;
+  };
+  // Where a byte of the buffer lies in what was opened.
+  struct SourcePosition {
+    const Part* part = nullptr;
+    // The part's name, empty when the document is that one file opened by its name.
+    std::string file;
+    uint64_t offset = 0;  // in the part's own bytes, its byte-order mark included
+    // "The file <name>" when the position needs its file named, else `fallback`.
+    std::string FileOr(const std::string& fallback) const {
+      return file.empty() ? fallback : "The file " + file;
+    }
+  };
+  SourcePosition SourceOf(uint64_t offset) const;
+  std::string_view PartText(const Part& part) const;
 
   // A multi-part buffer being assembled; published as the document buffer by EndLoad.
   std::unique_ptr<base::DocumentBuffer> assembly_;
   int64_t write_pos_ = 0;
+  std::vector<Part> parts_;
   // The documents the root shows, once it is listed; converted exports and the statistics read
   // these and nothing else of the text.
   TopLevelSpan top_level_;

@@ -224,6 +224,7 @@ bool TVProvider::LoadPasted(const std::function<bool(std::string& text)>& read) 
         std::unique_ptr<base::DocumentBuffer> part = base::DocumentBuffer::Allocate(text.size());
         std::copy(text.begin(), text.end(), part->mutable_data());
         text = std::string();
+        part_mark_length_ = 0;
         if (!AddData(std::move(part), true)) return false;
         EndLog();
         return EndFile() && EndLoad() && Show();
@@ -358,14 +359,17 @@ bool TVProvider::ReadFile(const std::string& file_name) {
   }
   if (part->size() == 0) return false;
 
+  part_mark_length_ = 0;
   if (part->size() >= 3) {
     int bom = DetectBOM(part->data(), part->size());
     if (bom == kBOMUtf8) {
       part->DropPrefix(3);
       total_size_ -= 3;
+      part_mark_length_ = 3;
     } else if (bom == kBOMUtf16LE) {
       part->DropPrefix(2);
       total_size_ -= 2;
+      part_mark_length_ = 2;
     }
   }
   return AddData(std::move(part), true) && EndFile();

@@ -178,6 +178,11 @@ class TVProvider {
   // The display path of `node` for export file names (the subclass's notation); "" by default.
   virtual std::string ExportNodePath(const Node* node) const;
 
+  // Bytes of the byte-order mark dropped from the start of the part AddData is handed (3 for
+  // UTF-8, 2 for UTF-16; 0 for none and for pasted text), so that offsets can be told in the
+  // file's own bytes.
+  int PartMarkLength() const { return part_mark_length_; }
+
   // Says what made the current load fail, for LastLoadError().
   void SetLoadError(std::string message) { last_load_error_ = std::move(message); }
   // Replaces the document buffer (a new load) or drops it (nullptr).
@@ -221,6 +226,7 @@ class TVProvider {
   bool invalid_ = false;
   bool clipboard_document_ = false;
   bool more_info_is_available_ = false;
+  int part_mark_length_ = 0;
   std::string save_file_name_;
   std::string last_export_error_;
   std::string last_load_error_;

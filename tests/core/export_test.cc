@@ -523,8 +523,9 @@ TEST_F(ExportTest, ATextWithANulByteFailsToLoadAtItsOffset) {
                                           Write("b.json", "{\"b\":2}\0{\"c\":3}"s)};
   EXPECT_FALSE(View().LoadFromFiles(names));
   EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFilesReadError});
-  EXPECT_NE(Provider().LastLoadError().find("NUL byte at offset 15"), std::string::npos)
-      << Provider().LastLoadError();
+  EXPECT_EQ(Provider().LastLoadError(),
+            "The file " + names[1] +
+                " holds a NUL byte at offset 7; the document cannot be shown beyond it.");
   // A clean document loads again afterwards, without the old reason.
   EXPECT_TRUE(LoadFile("{\"a\":1}"));
   EXPECT_EQ(Provider().LastLoadError(), "");

@@ -159,6 +159,72 @@ TEST_F(ProviderTest, RootListingTable) {
   }
 }
 
+// A load that fails names its real cause: text in UTF-16, a NUL byte at its offset in its own file
+// (naming the file when the document is more than that one file opened by its name), or nesting
+// past the reader's 501 levels.
+TEST_F(ProviderTest, AFailedLoadNamesItsCause) {
+  auto utf16 = [](std::string_view ascii, bool big_endian) {
+    std::string out;
+    for (char c : ascii) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const std::string utf16_text = "The file is encoded in UTF-16; the viewer reads UTF-8 text only.";
+  struct Case {
+    const char* what;
+    // Files under the case's folder; a case of one file loads that file, any other the folder.
+    std::vector<std::pair<std::string, std::string>> files;
+    // The expected message; "@" stands for the path of the file `culprit`.
+    std::string message;
+    std::string culprit;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-16 with its mark", {{"a.json", "\xFF\xFE" + utf16("{\"a\":1}", false)}}, utf16_text},
+      {"UTF-16 without a mark", {{"a.json", utf16("[1, 2]", false)}}, utf16_text},
+      {"UTF-16 big-endian with its mark", {{"a.json", "\xFE\xFF" + utf16("[1]", true)}},
+       utf16_text},
+      {"a NUL after a UTF-8 mark, at its offset in the file",
+       {{"a.json", std::string("\xEF\xBB\xBF[1,\0 2]", 9)}},
+       "The text holds a NUL byte at offset 6; the document cannot be shown beyond it."},
+      {"a NUL in a file of a folder",
+       {{"x.json", "[1]"}, {"y.json", std::string("[2,\0]", 5)}},
+       "The file @ holds a NUL byte at offset 3; the document cannot be shown beyond it.", "y.json"},
+      {"a NUL in the one file of a folder", {{"x.json", std::string("[\0]", 3)}},
+       "The file @ holds a NUL byte at offset 1; the document cannot be shown beyond it.", "x.json"},
+      {"UTF-16 in a folder", {{"x.json", "[1]"}, {"y.json", utf16("[2]", false)}},
+       "The file @ is encoded in UTF-16; the viewer reads UTF-8 text only.", "y.json"},
+      {"600 levels of arrays", {{"a.json", deep}},
+       "The document is nested deeper than the 501 levels the viewer opens, at byte 502."},
+      {"600 levels in a member", {{"a.json", "{\"k\":" + deep + "}"}},
+       "The document is nested deeper than the 501 levels the viewer opens, at byte 506."},
+      {"600 levels in a document after a comma", {{"a.json", "[1],\n" + deep}},
+       "The document is nested deeper than the 501 levels the viewer opens, at byte 506."},
+      {"600 levels in the one file of a folder", {{"y.json", deep}},
+       "The file @ is nested deeper than the 501 levels the viewer opens, at byte 502.",
+       "y.json"},
+      // Other causes keep the load's own message.
+      {"malformed, not deep", {{"a.json", "[[[x]]]"}}, ""},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "case" + std::to_string(++serial);
+    std::vector<std::string> paths;
+    for (const auto& [name, text] : c.files) paths.push_back(Write(folder + "/" + name, text));
+    view_.Close();
+    errors_.clear();
+    const bool one_file = c.files.size() == 1 && c.culprit.empty();
+    EXPECT_FALSE(one_file ? view_.LoadFromFile(paths[0])
+                          : view_.LoadFromFiles({(folder_ / folder).string()}));
+    EXPECT_EQ(errors_.size(), 1u);
+    std::string message = c.message;
+    if (size_t at = message.find('@'); at != std::string::npos) {
+      message.replace(at, 1, (folder_ / folder / c.culprit).string());
+    }
+    EXPECT_EQ(Provider().LastLoadError(), message);
+  }
+}
+
 TEST_F(ProviderTest, SequenceModeTable) {
   struct Case {
     const char* text;
