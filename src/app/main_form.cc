@@ -341,7 +341,8 @@ void TMainForm::AttachViewer() {
   gtk_widget_grab_focus(tree->Area());
   // 2. - 3.
   tree->OnFocusChanged = [this](core::Node* node) { ViewerOnFocusChanged(node); };
-  ViewerOnFocusChanged(tree->Store().Root()->FirstChild());
+  core::Node* root = tree->Store().Root();
+  ViewerOnFocusChanged(root->FirstChild() ? root->FirstChild() : root);
   // 4. The colours of the settings' Style section.
   tree->Colors = Settings().Style.Colors;
   tree->Repaint();

@@ -412,9 +412,12 @@ void TMainForm::EnableMenus(bool Enabled) {
   for (const auto& menu : MainMenu.Items()) menu->SetEnabled(Enabled);
   EnableFileMenu(Enabled);
   if (drop_target_) drop_target_->SetAccepting(Enabled);
-  // The items for the node the tree has in focus now (none without a tree).
+  // The items for the node the tree has in focus now, or for the document it shows without one
+  // (none without a tree).
   tree::TVViewer* tree = Tree();
-  ViewerOnFocusChanged(Enabled && tree ? tree->FocusedNode() : nullptr);
+  core::Node* node = Enabled && tree ? tree->FocusedNode() : nullptr;
+  if (Enabled && tree && !node && gtk_widget_get_visible(tree->Widget())) node = tree->Store().Root();
+  ViewerOnFocusChanged(node);
 }
 
 void TMainForm::UpdateRecentMenus() {

@@ -59,9 +59,13 @@ void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
   MenuStateFacts facts;
   facts.HasNode = Node != nullptr && !Node->IsRoot();
   if (!facts.HasNode) {
-    // 1. Find Next and Find Previous are the find bar's.
+    // 1. Find Next and Find Previous are the find bar's. The root stands for a document shown
+    // with no node in focus (an empty object or array has none to focus).
     path_bar_.Clear();
-    for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(false);
+    facts.HasDocument = Node != nullptr && provider;
+    facts.DocumentLength = provider ? provider->DataLength() : 0;
+    facts.RefreshKind = RefreshKind;
+    for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(on);
     return;
   }
   if (!provider || provider->Format() != core::TVFormat::vfJSON) return;

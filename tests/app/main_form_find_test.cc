@@ -323,6 +323,43 @@ TEST_F(FindBarTest, CopySelectionNameIsTheRawNameAndCopyPathTheShownPath) {
   EXPECT_EQ(Clipboard(), R"({"caf\u00e9":1,"plain":2})");
 }
 
+// A document that shows no node (an empty object or array) keeps the commands of the whole
+// document: it can be searched, copied, exported and refreshed, also after the menus were
+// disabled and enabled again; the size and count stand in the status bar.
+TEST_F(FindBarTest, AnEmptyDocumentKeepsTheCommandsOfTheWholeDocument) {
+  TMainForm* w = Open("[ ]");
+  ASSERT_EQ(w->Tree()->Store().Root()->ChildCount(), 0u);
+  for (bool again : {false, true}) {
+    SCOPED_TRACE(again);
+    if (again) {
+      w->EnableMenus(false);
+      EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopyDataMi));
+      w->EnableMenus(true);
+    }
+    for (app::CommandId id : {app::CommandId::kEditFindMi, app::CommandId::kEditCopyDataMi,
+                              app::CommandId::kEditCopyDataAsMi,
+                              app::CommandId::kFileExportDataAsMi,
+                              app::CommandId::kViewRefreshDataMi}) {
+      EXPECT_TRUE(Enabled(w, id)) << static_cast<int>(id);
+    }
+    EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
+    EXPECT_FALSE(Enabled(w, app::CommandId::kFileExportSelectionAsMi));
+  }
+  w->Item(app::CommandId::kEditCopyDataMi)->Click();
+  EXPECT_EQ(Clipboard(), "[ ]");
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
+  Pump();
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(1).text, "Size: 3    Count: 0");
+  // A match has no node to show.
+  w->Finder().Find_edt().SetText("[");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  EXPECT_EQ(w->View->ResultNode(), nullptr);
+  // Closing the document takes the commands away.
+  w->ShowWelcome();
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopyDataMi));
+  EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindMi));
+}
+
 TEST_F(FindBarTest, PathBarShowsTheStartOfAHugePathAndCopiesAllOfIt) {
   const std::string name(size_t{2} << 20, 'n');
   TMainForm* w = Open(R"({"a":1,")" + name + R"(":2})");

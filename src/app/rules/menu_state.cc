@@ -50,18 +50,22 @@ std::array<std::pair<CommandId, bool>, 14> MenuState::Items() const {
 
 MenuState MenuStateFor(const MenuStateFacts& facts) {
   MenuState s;
-  if (!facts.HasNode) return s;
-  const bool container =
-      facts.Kind == NodeValueKind::kObject || facts.Kind == NodeValueKind::kArray;
+  if (!facts.HasNode && !facts.HasDocument) return s;
   const bool document_copyable = facts.DocumentLength <= kCopyLimitBytes;
-  const bool value_copyable = facts.ValueLength <= kCopyLimitBytes;
   const bool document_expandable = facts.DocumentLength <= kExpandLimitBytes;
-  const bool focus = facts.TreeIsActiveControl;
-
   s.EditFindMi = true;
   s.EditCopyDataMi = document_copyable;
   s.EditCopyDataAsMi = document_copyable;
   s.FileExportDataAsMi = true;
+  s.ViewExpandAllMi = document_expandable;
+  s.ViewRefreshDataMi = facts.RefreshKind != 2;
+  s.ViewCollapseAllMi = true;
+  if (!facts.HasNode) return s;
+
+  const bool container =
+      facts.Kind == NodeValueKind::kObject || facts.Kind == NodeValueKind::kArray;
+  const bool value_copyable = facts.ValueLength <= kCopyLimitBytes;
+  const bool focus = facts.TreeIsActiveControl;
   s.EditCopySelectionNameMi = facts.HasName && focus;
   s.EditCopySelectionValueMi = value_copyable && focus;
   s.EditCopySelectionValueAsMi = container && value_copyable && focus;
@@ -69,9 +73,6 @@ MenuState MenuStateFor(const MenuStateFacts& facts) {
   s.EditCopySelectionPathMI = focus;
   s.ViewCollapseCurrentLevelMi = facts.BelowTopLevel;
   s.ViewExpandNextLevelMi = container && document_expandable;
-  s.ViewExpandAllMi = document_expandable;
-  s.ViewRefreshDataMi = facts.RefreshKind != 2;
-  s.ViewCollapseAllMi = true;
   return s;
 }
 

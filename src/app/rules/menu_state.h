@@ -28,9 +28,12 @@ enum class NodeValueKind { kNone, kObject, kArray, kString, kNumber, kBoolean, k
 // anything else (or no value text) none.
 NodeValueKind NodeValueKindOf(std::string_view value);
 
-// What the rules look at. Without a focused node only HasNode counts.
+// What the rules look at. Without a focused node only HasNode, HasDocument, DocumentLength and
+// RefreshKind count.
 struct MenuStateFacts {
   bool HasNode = false;
+  // A document is shown (also one that shows no node, such as an empty object or array).
+  bool HasDocument = false;
   bool HasName = false;          // array items and top-level documents have none
   NodeValueKind Kind = NodeValueKind::kNone;
   int64_t ValueLength = 0;       // bytes of the node's value text
@@ -63,9 +66,11 @@ struct MenuState {
   std::array<std::pair<CommandId, bool>, 14> Items() const;
 };
 
-// The items for the focused node (all disabled without one). The four Copy Selection items
-// (Name, Value, Value As, Path) are enabled only while the tree is the active control, and
-// Refresh Data never for a clipboard document.
+// The items for the focused node. Without one, the items for the whole document (Find, Copy
+// Data, Copy Data As, Export Data As, Expand All, Refresh Data, Collapse All) while a document is
+// shown, and none otherwise. The four Copy Selection items (Name, Value, Value As, Path) are
+// enabled only while the tree is the active control, and Refresh Data never for a clipboard
+// document.
 MenuState MenuStateFor(const MenuStateFacts& facts);
 
 // The four Copy Selection items, which follow the keyboard focus: while the tree is not the

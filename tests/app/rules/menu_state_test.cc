@@ -139,6 +139,12 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
   no_node.HasNode = false;
   cases.push_back({"no node", no_node, {}});
 
+  // An empty object or array shows no node: the whole document can still be searched, copied,
+  // exported and refreshed.
+  MenuStateFacts empty_document = no_node;
+  empty_document.HasDocument = true;
+  cases.push_back({"document without a node", empty_document, with({kViewRefreshDataMi})});
+
   for (const Case& c : cases) EXPECT_EQ(Enabled(MenuStateFor(c.facts)), c.enabled) << c.what;
 }
 
