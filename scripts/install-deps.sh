@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the viewer needs to build, run and test.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang-14 clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk2.0-dev libre2-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   nlohmann-json3-dev libmicrohttpd-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the packages, checks that includes keep to the layer table, then builds and runs
-# every test four ways:
+# Installs the packages, checks that includes keep to the layer table and that changed lines are
+# laid out as clang-format writes them, then builds and runs every test four ways:
 #   1. Release build, all tests (GUI tests under Xvfb);
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build, all tests again;
 #   3. ThreadSanitizer build of the headless layers, the tests of threaded code again;
@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-includes.sh
+bash scripts/check-format.sh
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-15}
 
