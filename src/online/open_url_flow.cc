@@ -4,6 +4,7 @@
 #include "base/file_util.h"
 #include "online/open_url_form.h"
 #include "online/url_texts.h"
+#include "tree/viewer.h"
 
 namespace online {
 namespace {
@@ -112,7 +113,10 @@ bool TOpenURLFlow::LookUpCredential(TVantrelURLAPI& client) {
 void TOpenURLFlow::RestoreAfterURL() {
   window_.EnableMenus(true);
   if (OpenURLForm) OpenURLForm->Hide();
-  window_.AllPanel.SetVisible(true);
+  // The dialog came up over whatever the window showed: a document stays, and only a window
+  // without one (or whose document a passed check closed) gets its welcome page back.
+  const tree::TVViewer* tree = window_.Tree();
+  window_.AllPanel.SetVisible(tree == nullptr || !gtk_widget_get_visible(tree->Widget()));
   window_.Finder().SetEnabled(true);
   window_.OpenURLLabel.SetVisible(false);
 }

@@ -21,6 +21,7 @@
 #include "online/url_texts.h"
 #include "online/viewer_online_services.h"
 #include "shell_fixture.h"
+#include "tree/viewer.h"
 #include "widgets/screen.h"
 
 namespace online {
@@ -103,6 +104,16 @@ class OpenURLFlowTest : public app_test::ShellTest {
     d.URLEdit.SetText(url);
     d.OpenButton.Click();
   }
+  // The colour of one pixel of `window` as shown on the screen, as 0xRRGGBB.
+  static uint32_t PixelAt(GdkWindow* window, int x, int y) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, window, gdk_drawable_get_colormap(window),
+                                                     x, y, 0, 0, 1, 1);
+    if (pixbuf == nullptr) return 0xFFFFFFFFu;
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    const uint32_t rgb = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    g_object_unref(pixbuf);
+    return rgb;
+  }
   static bool Shown(TMainForm* w) { return w->Provider() != nullptr && w->DocumentSource == 2; }
   static void Screenshot(const std::string& name) {
     if (const char* folder = std::getenv("VIEWER_SHOTS")) {
@@ -166,6 +177,69 @@ TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
   app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
   ASSERT_TRUE(PumpUntil([&] { return !d.Visible(); }));
   EXPECT_TRUE(WindowEnabled(w));
+}
+
+// The dialog comes up over whatever the window shows; Cancel, Escape and a failed check give
+// back exactly that: the document stays without the welcome page above it, and an empty window
+// keeps its welcome page.
+TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
+  TMainForm* w = NewWindow();
+  auto tree_shown = [&] { return w->Tree() && gtk_widget_get_visible(w->Tree()->Widget()); };
+  auto welcome_shown = [&] { return w->AllPanel.Visible(); };
+  Screenshot("open-url-before-welcome.png");
+  w->FileOpenURLMiClick();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog(w).Visible(); }));
+  Pump(100);
+  // The disabled window's welcome page keeps one background: the emblem's corner, outside its
+  // rounded tile, looks like the page beside it.
+  GtkWidget* emblem = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w->AllPanel.Container()));
+  for (GList* c = children; c; c = c->next) {
+    if (GTK_IS_DRAWING_AREA(c->data)) emblem = GTK_WIDGET(c->data);
+  }
+  g_list_free(children);
+  ASSERT_TRUE(emblem && gtk_widget_get_visible(emblem));
+  const GtkAllocation at = emblem->allocation;
+  EXPECT_EQ(PixelAt(emblem->window, 1, 1), PixelAt(w->AllPanel.Widget()->window, at.x - 3, at.y + 1));
+  Screenshot("open-url-over-welcome.png");
+  Dialog(w).CancelButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
+  EXPECT_TRUE(welcome_shown());
+  EXPECT_FALSE(tree_shown());
+
+  ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "{\"a\":[1,2,3],\"b\":\"text\"}")));
+  ASSERT_TRUE(tree_shown());
+  const core::TVProvider* shown = w->Provider();
+  enum class Leave { kCancel, kEscape, kFailedCheck };
+  for (Leave leave : {Leave::kCancel, Leave::kEscape, Leave::kFailedCheck}) {
+    SCOPED_TRACE(static_cast<int>(leave));
+    w->FileOpenURLMiClick();
+    TOpenURLForm& d = Dialog(w);
+    ASSERT_TRUE(PumpUntil([&] { return d.Visible(); }));
+    if (leave == Leave::kCancel) Screenshot("open-url-over-document.png");
+    switch (leave) {
+      case Leave::kCancel:
+        d.CancelButton.Click();
+        break;
+      case Leave::kEscape:
+        app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
+        break;
+      case Leave::kFailedCheck:
+        OpenThrough(w, server_.Url("/private.json"));
+        ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+        d.Close();
+        break;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !d.Visible(); }));
+    Pump();
+    EXPECT_TRUE(tree_shown());
+    EXPECT_FALSE(welcome_shown());
+    EXPECT_FALSE(w->OpenURLLabel.Visible());
+    EXPECT_EQ(w->Provider(), shown);
+    EXPECT_TRUE(WindowEnabled(w));
+    EXPECT_TRUE(w->Item(app::CommandId::kFileOpenURLMi)->Enabled());
+  }
+  Screenshot("open-url-after-cancel.png");
 }
 
 TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
