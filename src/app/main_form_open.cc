@@ -145,7 +145,7 @@ void TMainForm::OpenRecentItemsOnClick(int Tag) {
   if (Tag < 0 || static_cast<size_t>(Tag) >= list.size()) return;
   const std::string entry = list[static_cast<size_t>(Tag)];
   if (base::IsValidURL(entry)) {
-    if (URLFlow) URLFlow->ShowOpenURL(entry, true, false);
+    if (URLFlow) URLFlow->ShowOpenURL(base::TrimUrl(entry), true, false);
     return;
   }
   DocumentSource = 0;

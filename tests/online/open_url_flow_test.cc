@@ -427,6 +427,28 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   d.Close();
 }
 
+// A line copied from a terminal or an editor brings blanks and a line break with the address.
+TEST_F(OpenURLFlowTest, AnAddressPastedWithBlanksAroundItOpensTheDialog) {
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1,2,3]")));
+  const core::TVProvider* shown = w->Provider();
+  const std::string url = server_.Url("/doc.json");
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), (" \t" + url + "\r\n").c_str(), -1);
+  Pump();
+  gtk_widget_grab_focus(w->Tree()->Area());
+  Pump();
+  // In-process: the dialog takes the keyboard, so the key's release would never reach the window.
+  gtk_test_widget_send_key(w->Tree()->Area(), GDK_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(PumpUntil([&] { return Flow(w).Form() && Dialog(w).Visible(); }));
+  EXPECT_EQ(Dialog(w).URLEdit.Text(), url);
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_EQ(w->Provider(), shown);
+  EXPECT_EQ(w->Provider()->DataLength(), 7);
+  Dialog(w).OpenButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
+  EXPECT_EQ(app::Settings().Recent.List().back(), url);
+}
+
 TEST_F(OpenURLFlowTest, ClosingTheDialogDuringTheCheckStartsNothing) {
   server_.server().Get("/late.json", [](const httplib::Request&, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

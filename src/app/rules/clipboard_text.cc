@@ -3,6 +3,7 @@
 
 #include "app/model/ascii_case.h"
 #include "base/file_util.h"
+#include "base/url.h"
 
 namespace app {
 namespace {
@@ -67,7 +68,7 @@ TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& e
       result.FileNames = std::move(names);
       return result;
     }
-  } else if (IsHttpUrl(text)) {
+  } else if (IsHttpUrl(base::TrimUrl(text))) {
     result.Kind = TClipboardTextKind::ctkURL;
     return result;
   }

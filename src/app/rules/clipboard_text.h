@@ -6,7 +6,9 @@
 // each non-empty line names an existing file or folder; empty lines are skipped and names are
 // used as they stand (no percent-decoding, no trimming). A text of more than 10,000 lines is
 // never a list: it is a document, as is any text whose names do not all exist (so JSON that
-// begins with a comment opens as JSON).
+// begins with a comment opens as JSON). Any other text is an address when, without its blanks
+// and control bytes at both ends (base::TrimUrl, as a copied line brings them), it is one http
+// or https address; the caller opens the trimmed address.
 //
 // Pure apart from the existence test the caller passes; any thread.
 #pragma once
@@ -22,7 +24,7 @@ namespace app {
 enum class TClipboardTextKind {
   ctkNothing,   // an empty text: nothing to open
   ctkFileList,  // FileNames holds the names to open together
-  ctkURL,       // the whole text is an http or https address
+  ctkURL,       // the text, trimmed, is an http or https address
   ctkDocument,  // the text itself is the document
 };
 

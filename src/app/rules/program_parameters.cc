@@ -1,5 +1,7 @@
 #include "app/rules/program_parameters.h"
 
+#include "base/url.h"
+
 namespace app {
 namespace {
 
@@ -36,7 +38,12 @@ std::vector<std::string> AbsoluteParameters(const std::vector<std::string>& para
   std::vector<std::string> result;
   result.reserve(params.size());
   for (const std::string& p : params) {
-    if (p.empty() || p.front() == '/' || IsUrl(p) || folder.empty()) {
+    // An address arrives as the running instance would read it: without the blanks around it.
+    if (std::string url = base::TrimUrl(p); IsUrl(url)) {
+      result.push_back(std::move(url));
+      continue;
+    }
+    if (p.empty() || p.front() == '/' || folder.empty()) {
       result.push_back(p);
       continue;
     }

@@ -13,8 +13,8 @@ namespace app {
 std::vector<std::string> ProgramParameters(const std::vector<std::string>& args);
 
 // `params` with every relative name made absolute against `folder`, as a later launch sends them:
-// the running instance would otherwise resolve them against its own folder. Empty items and
-// URLs ("scheme://...") stay as they are.
+// the running instance would otherwise resolve them against its own folder. Empty items stay as
+// they are, and so do URLs ("scheme://..."), less the blanks and control bytes around them.
 std::vector<std::string> AbsoluteParameters(const std::vector<std::string>& params,
                                             const std::string& folder);
 

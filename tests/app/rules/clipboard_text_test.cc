@@ -46,6 +46,13 @@ TEST(ClipboardTextTest, Classification) {
       {"http address", "http://example.com/x.json", TClipboardTextKind::ctkURL, {}},
       {"https address, any case", "HTTPS://example.com", TClipboardTextKind::ctkURL, {}},
       {"address with a blank", "https://example.com/a b", TClipboardTextKind::ctkDocument, {}},
+      {"copied line with its line break", "https://example.com/d.json\n",
+       TClipboardTextKind::ctkURL, {}},
+      {"blanks at both ends", " \t https://example.com/d.json \r\n", TClipboardTextKind::ctkURL,
+       {}},
+      {"blanks around, one inside", " https://example.com/a b\n", TClipboardTextKind::ctkDocument,
+       {}},
+      {"blank before a path", " /data/a.json", TClipboardTextKind::ctkDocument, {}},
       {"address followed by a line", "https://example.com\nmore", TClipboardTextKind::ctkDocument,
        {}},
   };

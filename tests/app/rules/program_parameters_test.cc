@@ -40,6 +40,9 @@ TEST(ProgramParameters, ALaterLaunchSendsAbsoluteNames) {
       {{"https://example.com/a.json", "file:///tmp/x"},
        {"https://example.com/a.json", "file:///tmp/x"}},
       {{"", "a"}, {"", "/home/u/a"}},
+      // An address keeps no blank around it.
+      {{" https://example.com/a.json\n", "\tfile:///tmp/x "},
+       {"https://example.com/a.json", "file:///tmp/x"}},
       // Not a scheme: a relative name that happens to hold "://".
       {{"dir://x", "1a://b", "://c"}, {"dir://x", "/home/u/1a://b", "/home/u/://c"}},
   };
