@@ -261,9 +261,9 @@ void TMainForm::ViewCollapseCurrentLevelMiClick() {
 
 void TMainForm::HelpCheckForUpdateMiClick() { Online().CheckForUpdateNow(); }
 
-// A browser that cannot be started is not reported.
+// The address came from the web service. A browser that cannot be started is not reported.
 void TMainForm::HelpUpdateAvailableMiClick() {
-  OpenURLInBrowser(Settings().UpdateInformation.URL);
+  OpenServiceURLInBrowser(Settings().UpdateInformation.URL);
 }
 void TMainForm::HelpReleaseNotesMiClick() {
   OpenURLInBrowser(HelpLinkURL(THelpLink::hlReleaseNotes));

@@ -1,6 +1,5 @@
 #include "online/gtk_update_shell.h"
 
-#include "app/rules/clipboard_text.h"
 #include "app/rules/help_links.h"
 #include "app/main_form.h"
 #include "app/window_list.h"
@@ -32,11 +31,8 @@ bool GtkUpdateShell::ShowWarning(const std::string& title, const std::string& te
          widgets::mrOk;
 }
 
-// Addresses from the service open only when they are http or https (no mail program either);
-// a browser that cannot be started is not reported.
-void GtkUpdateShell::OpenURL(const std::string& url) {
-  if (app::IsHttpUrl(url)) app::OpenURLInBrowser(url);
-}
+// A browser that cannot be started is not reported.
+void GtkUpdateShell::OpenURL(const std::string& url) { app::OpenServiceURLInBrowser(url); }
 
 void GtkUpdateShell::ShowUpdateAvailable() { app::ShowUpdateAvailable(); }
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/main_form.h"
-#include "app/rules/clipboard_text.h"
 #include "app/rules/help_links.h"
 #include "app/viewer_process.h"
 #include "app/window_list.h"
@@ -40,11 +39,8 @@ bool MessageWindowHost::Terminating() const {
   return !application || application->Terminated();
 }
 
-// Addresses from the service open only when they are http or https (no mail program either);
-// a browser that cannot be started is not reported.
-void MessageWindowHost::OpenURL(const std::string& url) {
-  if (app::IsHttpUrl(url)) app::OpenURLInBrowser(url);
-}
+// A browser that cannot be started is not reported.
+void MessageWindowHost::OpenURL(const std::string& url) { app::OpenServiceURLInBrowser(url); }
 
 int MessageWindowHost::ShowMessageDialog(const TMSGItem& item) {
   const ImageDownloadOptions images = images_;

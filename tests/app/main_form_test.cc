@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -319,6 +320,36 @@ TEST_F(ShellTest, BarsFollowTheStoredViewKeys) {
   app::ShowUpdateAvailable();
   EXPECT_TRUE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
   EXPECT_TRUE(w2->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
+}
+
+// Help > Update Available opens the address the service gave, through the browser, and only
+// when it is a web address.
+TEST_F(ShellTest, UpdateAvailableOpensOnlyAWebAddressFromTheService) {
+  // A stand-in for xdg-open, found first in PATH, that records each address it is given.
+  const std::string bin = ConfigFolder() + "bin";
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  const std::string opened = ConfigFolder() + "opened";
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  TMainForm* w = app::CreateMainWindow();
+  app::ShowUpdateAvailable();
+  auto opened_text = [&] {
+    std::ifstream in(opened);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  for (const char* url : {"mailto:sales@vantrel.example", "file:///etc/passwd",
+                          "https://www.vantrel.example/download"}) {
+    app::Settings().UpdateInformation.URL = url;
+    w->Item(app::CommandId::kHelpUpdateAvailableMi)->Click();
+  }
+  EXPECT_TRUE(PumpUntil([&] { return !opened_text().empty(); }, 5000));
+  Pump(100);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(opened_text(), "https://www.vantrel.example/download\n");
 }
 
 TEST_F(ShellTest, ErrorDialogForEveryKindIsTimedInTheLog) {

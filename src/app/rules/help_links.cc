@@ -48,4 +48,8 @@ bool OpenURLInBrowser(std::string_view url, const std::string& launcher) {
   return started;
 }
 
+bool OpenServiceURLInBrowser(std::string_view url, const std::string& launcher) {
+  return IsHttpUrl(url) && OpenURLInBrowser(url, launcher);
+}
+
 }  // namespace app

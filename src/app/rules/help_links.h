@@ -30,4 +30,11 @@ bool IsMailtoUrl(std::string_view text);
 // tests pass a program of their own.
 bool OpenURLInBrowser(std::string_view url, const std::string& launcher = "xdg-open");
 
+// The one way an address that came from the web service (the update answer's or an update
+// message's URL behind Help > Update Available and the update dialogs, a message button's
+// OpenURL action) is opened: as OpenURLInBrowser, but only when it is an http or https address
+// (IsHttpUrl). A mailto address, or anything else, is refused with false: the service's answers
+// are not trusted to start the mail program.
+bool OpenServiceURLInBrowser(std::string_view url, const std::string& launcher = "xdg-open");
+
 }  // namespace app

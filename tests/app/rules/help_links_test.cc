@@ -141,5 +141,34 @@ TEST_F(BrowserLaunchTest, OtherSchemesAreNotOpened) {
   EXPECT_FALSE(OpenURLInBrowser("https://a.example/", dir_ + "/no-such-launcher"));
 }
 
+// Addresses that came from the web service: web pages only, never the mail program or a file.
+TEST_F(BrowserLaunchTest, AServiceAddressOpensOnlyWhenItIsAWebAddress) {
+  const struct {
+    const char* url;
+    bool opened;
+  } cases[] = {
+      {"https://www.vantrel.example/download", true},
+      {"HTTP://www.vantrel.example/download?v=3.4", true},
+      {"mailto:sales@vantrel.example", false},
+      {"MAILTO:sales@vantrel.example?subject=update", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://www.vantrel.example/viewer.tar", false},
+      {"www.vantrel.example/download", false},
+      {"https://", false},
+      {"https://www.vantrel.example/a b", false},
+      {"https://www.vantrel.example/\n--help", false},
+      {"-h", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenServiceURLInBrowser(c.url, launcher_), c.opened) << c.url;
+    if (c.opened) {
+      EXPECT_EQ(WaitForArgs(), std::string(c.url) + "\n") << c.url;
+    }
+    std::remove(out_.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace app
