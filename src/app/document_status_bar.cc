@@ -81,6 +81,8 @@ void DocumentStatusBar::ShowFailure(const std::string& text, std::function<void(
   };
   Main_sb_.OnClick = [on_click = std::move(on_click)](int) { on_click(); };
   Main_sb_.SetPanelText(kProgressPanel, text);
+  // A cause with a long path runs past a narrow window: the whole text is the panel's hint.
+  Main_sb_.SetPanelHint(kProgressPanel, text);
   Main_sb_.SetPanelStyle(kProgressPanel, widgets::PanelStyle::psOwnerDraw);
   LayoutStatusPanels();
 }

@@ -52,7 +52,8 @@ class DocumentStatusBar {
   // Any other text of the progress panel: a search's, a download's, the auto-refresh notice;
   // `hint` is the panel's tooltip (the notice's reason in full), none when empty.
   void SetProgressText(const std::string& text, const std::string& hint = {});
-  // `text` in the progress panel, drawn in red; a click on the bar runs `on_click`. Until Reset.
+  // `text` in the progress panel, drawn in red and also its hint; a click on the bar runs
+  // `on_click`. Until Reset.
   void ShowFailure(const std::string& text, std::function<void()> on_click);
   void SetVisible(bool visible);
   // Whether the bar is shown (the window's StatusBarShown).

@@ -86,6 +86,7 @@ struct Hop {
   int status = 0;
   int64_t announced = -1;
   int64_t received = 0;
+  size_t header_bytes = 0;  // of every response of this hop, interim ones included
   // Why a callback stopped the transfer; kNone when libcurl stopped it itself.
   HttpError stop = HttpError::kNone;
 };
@@ -95,6 +96,11 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
   std::string_view line(data, bytes);
   hop->last_activity = Clock::now();
+  hop->header_bytes += bytes;
+  if (hop->header_bytes > kMaxHeaderBytes) {
+    hop->stop = HttpError::kHeadersTooLarge;
+    return 0;
+  }
   if (line.rfind("HTTP/", 0) == 0) {
     // A new response (after an interim 1xx, or the first): its headers replace the old ones.
     hop->response->headers.clear();
@@ -260,6 +266,7 @@ const char* HttpErrorName(HttpError error) {
     case HttpError::kProtocol: return "protocol";
     case HttpError::kAborted: return "aborted";
     case HttpError::kTooLarge: return "too large";
+    case HttpError::kHeadersTooLarge: return "headers too large";
     case HttpError::kOther: return "other";
   }
   return "other";
@@ -390,6 +397,10 @@ HttpResponse HttpPerform(const HttpRequest& request) {
 
     if (code != CURLE_OK) {
       response.error = hop.stop != HttpError::kNone ? hop.stop : ErrorOfCode(code);
+      // libcurl refuses a header line over 100 KiB itself, before this client sees the line,
+      // and says so with its out-of-memory code.
+      if (hop.stop == HttpError::kNone && code == CURLE_OUT_OF_MEMORY && !hop.headers_done)
+        response.error = HttpError::kHeadersTooLarge;
       response.detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
       return response;
     }

@@ -41,8 +41,14 @@ enum class HttpError {
   kProtocol,          // a reply that is not HTTP
   kAborted,           // the cancel flag, the progress callback or the body sink said stop
   kTooLarge,          // the body passed `max_body`
+  kHeadersTooLarge,   // the answer's headers passed kMaxHeaderBytes, or one line passed 100 KiB
   kOther,
 };
+
+// Header bytes of one request (its redirects each count anew) that an answer may bring; more
+// ends the request with kHeadersTooLarge. Below libcurl's own limit, so that the failure is
+// named, not reported as a lost connection.
+inline constexpr size_t kMaxHeaderBytes = 256 * 1024;
 
 // A short English name for logs and test messages ("timeout", "tls", ...).
 const char* HttpErrorName(HttpError error);

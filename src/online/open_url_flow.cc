@@ -160,7 +160,7 @@ bool TOpenURLFlow::LooksLikeJSON(const TDownloadBody& body) {
 void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kind) {
   // 1. - 2.
   window_.EnableMenus(error_kind != kURLNoError);
-  const std::string text = URLErrorText(error_kind, status);
+  const std::string text = WithCause(URLErrorText(error_kind, status), URLAPI->ErrorCause);
   TOpenURLForm& form = *OpenURLForm;
   // 3. A check pass.
   if (form.GetCheckOnly()) {
@@ -210,7 +210,8 @@ void TOpenURLFlow::URLFailed() {
   window_.OpenURLLabel.SetVisible(false);
   window_.Finder().SetEnabled(true);
   window_.AllPanel.SetVisible(true);
-  window_.StatusBar().ShowFailure(kDownloadFailed, [this] { StatusBarRetryClick(); });
+  window_.StatusBar().ShowFailure(WithCause(kDownloadFailed, URLAPI->ErrorCause),
+                                  [this] { StatusBarRetryClick(); });
   window_.EnableMenus(true);
 }
 

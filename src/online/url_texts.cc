@@ -26,6 +26,14 @@ std::string URLErrorText(int32_t error_kind, int32_t status) {
   }
 }
 
+std::string WithCause(const std::string& text, const std::string& cause) {
+  if (cause.empty()) return text;
+  std::string sentence = cause;
+  if (sentence.front() >= 'a' && sentence.front() <= 'z') sentence.front() = static_cast<char>(sentence.front() - 'a' + 'A');
+  if (sentence.back() != '.') sentence += '.';
+  return text + " " + sentence;
+}
+
 std::string DownloadProgressText(int32_t percent, int64_t bytes) {
   if (bytes < 0) bytes = 0;
   int64_t kilobytes = bytes / 1024;

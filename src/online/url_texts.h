@@ -21,6 +21,14 @@ enum URLErrorKind : int32_t {
 // The text of `error_kind`; for kind 1 the status picks the text.
 std::string URLErrorText(int32_t error_kind, int32_t status);
 
+// The cause a transfer names when the answer's headers were larger than the client takes.
+inline constexpr const char* kHeadersTooLargeCause = "headers too large";
+
+// `text` (a kind's text, or the failed download's) followed by the failure's `cause`, when one
+// is known, as a sentence of its own: "Server error. (Error 200) Headers too large." `text`
+// alone for an empty cause.
+std::string WithCause(const std::string& text, const std::string& cause);
+
 // "Downloading: 1,500 KB (42%)": kilobytes rounded half to even, grouped by three.
 std::string DownloadProgressText(int32_t percent, int64_t bytes);
 

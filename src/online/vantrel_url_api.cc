@@ -71,10 +71,16 @@ void Leave(const void* transfer) {
   Live().ended.notify_all();
 }
 
+// What a failed request's kind does not tell; empty for the failures the kinds name.
+std::string CauseOf(const base::HttpResponse& response) {
+  return response.error == base::HttpError::kHeadersTooLarge ? kHeadersTooLargeCause : "";
+}
+
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(fd, data.data(), data.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = EIO;
     if (written <= 0) return false;
     data.remove_prefix(static_cast<size_t>(written));
   }
@@ -115,6 +121,7 @@ class TVantrelURLAPI::TOpenURLExecutor : public base::Thread {
   // Results, read on the main thread after the body ended.
   int32_t Status = 0;
   int32_t ErrorKind = 0;
+  std::string Cause;
   uint64_t generation() const { return generation_; }
 
  protected:
@@ -154,6 +161,7 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
   Status = head.status;
   if (!head.ok()) {
     ErrorKind = KindOfFailure(head);
+    Cause = CauseOf(head);
     return;
   }
   if (head.status < 200 || head.status > 299) {
@@ -164,8 +172,10 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
 
   // The body goes to a new private file beside the final one; the previous download stays until
   // this one is complete.
-  if (!base::CreatePrivateDirectory(Folder).ok()) {
+  // A local failure is named by its step, the path the user knows and the system's reason.
+  if (const base::FileStatus made = base::CreatePrivateDirectory(Folder); !made.ok()) {
     ErrorKind = kURLHttpStatus;
+    Cause = made.message;
     return;
   }
   const auto suffix = base::RandomBytes(6);
@@ -173,11 +183,18 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
   const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     ErrorKind = kURLHttpStatus;
+    Cause = base::FileStatus::FromErrno(errno, "cannot create", FileName).message;
     return;
   }
   bool done = FetchBody(fd);
-  done = close(fd) == 0 && done;
-  if (done && std::rename(part.c_str(), FileName.c_str()) == 0) return;
+  if (close(fd) != 0 && done) {
+    done = false;
+    Cause = base::FileStatus::FromErrno(errno, "cannot write", FileName).message;
+  }
+  if (done) {
+    if (std::rename(part.c_str(), FileName.c_str()) == 0) return;
+    Cause = base::FileStatus::FromErrno(errno, "cannot replace", FileName).message;
+  }
   unlink(part.c_str());
   // A failed download pass always says so: the previous copy still on disk must not pass for it.
   ErrorKind = kURLHttpStatus;
@@ -190,7 +207,10 @@ bool TVantrelURLAPI::TOpenURLExecutor::FetchBody(int fd) {
   Request.on_body = [&](std::string_view chunk) {
     if (body_.Head.size() < kSniffBytes)
       body_.Head.append(chunk.substr(0, kSniffBytes - body_.Head.size()));
-    if (!WriteAll(fd, chunk)) return false;
+    if (!WriteAll(fd, chunk)) {
+      Cause = base::FileStatus::FromErrno(errno, "cannot write", FileName).message;
+      return false;
+    }
     body_.Received += static_cast<int64_t>(chunk.size());
     return true;
   };
@@ -201,6 +221,7 @@ bool TVantrelURLAPI::TOpenURLExecutor::FetchBody(int fd) {
   };
   const base::HttpResponse get = base::HttpPerform(Request);
   if (get.status != 0) Status = get.status;
+  if (!get.ok() && Cause.empty()) Cause = CauseOf(get);
   if (!get.ok() || (get.status != 200 && get.status != 204 && get.status != 206)) return false;
   const std::string length = get.Header("content-length");
   if (!length.empty()) announced = std::strtoll(length.c_str(), nullptr, 10);
@@ -249,6 +270,7 @@ void TVantrelURLAPI::OpenURL(const std::string& url, bool check_only) {
   }
   Status = 0;
   ErrorKind = 0;
+  ErrorCause.clear();
   FileName = LocalFileName(url);
   abort_requested_ = false;
   running_ = true;
@@ -290,6 +312,7 @@ void TVantrelURLAPI::ExecutorTerminate(const TOpenURLExecutor& executor) {
   Status = executor.Status;
   // The window's sniff verdict stands over the transfer's own outcome.
   if (ErrorKind != kURLInvalidJSON) ErrorKind = executor.ErrorKind;
+  ErrorCause = executor.Cause;
   if (OnDone) OnDone(executor.URL, executor.Status, executor.ErrorKind);
 }
 

@@ -76,6 +76,10 @@ class TVantrelURLAPI {
   std::string FileName;
   std::function<void()> OnCancel;
   int32_t ErrorKind = 0;
+  // What the last transfer's kind does not tell, when it knows: a local file error (the step, the
+  // path and the system's reason) or an answer whose headers were too large
+  // (kHeadersTooLargeCause); empty otherwise. Set with ErrorKind when a transfer ends.
+  std::string ErrorCause;
   TVantrelURLAuthType AuthType = vuaNone;
   // Sender is the body so far (valid during the call only).
   std::function<void(const TDownloadBody* sender, int32_t percent, int64_t bytes)> OnProgress;

@@ -376,6 +376,39 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   d2.Close();
 }
 
+// A check refused for its oversized answer and a download that cannot be written say why.
+TEST_F(OpenURLFlowTest, FailuresShowTheirCause) {
+  TMainForm* w = NewWindow();
+  w->FileOpenURLMiClick();
+  TOpenURLForm& d = Dialog(w);
+  {
+    test_util::RawServer big("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') +
+                             "\r\nContent-Length: 2\r\n\r\n[]");
+    OpenThrough(w, "http://127.0.0.1:" + std::to_string(big.port()) + "/d.json");
+    ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() != "Connecting..."; }, 30000));
+  }
+  EXPECT_EQ(d.ErrorLabel.Caption(), "Server error. (Error 200) Headers too large.");
+  Screenshot("open-url-headers-too-large.png");
+
+  // The download folder is a link to another folder.
+  const std::string cache = ConfigFolder() + "cache/Vantrel/Viewer";
+  ASSERT_TRUE(base::CreateDirectories(cache).ok());
+  ASSERT_TRUE(base::CreateDirectories(ConfigFolder() + "elsewhere").ok());
+  ASSERT_EQ(symlink((ConfigFolder() + "elsewhere").c_str(), (cache + "/Downloads").c_str()), 0);
+  OpenThrough(w, server_.Url("/doc.json"));
+  const std::string failed = "Download failed. Check network and retry. Cannot use folder " + cache +
+                             "/Downloads/: Not a directory.";
+  ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == failed; }, 30000))
+      << w->StatusBar().Main_sb().Panel(2).text;
+  // The window is narrower than the text: the whole of it is the panel's hint.
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).hint, failed);
+  Screenshot("download-failed-cause.png");
+  // The retry click starts afresh.
+  w->StatusBar().Main_sb().OnClick(2);
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).hint, "");
+  d.Close();
+}
+
 TEST_F(OpenURLFlowTest, SelfSignedServerCannotConnect) {
   const auto certs = test_util::MakeTestCertificates(ConfigFolder());
   TestServer tls(certs.cert_file, certs.key_file);

@@ -28,6 +28,24 @@ TEST(URLTextsTest, ErrorTextTable) {
   for (const Case& c : cases) EXPECT_EQ(URLErrorText(c.kind, c.status), c.text) << c.kind << "/" << c.status;
 }
 
+TEST(URLTextsTest, ACauseFollowsTheTextAsASentence) {
+  struct Case {
+    const char* text;
+    std::string cause;
+    const char* shown;
+  } cases[] = {
+      {"Server error. (Error 200)", kHeadersTooLargeCause,
+       "Server error. (Error 200) Headers too large."},
+      {"Download failed. Check network and retry.",
+       "cannot write /home/u/.cache/d.json: No space left on device",
+       "Download failed. Check network and retry. Cannot write /home/u/.cache/d.json: No space "
+       "left on device."},
+      {"Cannot connect.", "", "Cannot connect."},
+      {"Cannot connect.", "Already a sentence.", "Cannot connect. Already a sentence."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithCause(c.text, c.cause), c.shown) << c.cause;
+}
+
 TEST(URLTextsTest, ProgressTextRoundsHalfToEvenAndGroups) {
   struct Case {
     int32_t percent;

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/file_util.h"
 #include "base/http_client.h"
 #include "base/main_loop.h"
+#include "disk_full_test_util.h"
 #include "main_loop_test_util.h"
 #include "net_test_util.h"
 #include "online/url_texts.h"
@@ -61,6 +63,14 @@ class VantrelURLAPITest : public ::testing::Test {
     });
     s.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><html>" + std::string(3000, ' ') + "</html>", "text/html");
+    });
+    // The check passes; the download's answer brings 1 MB of headers.
+    s.Get("/big-header.json", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.method == "GET") res.set_header("X-Big", std::string(1 << 20, 'h'));
+      res.set_content("[]", "application/json");
+    });
+    s.Get("/large.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(JsonDocument(200000), "application/json");
     });
     s.Get("/get-missing", [](const httplib::Request& req, httplib::Response& res) {
       res.status = req.method == "HEAD" ? 200 : 404;
@@ -210,6 +220,37 @@ TEST_F(VantrelURLAPITest, SendsTheCredentialsItHolds) {
             (std::vector<std::string>{"Basic dTpw", "Basic dTp3cm9uZw==", "Bearer tok", ""}));
 }
 
+// A failure the error kind does not explain names its cause: an oversized answer, a full disk.
+TEST_F(VantrelURLAPITest, FailuresNameTheirCause) {
+  auto api = NewClient();
+  {
+    test_util::RawServer big("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') +
+                             "\r\nContent-Length: 2\r\n\r\n[]");
+    Done check = Run(*api, "http://127.0.0.1:" + std::to_string(big.port()) + "/d.json", true);
+    EXPECT_EQ(check.kind, kURLHttpStatus);
+    EXPECT_EQ(check.status, 200);
+    EXPECT_EQ(api->ErrorCause, kHeadersTooLargeCause);
+  }
+  EXPECT_EQ(Run(*api, server_.Url("/big-header.json"), false).kind, kURLHttpStatus);
+  EXPECT_EQ(api->ErrorCause, kHeadersTooLargeCause);
+
+  {
+    // The body does not fit: a tiny file system where the test may mount one, else a file-size
+    // limit of the process.
+    testing_util::TinyTmpfs tmpfs(folder_.substr(0, folder_.size() - 1));
+    {
+      std::optional<testing_util::FileSizeLimit> limit;
+      if (!tmpfs.mounted()) limit.emplace(64 * 1024);
+      EXPECT_EQ(Run(*api, server_.Url("/large.json"), false).kind, kURLHttpStatus);
+    }
+    const std::string reason = tmpfs.mounted() ? "No space left on device" : "File too large";
+    EXPECT_EQ(api->ErrorCause, "cannot write " + folder_ + "large.json: " + reason);
+    EXPECT_TRUE(FilesInFolder().empty());
+  }
+  EXPECT_EQ(Run(*api, server_.Url("/doc.json"), false).kind, 0);
+  EXPECT_EQ(api->ErrorCause, "");
+}
+
 TEST_F(VantrelURLAPITest, DownloadWritesAPrivateFileAndReportsTheEnd) {
   auto api = NewClient();
   Done done = Run(*api, server_.Url("/doc.json"), false);
@@ -245,6 +286,7 @@ TEST_F(VantrelURLAPITest, TheDownloadFolderIsMadePrivateAndNeverALink) {
   ASSERT_TRUE(base::RemoveRecursively(folder_).ok());
   ASSERT_EQ(symlink(elsewhere.c_str(), (root_ + "/downloads").c_str()), 0);
   EXPECT_NE(Run(*api, server_.Url("/doc.json"), false).kind, 0);
+  EXPECT_EQ(api->ErrorCause, "cannot use folder " + folder_ + ": Not a directory");
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
