@@ -23,6 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kSniffBytes = 1024;
+// What the GET asks the server to keep its connection for.
+constexpr const char* kKeepAliveTimeout = "timeout=30";
 
 std::string AsciiLower(std::string text) {
   for (char& c : text) {
@@ -157,6 +159,8 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
   }
   Request.url = base::TrimUrl(URL);
   Request.method = base::HttpRequest::Method::kHead;
+  // The check's connection is not kept: the download opens its own.
+  Request.headers = {{"Connection", "Close"}};
   const base::HttpResponse head = base::HttpPerform(Request);
   Status = head.status;
   if (!head.ok()) {
@@ -202,6 +206,7 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
 
 bool TVantrelURLAPI::TOpenURLExecutor::FetchBody(int fd) {
   Request.method = base::HttpRequest::Method::kGet;
+  Request.headers = {{"Connection", "Keep-Alive"}, {"Keep-Alive", kKeepAliveTimeout}};
   last_report_ = Clock::now();
   int64_t announced = -1;
   Request.on_body = [&](std::string_view chunk) {

@@ -64,6 +64,14 @@ class VantrelURLAPITest : public ::testing::Test {
     s.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><html>" + std::string(3000, ' ') + "</html>", "text/html");
     });
+    s.Get("/headers.json", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(req.method + " Connection: " + req.get_header_value("Connection") +
+                            " Keep-Alive: " + req.get_header_value("Keep-Alive"));
+      }
+      res.set_content("[]", "application/json");
+    });
     // The check passes; the download's answer brings 1 MB of headers.
     s.Get("/big-header.json", [](const httplib::Request& req, httplib::Response& res) {
       if (req.method == "GET") res.set_header("X-Big", std::string(1 << 20, 'h'));
@@ -147,6 +155,7 @@ class VantrelURLAPITest : public ::testing::Test {
   std::vector<Report> reports_;
   std::mutex mutex_;
   std::vector<std::string> authorizations_;
+  std::vector<std::string> requests_;
 };
 
 TEST_F(VantrelURLAPITest, CheckPassReportsEveryKind) {
@@ -218,6 +227,15 @@ TEST_F(VantrelURLAPITest, SendsTheCredentialsItHolds) {
   std::lock_guard<std::mutex> lock(mutex_);
   EXPECT_EQ(authorizations_,
             (std::vector<std::string>{"Basic dTpw", "Basic dTp3cm9uZw==", "Bearer tok", ""}));
+}
+
+// The check's connection is closed after it; the download asks to keep its own.
+TEST_F(VantrelURLAPITest, EachRequestSaysWhatBecomesOfItsConnection) {
+  auto api = NewClient();
+  ASSERT_EQ(Run(*api, server_.Url("/headers.json"), false).kind, 0);
+  std::lock_guard<std::mutex> lock(mutex_);
+  EXPECT_EQ(requests_, (std::vector<std::string>{"HEAD Connection: Close Keep-Alive: ",
+                                                 "GET Connection: Keep-Alive Keep-Alive: timeout=30"}));
 }
 
 // A failure the error kind does not explain names its cause: an oversized answer, a full disk.
