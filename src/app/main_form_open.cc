@@ -300,6 +300,7 @@ void TMainForm::EndLoad() {
   // 4.
   if (drop_target_) drop_target_->SetAccepting(true);
   load_cursor_.reset();
+  if (URLFlow) URLFlow->DocumentChanged();
   session_.LoadEnded();
   ProcessMessagesOnce();
 }

@@ -11,6 +11,7 @@ std::unique_ptr<OnlineServices>& Installed() {
 }  // namespace
 
 std::unique_ptr<UrlFlow> OnlineServices::CreateUrlFlow(TMainForm&) { return nullptr; }
+void OnlineServices::RemoveLeftoverDownloads() {}
 void OnlineServices::CreateWebService(TVantrelViewerSettings&) {}
 void OnlineServices::StartUp() {}
 void OnlineServices::CheckForUpdateNow() {}

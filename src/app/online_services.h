@@ -26,9 +26,13 @@ class UrlFlow {
   virtual void ShowOpenURL(const std::string& url, bool show_dialog, bool wait_for_user) = 0;
   // The URL of the last or running transfer.
   virtual std::string URL() const = 0;
-  // A local document or clipboard text replaced the download: its file is deleted and its URL
-  // forgotten.
+  // A local document replaced the download: its URL is forgotten (its file goes at the end of
+  // the load, DocumentChanged).
   virtual void ForgetDownload() = 0;
+  // A load of the window ended, whatever it opened and whether or not it succeeded: a download
+  // the window no longer shows is removed from the download folder, unless another window shows
+  // it or is opening it.
+  virtual void DocumentChanged() = 0;
   // The window closes while a download runs: aborts it and restores the window.
   virtual void CancelURL() = 0;
 };
@@ -38,6 +42,9 @@ class OnlineServices {
   virtual ~OnlineServices() = default;
   // The URL flow of a new window; null when the program has no online features.
   virtual std::unique_ptr<UrlFlow> CreateUrlFlow(TMainForm& window);
+  // At start-up, in the running instance only (the download folder is its own): downloads an
+  // earlier run left behind, when it ended without closing its windows, are removed.
+  virtual void RemoveLeftoverDownloads();
 
   // The web service (update check, usage report, in-app messages). Start-up step 6: the
   // service wrapper, working on the process's settings until ShutDownWebService.

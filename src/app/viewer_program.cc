@@ -155,6 +155,9 @@ int RunViewerProgram(int argc, char** argv) {
     std::fprintf(stderr, "viewer: the running instance did not answer; opening a window\n");
     state.one_instance->Stop();
   }
+  // Only the running instance may clear the download folder: another one's windows may show
+  // files there.
+  if (state.one_instance->IsServer()) Online().RemoveLeftoverDownloads();
   state.process = std::make_unique<TViewerProcess>();
   state.process->SetTitle(kApplicationTitle);
 

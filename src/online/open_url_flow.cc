@@ -1,7 +1,14 @@
 #include "online/open_url_flow.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/main_form.h"
+#include "app/window_list.h"
 #include "base/file_util.h"
+#include "core/provider.h"
+#include "online/download_files.h"
 #include "online/open_url_form.h"
 #include "online/url_texts.h"
 #include "tree/viewer.h"
@@ -11,19 +18,35 @@ namespace {
 
 constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
 
+// The window shows a document (not the welcome page, not "Getting data...").
+bool TreeShown(const app::TMainForm& window) {
+  const tree::TVViewer* tree = window.Tree();
+  return tree != nullptr && gtk_widget_get_visible(tree->Widget());
+}
+
+// The window shows `path` as (part of) its document.
+bool Shows(const app::TMainForm& window, const std::string& path) {
+  const core::TVProvider* provider = window.Provider();
+  if (provider == nullptr || !TreeShown(window)) return false;
+  const std::vector<std::string>& names = provider->FileNames();
+  return std::find(names.begin(), names.end(), path) != names.end();
+}
+
 }  // namespace
 
 TOpenURLFlow::TOpenURLFlow(app::TMainForm& window, std::string download_folder,
                            CredentialFiles credential_files)
     : window_(window),
-      URLAPI(std::make_unique<TVantrelURLAPI>(std::move(download_folder))),
-      credential_files_(std::move(credential_files)) {
+      URLAPI(std::make_unique<TVantrelURLAPI>(download_folder)),
+      credential_files_(std::move(credential_files)),
+      download_folder_(std::move(download_folder)) {
   LoadCredentials();
 }
 
 TOpenURLFlow::~TOpenURLFlow() {
   // The client first: its transfer is aborted and detached before anything it calls goes.
   URLAPI.reset();
+  ReleaseDownload();
   if (OpenURLForm == nullptr) return;
   OpenURLForm->OnHide = nullptr;
   OpenURLForm->OnRemember = nullptr;
@@ -115,8 +138,7 @@ void TOpenURLFlow::RestoreAfterURL() {
   if (OpenURLForm) OpenURLForm->Hide();
   // The dialog came up over whatever the window showed: a document stays, and only a window
   // without one (or whose document a passed check closed) gets its welcome page back.
-  const tree::TVViewer* tree = window_.Tree();
-  window_.AllPanel.SetVisible(tree == nullptr || !gtk_widget_get_visible(tree->Widget()));
+  window_.AllPanel.SetVisible(!TreeShown(window_));
   window_.Finder().SetEnabled(true);
   window_.OpenURLLabel.SetVisible(false);
 }
@@ -171,6 +193,7 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
     }
     form.Hide();
     window_.ShowWelcome();
+    ReleaseDownload();
     form.SetCheckOnly(false);
     form.BeginConnect();
     form.Connect();
@@ -201,6 +224,7 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
     return;
   }
   window_.DocumentSource = 2;
+  shown_download_ = URLAPI->FileName;
   window_.OpenFile(URLAPI->FileName);
 }
 
@@ -220,10 +244,22 @@ void TOpenURLFlow::StatusBarRetryClick() {
   ShowOpenURL(URLAPI->URL, true, true);
 }
 
-void TOpenURLFlow::ForgetDownload() {
-  if (!URLAPI->FileName.empty() && base::IsRegularFile(URLAPI->FileName))
-    base::DeleteFile(URLAPI->FileName);
-  URLAPI->URL.clear();
+void TOpenURLFlow::ForgetDownload() { URLAPI->URL.clear(); }
+
+void TOpenURLFlow::DocumentChanged() {
+  // A reload of the download, or its own open, keeps it.
+  if (!shown_download_.empty() && !Shows(window_, shown_download_)) ReleaseDownload();
+}
+
+void TOpenURLFlow::ReleaseDownload() {
+  const std::string path = std::exchange(shown_download_, std::string());
+  if (path.empty()) return;
+  for (const app::TMainForm* other : app::TWindowList::Windows()) {
+    if (other == &window_) continue;
+    const auto* flow = dynamic_cast<const TOpenURLFlow*>(other->URLFlow.get());
+    if ((flow != nullptr && flow->shown_download_ == path) || Shows(*other, path)) return;
+  }
+  RemoveDownload(download_folder_, path);
 }
 
 void TOpenURLFlow::LoadCredentials() { LoadURLCredentials(CredentialManager(), credential_files_); }

@@ -4,8 +4,9 @@
 // fetches the body into the private download folder with its progress in the status bar. A
 // download whose first 1024 bytes do not begin with an object or an array is refused ("Invalid
 // JSON."); a finished one opens like a local file with its URL in the recent list; a failed one
-// leaves "Download failed. Check network and retry." in the status bar, which reopens the
-// dialog when clicked.
+// leaves "Download failed. Check network and retry." (and the cause, when known) in the status
+// bar, which reopens the dialog when clicked. A downloaded file stays only while a window shows
+// it (or is opening it): once none does, it is removed from the download folder.
 //
 // One per window, created with it and destroyed with it; the dialog is made at the first open.
 // A transfer still running when the window goes is aborted, and nothing of it reaches the window
@@ -37,6 +38,7 @@ class TOpenURLFlow : public app::UrlFlow {
   void ShowOpenURL(const std::string& requested_url, bool show_dialog, bool wait_for_user) override;
   std::string URL() const override { return URLAPI->URL; }
   void ForgetDownload() override;
+  void DocumentChanged() override;
   void CancelURL() override;
 
   TVantrelURLAPI& API() { return *URLAPI; }
@@ -59,11 +61,17 @@ class TOpenURLFlow : public app::UrlFlow {
   void EnableMenusOf(bool enabled);
   void SetWindowEnabled(bool enabled);
   void ShowDialog();
+  // Lets go of the download the window showed (a passed check closed it, another load replaced
+  // it, the window goes): its file is removed unless another window shows it or opens it.
+  void ReleaseDownload();
 
   app::TMainForm& window_;
   std::unique_ptr<TVantrelURLAPI> URLAPI;
   TOpenURLForm* OpenURLForm = nullptr;  // owned; released (deferred) with the flow
   CredentialFiles credential_files_;
+  std::string download_folder_;
+  // The downloaded file the window shows, or is opening; empty when none.
+  std::string shown_download_;
 };
 
 }  // namespace online

@@ -5,16 +5,23 @@
 #include "app/model/config_folder.h"
 #include "core/tick_log.h"
 #include "online/device_identity.h"
+#include "online/download_files.h"
 #include "online/message_window_host.h"
 #include "online/open_url_flow.h"
 #include "online/vantrel_url_api.h"
 
 namespace online {
+namespace {
+
+std::string DownloadFolder() { return app::CacheFolder() + "Downloads/"; }
+
+}  // namespace
 
 std::unique_ptr<app::UrlFlow> ViewerOnlineServices::CreateUrlFlow(app::TMainForm& window) {
-  return std::make_unique<TOpenURLFlow>(window, app::CacheFolder() + "Downloads/",
-                                        DefaultCredentialFiles());
+  return std::make_unique<TOpenURLFlow>(window, DownloadFolder(), DefaultCredentialFiles());
 }
+
+void ViewerOnlineServices::RemoveLeftoverDownloads() { RemoveDownloads(DownloadFolder()); }
 
 void ViewerOnlineServices::CreateWebService(app::TVantrelViewerSettings& settings) {
   VantrelApiOptions options;

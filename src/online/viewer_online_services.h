@@ -14,6 +14,7 @@ class ViewerOnlineServices : public app::OnlineServices {
  public:
   // Downloads go to the user's cache folder, credentials to ".uc" (see url_credentials.h).
   std::unique_ptr<app::UrlFlow> CreateUrlFlow(app::TMainForm& window) override;
+  void RemoveLeftoverDownloads() override;
   // The web service: the wrapper lives from CreateWebService to ShutDownWebService, on the base
   // address ApiBaseUrl() names (VANTREL_API_URL). The answer to the message request is shown in
   // the newest main window (message_window_host.h).

@@ -96,8 +96,12 @@ class OnlineProgram : public ::testing::Test {
   // Starts the viewer on the document, talking to the service.
   void Start() {
     exited_ = false;
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_ = Launch();
+    ASSERT_GT(pid_, 0);
+  }
+  pid_t Launch() {
+    const pid_t pid = fork();
+    if (pid == 0) {
       setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
       setenv("XDG_CACHE_HOME", home_.c_str(), 1);
@@ -106,7 +110,7 @@ class OnlineProgram : public ::testing::Test {
       execl(VIEWER_BINARY, VIEWER_BINARY, document_.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    ASSERT_GT(pid_, 0);
+    return pid;
   }
   // The exit status once the program ended within `timeout_ms`; -1 while it runs.
   int ExitStatus(int timeout_ms = 30000) {
@@ -222,6 +226,34 @@ TEST_F(OnlineProgram, MessageShowsUntilItsSkipButton) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(MessageDialogs().empty());
   Quit(main);
+}
+
+// The running instance owns the download folder: at its start it removes what an earlier run
+// left there (never through a link); a later launch, which hands its document over, removes
+// nothing.
+TEST_F(OnlineProgram, TheRunningInstanceClearsTheDownloadsAnEarlierRunLeft) {
+  WriteConfig(R"({"CheckForUpdate":false})");
+  StartService(R"({"update":{},"messages":[]})");
+  const std::string downloads = home_ + "/Vantrel/Viewer/Downloads/";
+  ::Run("mkdir -p -m 0700 '" + downloads + "'");
+  for (const char* name : {"old.json", "old.json.0a1b2c3d4e5f.part"})
+    ASSERT_TRUE(base::WriteFileAtomically(downloads + name, "[1]").ok());
+  ASSERT_EQ(symlink(document_.c_str(), (downloads + "link.json").c_str()), 0);
+  Start();
+  ASSERT_FALSE(MainWindow().empty());
+  EXPECT_FALSE(base::PathExists(downloads + "old.json"));
+  EXPECT_FALSE(base::PathExists(downloads + "old.json.0a1b2c3d4e5f.part"));
+  struct stat info {};
+  EXPECT_EQ(lstat((downloads + "link.json").c_str(), &info), 0);
+  EXPECT_TRUE(base::IsRegularFile(document_));
+
+  ASSERT_TRUE(base::WriteFileAtomically(downloads + "shown.json", "[2]").ok());
+  const pid_t later = Launch();
+  ASSERT_GT(later, 0);
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(later, &status, WNOHANG) == later; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(base::PathExists(downloads + "shown.json"));
 }
 
 // A message that says the running version is no longer supported ends the program once closed,

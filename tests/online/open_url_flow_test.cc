@@ -2,13 +2,17 @@
 // the test starts on 127.0.0.1.
 #include "online/open_url_flow.h"
 
+#include <dirent.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "app/model/viewer_settings.h"
@@ -289,6 +293,57 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1]")));
   EXPECT_FALSE(base::PathExists(file));
   EXPECT_EQ(Flow(w).URL(), "");
+}
+
+// A download stays in the folder while a window shows it, and goes once none does: its window
+// opened something else (even a document that failed), downloaded another address, or closed.
+TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
+  const std::string folder = ConfigFolder() + "cache/Vantrel/Viewer/Downloads/";
+  auto files = [&] {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  auto download = [&](TMainForm* w, const std::string& path) {
+    w->FileOpenURLMiClick();
+    OpenThrough(w, server_.Url(path));
+    return PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000);
+  };
+  TMainForm* w1 = NewWindow();
+  TMainForm* w2 = NewWindow();
+  ASSERT_TRUE(download(w1, "/doc.json"));
+  ASSERT_TRUE(download(w2, "/doc.json"));
+  // Refreshing keeps it, pasted text in one window too: the other still shows it.
+  w1->RefreshDocument();
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w1) && !w1->Loading(); }, 30000));
+  EXPECT_EQ(files(), Names{"doc.json"});
+  w1->View->ReadClipboardText = [](std::string& text) {
+    text = "[1,2]";
+    return true;
+  };
+  ASSERT_TRUE(w1->LoadFromClipboard());
+  EXPECT_EQ(files(), Names{"doc.json"});
+  // The last window that showed it downloads another address.
+  ASSERT_TRUE(download(w2, "/flaky.json"));
+  EXPECT_EQ(files(), Names{"flaky.json"});
+  // A document that fails to open replaces it too.
+  ASSERT_FALSE(w2->OpenFile(WriteFile("bad.json", "{oops")));
+  EXPECT_EQ(files(), Names{});
+  // So does closing the window.
+  ASSERT_TRUE(download(w1, "/doc.json"));
+  EXPECT_EQ(files(), Names{"doc.json"});
+  w1->Close();
+  ASSERT_TRUE(PumpUntil([&] { return app::TWindowList::Count() == 1; }));
+  Pump();
+  EXPECT_EQ(files(), Names{});
 }
 
 TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) {
