@@ -29,7 +29,8 @@ std::string URLErrorText(int32_t error_kind, int32_t status) {
 std::string WithCause(const std::string& text, const std::string& cause) {
   if (cause.empty()) return text;
   std::string sentence = cause;
-  if (sentence.front() >= 'a' && sentence.front() <= 'z') sentence.front() = static_cast<char>(sentence.front() - 'a' + 'A');
+  char& first = sentence.front();
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
   if (sentence.back() != '.') sentence += '.';
   return text + " " + sentence;
 }

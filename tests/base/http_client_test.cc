@@ -224,7 +224,8 @@ TEST_F(HttpClientTest, ReportsNetworkFailuresByKind) {
 // answer is to a HEAD or a GET.
 TEST_F(HttpClientTest, OversizedHeadersAreNamed) {
   std::string many;
-  for (int i = 0; i < 1024; ++i) many += "X-H" + std::to_string(i) + ": " + std::string(1000, 'h') + "\r\n";
+  for (int i = 0; i < 1024; ++i)
+    many += "X-H" + std::to_string(i) + ": " + std::string(1000, 'h') + "\r\n";
   for (const std::string& headers : {"X-Big: " + std::string(1 << 20, 'h') + "\r\n", many}) {
     for (HttpRequest::Method method : {HttpRequest::Method::kHead, HttpRequest::Method::kGet}) {
       RawServer server("HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 2\r\n\r\n[]");
@@ -232,7 +233,8 @@ TEST_F(HttpClientTest, OversizedHeadersAreNamed) {
       request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
       request.method = method;
       const HttpResponse response = HttpPerform(request);
-      EXPECT_EQ(response.error, HttpError::kHeadersTooLarge) << headers.size() << ": " << response.detail;
+      EXPECT_EQ(response.error, HttpError::kHeadersTooLarge)
+          << headers.size() << ": " << response.detail;
       EXPECT_EQ(response.status, 200);
     }
   }

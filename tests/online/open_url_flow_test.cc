@@ -110,8 +110,8 @@ class OpenURLFlowTest : public app_test::ShellTest {
   }
   // The colour of one pixel of `window` as shown on the screen, as 0xRRGGBB.
   static uint32_t PixelAt(GdkWindow* window, int x, int y) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(nullptr, window, gdk_drawable_get_colormap(window),
-                                                     x, y, 0, 0, 1, 1);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_drawable(
+        nullptr, window, gdk_drawable_get_colormap(window), x, y, 0, 0, 1, 1);
     if (pixbuf == nullptr) return 0xFFFFFFFFu;
     const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
     const uint32_t rgb = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
@@ -204,7 +204,8 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
   g_list_free(children);
   ASSERT_TRUE(emblem && gtk_widget_get_visible(emblem));
   const GtkAllocation at = emblem->allocation;
-  EXPECT_EQ(PixelAt(emblem->window, 1, 1), PixelAt(w->AllPanel.Widget()->window, at.x - 3, at.y + 1));
+  EXPECT_EQ(PixelAt(emblem->window, 1, 1),
+            PixelAt(w->AllPanel.Widget()->window, at.x - 3, at.y + 1));
   Screenshot("open-url-over-welcome.png");
   Dialog(w).CancelButton.Click();
   ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
@@ -230,7 +231,8 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
         break;
       case Leave::kFailedCheck:
         OpenThrough(w, server_.Url("/private.json"));
-        ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
         d.Close();
         break;
     }
@@ -451,8 +453,8 @@ TEST_F(OpenURLFlowTest, FailuresShowTheirCause) {
   ASSERT_TRUE(base::CreateDirectories(ConfigFolder() + "elsewhere").ok());
   ASSERT_EQ(symlink((ConfigFolder() + "elsewhere").c_str(), (cache + "/Downloads").c_str()), 0);
   OpenThrough(w, server_.Url("/doc.json"));
-  const std::string failed = "Download failed. Check network and retry. Cannot use folder " + cache +
-                             "/Downloads/: Not a directory.";
+  const std::string failed = "Download failed. Check network and retry. Cannot use folder " +
+                             cache + "/Downloads/: Not a directory.";
   ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == failed; }, 30000))
       << w->StatusBar().Main_sb().Panel(2).text;
   // The window is narrower than the text: the whole of it is the panel's hint.
@@ -521,7 +523,8 @@ TEST_F(OpenURLFlowTest, AnAddressPastedWithBlanksAroundItOpensTheDialog) {
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1,2,3]")));
   const core::TVProvider* shown = w->Provider();
   const std::string url = server_.Url("/doc.json");
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), (" \t" + url + "\r\n").c_str(), -1);
+  const std::string copied = " \t" + url + "\r\n";
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copied.c_str(), -1);
   Pump();
   gtk_widget_grab_focus(w->Tree()->Area());
   Pump();

@@ -234,8 +234,9 @@ TEST_F(VantrelURLAPITest, EachRequestSaysWhatBecomesOfItsConnection) {
   auto api = NewClient();
   ASSERT_EQ(Run(*api, server_.Url("/headers.json"), false).kind, 0);
   std::lock_guard<std::mutex> lock(mutex_);
-  EXPECT_EQ(requests_, (std::vector<std::string>{"HEAD Connection: Close Keep-Alive: ",
-                                                 "GET Connection: Keep-Alive Keep-Alive: timeout=30"}));
+  EXPECT_EQ(requests_,
+            (std::vector<std::string>{"HEAD Connection: Close Keep-Alive: ",
+                                      "GET Connection: Keep-Alive Keep-Alive: timeout=30"}));
 }
 
 // A failure the error kind does not explain names its cause: an oversized answer, a full disk.
