@@ -109,6 +109,12 @@ void TOneInstance::ServerMessage(const std::string& text) {
 }
 
 void TOneInstance::ServerMessageQueued(std::string text) {
+  // A launch of ours sends names from its command line, which cannot hold a zero byte: a text
+  // with one comes from something else, and a name cut short there would open another file.
+  if (text.find('\0') != std::string::npos) {
+    std::fprintf(stderr, "viewer: refused a hand-over whose names hold a zero byte\n");
+    return;
+  }
   queue_.push_back(std::move(text));
   CheckMessages();
 }

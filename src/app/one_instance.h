@@ -61,7 +61,8 @@ class TOneInstance {
   void CheckMessages();
   // A message was read: its text goes to OnReceivedParams as a list.
   void ServerMessage(const std::string& text);
-  // A message arrived on the main loop: queued, then CheckMessages.
+  // A message arrived on the main loop: queued, then CheckMessages. A text holding a zero byte
+  // is refused (said on standard error): no command line has one.
   void ServerMessageQueued(std::string text);
 
   // The received-parameters event; the list lives only during the call.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/file_util.h"
 #include "base/thread.h"
@@ -29,13 +30,12 @@ std::string ErrnoText(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-// A folder of ours: a real folder (not a link), owned by `uid`, and, when `private_mode`, no
-// access for group or others.
-bool IsOwnFolder(const std::string& folder, uid_t uid, bool private_mode) {
+// A folder of ours alone: a real folder (not a link), owned by `uid`, no access for group or
+// others.
+bool IsPrivateFolder(const std::string& folder, uid_t uid) {
   struct stat info;
   if (lstat(folder.c_str(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode) || info.st_uid != uid) return false;
-  return !private_mode || (info.st_mode & 077) == 0;
+  return S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & 077) == 0;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -76,6 +76,24 @@ class ScopedFd {
   int fd_;
 };
 
+// Length prefix of a text on the wire.
+constexpr size_t kLengthSize = 4;
+
+// One connected sender, from its accept to its confirmation (or its end).
+struct Peer {
+  enum class Stage { kLength, kText, kConfirm };
+
+  Peer(int peer_fd, Clock::time_point until) : fd(peer_fd), deadline(until) {}
+
+  ScopedFd fd;
+  Stage stage = Stage::kLength;
+  unsigned char length[kLengthSize] = {};
+  size_t length_read = 0;
+  size_t expected = 0;
+  std::string text;
+  Clock::time_point deadline;
+};
+
 class ListenerThread final : public Thread {
  public:
   ListenerThread(std::shared_ptr<ThreadSink> sink, int listen_fd,
@@ -89,52 +107,105 @@ class ListenerThread final : public Thread {
  protected:
   void Execute() override {
     ScopedFd listen_fd(listen_fd_);
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<pollfd> polled;
     while (!Terminated()) {
-      pollfd p{listen_fd.get(), POLLIN, 0};
-      if (poll(&p, 1, kListenerWaitMs) <= 0) continue;
-      const int fd = accept4(listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      ScopedFd peer(fd);
-      Serve(peer.get());
+      // A full house leaves later peers in the backlog until one of these ends.
+      polled.assign(1, pollfd{peers.size() < kMaxLocalPeers ? listen_fd.get() : -1, POLLIN, 0});
+      auto wake = Clock::now() + std::chrono::milliseconds(kListenerWaitMs);
+      for (const auto& peer : peers) {
+        polled.push_back(pollfd{peer->fd.get(), POLLIN, 0});
+        wake = std::min(wake, peer->deadline);
+      }
+      if (poll(polled.data(), polled.size(), RemainingMs(wake)) < 0 && errno != EINTR) continue;
+
+      const auto now = Clock::now();
+      for (size_t i = 0; i < peers.size(); ++i) {
+        Peer& peer = *peers[i];
+        const bool ready = polled[i + 1].revents != 0;
+        // A peer past its deadline is read once more before it goes: what it sent while this
+        // thread could not run still counts.
+        if (!ready && now < peer.deadline) continue;
+        if (Serve(peer) || now >= peer.deadline) peers[i].reset();
+      }
+      std::erase(peers, nullptr);
+
+      if (polled[0].revents != 0) Accept(listen_fd.get(), peers);
     }
   }
 
  private:
-  void Serve(int fd) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        !LocalPeerAllowed(credentials.uid, options_.allowed_uid))
-      return;
-    std::string message;
-    if (!Receive(fd, message)) return;
-    sink()->Queue(
-        [handler = on_message_, text = std::move(message)]() mutable { handler(std::move(text)); });
-    const char ack = kLocalChannelAcknowledge;
-    (void)send(fd, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  void Accept(int listen_fd, std::vector<std::unique_ptr<Peer>>& peers) {
+    while (peers.size() < kMaxLocalPeers) {
+      const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) return;
+      auto peer = std::make_unique<Peer>(fd, Clock::now() + options_.receive_timeout);
+      ucred credentials{};
+      socklen_t length = sizeof credentials;
+      if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+          !LocalPeerAllowed(credentials.uid, options_.allowed_uid))
+        continue;
+      peers.push_back(std::move(peer));
+    }
   }
 
-  // Reads to the end of the peer's text; false when it is too long, the peer is too slow or the
-  // listener is told to end.
-  bool Receive(int fd, std::string& message) {
-    const auto deadline = Clock::now() + options_.receive_timeout;
-    char buffer[64 * 1024];
+  // Reads what the peer has sent so far and moves it on; true when the peer is done with (its
+  // text delivered, refused, or the peer gone), false while it is still awaited.
+  bool Serve(Peer& peer) {
     for (;;) {
-      if (Terminated()) return false;
-      const auto slice =
-          std::min(deadline, Clock::now() + std::chrono::milliseconds(kListenerWaitMs));
-      if (!WaitFor(fd, POLLIN, slice)) {
-        if (Clock::now() >= deadline) return false;
-        continue;
+      switch (peer.stage) {
+        case Peer::Stage::kLength: {
+          const ssize_t got = Receive(peer, peer.length + peer.length_read,
+                                      kLengthSize - peer.length_read);
+          if (got < 0) return false;
+          if (got == 0) return true;
+          peer.length_read += static_cast<size_t>(got);
+          if (peer.length_read < kLengthSize) continue;
+          peer.expected = size_t{peer.length[0]} | size_t{peer.length[1]} << 8 |
+                          size_t{peer.length[2]} << 16 | size_t{peer.length[3]} << 24;
+          if (peer.expected > kMaxLocalMessage) return true;
+          peer.text.reserve(peer.expected);
+          peer.stage = Peer::Stage::kText;
+          break;
+        }
+        case Peer::Stage::kText: {
+          char buffer[64 * 1024];
+          const size_t want = std::min(sizeof buffer, peer.expected - peer.text.size());
+          if (want > 0) {
+            const ssize_t got = Receive(peer, buffer, want);
+            if (got < 0) return false;
+            if (got == 0) return true;
+            peer.text.append(buffer, static_cast<size_t>(got));
+            if (peer.text.size() < peer.expected) continue;
+          }
+          const char ack = kLocalChannelAcknowledge;
+          if (send(peer.fd.get(), &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) return true;
+          peer.stage = Peer::Stage::kConfirm;
+          peer.deadline = Clock::now() + options_.confirm_timeout;
+          break;
+        }
+        case Peer::Stage::kConfirm: {
+          char confirm = 0;
+          const ssize_t got = Receive(peer, &confirm, 1);
+          if (got < 0) return false;
+          if (got == 1 && confirm == kLocalChannelAcknowledge)
+            sink()->Queue([handler = on_message_, text = std::move(peer.text)]() mutable {
+              handler(std::move(text));
+            });
+          return true;
+        }
       }
-      const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (got == 0) return true;
-      if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        return false;
-      }
-      if (message.size() + static_cast<size_t>(got) > kMaxLocalMessage) return false;
-      message.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  // recv without waiting: the bytes read, 0 when the peer closed or failed (it is done with),
+  // -1 when nothing is there yet.
+  static ssize_t Receive(Peer& peer, void* buffer, size_t size) {
+    for (;;) {
+      const ssize_t got = recv(peer.fd.get(), buffer, size, MSG_DONTWAIT);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN ? -1 : 0;
     }
   }
 
@@ -149,7 +220,9 @@ std::string LocalChannelPath(std::string_view identifier, std::string* error) {
   const uid_t uid = geteuid();
   std::string folder;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && IsOwnFolder(runtime, uid, false)) {
+  // A runtime folder that others may enter (a shared one of mode 1777, say) would let them put
+  // their own socket where ours is looked for.
+  if (runtime && runtime[0] == '/' && IsPrivateFolder(runtime, uid)) {
     folder = runtime;
   } else {
     folder = TempDirectory() + "/" + std::string(identifier) + "-" + std::to_string(uid);
@@ -157,7 +230,7 @@ std::string LocalChannelPath(std::string_view identifier, std::string* error) {
       if (error) *error = ErrnoText("cannot create", folder);
       return {};
     }
-    if (!IsOwnFolder(folder, uid, true)) {
+    if (!IsPrivateFolder(folder, uid)) {
       if (error) *error = "refusing " + folder + ": not a private folder of this user";
       return {};
     }
@@ -178,7 +251,8 @@ LocalSendResult SendLocalMessage(const std::string& path, std::string_view messa
                                  std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   sockaddr_un address;
-  if (!FillAddress(path, address)) return LocalSendResult::kFailed;
+  if (!FillAddress(path, address) || message.size() > kMaxLocalMessage)
+    return LocalSendResult::kFailed;
   ScopedFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return LocalSendResult::kFailed;
   // A full backlog answers EAGAIN at once: try again until the deadline.
@@ -189,25 +263,40 @@ LocalSendResult SendLocalMessage(const std::string& path, std::string_view messa
     if (Clock::now() >= deadline) return LocalSendResult::kFailed;
     poll(nullptr, 0, 10);
   }
+  // The listener is who made the socket: another user's gets nothing of ours.
+  ucred listener{};
+  socklen_t length = sizeof listener;
+  if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &listener, &length) != 0 ||
+      !LocalPeerAllowed(listener.uid, geteuid()))
+    return LocalSendResult::kFailed;
+
+  std::string frame(kLengthSize, '\0');
+  for (size_t i = 0; i < kLengthSize; ++i)
+    frame[i] = static_cast<char>((message.size() >> (8 * i)) & 0xFF);
+  frame.append(message);
   size_t sent = 0;
-  while (sent < message.size()) {
+  while (sent < frame.size()) {
     if (!WaitFor(fd.get(), POLLOUT, deadline)) return LocalSendResult::kFailed;
-    const ssize_t n = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = send(fd.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return LocalSendResult::kFailed;
     }
     sent += static_cast<size_t>(n);
   }
-  if (shutdown(fd.get(), SHUT_WR) != 0) return LocalSendResult::kFailed;
   for (;;) {
     if (!WaitFor(fd.get(), POLLIN, deadline)) return LocalSendResult::kFailed;
     char ack = 0;
     const ssize_t n = recv(fd.get(), &ack, 1, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return n == 1 && ack == kLocalChannelAcknowledge ? LocalSendResult::kSent
-                                                     : LocalSendResult::kFailed;
+    if (n != 1 || ack != kLocalChannelAcknowledge) return LocalSendResult::kFailed;
+    break;
   }
+  // Past its time the caller acts on the text itself; the listener, unconfirmed, drops it.
+  if (Clock::now() >= deadline) return LocalSendResult::kFailed;
+  const char confirm = kLocalChannelAcknowledge;
+  return send(fd.get(), &confirm, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1 ? LocalSendResult::kSent
+                                                                       : LocalSendResult::kFailed;
 }
 
 std::unique_ptr<LocalChannelListener> LocalChannelListener::Listen(const std::string& path,

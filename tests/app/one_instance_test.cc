@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/window_list.h"
+#include "base/local_channel.h"
 #include "base/main_loop_timer.h"
 #include "shell_fixture.h"
 #include "widgets/application.h"
@@ -76,6 +78,28 @@ TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
 
   EXPECT_FALSE(opened_inside_nested_loop);
   EXPECT_EQ(received, (std::vector<Params>{{"/x/a.json", "b, \"c\".json"}, {}}));
+  EXPECT_EQ(running.QueuedMessages(), 0u);
+}
+
+// No command line holds a zero byte; a text with one is refused whole, wherever the byte stands,
+// and the channel goes on serving.
+TEST_F(OneInstanceTest, AHandedOverNameHoldingAZeroByteIsRefused) {
+  app::TOneInstance running("ViewerTestInstance");
+  ASSERT_EQ(running.Start(), app::TOneInstance::TRole::kServer);
+  running.IsFree = [] { return true; };
+  std::vector<Params> received;
+  running.OnReceivedParams = [&](const Params& params) { received.push_back(params); };
+  using namespace std::string_literals;
+  for (const std::string& text : {"\"/x/a.json\0.txt\""s, "/x/a.json\0"s, "\0/x/a.json"s,
+                                  "/x/a.json,\"b\0\",c"s}) {
+    EXPECT_EQ(base::SendLocalMessage(running.ChannelPath(), text, std::chrono::seconds(5)),
+              base::LocalSendResult::kSent);
+  }
+  ASSERT_EQ(base::SendLocalMessage(running.ChannelPath(), "/x/b.json", std::chrono::seconds(5)),
+            base::LocalSendResult::kSent);
+  EXPECT_TRUE(PumpUntil([&] { return !received.empty(); }));
+  Pump();
+  EXPECT_EQ(received, std::vector<Params>{{"/x/b.json"}});
   EXPECT_EQ(running.QueuedMessages(), 0u);
 }
 

@@ -6,7 +6,9 @@
 // instances never meet another test's.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,17 +320,51 @@ TEST_F(ViewerProgram, AfterAKilledInstanceTheNextStartsNormally) {
   EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
 }
 
+// The hung instance wakes up afterwards with the launch's whole text waiting on its socket: the
+// launch opened its names itself, so the running instance must not open them too.
 TEST_F(ViewerProgram, ALaunchThatCannotHandOverOpensItsOwnWindow) {
   Start({});
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
   // A hung instance: it holds the channel but answers nothing.
   kill(pid_, SIGSTOP);
   const std::string b = home_ + "/B.json";
+  const std::string c = home_ + "/C.json";
   ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  ASSERT_TRUE(base::WriteFileAtomically(c, "[2]").ok());
   const pid_t second = Launch({b}, home_);
   const bool own_window = WaitFor([&] { return Windows(second, "^B.json - ").size() == 1; });
   kill(pid_, SIGCONT);
   EXPECT_TRUE(own_window);
+  // A later launch is served after the stale one: once its window is there, the stale text has
+  // had its turn.
+  EXPECT_EQ(ExitStatusWithin(Launch({c}, home_), 30000), 0);
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^C.json - ").size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Windows(pid_, "^B.json - ").empty());
+}
+
+// Connections that open the channel and say nothing do not hold up a launch: it hands its file
+// over within its time, and the file opens once, in the running instance.
+TEST_F(ViewerProgram, IdleConnectionsDoNotHoldUpAHandOver) {
+  Start({});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = home_ + "/VantrelSingleInstance";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  std::vector<int> idle;
+  for (int i = 0; i < 5; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    idle.push_back(fd);
+  }
+  const std::string b = home_ + "/B.json";
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  const pid_t second = Launch({b}, home_);
+  EXPECT_EQ(ExitStatusWithin(second, 30000), 0);
+  EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
+  for (const int fd : idle) close(fd);
 }
 
 // Keys typed while a step to a match expands the tree run inside that expansion's nested loop:

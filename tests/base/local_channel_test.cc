@@ -1,9 +1,11 @@
 // The per-user local channel: where its socket lives and which folders are refused, delivery on
-// the main loop, one listener at a time, stale sockets, refused peers, the size cap, and senders
-// and listeners that never wait long on a silent other side.
+// the main loop, one listener at a time, stale sockets, refused peers and refused listeners, the
+// size cap, senders and listeners that never wait long on a silent other side, and texts kept
+// only when their sender confirmed them.
 #include "base/local_channel.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -81,10 +83,40 @@ class LocalChannelTest : public ::testing::Test {
     close(fd);
   }
 
+  // A client connected to path_ that does only what the test tells it.
+  int Connect() {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  }
+
   std::string folder_;
   std::string path_;
   std::vector<std::string> received_;
 };
+
+// The text as SendLocalMessage puts it on the wire: its length, then its bytes.
+std::string Frame(const std::string& text) {
+  std::string frame;
+  for (int i = 0; i < 4; ++i) frame += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+  return frame + text;
+}
+
+// Writes `bytes` to `fd` whole, whether or not its peer is still there.
+bool SendAll(int fd, const std::string& bytes) {
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// One byte from `fd` within a second; -1 when none came.
+int ReadByte(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte = 0;
+  if (poll(&p, 1, 1000) != 1 || recv(fd, &byte, 1, 0) != 1) return -1;
+  return static_cast<unsigned char>(byte);
+}
 
 TEST_F(LocalChannelTest, PathLivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
   {
@@ -119,6 +151,40 @@ TEST_F(LocalChannelTest, PathLivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
   ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
   ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
   EXPECT_EQ(LocalChannelPath(kId, &error), "");
+}
+
+// Only a runtime folder of ours alone holds the socket; any other sends it to the private folder,
+// where nobody else can put a socket of their own.
+TEST_F(LocalChannelTest, ARuntimeFolderOthersMayEnterIsPassedOver) {
+  const std::string runtime = folder_ + "/runtime";
+  const std::string fallback =
+      folder_ + "/" + kId + "-" + std::to_string(geteuid()) + "/" + kId;
+  ScopedEnv tmp("TMPDIR", folder_.c_str());
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+  const struct {
+    mode_t mode;
+    bool used;
+  } cases[] = {{0700, true}, {01777, false}, {0777, false}, {0755, false}, {0750, false},
+               {0711, false}, {0701, false}, {0770, false}};
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(chmod(runtime.c_str(), c.mode), 0);
+    std::string error;
+    EXPECT_EQ(LocalChannelPath(kId, &error), c.used ? runtime + "/" + kId : fallback) << error;
+  }
+  // A link to a private folder of ours is not the folder itself.
+  ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+  const std::string link = folder_ + "/runtime-link";
+  ASSERT_EQ(symlink(runtime.c_str(), link.c_str()), 0);
+  ScopedEnv linked("XDG_RUNTIME_DIR", link.c_str());
+  std::string error;
+  EXPECT_EQ(LocalChannelPath(kId, &error), fallback) << error;
+
+  if (geteuid() != 0) GTEST_SKIP() << "another owner needs root";
+  ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+  ScopedEnv foreign("XDG_RUNTIME_DIR", runtime.c_str());
+  EXPECT_EQ(LocalChannelPath(kId, &error), fallback) << error;
 }
 
 TEST_F(LocalChannelTest, DeliversEachTextOnTheMainLoopInOrder) {
@@ -185,12 +251,18 @@ TEST_F(LocalChannelTest, ARealSecondUserIsRefused) {
   constexpr uid_t kNobody = 65534;
   // Let the other user reach the socket at all, so that only the credential check stands.
   chmod(folder_.c_str(), 0755);
-  auto send_as_nobody = [&](const char* text) {
+  // A raw client of the other user that does not look at who listens: it sends its text,
+  // confirms it whatever comes back, and ends with 1 when it was acknowledged.
+  auto send_as_nobody = [&](const std::string& text) {
     chmod(path_.c_str(), 0666);
     const pid_t child = fork();
     if (child == 0) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
-      _exit(static_cast<int>(SendLocalMessage(path_, text, 5s)));
+      const int fd = Connect();
+      SendAll(fd, Frame(text));
+      const bool acknowledged = ReadByte(fd) == kLocalChannelAcknowledge;
+      SendAll(fd, std::string(1, kLocalChannelAcknowledge));
+      _exit(acknowledged ? 1 : 0);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -199,15 +271,68 @@ TEST_F(LocalChannelTest, ARealSecondUserIsRefused) {
   {
     auto listener = Listen();
     ASSERT_TRUE(listener);
-    EXPECT_EQ(send_as_nobody("from nobody"), static_cast<int>(LocalSendResult::kFailed));
+    EXPECT_EQ(send_as_nobody("from nobody"), 0);
     RunLoopFor(200ms);
     EXPECT_TRUE(received_.empty());
   }
-  // The same sender reaches a listener that expects its uid: the refusal above was the check.
+  // The same client reaches a listener that expects its uid: the refusal above was the check.
   auto listener = Listen(LocalChannelListener::Options{kNobody});
   ASSERT_TRUE(listener);
-  EXPECT_EQ(send_as_nobody("welcome"), static_cast<int>(LocalSendResult::kSent));
+  EXPECT_EQ(send_as_nobody("welcome"), 1);
   ASSERT_TRUE(RunLoopUntil([&] { return received_.size() == 1; }));
+  EXPECT_EQ(received_[0], "welcome");
+}
+
+// A socket that another user made where ours is looked for: our text never reaches it, and the
+// sender says it failed, so its caller opens the text itself.
+TEST_F(LocalChannelTest, AListenerOfAnotherUserGetsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  constexpr uid_t kNobody = 65534;
+  chmod(folder_.c_str(), 0777);
+  int ready[2], report[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // An impostor that accepts anyone, acknowledges anything and counts what it is sent.
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path_.c_str(), 0666) != 0 || listen(fd, 4) != 0)
+      _exit(101);
+    (void)!write(ready[1], "r", 1);
+    pollfd p{fd, POLLIN, 0};
+    long total = 0;
+    if (poll(&p, 1, 5000) == 1) {
+      const int peer = accept(fd, nullptr, nullptr);
+      const char ack = kLocalChannelAcknowledge;
+      (void)!send(peer, &ack, 1, MSG_NOSIGNAL);
+      char buffer[256];
+      pollfd q{peer, POLLIN, 0};
+      ssize_t got;
+      while (poll(&q, 1, 2000) == 1 && (got = recv(peer, buffer, sizeof buffer, 0)) > 0)
+        total += got;
+    }
+    (void)!write(report[1], &total, sizeof total);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  close(report[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(SendLocalMessage(path_, "/root/secret.json", 2s), LocalSendResult::kFailed);
+  long total = -1;
+  EXPECT_EQ(read(report[0], &total, sizeof total), static_cast<ssize_t>(sizeof total));
+  EXPECT_EQ(total, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(ready[0]);
+  close(report[0]);
 }
 
 TEST_F(LocalChannelTest, TextsAreCappedAtOneMebibyte) {
@@ -236,6 +361,55 @@ TEST_F(LocalChannelTest, ASilentPeerDoesNotHoldUpTheNextSender) {
   close(silent);
   ASSERT_TRUE(RunLoopUntil([&] { return received_.size() == 1; }));
   EXPECT_EQ(received_[0], "next");
+}
+
+// Peers that connect and then say nothing, or stop halfway, are served side by side with a real
+// sender, who hands its text over within the second a launch waits.
+TEST_F(LocalChannelTest, IdlePeersDoNotHoldUpASender) {
+  auto listener = Listen();
+  ASSERT_TRUE(listener);
+  std::vector<int> idle;
+  for (int i = 0; i < 5; ++i) idle.push_back(Connect());
+  const int halfway = Connect();
+  ASSERT_TRUE(SendAll(halfway, Frame("never finished").substr(0, 6)));
+  EXPECT_EQ(SendLocalMessage(path_, "in time", 1s), LocalSendResult::kSent);
+  ASSERT_TRUE(RunLoopUntil([&] { return !received_.empty(); }));
+  RunLoopFor(100ms);
+  EXPECT_EQ(received_, std::vector<std::string>{"in time"});
+  for (const int fd : idle) close(fd);
+  close(halfway);
+}
+
+// The listener keeps a text only when its sender answered the acknowledgement: a sender that gave
+// up first (and opened its names itself) must not have them opened a second time.
+TEST_F(LocalChannelTest, OnlyConfirmedTextsAreDelivered) {
+  auto listener = Listen();
+  ASSERT_TRUE(listener);
+  // Gone before the acknowledgement: the whole text was there, the sender was not.
+  const int gone = Connect();
+  ASSERT_TRUE(SendAll(gone, Frame("gave up early")));
+  close(gone);
+  // Got the acknowledgement but closed without answering it: its time was up.
+  const int late = Connect();
+  ASSERT_TRUE(SendAll(late, Frame("gave up late")));
+  EXPECT_EQ(ReadByte(late), kLocalChannelAcknowledge);
+  close(late);
+  // Answered with something else.
+  const int wrong = Connect();
+  ASSERT_TRUE(SendAll(wrong, Frame("wrong answer")));
+  EXPECT_EQ(ReadByte(wrong), kLocalChannelAcknowledge);
+  ASSERT_TRUE(SendAll(wrong, "x"));
+  // Confirmed, and gone at once: what it wrote before it went still counts.
+  const int confirmed = Connect();
+  ASSERT_TRUE(SendAll(confirmed, Frame("confirmed")));
+  EXPECT_EQ(ReadByte(confirmed), kLocalChannelAcknowledge);
+  ASSERT_TRUE(SendAll(confirmed, std::string(1, kLocalChannelAcknowledge)));
+  close(confirmed);
+
+  ASSERT_TRUE(RunLoopUntil([&] { return !received_.empty(); }));
+  RunLoopFor(200ms);
+  EXPECT_EQ(received_, std::vector<std::string>{"confirmed"});
+  close(wrong);
 }
 
 TEST_F(LocalChannelTest, ASenderGivesUpOnAListenerThatNeverAnswers) {
