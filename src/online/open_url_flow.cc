@@ -17,6 +17,7 @@ namespace online {
 namespace {
 
 constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
+constexpr const char* kCredentialsDropped = "Saved credentials deleted: key was unsafe.";
 
 // The window shows a document (not the welcome page, not "Getting data...").
 bool TreeShown(const app::TMainForm& window) {
@@ -107,6 +108,7 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
   }
   // 10.
   if (show_dialog) ShowDialog();
+  if (show_dialog && (wait_for_user || url.empty())) TellOfDroppedCredentials();
   if (!wait_for_user && !url.empty()) {
     form.SetCheckOnly(true);
     form.BeginConnect();
@@ -265,6 +267,12 @@ void TOpenURLFlow::ReleaseDownload() {
 void TOpenURLFlow::LoadCredentials() { LoadURLCredentials(CredentialManager(), credential_files_); }
 
 void TOpenURLFlow::SaveCredentials() { SaveURLCredentials(CredentialManager(), credential_files_); }
+
+void TOpenURLFlow::TellOfDroppedCredentials() {
+  if (OpenURLForm == nullptr || !CredentialManager().DroppedWithExposedKey) return;
+  OpenURLForm->SetMessage(kCredentialsDropped);
+  CredentialManager().DroppedWithExposedKey = false;
+}
 
 void TOpenURLFlow::RememberCredential() {
   TVantrelURLCredentialManager& manager = CredentialManager();

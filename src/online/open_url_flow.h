@@ -55,6 +55,9 @@ class TOpenURLFlow : public app::UrlFlow {
   void LoadCredentials();
   void SaveCredentials();
   void RememberCredential();
+  // Once stored credentials were deleted with an exposed key (found by any load or save), the
+  // next dialog that opens waiting for the user says so, once in the process.
+  void TellOfDroppedCredentials();
 
  private:
   // The window's menus, File menu and drops, on or off.

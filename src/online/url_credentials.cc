@@ -1,5 +1,6 @@
 #include "online/url_credentials.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,25 +36,37 @@ bool SameSecrets(const TVantrelURLCredential& entry, TVantrelURLAuthType auth_ty
   }
 }
 
-// The secret only when it is a regular file of ours that nobody else can read.
-std::optional<std::string> ReadSecret(const std::string& path) {
+enum class SecretState {
+  kSound,        // a regular file of ours, of mode 0600 or narrower, holding the whole secret
+  kMissing,      // no file yet
+  kExposed,      // there, but damaged or within others' reach (a link, another owner, a mode
+                 // with group or other bits, a wrong size): it protects nothing any more
+  kUnavailable,  // could not be looked at now (no descriptors, an I/O error): left alone
+};
+
+SecretState ReadSecret(const std::string& path, std::string* secret) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> secret;
+  if (fd < 0) {
+    if (errno == ENOENT) return SecretState::kMissing;
+    return errno == ELOOP || errno == EACCES ? SecretState::kExposed : SecretState::kUnavailable;
+  }
+  SecretState state = SecretState::kExposed;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-      (info.st_mode & 077) == 0 && info.st_size == static_cast<off_t>(kSecretSize)) {
+  if (fstat(fd, &info) != 0) {
+    state = SecretState::kUnavailable;
+  } else if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0 &&
+             info.st_size == static_cast<off_t>(kSecretSize)) {
     std::string bytes(kSecretSize, '\0');
-    if (read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kSecretSize)) secret = bytes;
+    if (read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kSecretSize)) {
+      *secret = std::move(bytes);
+      state = SecretState::kSound;
+    }
   }
   close(fd);
-  return secret;
+  return state;
 }
 
-// Reads the secret, or makes it when there is no file yet (never replacing one that exists).
-std::optional<std::string> ReadOrMakeSecret(const std::string& path) {
-  if (auto secret = ReadSecret(path)) return secret;
-  if (base::PathExists(path)) return std::nullopt;
+std::optional<std::string> MakeSecret(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && !base::CreateDirectories(path.substr(0, slash), 0700).ok())
     return std::nullopt;
@@ -61,14 +74,37 @@ std::optional<std::string> ReadOrMakeSecret(const std::string& path) {
   if (!secret) return std::nullopt;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
-  const bool written = write(fd, secret->data(), secret->size()) == static_cast<ssize_t>(secret->size()) &&
-                       fsync(fd) == 0;
+  const bool written =
+      write(fd, secret->data(), secret->size()) == static_cast<ssize_t>(secret->size()) &&
+      fsync(fd) == 0;
   close(fd);
   if (!written) {
     unlink(path.c_str());
     return std::nullopt;
   }
   return secret;
+}
+
+// The sound secret; with `make`, one made when there is none yet. An exposed one is treated as
+// known to others: it goes, and so does the store sealed under it (`*dropped` tells whether
+// there was one), and a new secret takes its place, so that saving works again.
+std::optional<std::string> SoundSecret(const CredentialFiles& files, bool make, bool* dropped) {
+  std::string secret;
+  switch (ReadSecret(files.secret, &secret)) {
+    case SecretState::kSound:
+      return secret;
+    case SecretState::kMissing:
+      return make ? MakeSecret(files.secret) : std::nullopt;
+    case SecretState::kUnavailable:
+      return std::nullopt;
+    case SecretState::kExposed:
+      break;
+  }
+  if (unlink(files.secret.c_str()) != 0 && errno != ENOENT &&
+      !(errno == EISDIR && rmdir(files.secret.c_str()) == 0))
+    return std::nullopt;
+  if (unlink(files.store.c_str()) == 0) *dropped = true;
+  return MakeSecret(files.secret);
 }
 
 std::optional<std::string> FileKey(const std::string& secret) {
@@ -168,11 +204,13 @@ CredentialFiles DefaultCredentialFiles() {
 bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
   std::string sealed;
   if (!base::ReadFileToString(files.store, &sealed).ok()) return false;
+  bool dropped = false;
+  const auto secret = SoundSecret(files, /*make=*/false, &dropped);
+  if (dropped) manager.DroppedWithExposedKey = true;
+  if (!secret || dropped) return false;
   if (sealed.size() < kMagic.size() + base::kGcmIvSize + base::kGcmTagSize ||
       sealed.compare(0, kMagic.size(), kMagic) != 0)
     return false;
-  const auto secret = ReadSecret(files.secret);
-  if (!secret) return false;
   const auto key = FileKey(*secret);
   if (!key) return false;
   const std::string_view body(sealed);
@@ -185,8 +223,10 @@ bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialF
   return true;
 }
 
-bool SaveURLCredentials(const TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
-  const auto secret = ReadOrMakeSecret(files.secret);
+bool SaveURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
+  bool dropped = false;
+  const auto secret = SoundSecret(files, /*make=*/true, &dropped);
+  if (dropped) manager.DroppedWithExposedKey = true;
   if (!secret) return false;
   const auto key = FileKey(*secret);
   const auto iv = base::RandomBytes(base::kGcmIvSize);

@@ -7,6 +7,11 @@
 // with a fresh IV per save, so the file of another user, a damaged or a truncated one opens to
 // nothing and leaves the list in memory as it was.
 //
+// A secret file that is damaged or within others' reach (a link, another owner, group or other
+// bits in its mode, a wrong size) is taken as known to others: loading or saving deletes it and
+// the ".uc" sealed under it, makes a new secret, and marks the manager so that the user is told
+// once. Otherwise remembering would fail for good without a word.
+//
 // Main thread only.
 #pragma once
 
@@ -31,6 +36,9 @@ class TVantrelURLCredentialManager {
  public:
   // In insertion order; an updated entry moves to the end.
   std::vector<TVantrelURLCredential> Credentials;
+  // Set when stored credentials were deleted with an exposed secret (see above); whoever tells
+  // the user clears it.
+  bool DroppedWithExposedKey = false;
 
   static TVantrelURLCredential MakeCredential(std::string_view url, TVantrelURLAuthType auth_type,
                                               std::string bearer, std::string username,
@@ -54,11 +62,12 @@ struct CredentialFiles {
 CredentialFiles DefaultCredentialFiles();
 
 // Replaces the manager's list with the file's when the file opens and reads; otherwise leaves it
-// as it was and answers false.
+// as it was and answers false. An exposed secret is replaced (see above) when there is a file.
 bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files);
 // Writes the whole list, sealed, atomically with mode 0600; makes the secret when there is none
-// yet. Answers false when nothing was written (the list in memory is unchanged either way).
-bool SaveURLCredentials(const TVantrelURLCredentialManager& manager, const CredentialFiles& files);
+// yet and replaces an exposed one (see above). Answers false when nothing was written (the list
+// in memory is unchanged either way).
+bool SaveURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files);
 
 // The process-wide store, made at first use.
 TVantrelURLCredentialManager& CredentialManager();

@@ -587,5 +587,40 @@ TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
   EXPECT_TRUE(PumpUntil(empty, 30000));
 }
 
+// Credentials stored under a key that others could read are gone when a window reads the store;
+// the next Open URL dialog says so, once, and remembering works again.
+TEST_F(OpenURLFlowTest, CredentialsDroppedWithAnExposedKeyAreMentionedOnce) {
+  const std::string url = server_.Url("/private.json");
+  const CredentialFiles files = DefaultCredentialFiles();
+  TVantrelURLCredentialManager stored;
+  stored.AddOrUpdate(url, vuaBasic, "", "u", "p");
+  ASSERT_TRUE(SaveURLCredentials(stored, files));
+  ASSERT_EQ(chmod(files.secret.c_str(), 0644), 0);
+
+  TMainForm* w = NewWindow();
+  EXPECT_EQ(CredentialManager().Find(url), nullptr);
+  EXPECT_FALSE(base::PathExists(files.store));
+  w->FileOpenURLMiClick();
+  TOpenURLForm& d = Dialog(w);
+  EXPECT_TRUE(d.ErrorLabel.Visible());
+  EXPECT_EQ(d.ErrorLabel.Caption(), "Saved credentials deleted: key was unsafe.");
+  Screenshot("open-url-credentials-dropped.png");
+  d.Close();
+  Pump();
+  w->FileOpenURLMiClick();
+  EXPECT_FALSE(d.ErrorLabel.Visible());
+
+  d.URLEdit.SetText(url);
+  gtk_combo_box_set_active(d.AuthComboBox, vuaBasic);
+  d.Edit1.SetText("u");
+  d.Edit2.SetText("p");
+  d.OpenButton.Click();
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
+  TVantrelURLCredentialManager reread;
+  ASSERT_TRUE(LoadURLCredentials(reread, files));
+  ASSERT_NE(reread.Find(url), nullptr);
+  EXPECT_EQ(reread.Find(url)->Password, "p");
+}
+
 }  // namespace
 }  // namespace online

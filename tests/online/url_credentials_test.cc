@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <string>
 
@@ -143,12 +146,7 @@ TEST_F(URLCredentialFileTest, DamagedForeignOrMissingFilesLeaveTheListAsItWas) {
   EXPECT_FALSE(LoadURLCredentials(m, {other.store, files_.secret}));
   EXPECT_EQ(Domains(m), "keep.example:2");
 
-  // A secret others can read is not trusted, and not replaced either.
   ASSERT_TRUE(base::WriteFileAtomically(files_.store, sealed).ok());
-  chmod(files_.secret.c_str(), 0644);
-  EXPECT_FALSE(LoadURLCredentials(m, files_));
-  EXPECT_FALSE(SaveURLCredentials(m, files_));
-  chmod(files_.secret.c_str(), 0600);
   EXPECT_TRUE(LoadURLCredentials(m, files_));
   EXPECT_EQ(Domains(m), Domains(saved_));
 
@@ -159,6 +157,92 @@ TEST_F(URLCredentialFileTest, DamagedForeignOrMissingFilesLeaveTheListAsItWas) {
   TVantrelURLCredentialManager reloaded;
   ASSERT_TRUE(LoadURLCredentials(reloaded, files_));
   EXPECT_EQ(Domains(reloaded), Domains(m));
+}
+
+// A secret that is damaged or within others' reach protects nothing: it is replaced, the store
+// sealed under it goes with it and the manager says so, whether a load or a save finds it. After
+// that, remembering works again.
+TEST_F(URLCredentialFileTest, AnExposedSecretIsReplacedAndItsStoreDropped) {
+  const std::string elsewhere = root_ + "/elsewhere.key";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& secret)> damage;
+    bool needs_root;
+  } cases[] = {
+      {"truncated", [](const std::string& path) { truncate(path.c_str(), 31); }, false},
+      {"too long",
+       [](const std::string& path) {
+         std::string bytes;
+         ASSERT_TRUE(base::ReadFileToString(path, &bytes).ok());
+         ASSERT_TRUE(base::WriteFileAtomically(path, bytes + "x", 0600).ok());
+       },
+       false},
+      {"readable by all", [](const std::string& path) { chmod(path.c_str(), 0644); }, false},
+      {"readable by the group", [](const std::string& path) { chmod(path.c_str(), 0640); }, false},
+      {"a link to a sound secret",
+       [&](const std::string& path) {
+         ASSERT_EQ(rename(path.c_str(), elsewhere.c_str()), 0);
+         ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+       },
+       false},
+      {"a folder",
+       [](const std::string& path) {
+         ASSERT_EQ(unlink(path.c_str()), 0);
+         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+       },
+       false},
+      {"another owner",
+       [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); }, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool by_save : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (by_save ? ", found by a save" : ", found by a load"));
+      if (c.needs_root && geteuid() != 0) continue;
+      base::RemoveRecursively(root_ + "/config");
+      base::RemoveRecursively(root_ + "/data");
+      ASSERT_TRUE(SaveURLCredentials(saved_, files_));
+      std::string old_secret;
+      ASSERT_TRUE(base::ReadFileToString(files_.secret, &old_secret).ok());
+      c.damage(files_.secret);
+
+      TVantrelURLCredentialManager m = Untouched();
+      if (by_save) {
+        EXPECT_TRUE(SaveURLCredentials(m, files_));
+      } else {
+        EXPECT_FALSE(LoadURLCredentials(m, files_));
+        EXPECT_FALSE(base::PathExists(files_.store));
+        EXPECT_EQ(Domains(m), "keep.example:2");
+      }
+      EXPECT_TRUE(m.DroppedWithExposedKey);
+      struct stat info {};
+      ASSERT_EQ(lstat(files_.secret.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      std::string new_secret;
+      ASSERT_TRUE(base::ReadFileToString(files_.secret, &new_secret).ok());
+      EXPECT_EQ(new_secret.size(), 32u);
+      EXPECT_NE(new_secret, old_secret);
+
+      // Remembering works again, and tells nothing more.
+      m.DroppedWithExposedKey = false;
+      m.AddOrUpdate("http://new.example/", vuaBasic, "", "n", "p");
+      ASSERT_TRUE(SaveURLCredentials(m, files_));
+      TVantrelURLCredentialManager reloaded;
+      ASSERT_TRUE(LoadURLCredentials(reloaded, files_));
+      EXPECT_EQ(Domains(reloaded), Domains(m));
+      EXPECT_FALSE(m.DroppedWithExposedKey);
+      EXPECT_FALSE(reloaded.DroppedWithExposedKey);
+      unlink(elsewhere.c_str());
+    }
+  }
+  // Without a store there is nothing to drop and nothing to tell; the next save makes a new
+  // secret.
+  base::RemoveRecursively(root_ + "/config");
+  chmod(files_.secret.c_str(), 0644);
+  TVantrelURLCredentialManager m;
+  EXPECT_FALSE(LoadURLCredentials(m, files_));
+  EXPECT_TRUE(SaveURLCredentials(m, files_));
+  EXPECT_FALSE(m.DroppedWithExposedKey);
 }
 
 }  // namespace
