@@ -4,16 +4,17 @@
 // level, "key": value with one blank after the colon, LF line ends and a final LF. Texts are
 // JSON strings (only '"', '\\' and control bytes escaped, other bytes as they are), integers and
 // colours decimal numbers, booleans true/false, enumerations their name as a string, a list an
-// array with one item per line ("[]" when empty). Members come in the order VisitMembers names
-// them.
+// array with one item per line ("[]" when empty), a kept int (TKeptInt) holding another value
+// that value's text as the file held it. Members come in the order VisitMembers names them.
 //
 // Reading is tolerant, since people edit the file by hand: // and /* */ comments, a UTF-8
 // byte-order mark, trailing or missing commas, single-quoted strings, bare member names and '='
 // for ':' are accepted; member names match without regard to ASCII case; a member the object
 // does not have, or a value of a type its member cannot take (a fraction or an out-of-range
 // number for an int, an unknown enumeration name, ...), is skipped and leaves the member as it
-// was; a number or a boolean may be given as a JSON string; members are applied in file order,
-// each as soon as it is read, so on an error the members before it stay applied.
+// was, except that a kept int takes any value (see TKeptInt); a number or a boolean may be given
+// as a JSON string; members are applied in file order, each as soon as it is read, so on an
+// error the members before it stay applied.
 #pragma once
 
 #include <string>

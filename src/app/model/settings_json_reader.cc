@@ -136,6 +136,14 @@ class Cursor {
     return scalar;
   }
 
+  // The text of the value at the cursor as it stands, skipped; empty after a fault.
+  std::string_view RawValue(int depth) {
+    Peek();
+    const size_t start = pos_;
+    SkipValue(depth);
+    return ok_ ? text_.substr(start, pos_ - start) : std::string_view();
+  }
+
   void SkipValue(int depth) {
     const char c = Peek();
     if (!ok_) return;
@@ -241,6 +249,20 @@ class MemberReader final : public TSettingsVisitor {
     if (!Match(key)) return false;
     const Scalar s = cursor_.ReadScalar(depth_);
     return s.kind != Scalar::kNone && ParseInt32(s.text, value);
+  }
+  bool KeptInt(std::string_view key, TKeptInt& value) override {
+    if (!Match(key)) return false;
+    const std::string_view raw = cursor_.RawValue(depth_);
+    if (raw.empty()) return false;
+    // Read again as a scalar: a number, also one given as a string, is the number.
+    Cursor again(raw);
+    const Scalar s = again.ReadScalar(depth_);
+    std::int32_t number;
+    if (s.kind != Scalar::kNone && ParseInt32(s.text, number))
+      value = number;
+    else
+      value = TKeptInt::Other(std::string(raw));
+    return true;
   }
   bool Bool(std::string_view key, bool& value) override {
     if (!Match(key)) return false;

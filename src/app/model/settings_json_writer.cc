@@ -56,6 +56,14 @@ class Writer final : public TSettingsVisitor {
     out_ += std::to_string(value);
     return false;
   }
+  bool KeptInt(std::string_view key, TKeptInt& value) override {
+    Key(key);
+    if (value.OtherJson().empty())
+      out_ += std::to_string(static_cast<std::int32_t>(value));
+    else
+      out_ += value.OtherJson();
+    return false;
+  }
   bool Bool(std::string_view key, bool& value) override {
     Key(key);
     out_ += value ? "true" : "false";

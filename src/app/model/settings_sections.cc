@@ -185,6 +185,7 @@ class DefaultsVisitor final : public TSettingsVisitor {
  public:
   bool Text(std::string_view, std::string&) override { return false; }
   bool Int(std::string_view, std::int32_t&) override { return false; }
+  bool KeptInt(std::string_view, TKeptInt&) override { return false; }
   bool Bool(std::string_view, bool&) override { return false; }
   bool Texts(std::string_view, std::vector<std::string>&) override { return false; }
   bool Enum(std::string_view, int&, std::span<const std::string_view>) override { return false; }
@@ -194,6 +195,10 @@ class DefaultsVisitor final : public TSettingsVisitor {
 
  protected:
   bool DefaultInt(std::string_view, std::int32_t& value, std::int32_t fallback) override {
+    value = fallback;
+    return true;
+  }
+  bool DefaultKeptInt(std::string_view, TKeptInt& value, std::int32_t fallback) override {
     value = fallback;
     return true;
   }

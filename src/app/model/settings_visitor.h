@@ -12,11 +12,37 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace app {
 
 class TSettingsVisitor;
+
+// An int member that the file may give a value of another JSON type (false, 0.0, "off", null, a
+// list, ...). Such a value is no number the program acts on, so it is not turned into one: it is
+// kept as the JSON text it was written with and written back so. The member converts and
+// compares as its number, which is 0 while it holds another value; assigning a number drops the
+// other value.
+class TKeptInt {
+ public:
+  // A number is a kept int: the member is assigned and compared like the int it was.
+  TKeptInt(std::int32_t value = 0) : value_(value) {}  // NOLINT(google-explicit-constructor)
+  operator std::int32_t() const { return value_; }     // NOLINT(google-explicit-constructor)
+
+  // A value of another type, as the JSON text `json` (not empty).
+  static TKeptInt Other(std::string json) {
+    TKeptInt kept;
+    kept.other_ = std::move(json);
+    return kept;
+  }
+  // The JSON text of the other value; empty while the member holds a number.
+  const std::string& OtherJson() const { return other_; }
+
+ private:
+  std::int32_t value_ = 0;
+  std::string other_;
+};
 
 // Anything whose members Config.json holds: the root settings object and each of its sections.
 class TSettingsObject {
@@ -36,6 +62,7 @@ class TSettingsVisitor {
   // never changes a value and always returns false.
   virtual bool Text(std::string_view key, std::string& value) = 0;
   virtual bool Int(std::string_view key, std::int32_t& value) = 0;
+  virtual bool KeptInt(std::string_view key, TKeptInt& value) = 0;
   virtual bool Bool(std::string_view key, bool& value) = 0;
   virtual bool Texts(std::string_view key, std::vector<std::string>& value) = 0;
   // An enumeration stored by name; `ordinal` indexes `names`.
@@ -48,6 +75,9 @@ class TSettingsVisitor {
   bool Int(std::string_view key, std::int32_t& value, std::int32_t fallback) {
     return DefaultInt(key, value, fallback);
   }
+  bool KeptInt(std::string_view key, TKeptInt& value, std::int32_t fallback) {
+    return DefaultKeptInt(key, value, fallback);
+  }
   bool Bool(std::string_view key, bool& value, bool fallback) {
     return DefaultBool(key, value, fallback);
   }
@@ -59,6 +89,9 @@ class TSettingsVisitor {
  protected:
   virtual bool DefaultInt(std::string_view key, std::int32_t& value, std::int32_t) {
     return Int(key, value);
+  }
+  virtual bool DefaultKeptInt(std::string_view key, TKeptInt& value, std::int32_t) {
+    return KeptInt(key, value);
   }
   virtual bool DefaultBool(std::string_view key, bool& value, bool) { return Bool(key, value); }
   virtual bool DefaultTexts(std::string_view key, std::vector<std::string>& value,

@@ -75,7 +75,7 @@ void TVantrelViewerSettings::VisitMembers(TSettingsVisitor& visitor) {
   visitor.Section("Style", Style);
   visitor.Section("AutoRefresh", AutoRefresh);
   visitor.Section("Recent", Recent);
-  visitor.Int("Logging", Logging, 1);
+  visitor.KeptInt("Logging", Logging, 1);
   visitor.Section("UpdateInformation", UpdateInformation);
   visitor.Bool("CheckForUpdate", CheckForUpdate, true);
 }

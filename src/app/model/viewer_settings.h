@@ -36,7 +36,9 @@ class TVantrelViewerSettings final : public TSettingsObject {
   TVantrelViewerStyleSettings Style;
   TVantrelViewerAutoRefreshSettings AutoRefresh;
   TVantrelViewerRecentSettings Recent;
-  std::int32_t Logging = 0;  // 1: the timing log is written and sent; any other value: neither
+  // 1: the timing log is written and sent; any other value, a value of another JSON type kept as
+  // written included: neither.
+  TKeptInt Logging;
   TVantrelUpdateInformation UpdateInformation;
   bool CheckForUpdate = false;  // check for an update at start-up
 

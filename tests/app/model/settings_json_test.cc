@@ -81,7 +81,9 @@ TEST(SettingsJsonRead, TolerantForms) {
          EXPECT_TRUE(s.Recent.List().empty());
          EXPECT_EQ(s.Recent.Limit(), 10);
          EXPECT_EQ(s.ID, "");
-         EXPECT_EQ(s.Logging, 1);
+         // Logging takes any value, but only the number 1 turns the log on.
+         EXPECT_EQ(s.Logging, 0);
+         EXPECT_EQ(s.Logging.OtherJson(), "true");
          EXPECT_TRUE(s.CheckForUpdate);
        }},
       {"int32 bounds",
@@ -190,6 +192,48 @@ TEST(SettingsJsonRead, BrokenTextKeepsWhatWasReadBeforeTheFault) {
        [](const TVantrelViewerSettings& s) { EXPECT_EQ(s.Logging, 4); }},
       {"deep but bounded nesting", nested_ok, true, [](const TVantrelViewerSettings&) {}},
   });
+}
+
+// Logging is on for the number 1 alone (also given as a string, as every number may be). Any
+// other value is off and is written back as it stood, never turned into a number.
+TEST(SettingsJsonRead, LoggingKeepsAnyValueButTheNumberOneAsWritten) {
+  const struct {
+    const char* stored;
+    bool on;
+    const char* written;
+  } cases[] = {
+      {"false", false, "false"},     {"0.0", false, "0.0"},
+      {"\"off\"", false, "\"off\""}, {"null", false, "null"},
+      {"true", false, "true"},       {"1.0", false, "1.0"},
+      {"'on'", false, "'on'"},       {"[1, /* one */ 2]", false, "[1, /* one */ 2]"},
+      {"{\"a\": 1}", false, "{\"a\": 1}"},
+      {"1", true, "1"},              {"\"1\"", true, "1"},
+      {"0", false, "0"},             {"2", false, "2"},
+      {"-1", false, "-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TVantrelViewerSettings settings("/nonexistent/");
+    ASSERT_TRUE(ReadSettingsJson(std::string(R"({"Logging": )") + c.stored + "}", settings));
+    EXPECT_EQ(settings.Logging == 1, c.on);
+    const std::string text = settings.ToJson();
+    EXPECT_NE(text.find(std::string("\n\t\"Logging\": ") + c.written + ",\n"), std::string::npos)
+        << text;
+    // Read back, it stays what it was.
+    TVantrelViewerSettings again("/nonexistent/");
+    ASSERT_TRUE(ReadSettingsJson(text, again));
+    EXPECT_EQ(again.ToJson(), text);
+    EXPECT_EQ(again.Logging == 1, c.on);
+  }
+  // A number set by the program replaces a kept value; the defaults give 1.
+  TVantrelViewerSettings settings("/nonexistent/");
+  ASSERT_TRUE(ReadSettingsJson(R"({"Logging": "off"})", settings));
+  settings.Logging = 2;
+  EXPECT_NE(settings.ToJson().find("\"Logging\": 2,"), std::string::npos);
+  ASSERT_TRUE(ReadSettingsJson(R"({"Logging": null})", settings));
+  settings.SetDefaults();
+  EXPECT_EQ(settings.Logging, 1);
+  EXPECT_EQ(settings.Logging.OtherJson(), "");
 }
 
 TEST(SettingsJsonWrite, EveryMemberSurvivesARoundTrip) {
