@@ -290,19 +290,26 @@ TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
 }
 
 // A stored list longer than its limit stays as stored until the next add, but the menu shows
-// only the newest Limit entries; the Tag of each still names its place in the stored list.
+// only the newest Limit entries, and never more than a hundred however large the limit; the Tag
+// of each still names its place in the stored list.
 TEST_F(DocumentsTest, RecentMenuShowsAtMostTheLimitOfALongStoredList) {
   std::string list;
   constexpr int kStored = 100000;
   for (int i = 0; i < kStored; ++i) list += (i ? ",\"/f" : "\"/f") + std::to_string(i) + "\"";
-  WriteConfig(R"({"Recent": {"List": [)" + list + R"(], "Limit": 10}})");
-  TMainForm* w = NewWindow();
-  EXPECT_EQ(app::Settings().Recent.List().size(), static_cast<size_t>(kStored));
-  const auto& items = w->Item(app::CommandId::kFileOpenRecentMi)->Items();
-  ASSERT_EQ(items.size(), 10u);
-  EXPECT_EQ(items.front()->Caption(), "/f" + std::to_string(kStored - 1));
-  EXPECT_EQ(items.back()->Caption(), "/f" + std::to_string(kStored - 10));
-  EXPECT_EQ(items.back()->Tag, kStored - 10);
+  for (const auto& [limit, shown] : {std::pair{10, 10}, std::pair{kStored, 100}}) {
+    SCOPED_TRACE(limit);
+    WriteConfig(R"({"Recent": {"List": [)" + list + "], \"Limit\": " + std::to_string(limit) +
+                "}}");
+    TMainForm* w = NewWindow();
+    EXPECT_EQ(app::Settings().Recent.List().size(), static_cast<size_t>(kStored));
+    const auto& items = w->Item(app::CommandId::kFileOpenRecentMi)->Items();
+    ASSERT_EQ(items.size(), static_cast<size_t>(shown));
+    EXPECT_EQ(items.front()->Caption(), "/f" + std::to_string(kStored - 1));
+    EXPECT_EQ(items.back()->Caption(), "/f" + std::to_string(kStored - shown));
+    EXPECT_EQ(items.back()->Tag, kStored - shown);
+    w->Close();
+    Pump();
+  }
 }
 
 TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {

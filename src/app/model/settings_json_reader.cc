@@ -230,6 +230,24 @@ class Cursor {
 
 void ReadObject(Cursor& cursor, TSettingsObject& object, int depth);
 
+// Walks the list at the cursor (on its '['), letting `read_item` read each item; stops after the
+// closing ']' or at a fault of the text.
+template <typename ReadItem>
+void WalkList(Cursor& cursor, ReadItem read_item) {
+  cursor.Advance();
+  for (;;) {
+    const char c = cursor.Peek();
+    if (!cursor.ok()) return;
+    if (c == ']') return cursor.Advance();
+    if (c == ',') {
+      cursor.Advance();
+      continue;
+    }
+    if (c == '\0' || c == '}' || c == ':') return cursor.Fail();
+    read_item(cursor);
+  }
+}
+
 // Finds the member named by one key of the file and reads its value from the cursor.
 class MemberReader final : public TSettingsVisitor {
  public:
@@ -284,28 +302,26 @@ class MemberReader final : public TSettingsVisitor {
       cursor_.SkipValue(depth_);
       return false;
     }
-    cursor_.Advance();
-    std::vector<std::string> items;
-    for (;;) {
-      const char c = cursor_.Peek();
-      if (!cursor_.ok()) return false;
-      if (c == ']') {
-        cursor_.Advance();
-        break;
+    // Counted first and filled in place: a list of a million entries is stored without growing,
+    // and a list read again (every window reads the file twice) reuses the buffer of the last
+    // read. A fault in the text leaves the entries read before it, like the members before it.
+    Cursor probe = cursor_;
+    size_t strings = 0;
+    WalkList(probe, [&](Cursor& item) {
+      const char c = item.Peek();
+      if (c == '"' || c == '\'') {
+        if (item.ReadString(nullptr)) ++strings;
+      } else {
+        item.SkipValue(depth_ + 1);
       }
-      if (c == ',') {
-        cursor_.Advance();
-        continue;
-      }
-      if (c == '\0' || c == '}' || c == ':') {
-        cursor_.Fail();
-        return false;
-      }
+    });
+    value.clear();
+    value.reserve(strings);
+    WalkList(cursor_, [&](Cursor& item) {
       // Only strings are entries; anything else in the list is dropped.
-      Scalar s = cursor_.ReadScalar(depth_ + 1);
-      if (s.kind == Scalar::kString) items.push_back(std::move(s.text));
-    }
-    value = std::move(items);
+      Scalar s = item.ReadScalar(depth_ + 1);
+      if (s.kind == Scalar::kString) value.push_back(std::move(s.text));
+    });
     return true;
   }
   bool Enum(std::string_view key, int& ordinal, std::span<const std::string_view> names) override {

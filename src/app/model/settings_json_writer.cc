@@ -1,33 +1,50 @@
 // Writes a settings object in the human-readable Config.json layout (see settings_json.h).
-#include <cstdio>
-
 #include "app/model/settings_json.h"
 
 namespace app {
 
 namespace {
 
+// The bytes the escape of `c` takes, 1 for a byte written as it is.
+size_t EscapedSize(char c) {
+  switch (c) {
+    case '"': case '\\': case '\b': case '\f': case '\n': case '\r': case '\t':
+      return 2;
+    default:
+      return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+  }
+}
+
+// Runs of bytes that need no escape are appended whole: a list of a million entries is written
+// at each save.
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    char escape[6] = {'\\', 0, 0, 0, 0, 0};
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
+      case '"': escape[1] = '"'; break;
+      case '\\': escape[1] = '\\'; break;
+      case '\b': escape[1] = 'b'; break;
+      case '\f': escape[1] = 'f'; break;
+      case '\n': escape[1] = 'n'; break;
+      case '\r': escape[1] = 'r'; break;
+      case '\t': escape[1] = 't'; break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        escape[1] = 'u';
+        escape[2] = escape[3] = '0';
+        escape[4] = kHex[c >> 4];
+        escape[5] = kHex[c & 15];
+      }
     }
+    out.append(escape, EscapedSize(text[i]));
   }
+  out.append(text.substr(plain));
   out += '"';
 }
 

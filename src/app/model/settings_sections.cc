@@ -137,12 +137,13 @@ void TVantrelViewerAutoRefreshSettings::VisitMembers(TSettingsVisitor& visitor) 
 }
 
 void TVantrelViewerRecentSettings::VisitMembers(TSettingsVisitor& visitor) {
-  // The file's list replaces the one held; Limit, which the file holds after it, then trims it
-  // through the setter, as members are applied in file order.
-  std::vector<std::string> list = list_;
-  if (visitor.Texts("List", list, {})) {
-    for (std::string& entry : list) entry = WithoutUrlCredentials(entry);
-    list_ = std::move(list);
+  // The file's list replaces the one held (a visitor replaces a member only with a whole value,
+  // so the list is handed over as it is, never copied: it may hold a million entries); Limit,
+  // which the file holds after it, then trims it through the setter, as members are applied in
+  // file order.
+  if (visitor.Texts("List", list_, {})) {
+    for (std::string& entry : list_)
+      if (entry.find('@') != std::string::npos) entry = WithoutUrlCredentials(entry);
   }
   std::int32_t limit = limit_;
   if (visitor.Int("Limit", limit, 10)) SetLimit(limit);
@@ -160,8 +161,14 @@ void TVantrelViewerRecentSettings::Add(std::string_view entry) {
 }
 
 size_t TVantrelViewerRecentSettings::FirstShown() const {
-  const size_t shown = static_cast<size_t>(std::max<std::int32_t>(limit_, 0));
+  const size_t shown =
+      std::min(static_cast<size_t>(std::max<std::int32_t>(limit_, 0)), kMaxRecentShown);
   return list_.size() - std::min(list_.size(), shown);
+}
+
+void TVantrelViewerRecentSettings::DropOldest(size_t count) {
+  count = std::min(count, list_.size());
+  list_.erase(list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void TVantrelViewerRecentSettings::SetLimit(std::int32_t limit) {

@@ -84,15 +84,26 @@ class TVantrelViewerAutoRefreshSettings : public TVantrelSettings {
 
 // The Open Recent list, oldest entry first. Entries are full file paths or URLs; a URL entry
 // never holds "user:password@" (it is removed on the way in, also from a hand-edited file).
+//
+// The list keeps up to Limit entries, however large, but the menu shows at most
+// kMaxRecentShown of them: a menu is a column of widgets that the toolkit builds one by one, so a
+// limit of a million would make every window's start and close take minutes and give a menu
+// nobody can scroll through. A hundred is more than any screen shows at once and any limit
+// people set for a menu, and costs a few milliseconds to build.
 class TVantrelViewerRecentSettings : public TVantrelSettings {
  public:
+  static constexpr size_t kMaxRecentShown = 100;
+
   void VisitMembers(TSettingsVisitor& visitor) override;  // empty list, SetLimit(10)
 
   const std::vector<std::string>& List() const { return list_; }
   std::int32_t Limit() const { return limit_; }
   // Index of the oldest entry the Open Recent menu shows: the menu shows the newest Limit
-  // entries at most, whatever the length of a stored list that no add has trimmed yet.
+  // entries at most (kMaxRecentShown at most), whatever the length of a stored list that no add
+  // has trimmed yet.
   size_t FirstShown() const;
+  // Drops the `count` oldest entries (all of them when there are fewer).
+  void DropOldest(size_t count);
 
   // Moves `entry` to the newest place: drops an equal entry (exact comparison), drops the
   // oldest entries until at most Limit - 1 remain, then appends it. So the list holds it once,

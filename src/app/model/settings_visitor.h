@@ -57,9 +57,10 @@ class TSettingsVisitor {
   virtual ~TSettingsVisitor() = default;
 
   // Each call names one member and hands over its current value. A call returns true when the
-  // visitor replaced the value (the reader found the key with a value of a usable type); a
-  // section that must react to a change (a setter with rules) checks the result. The writer
-  // never changes a value and always returns false.
+  // visitor replaced the value (the reader found the key with a value of a usable type; a list
+  // cut short by a fault of the text holds the entries before the fault); a section that must
+  // react to a change (a setter with rules) checks the result. The writer never changes a value
+  // and always returns false.
   virtual bool Text(std::string_view key, std::string& value) = 0;
   virtual bool Int(std::string_view key, std::int32_t& value) = 0;
   virtual bool KeptInt(std::string_view key, TKeptInt& value) = 0;

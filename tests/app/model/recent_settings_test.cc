@@ -73,6 +73,24 @@ TEST(RecentSettings, SetLimitTrimsOnlyWhenTheLimitChanges) {
   EXPECT_EQ(recent.List(), (List{"1", "2"}));
 }
 
+// The menu shows the newest Limit entries, and at most a hundred of a list that keeps more.
+TEST(RecentSettings, TheMenuShowsTheNewestEntriesUpToAHundred) {
+  const struct {
+    std::int32_t limit;
+    size_t stored;
+    size_t first_shown;
+  } cases[] = {{10, 5, 0},         {10, 12, 0},       {100, 150, 0},      {101, 150, 1},
+               {1000000, 150, 50}, {INT32_MAX, 99, 0}, {1000000, 1000, 900}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.stored));
+    TVantrelViewerRecentSettings recent = Recent(INT32_MAX, {});
+    for (size_t i = 0; i < c.stored; ++i) recent.Add(std::to_string(i));
+    recent.SetLimit(c.limit);
+    EXPECT_EQ(recent.FirstShown(), c.first_shown);
+    EXPECT_EQ(recent.List().back(), std::to_string(c.stored - 1));
+  }
+}
+
 TEST(RecentSettings, UrlEntriesNeverKeepCredentials) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://user:secret@example.org/data.json", "https://example.org/data.json"},

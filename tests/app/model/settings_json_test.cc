@@ -191,6 +191,11 @@ TEST(SettingsJsonRead, BrokenTextKeepsWhatWasReadBeforeTheFault) {
       {"nesting too deep", deep_unknown, false,
        [](const TVantrelViewerSettings& s) { EXPECT_EQ(s.Logging, 4); }},
       {"deep but bounded nesting", nested_ok, true, [](const TVantrelViewerSettings&) {}},
+      {"a list cut short keeps its entries, without credentials",
+       R"({"Recent": {"List": ["/a.json", "https://u:p@example.org/b.json", )", false,
+       [](const TVantrelViewerSettings& s) {
+         EXPECT_EQ(s.Recent.List(), (List{"/a.json", "https://example.org/b.json"}));
+       }},
   });
 }
 
