@@ -1,6 +1,7 @@
 #include "app/viewer_process.h"
 
 #include <cassert>
+#include <cstdio>
 
 #include "app/main_form.h"
 
@@ -24,6 +25,10 @@ TViewerProcess* TViewerProcess::Current() { return g_current; }
 
 void TViewerProcess::CreateSettings(std::string config_folder) {
   settings_ = std::make_unique<TVantrelViewerSettings>(std::move(config_folder));
+  // A placement or a recent entry that could not be kept is not lost without a word.
+  settings_->OnSaveFailed = [](const std::string& message) {
+    std::fprintf(stderr, "viewer: %s\n", message.c_str());
+  };
 }
 
 void TViewerProcess::CreateHiddenMainForm() {

@@ -320,6 +320,25 @@ TEST_F(ViewerProgram, AfterAKilledInstanceTheNextStartsNormally) {
   EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
 }
 
+// Settings that cannot be saved are not lost without a word: the program says so on standard
+// error, naming the file and the reason, and ends normally.
+TEST_F(ViewerProgram, AFailedSaveOfTheSettingsIsSaidOnStandardError) {
+  const std::string errors = home_ + "/stderr.txt";
+  pid_ = Launch({}, home_, "", errors);
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }));
+  // The configuration folder goes: the last window's close cannot save its placement.
+  ASSERT_TRUE(base::RemoveRecursively(home_ + "/Vantrel").ok());
+  Type(Windows(pid_, "^Vantrel JSON Viewer$").front(), "alt+F4");
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string text = ::Run("cat '" + errors + "'");
+  EXPECT_NE(text.find("viewer: cannot save " + ConfigFolder() +
+                      "/Config.json: No such file or directory\n"),
+            std::string::npos)
+      << text;
+}
+
 // The hung instance wakes up afterwards with the launch's whole text waiting on its socket: the
 // launch opened its names itself, so the running instance must not open them too.
 TEST_F(ViewerProgram, ALaunchThatCannotHandOverOpensItsOwnWindow) {

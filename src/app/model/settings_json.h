@@ -24,8 +24,12 @@
 
 namespace app {
 
-// The text of `object`'s members in the written form. The object is not changed.
-std::string WriteSettingsJson(TSettingsObject& object);
+// The text of `object`'s members in the written form. The object is not changed. `expected_size`
+// (the size of the text written last time, say) is room made up front.
+std::string WriteSettingsJson(TSettingsObject& object, size_t expected_size = 0);
+
+// The bytes `text` takes as a JSON string in the written form, quotes and escapes included.
+size_t WrittenTextSize(std::string_view text);
 
 // Applies the members of the JSON object in `text` to `object`. Returns false when the text is
 // not one well-formed (by the tolerant rules) object with nothing but blanks and comments after

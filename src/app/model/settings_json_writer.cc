@@ -137,8 +137,15 @@ class Writer final : public TSettingsVisitor {
 
 }  // namespace
 
-std::string WriteSettingsJson(TSettingsObject& object) {
+size_t WrittenTextSize(std::string_view text) {
+  size_t size = 2;
+  for (const char c : text) size += EscapedSize(c);
+  return size;
+}
+
+std::string WriteSettingsJson(TSettingsObject& object, size_t expected_size) {
   std::string out;
+  out.reserve(expected_size);
   Writer writer(out, 1);
   writer.OpenRoot();
   object.VisitMembers(writer);

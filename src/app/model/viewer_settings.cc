@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <optional>
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr const char* kConfigFileName = "Config.json";
 constexpr const char* kBrokenSuffix = ".broken";
-// A settings file is a few kilobytes; anything past this is not one of ours.
-constexpr uint64_t kMaxConfigSize = 16 << 20;
 
 enum class ReadResult { kRead, kMissing, kFailed };
 
@@ -47,10 +46,10 @@ bool MoveAsideNumbered(const std::string& path) {
   return false;
 }
 
-ReadResult ReadConfigFile(const std::string& path, std::string& text) {
+ReadResult ReadConfigFile(const std::string& path, std::uint64_t max_size, std::string& text) {
   const std::optional<uint64_t> size = base::FileSize(path);
   if (!size) return base::PathExists(path) ? ReadResult::kFailed : ReadResult::kMissing;
-  if (*size > kMaxConfigSize) return ReadResult::kFailed;
+  if (*size > max_size) return ReadResult::kFailed;
   const base::FileStatus status = base::ReadFileToString(path, &text);
   if (status.ok()) return ReadResult::kRead;
   return status.error == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
@@ -58,8 +57,9 @@ ReadResult ReadConfigFile(const std::string& path, std::string& text) {
 
 }  // namespace
 
-TVantrelViewerSettings::TVantrelViewerSettings(std::string config_folder)
-    : config_folder_(std::move(config_folder)) {
+TVantrelViewerSettings::TVantrelViewerSettings(std::string config_folder,
+                                               std::uint64_t max_file_size)
+    : config_folder_(std::move(config_folder)), max_file_size_(max_file_size) {
   SetDefaults();
 }
 
@@ -85,7 +85,7 @@ bool TVantrelViewerSettings::Load() {
   file_name_ = config_folder_ + kConfigFileName;
   std::string text;
   bool parsed = false;
-  switch (ReadConfigFile(file_name_, text)) {
+  switch (ReadConfigFile(file_name_, max_file_size_, text)) {
     case ReadResult::kRead:
       parsed = ReadSettingsJson(text, *this);
       last_text_ = parsed ? std::move(text) : std::string();
@@ -105,24 +105,50 @@ bool TVantrelViewerSettings::Load() {
   return parsed;
 }
 
-std::string TVantrelViewerSettings::ToJson() { return WriteSettingsJson(*this); }
+// The text last read or written is the size to expect: a million recent entries are written
+// without growing the text.
+std::string TVantrelViewerSettings::ToJson() { return WriteSettingsJson(*this, last_text_.size()); }
+
+bool TVantrelViewerSettings::FitReadableSize(std::string& text) {
+  while (text.size() > max_file_size_) {
+    const std::vector<std::string>& list = Recent.List();
+    if (list.empty()) return false;
+    // Each entry takes at least its escaped text, a comma and a line end; the text is made
+    // again after each round, so what this leaves out only costs another round.
+    const size_t excess = text.size() - max_file_size_;
+    size_t drop = 0;
+    for (size_t freed = 0; drop < list.size() && freed < excess; ++drop)
+      freed += WrittenTextSize(list[drop]) + 2;
+    Recent.DropOldest(drop);
+    text = ToJson();
+  }
+  return true;
+}
 
 bool TVantrelViewerSettings::Save() {
   if (file_name_.empty()) return false;
   std::string text = ToJson();
   if (text == last_text_) return true;
+  auto fail = [this](const std::string& reason) {
+    if (OnSaveFailed) OnSaveFailed("cannot save " + file_name_ + ": " + reason);
+    return false;
+  };
+  if (!FitReadableSize(text))
+    return fail("the settings would be larger than " + std::to_string(max_file_size_) + " bytes");
   if (move_aside_) {
     // Whatever the user had in a file we could not read is kept for them, beside the earlier
     // backups, never over one of them.
     // A linked Config.json's backup sits beside the file that holds the bytes.
     std::string target;
-    if (!base::FollowLinks(file_name_, &target).ok() || !MoveAsideNumbered(target)) return false;
+    const base::FileStatus followed = base::FollowLinks(file_name_, &target);
+    if (!followed.ok()) return fail(std::strerror(followed.error));
+    if (!MoveAsideNumbered(target)) return fail(std::strerror(errno));
     move_aside_ = false;
   }
   // A linked Config.json (dotfile managers) stays a link: its target gets the new text.
-  if (!base::WriteFileAtomically(file_name_, text, 0600, base::LinkPolicy::kWriteThrough).ok()) {
-    return false;
-  }
+  const base::FileStatus written =
+      base::WriteFileAtomically(file_name_, text, 0600, base::LinkPolicy::kWriteThrough);
+  if (!written.ok()) return fail(std::strerror(written.error));
   last_text_ = std::move(text);
   return true;
 }

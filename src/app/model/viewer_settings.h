@@ -11,17 +11,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/model/settings_sections.h"
 
 namespace app {
 
+// The largest Config.json read or written: a settings file is a few kilobytes, and anything past
+// this size is not one of ours.
+inline constexpr std::uint64_t kMaxConfigSize = 16 << 20;
+
 class TVantrelViewerSettings final : public TSettingsObject {
  public:
   // `config_folder` is the per-user configuration folder (see config_folder.h), ending in '/';
-  // Config.json lives in it. The object starts with its defaults and reads nothing yet.
-  explicit TVantrelViewerSettings(std::string config_folder);
+  // Config.json lives in it. The object starts with its defaults and reads nothing yet. Load
+  // reads no file larger than `max_file_size`, and Save writes none.
+  explicit TVantrelViewerSettings(std::string config_folder,
+                                  std::uint64_t max_file_size = kMaxConfigSize);
   TVantrelViewerSettings(const TVantrelViewerSettings&) = delete;
   TVantrelViewerSettings& operator=(const TVantrelViewerSettings&) = delete;
 
@@ -57,7 +64,16 @@ class TVantrelViewerSettings final : public TSettingsObject {
   // written. Returns true when the file holds the current text afterwards (written now or
   // already); false before the first Load (no file name yet) or when the write failed, in
   // which case the next Save tries again. The configuration folder must exist.
+  //
+  // The text is never larger than Load reads (the maximum file size): a list that writing makes
+  // larger (one entry per line, escapes) loses its oldest recent entries, in memory too, until
+  // the text fits; when it does not fit even without them, nothing is written and the save
+  // fails. So a file this object wrote always loads again, and never resets every setting.
   bool Save();
+
+  // Told the file name and the system's reason each time a Save fails to write (not before the
+  // first Load). The shell reports it; this object never prints.
+  std::function<void(const std::string& message)> OnSaveFailed;
 
   // The rule each main window applies right after its Load at creation: an empty ID becomes
   // 64 lower-case hexadecimal digits from 32 bytes of the system's cryptographic random source
@@ -73,7 +89,12 @@ class TVantrelViewerSettings final : public TSettingsObject {
   void VisitMembers(TSettingsVisitor& visitor) override;
 
  private:
+  // Drops the oldest recent entries until `text`, rewritten, fits the maximum file size; false
+  // when it does not fit without any.
+  bool FitReadableSize(std::string& text);
+
   const std::string config_folder_;
+  const std::uint64_t max_file_size_;
   std::string file_name_;
   std::string last_text_;     // text last read or written; empty when the last read failed
   bool move_aside_ = false;   // the file on disk is broken and has not been replaced yet

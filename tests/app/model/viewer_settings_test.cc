@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -242,6 +245,102 @@ TEST_F(ViewerSettingsTest, AFailedWriteIsRetriedByTheNextSave) {
   ASSERT_TRUE(base::CreateDirectories(root_ + "/missing").ok());
   EXPECT_TRUE(settings.Save());
   EXPECT_EQ(ReadText(root_ + "/missing/Config.json"), settings.ToJson());
+}
+
+// Whatever the writer makes of a file it read, the next Load reads it: a list whose entries grow
+// when written (each control byte escaped in six) loses its oldest entries until the text fits,
+// and every other setting stays. (On a small maximum size, the same rule as the 16 MiB one.)
+TEST_F(ViewerSettingsTest, WhatSaveWritesAlwaysLoadsAgain) {
+  constexpr std::uint64_t kMaxSize = 64 << 10;
+  constexpr int kEntries = 1000;
+  const std::string noise(40, '\x01');
+  std::string list;
+  for (int i = 0; i < kEntries; ++i)
+    list += (i ? ",\"" : "\"") + noise + std::to_string(i) + "\"";
+  WriteText(config_, R"({"CheckForUpdate": false, "Logging": 0, "Recent": {"List": [)" + list +
+                         R"(], "Limit": 1000000}})");
+  ASSERT_LT(ReadText(config_).size(), kMaxSize);
+  TVantrelViewerSettings settings(folder_, kMaxSize);
+  ASSERT_TRUE(settings.Load());
+  ASSERT_EQ(settings.Recent.List().size(), static_cast<size_t>(kEntries));
+  settings.Recent.Add("/newest.json");
+  std::vector<std::string> failures;
+  settings.OnSaveFailed = [&](const std::string& message) { failures.push_back(message); };
+  ASSERT_TRUE(settings.Save());
+  EXPECT_TRUE(failures.empty());
+  EXPECT_LE(ReadText(config_).size(), kMaxSize);
+
+  TVantrelViewerSettings reread(folder_, kMaxSize);
+  ASSERT_TRUE(reread.Load());
+  EXPECT_FALSE(reread.CheckForUpdate);
+  EXPECT_EQ(reread.Logging, 0);
+  // The newest entries are kept, the oldest are gone, in memory as on disk.
+  const std::vector<std::string>& kept = reread.Recent.List();
+  EXPECT_EQ(kept, settings.Recent.List());
+  ASSERT_LT(kept.size(), static_cast<size_t>(kEntries));
+  EXPECT_GT(kept.size(), static_cast<size_t>(kEntries / 5));
+  EXPECT_EQ(kept.back(), "/newest.json");
+  EXPECT_EQ(kept[kept.size() - 2], noise + std::to_string(kEntries - 1));
+  EXPECT_EQ(kept.front(), noise + std::to_string(kEntries - static_cast<int>(kept.size()) + 1));
+
+  // A text that cannot fit without any entries either is not written: the file that loads stays.
+  const std::string before = ReadText(config_);
+  reread.Recent.SetLimit(0);
+  reread.LastSeenID = std::string(kMaxSize / 6 + 1, '\x02');
+  reread.OnSaveFailed = [&](const std::string& message) { failures.push_back(message); };
+  EXPECT_FALSE(reread.Save());
+  EXPECT_EQ(failures, std::vector<std::string>{"cannot save " + config_ +
+                                               ": the settings would be larger than 65536 bytes"});
+  EXPECT_EQ(ReadText(config_), before);
+}
+
+// Each failed write is told, with the file's name and the system's reason; a save that writes,
+// or has nothing to write, tells nothing.
+TEST_F(ViewerSettingsTest, AFailedSaveSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<bool()> spoil;  // false when this machine cannot spoil it so
+    const char* reason;
+    std::function<void()> mend;
+  };
+  const std::string folder = root_ + "/other/";
+  const std::string file = folder + "Config.json";
+  const Case cases[] = {
+      {"no folder", [&] { return base::RemoveRecursively(root_ + "/other").ok(); },
+       "No such file or directory", [&] { base::CreateDirectories(folder); }},
+      {"an immutable file",
+       [&] {
+         WriteText(file, "{}");
+         return std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) == 0;
+       },
+       "Operation not permitted",
+       [&] { std::system(("chattr -i '" + file + "'").c_str()); }},
+      {"a folder nobody may write to",
+       [&] { return geteuid() != 0 && chmod(folder.c_str(), 0500) == 0; }, "Permission denied",
+       [&] { chmod(folder.c_str(), 0700); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(base::CreateDirectories(folder).ok());
+    TVantrelViewerSettings settings(folder);
+    settings.Load();
+    std::vector<std::string> failures;
+    settings.OnSaveFailed = [&](const std::string& message) { failures.push_back(message); };
+    if (!c.spoil()) {
+      c.mend();
+      continue;
+    }
+    settings.Window.Left = 7;
+    EXPECT_FALSE(settings.Save());
+    EXPECT_FALSE(settings.Save());
+    c.mend();
+    EXPECT_EQ(failures, std::vector<std::string>(2, "cannot save " + file + ": " + c.reason));
+    failures.clear();
+    EXPECT_TRUE(settings.Save());
+    EXPECT_TRUE(settings.Save());
+    EXPECT_TRUE(failures.empty());
+    base::RemoveRecursively(root_ + "/other");
+  }
 }
 
 TEST_F(ViewerSettingsTest, SaveGivesAnExistingFileMode0600) {
