@@ -1,9 +1,11 @@
 // POSIX file routines. Reads take the size from the open descriptor and check at the end that
 // the file was neither written nor replaced meanwhile (size, modification and change times,
-// inode): a file rewritten under our feet is read once more, and gives an error instead of a
-// torn document when it changes again. Writes go through a temporary file in the target's folder (rename is atomic
-// only within one file system) and are flushed before the rename, so a crash leaves either the
-// old or the new content, never an empty file.
+// inode), and a file written just before it was opened is compared with the disk once more, since
+// a single long write still at work moves none of those: a file rewritten under our feet is read
+// once more, and gives an error instead of a torn document when it changes again. Writes go
+// through a temporary file in the target's folder (rename is atomic only within one file system)
+// and are flushed before the rename, so a crash leaves either the old or the new content, never
+// an empty file.
 #include "base/file_util.h"
 #include "base/replacement_file.h"
 
@@ -114,40 +116,10 @@ void WaitForClockPast(const struct timespec& stamp) {
   }
 }
 
-// Opens `path`, runs `read(fd, size)` and checks that the file did not change meanwhile. A change
-// means a writer was at work: the file is opened and read once more, and a second change fails
-// with EIO, so a document is never a mixture of two versions.
-template <typename ReadFn>
-FileStatus ReadUnchanged(const std::string& path, ReadFn read) {
-  const FileStatus changed = Failure(EIO, "file changed while it was read: " + path);
-  FileStatus status;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    ScopedFd fd;
-    uint64_t size = 0;
-    struct stat before;
-    status = OpenForReading(path, &fd, &size, &before);
-    if (!status.ok()) return status;
-    // Changed within the current tick: a change during the read could keep that time.
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (!Later(now, before.st_ctim)) {
-      WaitForClockPast(before.st_ctim);
-      if (ChangedSince(fd.get(), path, before)) {
-        status = changed;
-        continue;
-      }
-    }
-    status = read(fd.get(), size);
-    if (status.error == ECANCELED || !ChangedSince(fd.get(), path, before)) return status;
-    // The read's own finding (the file grew or shrank) says more than "changed".
-    if (status.ok()) status = changed;
-  }
-  return status;
-}
-
 // The chunks of one file read by several threads: each reader takes the next chunk in file
 // order, so with one reader the file is read front to back. The first failure stops every reader
-// before its next chunk.
+// before its next chunk. To compare, each chunk is read into a buffer of the reader's own and
+// compared with the bytes already in place; the first difference stops the readers too.
 //
 // Handed over in order, every chunk but the first keeps its first kReadGuard bytes aside until
 // the calling thread puts them in place, once every chunk before it has arrived: they belong to
@@ -156,10 +128,11 @@ FileStatus ReadUnchanged(const std::string& path, ReadFn read) {
 // per chunk on that thread before any reader starts.
 class ChunkedRead {
  public:
-  ChunkedRead(int fd, const std::string& path, uint64_t size, char* dest, size_t chunk,
-              bool in_order)
-      : fd_(fd), path_(path), size_(size), dest_(dest), chunk_(chunk) {
-    if (in_order) {
+  enum class Mode { kRead, kReadInOrder, kCompare };
+
+  ChunkedRead(int fd, const std::string& path, uint64_t size, char* dest, size_t chunk, Mode mode)
+      : fd_(fd), path_(path), size_(size), dest_(dest), chunk_(chunk), mode_(mode) {
+    if (mode == Mode::kReadInOrder) {
       const uint64_t chunks = ChunkCount();
       heads_.resize(chunks);
       arrived_.assign(chunks, false);
@@ -174,6 +147,7 @@ class ChunkedRead {
     const uint64_t offset = next_.fetch_add(chunk_, std::memory_order_relaxed);
     if (offset >= size_) return false;
     const uint64_t end = std::min<uint64_t>(offset + chunk_, size_);
+    if (mode_ == Mode::kCompare) return CompareRange(offset, end);
     const uint64_t k = offset / chunk_;
     uint64_t at = offset;
     if (!heads_.empty() && k > 0) {
@@ -233,6 +207,21 @@ class ChunkedRead {
     }
     return true;
   }
+  // Compares the file's bytes [from, to) with those in place, a block at a time.
+  bool CompareRange(uint64_t from, uint64_t to) {
+    constexpr size_t kBlock = 256 << 10;
+    const size_t block = static_cast<size_t>(std::min<uint64_t>(kBlock, to - from));
+    std::unique_ptr<char[]> disk(new char[block]);
+    for (uint64_t at = from; at < to; at += block) {
+      if (stopping_.load(std::memory_order_relaxed)) return false;
+      const uint64_t end = std::min<uint64_t>(at + block, to);
+      if (!ReadRange(disk.get(), at, end)) return false;
+      if (std::memcmp(disk.get(), dest_ + at, static_cast<size_t>(end - at)) != 0) {
+        return Fail(Failure(EAGAIN, "file differs from what was read: " + path_));
+      }
+    }
+    return true;
+  }
   bool Fail(FileStatus status) {
     {
       std::lock_guard lock(mutex_);
@@ -247,6 +236,7 @@ class ChunkedRead {
   const uint64_t size_;
   char* const dest_;
   const size_t chunk_;
+  const Mode mode_;
   std::atomic<uint64_t> next_{0};
   std::atomic<uint64_t> done_{0};
   std::atomic<bool> stopping_{false};
@@ -311,7 +301,8 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   const uint64_t wanted =
       std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
   const bool in_order = options.in_order && wanted > 1;
-  ChunkedRead read(fd, path, size, dest, chunk, in_order);
+  ChunkedRead read(fd, path, size, dest, chunk,
+                   in_order ? ChunkedRead::Mode::kReadInOrder : ChunkedRead::Mode::kRead);
   HelperReaders helpers(read);
   // Handed over in order, the calling thread works on the front while all the others read.
   // Otherwise it is one of the readers.
@@ -362,6 +353,75 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   return {};
 }
 
+// A write that is still at work when the read ends began before the file was opened (a later one
+// moves the times ChangedSince looks at), and sets the modification time as it begins: a file
+// modified no more than this before it was opened may be in the middle of one. A single write
+// lasting longer than that, plus the read, is not what programs that save files do; a file saved
+// earlier is read once, at no extra cost.
+constexpr time_t kRecentWriteSeconds = 2;
+
+bool WrittenRecently(const struct stat& info, const struct timespec& opened) {
+  return info.st_mtim.tv_sec >= opened.tv_sec - kRecentWriteSeconds;
+}
+
+// Whether the file still holds the `size` bytes at `dest`, read again chunk by chunk through a
+// small buffer by as many readers as the read had: ok when it does, EAGAIN when it does not.
+FileStatus CompareWithFile(int fd, const std::string& path, uint64_t size, char* dest,
+                           const ReadOptions& options) {
+  const size_t chunk = options.chunk_size ? options.chunk_size : ReadOptions().chunk_size;
+  const uint64_t wanted =
+      std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
+  ChunkedRead compare(fd, path, size, dest, chunk, ChunkedRead::Mode::kCompare);
+  HelperReaders helpers(compare);
+  helpers.Start(std::max<uint64_t>(wanted, 1) - 1);
+  compare.ReadAll();
+  // Every chunk is taken; the helpers compare their last ones.
+  helpers.JoinAll();
+  return compare.Status();
+}
+
+// Opens `path`, reads it into the room `place(size, &dest)` gives and checks that the file did
+// not change meanwhile, comparing it with the disk once more when it was written recently. A
+// change means a writer was at work: the file is opened and read once more, and a second change
+// fails with EIO, so a document is never a mixture of two versions.
+template <typename Place>
+FileStatus ReadUnchanged(const std::string& path, const ReadOptions& options, Place place) {
+  const FileStatus changed = Failure(EIO, "file changed while it was read: " + path);
+  FileStatus status;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ScopedFd fd;
+    uint64_t size = 0;
+    struct stat before;
+    status = OpenForReading(path, &fd, &size, &before);
+    if (!status.ok()) return status;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const bool recent = WrittenRecently(before, now);
+    // Changed within the current tick: a change during the read could keep that time.
+    if (!Later(now, before.st_ctim)) {
+      WaitForClockPast(before.st_ctim);
+      if (ChangedSince(fd.get(), path, before)) {
+        status = changed;
+        continue;
+      }
+    }
+    char* dest = nullptr;
+    status = place(size, &dest);
+    if (status.ok()) status = ReadOpenFile(fd.get(), path, size, dest, options);
+    if (status.error == ECANCELED) return status;
+    if (ChangedSince(fd.get(), path, before)) {
+      // The read's own finding (the file grew or shrank) says more than "changed".
+      if (status.ok()) status = changed;
+      continue;
+    }
+    if (!status.ok() || !recent) return status;
+    status = CompareWithFile(fd.get(), path, size, dest, options);
+    if (status.error != EAGAIN) return status;
+    status = changed;
+  }
+  return status;
+}
+
 thread_local FileStatus* g_remove_status = nullptr;
 
 int RemoveEntry(const char* entry, const struct stat*, int type, struct FTW*) {
@@ -409,10 +469,11 @@ FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, si
                         const ReadOptions& options) {
   *length = 0;
   uint64_t read_size = 0;
-  FileStatus status = ReadUnchanged(path, [&](int fd, uint64_t size) {
+  FileStatus status = ReadUnchanged(path, options, [&](uint64_t size, char** room) {
     if (size > capacity) return Failure(EFBIG, "file is larger than expected: " + path);
     read_size = size;
-    return ReadOpenFile(fd, path, size, dest, options);
+    *room = dest;
+    return FileStatus();
   });
   if (status.ok()) *length = static_cast<size_t>(read_size);
   return status;
@@ -421,12 +482,13 @@ FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, si
 FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuffer>* out,
                             const ReadOptions& options) {
   std::unique_ptr<DocumentBuffer> buffer;
-  FileStatus status = ReadUnchanged(path, [&](int fd, uint64_t size) {
+  FileStatus status = ReadUnchanged(path, options, [&](uint64_t size, char** room) {
     if (size > SIZE_MAX - DocumentBuffer::kPadding) {
       return Failure(EFBIG, "file is too large for memory: " + path);
     }
     buffer = DocumentBuffer::Allocate(static_cast<size_t>(size));
-    return ReadOpenFile(fd, path, size, buffer->mutable_data(), options);
+    *room = buffer->mutable_data();
+    return FileStatus();
   });
   if (status.ok()) *out = std::move(buffer);
   return status;
@@ -434,12 +496,13 @@ FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuf
 
 FileStatus ReadFileToString(const std::string& path, std::string* out) {
   std::string text;
-  FileStatus status = ReadUnchanged(path, [&](int fd, uint64_t size) {
+  FileStatus status = ReadUnchanged(path, ReadOptions(), [&](uint64_t size, char** room) {
     if (size > std::string().max_size()) {
       return Failure(EFBIG, "file is too large for memory: " + path);
     }
     text.assign(static_cast<size_t>(size), '\0');
-    return ReadOpenFile(fd, path, size, text.data(), {});
+    *room = text.data();
+    return FileStatus();
   });
   if (status.ok()) *out = std::move(text);
   return status;

@@ -79,9 +79,12 @@ inline constexpr uint64_t kParallelReadMinimum = 64ull * 1024 * 1024;
 // sets `*length` to the file's size. Never writes past dest + capacity: a file larger than
 // `capacity` fails with EFBIG before anything is read. A file that was written or replaced while
 // it was read (its size, modification or change time, or the file the name leads to differ at
-// the end of the read) is read once more; when it changes again the read fails with EIO, so the
-// bytes are never a mixture of two versions. On failure `*length` is 0 and the
-// bytes of `dest` are unspecified.
+// the end of the read) is read once more; so is a file modified in the two seconds before it was
+// opened whose bytes differ from the disk's when they are compared after the read (a single long
+// write still at work moves none of those times; the comparison reads the file once more through
+// a small buffer, with as many readers as the read, and calls neither callback). When it changes
+// again the read fails with EIO, so the bytes are never a mixture of two versions. On failure
+// `*length` is 0 and the bytes of `dest` are unspecified.
 FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, size_t* length,
                         const ReadOptions& options = {});
 // Reads the whole regular file into a new document buffer sized from the open file, so the

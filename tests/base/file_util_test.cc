@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "silent_rewriter_test_util.h"
+
 namespace base {
 namespace {
 
@@ -248,6 +250,56 @@ TEST_F(FileUtilTest, ARewriteAtTheSameSizeDuringAReadIsNeverAMixture) {
     if (c.ok) {
       ASSERT_TRUE(status.ok()) << status.message;
       EXPECT_EQ(buffer->view(), std::string(kSize, 'b'));
+    } else {
+      EXPECT_EQ(status.error, EIO);
+      EXPECT_NE(status.message.find("changed while it was read"), std::string::npos);
+      EXPECT_EQ(buffer, nullptr);
+    }
+  }
+}
+
+// Bytes that change under the read while the file's size, times and inode stay as they were (one
+// long write begun before the file was opened, still copying): a file written that recently is
+// compared with the disk once it is read, and read once more when it differs, so the bytes are
+// never a mixture; when it differs again the read fails. Half-way through one reader's read, or
+// once several readers have handed over the whole file.
+TEST_F(FileUtilTest, ABusyWriteThatMovesNoTimeIsNeverAMixtureOfARecentFile) {
+  constexpr size_t kSize = 1 << 20;
+  struct Case {
+    unsigned readers;
+    int changes;  // during how many reads
+    bool ok;
+  };
+  for (const Case& c : {Case{1, 1, true}, Case{4, 1, true}, Case{1, 2, false}, Case{4, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << c.readers << " readers, " << c.changes << " changes");
+    Write("doc.json", std::string(kSize, 'a'));
+    test_util::SilentRewriter writer(Path("doc.json"));
+    ASSERT_TRUE(writer.ok());
+    int changes = 0;
+    char fill = 'a';
+    auto change = [&] {
+      ++changes;
+      writer.Rewrite(std::string(kSize, ++fill));
+    };
+    ReadOptions options;
+    options.chunk_size = 64 << 10;
+    options.readers = c.readers;
+    if (c.readers == 1) {
+      options.progress = [&](uint64_t read, uint64_t size) {
+        if (read == size / 2 && changes < c.changes) change();
+        return true;
+      };
+    } else {
+      options.in_order = [&](const char*, uint64_t ready, uint64_t size) {
+        if (ready == size && changes < c.changes) change();
+      };
+    }
+    std::unique_ptr<DocumentBuffer> buffer;
+    FileStatus status = ReadFileToBuffer(Path("doc.json"), &buffer, options);
+    EXPECT_EQ(changes, c.changes);
+    if (c.ok) {
+      ASSERT_TRUE(status.ok()) << status.message;
+      EXPECT_TRUE(buffer->view() == std::string(kSize, fill));
     } else {
       EXPECT_EQ(status.error, EIO);
       EXPECT_NE(status.message.find("changed while it was read"), std::string::npos);

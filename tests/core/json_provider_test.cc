@@ -21,6 +21,7 @@
 #include "core/format_test_util.h"
 #include "core/tree_control.h"
 #include "core/view.h"
+#include "silent_rewriter_test_util.h"
 
 namespace core {
 namespace {
@@ -686,6 +687,52 @@ TEST_F(ProviderTest, FileReplacedBeforeItIsReadLoadsTheNewText) {
   EXPECT_TRUE(view_.LoadFromFile(file));
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(Store().Root()->ChildCount(), 6u);
+}
+
+// A file written just before it is opened whose bytes change under the read without moving its
+// times (one long write begun before, still copying) is compared with the disk and read again:
+// the document, and the top level listed while it was read, are the new text alone. A small file
+// is read in one go and listed after; a large one by several readers whose chunks are listed as
+// they arrive.
+TEST_F(ProviderTest, FileRewrittenWithoutItsTimesMovingShowsOnlyItsNewText) {
+  const std::string pad(10000, 'x');
+  const std::string old_value = std::string("{\"old\":\"").append(pad).append("\"}");
+  const std::string new_value = std::string("{\"new\":\"").append(pad).append("\"}");
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large" : "small");
+    const size_t size = large ? base::kParallelReadMinimum + (1 << 20) : 32 << 10;
+    std::string old_text = "[", new_text = "[";
+    old_text.reserve(size + old_value.size() + 3);
+    new_text.reserve(size + new_value.size() + 3);
+    while (old_text.size() < size) {
+      old_text.append(old_value).append(",");
+      new_text.append(new_value).append(",");
+    }
+    old_text += "0]";
+    new_text += "0]";
+    const std::string file = Write("doc.json", old_text);
+    test_util::SilentRewriter writer(file);
+    ASSERT_TRUE(writer.ok());
+    view_.Close();
+    errors_.clear();
+    bool rewritten = false;
+    view_.OnLoadProgress = [&](int64_t total, int64_t read) {
+      if (rewritten || read < total / 2) return;
+      rewritten = true;
+      writer.Rewrite(new_text);
+    };
+    ASSERT_TRUE(view_.LoadFromFile(file));
+    EXPECT_TRUE(rewritten);
+    EXPECT_TRUE(errors_.empty());
+    const base::DocumentBuffer& data = *Provider().Data();
+    EXPECT_TRUE(data.view() == new_text);
+    Node* root = Store().Root();
+    ASSERT_EQ(root->ChildCount(),
+              static_cast<size_t>(std::count(new_text.begin(), new_text.end(), '{')) + 1);
+    for (Node* c = root->FirstChild(); c->NextSibling(); c = c->NextSibling()) {
+      ASSERT_EQ(c->Data().Value(data), new_value);
+    }
+  }
 }
 
 // A file large enough for the parallel read: an exception thrown by the progress handler while
