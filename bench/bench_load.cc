@@ -3,12 +3,21 @@
 // same run, the file read the way `cat FILE > /dev/null` reads it.
 // viewer-bench expand FILE PATH : the load, then the listing of one node's children, the node
 // named by child indexes from the root separated by '/' ("0/3" is the 4th child of the 1st).
+// viewer-bench load_recent FILE : the load of a copy of FILE written just before it is opened,
+// which the read compares with the disk once more, beside the load of the same copy dated an hour
+// back, which it reads once: what that check costs, as a ratio.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/file_util.h"
 #include "bench_common.h"
 #include "core/json_provider.h"
 #include "core/tree_control.h"
@@ -64,6 +73,51 @@ BENCH_COMMAND(load, "load FILE...") {
   const size_t huge = provider.Data() ? provider.Data()->huge_page_bytes() : 0;
   extras.push_back({"huge_page_mb", std::to_string(huge >> 20)});
   bench::Report("load", static_cast<double>(provider.DataLength()), seconds, extras);
+  return ok ? 0 : 1;
+}
+
+BENCH_COMMAND(load_recent, "load_recent FILE") {
+  if (args.size() != 1) return 2;
+  std::string folder;
+  if (!base::MakeTempDirectory("viewer-bench.", &folder).ok()) return 1;
+  const std::string copy = folder + "/copy.json";
+  std::error_code error;
+  std::filesystem::copy_file(args[0], copy, error);
+  if (error) {
+    std::fprintf(stderr, "cannot copy %s: %s\n", args[0].c_str(), error.message().c_str());
+    base::RemoveRecursively(folder);
+    return 1;
+  }
+  constexpr int kRuns = 3;
+  double seconds[2] = {1e30, 1e30}, read_seconds[2] = {1e30, 1e30};
+  int64_t bytes = 0;
+  bool ok = true;
+  for (int run = 0; run < kRuns; ++run) {
+    for (int recent = 0; recent < 2; ++recent) {
+      // Written now, or an hour ago.
+      struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+      if (!recent) {
+        ::clock_gettime(CLOCK_REALTIME, &times[1]);
+        times[1].tv_sec -= 3600;
+      }
+      ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
+      auto view = bench::NewView();
+      bench::Stopwatch clock;
+      ok = Load(*view, {copy}) && ok;
+      seconds[recent] = std::min(seconds[recent], clock.Seconds());
+      read_seconds[recent] =
+          std::min(read_seconds[recent], static_cast<double>(view->Provider()->LoadTime) / 1e5);
+      bytes = view->Provider()->DataLength();
+    }
+  }
+  base::RemoveRecursively(folder);
+  bench::Report("load-recent", static_cast<double>(bytes), seconds[1],
+                {{"ok", ok ? "true" : "false"},
+                 {"old_seconds", std::to_string(seconds[0])},
+                 {"recent_read_seconds", std::to_string(read_seconds[1])},
+                 {"old_read_seconds", std::to_string(read_seconds[0])},
+                 {"load_ratio", bench::Ratio(seconds[1], seconds[0])},
+                 {"read_ratio", bench::Ratio(read_seconds[1], read_seconds[0])}});
   return ok ? 0 : 1;
 }
 
