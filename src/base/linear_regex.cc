@@ -89,7 +89,7 @@ class LevelledSearch {
             if (!at_end && program_.InSet(inst.arg, byte)) target = inst.out;
             break;
           case Op::kByteTable:
-            if (!at_end) target = program_.TableNext(inst.arg, byte);
+            if (!at_end) target = program_.TableNext(inst, byte);
             break;
           default:
             break;

@@ -34,8 +34,8 @@ namespace base {
 
 class LinearRegex {
  public:
-  // Takes `pattern` only when it is in the subset regex_program.h describes; ok() is false
-  // otherwise. Expects a pattern RE2 accepted (Regex::ok()); errors are RE2's to report.
+  // Takes every pattern RE2 accepts (Regex::ok()) and expects nothing else: errors are RE2's to
+  // report, and another text may be refused or read some other way.
   LinearRegex(std::string_view pattern, bool case_sensitive);
 
   bool ok() const { return program_ != nullptr; }

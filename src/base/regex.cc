@@ -15,7 +15,9 @@ constexpr int kPrefixProbeLength = 32;
 }  // namespace
 
 Regex::Regex(std::string_view pattern, const Options& options)
-    : pattern_(pattern), case_sensitive_(options.case_sensitive) {
+    : pattern_(pattern),
+      case_sensitive_(options.case_sensitive),
+      linear_matcher_(options.linear_matcher) {
   RE2::Options re2_options;
   re2_options.set_encoding(RE2::Options::EncodingUTF8);
   re2_options.set_case_sensitive(options.case_sensitive);
@@ -54,7 +56,7 @@ bool Regex::ok() const { return re_->ok(); }
 
 const LinearRegex* Regex::linear() const {
   std::call_once(linear_once_, [this] {
-    if (!re_->ok()) return;
+    if (!re_->ok() || !linear_matcher_) return;
     auto linear = std::make_unique<LinearRegex>(pattern_, case_sensitive_);
     if (linear->ok()) linear_ = std::move(linear);
   });

@@ -29,6 +29,9 @@ class Regex {
     // Memory for the compiled program and its cached DFA states. When a search exhausts the DFA
     // budget the engine falls back to a slower matcher rather than failing.
     int64_t max_mem = 64 << 20;
+    // Off: linear() is nullptr, so a caller that hands slow stretches to the linear matcher stays
+    // with RE2 throughout (the reference it is compared with).
+    bool linear_matcher = true;
   };
 
   explicit Regex(std::string_view pattern) : Regex(pattern, Options()) {}
@@ -67,7 +70,8 @@ class Regex {
   // with a faster literal search and confirm each with MatchesAt.
   const std::string& required_prefix() const { return required_prefix_; }
   // The same pattern for the linear matcher (linear_regex.h), built on first use; nullptr when
-  // the pattern is outside its subset or !ok(). Lives as long as this Regex.
+  // !ok() or without Options::linear_matcher (every pattern RE2 accepts has one; see
+  // regex_program.h for the one bound on its size). Lives as long as this Regex.
   const LinearRegex* linear() const;
 
  private:
@@ -76,6 +80,7 @@ class Regex {
   std::string error_;
   std::string required_prefix_;
   const bool case_sensitive_;
+  const bool linear_matcher_;
   mutable std::once_flag linear_once_;
   mutable std::unique_ptr<LinearRegex> linear_;
 };

@@ -1,14 +1,18 @@
-// The parser of the supported syntax and the compiler to byte-level instructions.
+// The parser of RE2's syntax and the compiler to byte-level instructions.
 //
 // Contents:
 //   code point sets and case folding   RuneSet, CaseOrbits
-//   syntax tree and parser             Node, Parser
-//   compiler                           RegexCompiler (classes to UTF-8 byte tries)
+//   syntax tree                        Node, Tree
+//   factoring of alternatives          Factor
+//   parser                             Parser (open groups on a stack of its own)
+//   compiler                           RegexCompiler (steps on a stack of its own; classes to
+//                                      UTF-8 byte tries)
 //
 // Every choice that decides which text a pattern matches, or in which order of preference,
 // follows RE2 (so the two agree match for match): a star whose operand can match the empty
 // string is compiled as (x+)?, a counted repeat x{2,4} as xx(x(x)?)?, and a class is folded item
-// by item before it is negated.
+// by item before it is negated. The tree lives in one vector and refers to its nodes by index, so
+// that neither building, compiling nor freeing it recurses on the nesting of the pattern.
 #include "base/regex_program.h"
 
 #include <glib.h>
@@ -18,20 +22,16 @@
 #include <mutex>
 #include <utility>
 
+#include "base/unicode_groups.h"
+
 namespace base {
 namespace {
 
 using Rune = uint32_t;
+using RuneRange = CodePointRange;
 constexpr Rune kMaxRune = 0x10FFFF;
-// Deeper nesting is left to RE2, so that parsing and compiling never recurse far.
-constexpr int kMaxDepth = 200;
-// Counts above this are left to RE2 (which allows 1000).
-constexpr int kMaxRepeatDigits = 4;
-
-struct RuneRange {
-  Rune lo;
-  Rune hi;
-};
+// RE2's largest count; a larger one is an error there.
+constexpr int kMaxRepeat = 1000;
 
 // A set of code points; ranges() gives them sorted, disjoint and not adjacent.
 class RuneSet {
@@ -138,35 +138,255 @@ class CaseOrbits {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Syntax tree and parser
+// Syntax tree
 
+using NodeId = uint32_t;
+
+// x*, x+, x? and x{n,m} are all repeats: {0,-1}, {1,-1}, {0,1} and {n,m} (-1: no upper bound).
 struct Node {
-  enum class Kind { kEmpty, kClass, kEmptyWidth, kCat, kAlt, kStar, kPlus, kQuest, kRepeat };
+  enum class Kind : uint8_t { kEmpty, kClass, kAnyByte, kEmptyWidth, kCat, kAlt, kRepeat };
   Kind kind = Kind::kEmpty;
   bool greedy = true;
+  bool nullable = true;  // matches the empty string
+  uint8_t empty = 0;     // kEmptyWidth: the conditions
   int min = 0;
-  int max = 0;  // kRepeat: -1 for no upper bound
-  uint8_t empty = 0;
-  std::vector<RuneRange> ranges;  // kClass
-  std::vector<Node> subs;
+  int max = 0;
+  uint32_t cls = 0;  // kClass: its ranges in Tree::classes
+  std::vector<NodeId> subs;
 };
 
-bool Nullable(const Node& n) {
+// Orders classes so that equal ones are stored once.
+struct RangesLess {
+  bool operator()(const std::vector<RuneRange>& a, const std::vector<RuneRange>& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](const RuneRange& x, const RuneRange& y) {
+                                          return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
+                                        });
+  }
+};
+
+struct Tree {
+  std::vector<Node> nodes;
+  // Each class once, so that equal classes have equal indexes: the literal a repeated a thousand
+  // times is one class, compiled once and copied (RegexCompiler::CopyClass).
+  std::vector<const std::vector<RuneRange>*> classes;
+  std::map<std::vector<RuneRange>, uint32_t, RangesLess> class_index;
+  NodeId root = 0;
+
+  NodeId Add(Node node) {
+    nodes.push_back(std::move(node));
+    return static_cast<NodeId>(nodes.size() - 1);
+  }
+  NodeId AddEmpty() { return Add(Node()); }
+  NodeId AddClass(RuneSet* set) {
+    Node node;
+    node.kind = Node::Kind::kClass;
+    node.nullable = false;
+    auto [it, added] =
+        class_index.emplace(set->ranges(), static_cast<uint32_t>(classes.size()));
+    if (added) classes.push_back(&it->first);
+    node.cls = it->second;
+    return Add(std::move(node));
+  }
+  NodeId AddAnyByte() {
+    Node node;
+    node.kind = Node::Kind::kAnyByte;
+    node.nullable = false;
+    return Add(std::move(node));
+  }
+  NodeId AddEmptyWidth(uint8_t empty) {
+    Node node;
+    node.kind = Node::Kind::kEmptyWidth;
+    node.empty = empty;
+    return Add(std::move(node));
+  }
+  NodeId AddRepeat(NodeId sub, int min, int max, bool greedy) {
+    Node node;
+    node.kind = Node::Kind::kRepeat;
+    node.min = min;
+    node.max = max;
+    node.greedy = greedy;
+    node.nullable = min == 0 || nodes[sub].nullable;
+    node.subs = {sub};
+    return Add(std::move(node));
+  }
+  // A concatenation or alternation of `subs`; the one sub itself when there is one, and the
+  // empty string when there is none.
+  NodeId AddList(Node::Kind kind, std::vector<NodeId> subs) {
+    if (subs.empty()) return AddEmpty();
+    if (subs.size() == 1) return subs[0];
+    Node node;
+    node.kind = kind;
+    auto nullable = [&](NodeId id) { return nodes[id].nullable; };
+    node.nullable = kind == Node::Kind::kCat ? std::all_of(subs.begin(), subs.end(), nullable)
+                                             : std::any_of(subs.begin(), subs.end(), nullable);
+    node.subs = std::move(subs);
+    return Add(std::move(node));
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Factoring of alternatives
+//
+// RE2 shrinks an alternation before compiling it, and its budget counts what is left, so a
+// pattern of many alternatives that begin alike (\pL{1000}a|\pL{1000}b|...) is small for RE2 and
+// must be small here too. As RE2 does, and with the same care for the order of preference:
+// adjacent alternatives that begin with the same simple items (a class, any byte, an empty-width
+// assertion, or a class or any byte repeated a fixed number of times) share them, P X|P Y being
+// P(?:X|Y); and adjacent alternatives that are each one class become one class, a|[bc] being
+// [a-c], since each reads one character and goes on alike. Repeats of other kinds are not shared:
+// that could change which of their matches is preferred. The matches stay the same.
+
+bool IsSimple(const Tree& tree, NodeId id) {
+  const Node& n = tree.nodes[id];
   switch (n.kind) {
     case Node::Kind::kClass:
-      return false;
-    case Node::Kind::kCat:
-      return std::all_of(n.subs.begin(), n.subs.end(), Nullable);
-    case Node::Kind::kAlt:
-      return std::any_of(n.subs.begin(), n.subs.end(), Nullable);
-    case Node::Kind::kPlus:
-      return Nullable(n.subs[0]);
-    case Node::Kind::kRepeat:
-      return n.min == 0 || Nullable(n.subs[0]);
-    default:
+    case Node::Kind::kAnyByte:
+    case Node::Kind::kEmptyWidth:
       return true;
+    case Node::Kind::kRepeat: {
+      const Node::Kind sub = tree.nodes[n.subs[0]].kind;
+      return n.min == n.max && (sub == Node::Kind::kClass || sub == Node::Kind::kAnyByte);
+    }
+    default:
+      return false;
   }
 }
+
+// Equal simple items (so no deeper than a repeat of a class).
+bool SameSimple(const Tree& tree, NodeId a_id, NodeId b_id) {
+  const Node& a = tree.nodes[a_id];
+  const Node& b = tree.nodes[b_id];
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Node::Kind::kClass:
+      return a.cls == b.cls;
+    case Node::Kind::kAnyByte:
+      return true;
+    case Node::Kind::kEmptyWidth:
+      return a.empty == b.empty;
+    case Node::Kind::kRepeat:
+      return a.min == b.min && a.max == b.max && a.greedy == b.greedy &&
+             SameSimple(tree, a.subs[0], b.subs[0]);
+    default:
+      return false;
+  }
+}
+
+// An alternative as the items of a concatenation from `from` on, so that the rest of an
+// alternative after a shared beginning is not copied at every level of a deep factoring.
+struct Slice {
+  NodeId node;
+  uint32_t from = 0;
+};
+
+class Factoring {
+ public:
+  explicit Factoring(Tree* tree) : tree_(*tree) {}
+
+  // Factors `alternatives` and every alternation that the factoring makes of the rests of runs.
+  void Run(std::vector<NodeId>* alternatives) {
+    std::vector<Slice> slices;
+    for (NodeId id : *alternatives) slices.push_back({id, 0});
+    *alternatives = FactorList(slices);
+    while (!pending_.empty()) {
+      auto [id, rests] = std::move(pending_.back());
+      pending_.pop_back();
+      std::vector<NodeId> subs = FactorList(rests);
+      tree_.nodes[id].subs = std::move(subs);
+    }
+  }
+
+ private:
+  size_t Size(const Slice& a) const {
+    const Node& n = tree_.nodes[a.node];
+    const size_t items = n.kind == Node::Kind::kCat ? n.subs.size()
+                         : n.kind == Node::Kind::kEmpty ? 0
+                                                        : 1;
+    return items - a.from;
+  }
+  NodeId Item(const Slice& a, size_t k) const {
+    const Node& n = tree_.nodes[a.node];
+    return n.kind == Node::Kind::kCat ? n.subs[a.from + k] : a.node;
+  }
+  // The slice as one node: its items from the slice's start.
+  NodeId Materialize(const Slice& a) {
+    if (a.from == 0) return a.node;
+    const std::vector<NodeId>& subs = tree_.nodes[a.node].subs;
+    return tree_.AddList(Node::Kind::kCat, std::vector<NodeId>(subs.begin() + a.from, subs.end()));
+  }
+  // Both alternatives begin their k-th item with the same simple item.
+  bool Share(const Slice& a, const Slice& b, size_t k) const {
+    return Size(a) > k && Size(b) > k && IsSimple(tree_, Item(a, k)) &&
+           SameSimple(tree_, Item(a, k), Item(b, k));
+  }
+  bool IsClass(const Slice& a) const {
+    return Size(a) == 1 && tree_.nodes[Item(a, 0)].kind == Node::Kind::kClass;
+  }
+
+  std::vector<NodeId> FactorList(const std::vector<Slice>& alternatives) {
+    std::vector<NodeId> out;
+    const size_t n = alternatives.size();
+    for (size_t i = 0; i < n;) {
+      size_t end = i + 1;
+      while (end < n && Share(alternatives[i], alternatives[end], 0)) ++end;
+      if (end - i >= 2) {
+        size_t common = 1;
+        for (bool all = true; all; common += all) {
+          for (size_t j = i + 1; j < end && all; ++j)
+            all = Share(alternatives[i], alternatives[j], common);
+        }
+        std::vector<NodeId> cat;
+        for (size_t k = 0; k < common; ++k) cat.push_back(Item(alternatives[i], k));
+        std::vector<Slice> rests;
+        for (size_t j = i; j < end; ++j) {
+          Slice rest = alternatives[j];
+          if (tree_.nodes[rest.node].kind == Node::Kind::kCat) {
+            rest.from += static_cast<uint32_t>(common);
+          } else {
+            rest = {tree_.AddEmpty(), 0};
+          }
+          rests.push_back(rest);
+        }
+        // An alternation of the rests, filled once they are factored in turn.
+        Node alternation;
+        alternation.kind = Node::Kind::kAlt;
+        alternation.nullable = std::any_of(rests.begin(), rests.end(), [&](const Slice& r) {
+          for (size_t k = 0; k < Size(r); ++k) {
+            if (!tree_.nodes[Item(r, k)].nullable) return false;
+          }
+          return true;
+        });
+        cat.push_back(tree_.Add(std::move(alternation)));
+        pending_.emplace_back(cat.back(), std::move(rests));
+        out.push_back(tree_.AddList(Node::Kind::kCat, std::move(cat)));
+        i = end;
+        continue;
+      }
+      if (!IsClass(alternatives[i])) {
+        out.push_back(Materialize(alternatives[i++]));
+        continue;
+      }
+      RuneSet merged;
+      for (end = i; end < n && IsClass(alternatives[end]); ++end) {
+        // A class that begins a run of alternatives alike is left to that run.
+        if (end > i && end + 1 < n && Share(alternatives[end], alternatives[end + 1], 0)) break;
+        for (const RuneRange& r : *tree_.classes[tree_.nodes[Item(alternatives[end], 0)].cls])
+          merged.Add(r.lo, r.hi);
+      }
+      out.push_back(end == i + 1 ? Item(alternatives[i], 0) : tree_.AddClass(&merged));
+      i = end;
+    }
+    return out;
+  }
+
+  Tree& tree_;
+  // Alternations made of the rests of runs, with the rests still to be factored.
+  std::vector<std::pair<NodeId, std::vector<Slice>>> pending_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parser
 
 struct Flags {
   bool fold = false;
@@ -212,8 +432,8 @@ void AddRange(RuneSet* set, Rune lo, Rune hi, const Flags& flags) {
     set->Add(lo, hi);
 }
 
-// Adds a named group (\d, [:alpha:], ...) or its negation. A negated group is folded first and
-// negated after, so that \W with case ignored excludes the Kelvin sign as \w includes it.
+// Adds a named group (\d, [:alpha:], \pL, ...) or its negation. A negated group is folded first
+// and negated after, so that \W with case ignored excludes the Kelvin sign as \w includes it.
 template <typename Ranges>
 void AddGroup(RuneSet* set, const Ranges& ranges, bool negated, const Flags& flags) {
   RuneSet group;
@@ -247,220 +467,325 @@ int HexValue(char c) {
   return -1;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
 bool IsAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Reads the pattern left to right, as RE2 does, keeping the groups that are still open on a
+// stack: a group's alternatives so far, the items of the one being read, and the flags in force
+// ((?i) changes them for the rest of its group, across '|' too). A repetition applies to the
+// last item read, which after a flag group or an empty \Q\E is the item before it, as in RE2.
 class Parser {
  public:
-  Parser(std::string_view pattern, bool case_sensitive) : s_(pattern) {
-    flags_.fold = !case_sensitive;
+  Parser(std::string_view pattern, bool case_sensitive, Tree* tree) : s_(pattern), tree_(tree) {
+    Flags flags;
+    flags.fold = !case_sensitive;
+    groups_.push_back(Group{flags, {}, {}});
   }
 
-  bool Parse(Node* out) {
-    Flags flags = flags_;
-    return ParseAlternation(out, &flags, 0) && i_ == s_.size();
+  bool Parse() {
+    while (!AtEnd()) {
+      if (!ParseNext()) return false;
+    }
+    if (groups_.size() != 1) return false;
+    tree_->root = EndGroup();
+    return true;
   }
 
  private:
+  struct Group {
+    Flags flags;
+    std::vector<NodeId> alternatives;
+    std::vector<NodeId> items;
+  };
+
   bool AtEnd() const { return i_ >= s_.size(); }
   char Peek(size_t ahead = 0) const { return i_ + ahead < s_.size() ? s_[i_ + ahead] : '\0'; }
-
-  // Alternatives up to the end of the pattern or the group's ')'. A flag group such as (?i)
-  // changes `flags` for the rest of the enclosing group, across '|' as in RE2.
-  bool ParseAlternation(Node* out, Flags* flags, int depth) {
-    if (depth > kMaxDepth) return false;
-    Node alt;
-    alt.kind = Node::Kind::kAlt;
-    for (;;) {
-      Node concat;
-      if (!ParseConcatenation(&concat, flags, depth)) return false;
-      alt.subs.push_back(std::move(concat));
-      if (Peek() != '|' || AtEnd()) break;
-      ++i_;
-    }
-    *out = alt.subs.size() == 1 ? std::move(alt.subs[0]) : std::move(alt);
-    return true;
+  bool HasAhead(size_t ahead) const { return i_ + ahead < s_.size(); }
+  Group& Top() { return groups_.back(); }
+  const Flags& flags() { return Top().flags; }
+  void Push(NodeId node) { Top().items.push_back(node); }
+  void PushLiteral(Rune r) {
+    RuneSet set;
+    AddRange(&set, r, r, flags());
+    Push(tree_->AddClass(&set));
   }
 
-  bool ParseConcatenation(Node* out, Flags* flags, int depth) {
-    Node cat;
-    cat.kind = Node::Kind::kCat;
-    while (!AtEnd() && Peek() != '|' && Peek() != ')') {
-      if (Peek() == '(' && Peek(1) == '?') {
-        bool flags_only = false;
-        if (!MaybeParseFlagGroup(flags, &flags_only)) return false;
-        if (flags_only) {
-          // A repetition after a flag group repeats the atom before the group, as in RE2.
-          if (!cat.subs.empty() && !AtEnd() && std::string_view("*+?{").find(Peek()) !=
-                                                   std::string_view::npos) {
-            Node::Kind last = cat.subs.back().kind;
-            if (last == Node::Kind::kStar || last == Node::Kind::kPlus ||
-                last == Node::Kind::kQuest || last == Node::Kind::kRepeat)
-              return false;
-            if (!ParseRepetition(&cat.subs.back(), *flags)) return false;
-          }
-          continue;
-        }
-      }
-      Node atom;
-      if (!ParseAtom(&atom, flags, depth)) return false;
-      if (!ParseRepetition(&atom, *flags)) return false;
-      cat.subs.push_back(std::move(atom));
-    }
-    if (cat.subs.empty())
-      *out = Node();
-    else if (cat.subs.size() == 1)
-      *out = std::move(cat.subs[0]);
-    else
-      *out = std::move(cat);
-    return true;
-  }
-
-  // At "(?": a group of flags alone, "(?i-s)", changes `flags` and sets `flags_only`; a group
-  // with flags and a body, "(?i:...)" or "(?:...)", is left for ParseAtom. Named groups and
-  // anything else are outside the subset.
-  bool MaybeParseFlagGroup(Flags* flags, bool* flags_only) {
-    size_t j = i_ + 2;
-    Flags changed = *flags;
-    bool negate = false;
-    for (; j < s_.size(); ++j) {
-      char c = s_[j];
-      bool value = !negate;
-      if (c == 'i') {
-        changed.fold = value;
-      } else if (c == 's') {
-        changed.dot_nl = value;
-      } else if (c == 'm') {
-        changed.multi_line = value;
-      } else if (c == 'U') {
-        changed.ungreedy = value;
-      } else if (c == '-' && !negate) {
-        negate = true;
-      } else if (c == ')') {
-        *flags = changed;
-        *flags_only = true;
-        i_ = j + 1;
-        return true;
-      } else if (c == ':') {
-        return true;
-      } else {
-        return false;
-      }
-    }
-    return false;
-  }
-
-  bool ParseAtom(Node* out, Flags* flags, int depth) {
-    char c = Peek();
-    switch (c) {
-      case '(': {
-        Flags inner = *flags;
-        if (Peek(1) == '?') {
-          // "(?flags:" — the flags apply inside the group only.
-          size_t j = i_ + 2;
-          bool negate = false;
-          for (; j < s_.size() && s_[j] != ':'; ++j) {
-            bool value = !negate;
-            switch (s_[j]) {
-              case 'i': inner.fold = value; break;
-              case 's': inner.dot_nl = value; break;
-              case 'm': inner.multi_line = value; break;
-              case 'U': inner.ungreedy = value; break;
-              case '-': negate = true; break;
-              default: return false;
-            }
-          }
-          if (j >= s_.size()) return false;
-          i_ = j + 1;
-        } else {
-          ++i_;
-        }
-        if (!ParseAlternation(out, &inner, depth + 1)) return false;
-        if (Peek() != ')' || AtEnd()) return false;
+  // One item, operator or group bracket.
+  bool ParseNext() {
+    switch (Peek()) {
+      case '(':
+        return OpenGroup();
+      case ')': {
+        if (groups_.size() < 2) return false;
         ++i_;
+        const NodeId group = EndGroup();
+        groups_.pop_back();
+        Push(group);
         return true;
+      }
+      case '|':
+        ++i_;
+        EndAlternative();
+        return true;
+      case '*':
+      case '+':
+      case '?': {
+        const char op = Peek();
+        ++i_;
+        return Repeat(op == '+' ? 1 : 0, op == '?' ? 1 : -1);
+      }
+      case '{': {
+        int min = 0, max = 0;
+        if (!MaybeParseCount(&min, &max)) {
+          ++i_;
+          PushLiteral('{');
+          return true;
+        }
+        return Repeat(min, max);
       }
       case '[':
-        return ParseClass(out, *flags);
+        return ParseClass();
       case '.': {
         ++i_;
         RuneSet set;
-        if (flags->dot_nl) {
+        if (flags().dot_nl) {
           set.Add(0, kMaxRune);
         } else {
           set.Add(0, '\n' - 1);
           set.Add('\n' + 1, kMaxRune);
         }
-        MakeClass(out, &set);
+        Push(tree_->AddClass(&set));
         return true;
       }
       case '^':
         ++i_;
-        MakeEmptyWidth(out, flags->multi_line ? RegexProgram::kBeginLine
-                                              : RegexProgram::kBeginText);
+        Push(tree_->AddEmptyWidth(flags().multi_line ? RegexProgram::kBeginLine
+                                                     : RegexProgram::kBeginText));
         return true;
       case '$':
         ++i_;
-        MakeEmptyWidth(out, flags->multi_line ? RegexProgram::kEndLine
-                                              : RegexProgram::kEndText);
+        Push(tree_->AddEmptyWidth(flags().multi_line ? RegexProgram::kEndLine
+                                                     : RegexProgram::kEndText));
         return true;
-      case '*':
-      case '+':
-      case '?':
-        return false;
       case '\\':
-        return ParseEscapeAtom(out, *flags);
+        return ParseBackslash();
       default: {
         Rune r;
         if (!DecodeRune(s_, &i_, &r)) return false;
-        MakeLiteral(out, r, *flags);
+        PushLiteral(r);
         return true;
       }
     }
   }
 
-  bool ParseEscapeAtom(Node* out, const Flags& flags) {
-    char e = Peek(1);
+  // At '(': a group, a named group (nothing is captured, so the name does not matter), a group
+  // with flags, or flags alone for the rest of the enclosing group.
+  bool OpenGroup() {
+    if (Peek(1) != '?') {
+      ++i_;
+      groups_.push_back(Group{flags(), {}, {}});
+      return true;
+    }
+    if (Peek(2) == 'P' && Peek(3) == '<') {
+      const size_t close = s_.find('>', i_ + 4);
+      if (close == std::string_view::npos) return false;
+      i_ = close + 1;
+      groups_.push_back(Group{flags(), {}, {}});
+      return true;
+    }
+    Flags changed = flags();
+    bool negate = false;
+    for (size_t j = i_ + 2; j < s_.size(); ++j) {
+      const bool value = !negate;
+      switch (s_[j]) {
+        case 'i':
+          changed.fold = value;
+          break;
+        case 's':
+          changed.dot_nl = value;
+          break;
+        case 'm':
+          changed.multi_line = value;
+          break;
+        case 'U':
+          changed.ungreedy = value;
+          break;
+        case '-':
+          if (negate) return false;
+          negate = true;
+          break;
+        case ':':
+          i_ = j + 1;
+          groups_.push_back(Group{changed, {}, {}});
+          return true;
+        case ')':
+          i_ = j + 1;
+          Top().flags = changed;
+          return true;
+        default:
+          return false;
+      }
+    }
+    return false;
+  }
+
+  void EndAlternative() {
+    Group& group = Top();
+    group.alternatives.push_back(tree_->AddList(Node::Kind::kCat, std::move(group.items)));
+    group.items.clear();
+  }
+
+  // The top group as one node.
+  NodeId EndGroup() {
+    EndAlternative();
+    std::vector<NodeId> alternatives = std::move(Top().alternatives);
+    Top().alternatives.clear();
+    Factoring(tree_).Run(&alternatives);
+    return tree_->AddList(Node::Kind::kAlt, std::move(alternatives));
+  }
+
+  // After an operator (already read), with an optional '?' that makes it lazy: the last item
+  // repeated. RE2 rejects an operator with nothing before it and counts above 1000.
+  bool Repeat(int min, int max) {
+    bool lazy = false;
+    if (Peek() == '?' && !AtEnd()) {
+      lazy = true;
+      ++i_;
+    }
+    std::vector<NodeId>& items = Top().items;
+    if (items.empty() || min > kMaxRepeat || max > kMaxRepeat || (max != -1 && max < min))
+      return false;
+    items.back() = tree_->AddRepeat(items.back(), min, max, lazy == flags().ungreedy);
+    return true;
+  }
+
+  // {n}, {n,} or {n,m} at '{'; false when the text is not a count, and the '{' is then a
+  // literal, as in RE2.
+  bool MaybeParseCount(int* min, int* max) {
+    size_t j = i_ + 1;
+    if (!ParseInteger(&j, min) || j >= s_.size()) return false;
+    if (s_[j] == ',') {
+      ++j;
+      if (j >= s_.size()) return false;
+      if (s_[j] == '}')
+        *max = -1;
+      else if (!ParseInteger(&j, max))
+        return false;
+    } else {
+      *max = *min;
+    }
+    if (j >= s_.size() || s_[j] != '}') return false;
+    i_ = j + 1;
+    return true;
+  }
+
+  // RE2's integer: no leading zero, and at most nine digits before it gives up.
+  bool ParseInteger(size_t* j, int* value) const {
+    if (*j >= s_.size() || !IsDigit(s_[*j])) return false;
+    if (s_[*j] == '0' && *j + 1 < s_.size() && IsDigit(s_[*j + 1])) return false;
+    int n = 0;
+    for (; *j < s_.size() && IsDigit(s_[*j]); ++*j) {
+      if (n >= 100000000) return false;
+      n = n * 10 + (s_[*j] - '0');
+    }
+    *value = n;
+    return true;
+  }
+
+  bool ParseBackslash() {
+    if (!HasAhead(1)) return false;
+    const char e = Peek(1);
     switch (e) {
       case 'b':
       case 'B':
       case 'A':
       case 'z':
         i_ += 2;
-        MakeEmptyWidth(out, e == 'b'   ? RegexProgram::kWordBoundary
-                            : e == 'B' ? RegexProgram::kNotWordBoundary
-                            : e == 'A' ? RegexProgram::kBeginText
-                                       : RegexProgram::kEndText);
+        Push(tree_->AddEmptyWidth(e == 'b'   ? RegexProgram::kWordBoundary
+                                  : e == 'B' ? RegexProgram::kNotWordBoundary
+                                  : e == 'A' ? RegexProgram::kBeginText
+                                             : RegexProgram::kEndText));
+        return true;
+      case 'C':
+        i_ += 2;
+        Push(tree_->AddAnyByte());
+        return true;
+      case 'Q':
+        // Literal text up to \E or the end of the pattern, one item per character.
+        for (i_ += 2; !AtEnd();) {
+          if (Peek() == '\\' && Peek(1) == 'E') {
+            i_ += 2;
+            break;
+          }
+          Rune r;
+          if (!DecodeRune(s_, &i_, &r)) return false;
+          PushLiteral(r);
+        }
         return true;
       default:
         break;
     }
     RuneSet set;
-    if (MaybeParsePerlGroup(&set, flags)) {
-      MakeClass(out, &set);
+    if (e == 'p' || e == 'P') {
+      if (!ParseUnicodeGroup(&set)) return false;
+      Push(tree_->AddClass(&set));
+      return true;
+    }
+    if (MaybeParsePerlGroup(&set)) {
+      Push(tree_->AddClass(&set));
       return true;
     }
     Rune r;
     if (!ParseEscape(&r)) return false;
-    MakeLiteral(out, r, flags);
+    PushLiteral(r);
+    return true;
+  }
+
+  // \pL, \p{Name}, \p{^Name} and the \P forms, at '\\'.
+  bool ParseUnicodeGroup(RuneSet* set) {
+    bool negated = Peek(1) == 'P';
+    i_ += 2;
+    if (AtEnd()) return false;
+    std::string_view name;
+    if (Peek() == '{') {
+      const size_t close = s_.find('}', i_);
+      if (close == std::string_view::npos) return false;
+      name = s_.substr(i_ + 1, close - i_ - 1);
+      i_ = close + 1;
+    } else {
+      const size_t start = i_;
+      Rune r;
+      if (!DecodeRune(s_, &i_, &r)) return false;
+      name = s_.substr(start, i_ - start);
+    }
+    if (!name.empty() && name[0] == '^') {
+      negated = !negated;
+      name.remove_prefix(1);
+    }
+    const std::vector<RuneRange>* group = UnicodeGroup(name);
+    if (!group) return false;
+    AddGroup(set, *group, negated, flags());
     return true;
   }
 
   // \d \s \w and their negations.
-  bool MaybeParsePerlGroup(RuneSet* set, const Flags& flags) {
+  bool MaybeParsePerlGroup(RuneSet* set) {
     if (Peek() != '\\') return false;
-    char g = Peek(1);
-    bool negated = g == 'D' || g == 'S' || g == 'W';
+    const char g = Peek(1);
+    const bool negated = g == 'D' || g == 'S' || g == 'W';
     switch (g | 0x20) {
       case 'd':
-        AddGroup(set, kDigit, negated, flags);
+        AddGroup(set, kDigit, negated, flags());
         break;
       case 's':
-        AddGroup(set, kSpace, negated, flags);
+        AddGroup(set, kSpace, negated, flags());
         break;
       case 'w':
-        AddGroup(set, kWord, negated, flags);
+        AddGroup(set, kWord, negated, flags());
         break;
       default:
         return false;
@@ -469,10 +794,11 @@ class Parser {
     return true;
   }
 
-  // A single-character escape at '\\': control escapes, \xHH, \x{H...}, escaped punctuation.
+  // A single-character escape at '\\': control escapes, octal \0, \12 and \123 (a lone \1 to \7
+  // would be a back-reference, which RE2 rejects), \xHH, \x{H...}, escaped punctuation.
   bool ParseEscape(Rune* r) {
-    if (i_ + 1 >= s_.size()) return false;
-    char c = s_[i_ + 1];
+    if (!HasAhead(1)) return false;
+    const char c = s_[i_ + 1];
     i_ += 2;
     switch (c) {
       case 'a': *r = 7; return true;
@@ -481,8 +807,16 @@ class Parser {
       case 'r': *r = '\r'; return true;
       case 't': *r = '\t'; return true;
       case 'v': *r = '\v'; return true;
+      case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+        if (AtEnd() || !IsOctal(Peek())) return false;
+        [[fallthrough]];
+      case '0':
+        *r = static_cast<Rune>(c - '0');
+        for (int more = 0; more < 2 && !AtEnd() && IsOctal(Peek()); ++more, ++i_)
+          *r = *r * 8 + static_cast<Rune>(Peek() - '0');
+        return true;
       case 'x': {
-        if (Peek() == '{') {
+        if (Peek() == '{' && !AtEnd()) {
           Rune value = 0;
           size_t digits = 0;
           for (++i_; !AtEnd() && HexValue(Peek()) >= 0; ++i_, ++digits) {
@@ -494,8 +828,9 @@ class Parser {
           *r = value;
           return true;
         }
-        int hi = HexValue(Peek()), lo = HexValue(Peek(1));
-        if (hi < 0 || lo < 0 || i_ + 1 >= s_.size()) return false;
+        if (!HasAhead(1)) return false;
+        const int hi = HexValue(Peek()), lo = HexValue(Peek(1));
+        if (hi < 0 || lo < 0) return false;
         i_ += 2;
         *r = static_cast<Rune>(hi * 16 + lo);
         return true;
@@ -509,7 +844,7 @@ class Parser {
     }
   }
 
-  bool ParseClass(Node* out, const Flags& flags) {
+  bool ParseClass() {
     ++i_;
     bool negated = false;
     if (Peek() == '^' && !AtEnd()) {
@@ -526,21 +861,25 @@ class Parser {
       }
       first = false;
       if (Peek() == '[' && Peek(1) == ':') {
-        size_t close = s_.find(":]", i_ + 2);
+        const size_t close = s_.find(":]", i_ + 2);
         if (close != std::string_view::npos) {
           std::string_view name = s_.substr(i_ + 2, close - i_ - 2);
-          bool group_negated = !name.empty() && name[0] == '^';
+          const bool group_negated = !name.empty() && name[0] == '^';
           if (group_negated) name.remove_prefix(1);
           const auto& groups = PosixGroups();
           auto it = std::find_if(groups.begin(), groups.end(),
                                  [&](const NamedGroup& g) { return g.name == name; });
           if (it == groups.end()) return false;
-          AddGroup(&set, it->ranges, group_negated, flags);
+          AddGroup(&set, it->ranges, group_negated, flags());
           i_ = close + 2;
           continue;
         }
       }
-      if (MaybeParsePerlGroup(&set, flags)) continue;
+      if (Peek() == '\\' && (Peek(1) == 'p' || Peek(1) == 'P')) {
+        if (!ParseUnicodeGroup(&set)) return false;
+        continue;
+      }
+      if (MaybeParsePerlGroup(&set)) continue;
       Rune lo, hi;
       if (!ParseClassChar(&lo)) return false;
       hi = lo;
@@ -548,10 +887,10 @@ class Parser {
         ++i_;
         if (!ParseClassChar(&hi) || hi < lo) return false;
       }
-      AddRange(&set, lo, hi, flags);
+      AddRange(&set, lo, hi, flags());
     }
     if (negated) set.Negate();
-    MakeClass(out, &set);
+    Push(tree_->AddClass(&set));
     return true;
   }
 
@@ -561,87 +900,10 @@ class Parser {
     return DecodeRune(s_, &i_, r);
   }
 
-  // A repetition operator after an atom, if any. RE2 rejects a second operator in a row, so a
-  // pattern that reaches here never has one.
-  bool ParseRepetition(Node* atom, const Flags& flags) {
-    Node rep;
-    char c = Peek();
-    if (AtEnd()) return true;
-    if (c == '*' || c == '+' || c == '?') {
-      ++i_;
-      rep.kind = c == '*' ? Node::Kind::kStar : c == '+' ? Node::Kind::kPlus : Node::Kind::kQuest;
-    } else if (c == '{') {
-      size_t save = i_;
-      if (!MaybeParseCount(&rep.min, &rep.max)) {
-        i_ = save;
-        return true;  // a literal '{', read as the next atom
-      }
-      rep.kind = Node::Kind::kRepeat;
-    } else {
-      return true;
-    }
-    bool lazy = false;
-    if (Peek() == '?' && !AtEnd()) {
-      lazy = true;
-      ++i_;
-    }
-    rep.greedy = lazy == flags.ungreedy;
-    rep.subs.push_back(std::move(*atom));
-    *atom = std::move(rep);
-    char after = Peek();
-    if (!AtEnd() && (after == '*' || after == '+' || after == '?')) return false;
-    return true;
-  }
-
-  // {n}, {n,} or {n,m} at '{'; false (and the '{' is a literal) for anything else, as in RE2,
-  // which also reads a count with a leading zero as literal text.
-  bool MaybeParseCount(int* min, int* max) {
-    ++i_;
-    if (!ParseCount(min)) return false;
-    *max = *min;
-    if (Peek() == ',') {
-      ++i_;
-      *max = -1;
-      if (Peek() != '}' && !ParseCount(max)) return false;
-    }
-    if (Peek() != '}' || AtEnd()) return false;
-    ++i_;
-    return true;
-  }
-
-  bool ParseCount(int* value) {
-    size_t start = i_;
-    *value = 0;
-    while (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
-      *value = *value * 10 + (Peek() - '0');
-      ++i_;
-      if (i_ - start > static_cast<size_t>(kMaxRepeatDigits)) return false;
-    }
-    if (i_ == start) return false;
-    return !(s_[start] == '0' && i_ - start > 1);
-  }
-
-  static void MakeClass(Node* out, RuneSet* set) {
-    *out = Node();
-    out->kind = Node::Kind::kClass;
-    out->ranges = set->ranges();
-  }
-
-  static void MakeEmptyWidth(Node* out, uint8_t empty) {
-    *out = Node();
-    out->kind = Node::Kind::kEmptyWidth;
-    out->empty = empty;
-  }
-
-  static void MakeLiteral(Node* out, Rune r, const Flags& flags) {
-    RuneSet set;
-    AddRange(&set, r, r, flags);
-    MakeClass(out, &set);
-  }
-
   std::string_view s_;
   size_t i_ = 0;
-  Flags flags_;
+  Tree* tree_;
+  std::vector<Group> groups_;
 };
 
 }  // namespace
@@ -654,12 +916,12 @@ class Parser {
 // "no match".
 class RegexCompiler {
  public:
-  explicit RegexCompiler(RegexProgram* prog) : prog_(prog) {}
+  RegexCompiler(RegexProgram* prog, const Tree& tree) : prog_(prog), tree_(tree) {}
 
-  bool Compile(const Node& root) {
-    New(RegexProgram::Op::kFail);
-    uint32_t match = New(RegexProgram::Op::kMatch);
-    prog_->start_ = Emit(root, match);
+  bool Compile() {
+    New(Op::kFail);
+    const uint32_t match = New(Op::kMatch);
+    prog_->start_ = Emit(tree_.root, match);
     return !overflow_;
   }
 
@@ -668,8 +930,26 @@ class RegexCompiler {
   // A UTF-8 byte sequence as one byte range per position.
   using Sequence = std::vector<std::pair<uint8_t, uint8_t>>;
 
+  // A node being compiled: it continues at `next`; `stage` counts the sub-nodes compiled for it
+  // so far, and `part` holds what it has built of itself meanwhile.
+  struct Step {
+    NodeId node;
+    uint32_t next;
+    uint32_t stage = 0;
+    uint32_t part = 0;
+  };
+
+  // Where a class was compiled first, so that each later copy (the class of x{1000}) is the same
+  // instructions moved, not a trie built again.
+  struct CompiledClass {
+    uint32_t first;  // its instructions: [first, end)
+    uint32_t end;
+    uint32_t entry;
+    uint32_t next;  // where that copy continues
+  };
+
   uint32_t New(Op op, uint32_t out = 0, uint32_t arg = 0) {
-    if (prog_->insts_.size() >= RegexProgram::kMaxInsts) {
+    if (prog_->insts_.size() + prog_->targets_.size() >= RegexProgram::kMaxSize) {
       overflow_ = true;
       return 0;
     }
@@ -692,80 +972,155 @@ class RegexCompiler {
     prog_->insts_[id].arg = greedy ? next : body;
   }
 
-  uint32_t Emit(const Node& n, uint32_t next) {
-    if (overflow_) return 0;
-    switch (n.kind) {
-      case Node::Kind::kEmpty:
-        return next;
-      case Node::Kind::kEmptyWidth: {
-        uint32_t id = New(Op::kEmptyWidth, next);
-        if (!overflow_) prog_->insts_[id].empty = n.empty;
-        return id;
+  // Compiles the tree under `root` to continue at `next` and returns its entry, with a stack of
+  // steps in place of recursion. A step either ends, leaving its entry in `result` for the step
+  // below it, or asks for one of its sub-nodes, after which it runs again at its next stage with
+  // that sub-node's entry in `result`.
+  uint32_t Emit(NodeId root, uint32_t next) {
+    std::vector<Step> stack = {{root, next}};
+    uint32_t result = 0;
+    while (!stack.empty() && !overflow_) {
+      Step& step = stack.back();
+      const Node& n = tree_.nodes[step.node];
+      bool ended = true;
+      uint32_t sub_next = 0;
+      switch (n.kind) {
+        case Node::Kind::kEmpty:
+          result = step.next;
+          break;
+        case Node::Kind::kEmptyWidth:
+          result = New(Op::kEmptyWidth, step.next);
+          if (!overflow_) prog_->insts_[result].empty = n.empty;
+          break;
+        case Node::Kind::kClass:
+          result = EmitClass(n.cls, step.next);
+          break;
+        case Node::Kind::kAnyByte:
+          result = New(Op::kByteRange, step.next);
+          if (!overflow_) prog_->insts_[result].hi = 0xff;
+          break;
+        case Node::Kind::kCat:
+          // Last item first, each continuing at the one after it.
+          step.part = step.stage == 0 ? step.next : result;
+          ended = step.stage == n.subs.size();
+          sub_next = step.part;
+          if (ended) result = step.part;
+          break;
+        case Node::Kind::kAlt:
+          // Last alternative first, each preferred to the ones after it.
+          if (step.stage > 0) step.part = step.stage == 1 ? result : Split(result, step.part);
+          ended = step.stage == n.subs.size();
+          sub_next = step.next;
+          if (ended) result = step.part;
+          break;
+        case Node::Kind::kRepeat:
+          ended = RepeatStage(n, &step, &result, &sub_next);
+          break;
       }
-      case Node::Kind::kClass:
-        return EmitClass(n.ranges, next);
-      case Node::Kind::kCat:
-        for (auto it = n.subs.rbegin(); it != n.subs.rend(); ++it) next = Emit(*it, next);
-        return next;
-      case Node::Kind::kAlt: {
-        uint32_t rest = Emit(n.subs.back(), next);
-        for (size_t i = n.subs.size() - 1; i-- > 0;) rest = Split(Emit(n.subs[i], next), rest);
-        return rest;
+      if (ended) {
+        stack.pop_back();
+        continue;
       }
-      case Node::Kind::kQuest:
-        return EmitQuest(n.subs[0], next, n.greedy);
-      case Node::Kind::kStar:
-        return EmitStar(n.subs[0], next, n.greedy);
-      case Node::Kind::kPlus:
-        return EmitPlus(n.subs[0], next, n.greedy);
-      case Node::Kind::kRepeat:
-        return EmitRepeat(n, next);
+      const NodeId sub =
+          n.kind == Node::Kind::kRepeat ? n.subs[0] : n.subs[n.subs.size() - 1 - step.stage];
+      ++step.stage;
+      stack.push_back({sub, sub_next});
     }
-    return 0;
+    return overflow_ ? 0 : result;
   }
 
-  uint32_t EmitQuest(const Node& sub, uint32_t next, bool greedy) {
-    uint32_t body = Emit(sub, next);
-    return greedy ? Split(body, next) : Split(next, body);
-  }
-
-  uint32_t EmitPlus(const Node& sub, uint32_t next, bool greedy) {
-    uint32_t loop = New(Op::kSplit);
-    uint32_t body = Emit(sub, loop);
-    SetSplit(loop, body, next, greedy);
-    return body;
-  }
-
-  uint32_t EmitStar(const Node& sub, uint32_t next, bool greedy) {
-    // A loop that can go round without reading would rank its exits wrongly; RE2 turns it
-    // round as (x+)?, and so do we, so that the preferred match is RE2's.
-    if (Nullable(sub)) {
-      uint32_t plus = EmitPlus(sub, next, greedy);
-      return greedy ? Split(plus, next) : Split(next, plus);
-    }
-    uint32_t loop = New(Op::kSplit);
-    uint32_t body = Emit(sub, loop);
-    SetSplit(loop, body, next, greedy);
-    return loop;
-  }
-
-  // RE2's expansion: x{2,} is xx+, x{2,4} is xx(x(x)?)?, x{0} matches the empty string.
-  uint32_t EmitRepeat(const Node& n, uint32_t next) {
-    const Node& sub = n.subs[0];
+  // One stage of x{min,max} (x*, x+ and x? included), as RE2 expands it: x{2,} is xx+, x{2,4} is
+  // xx(x(x)?)?, x{0} the empty string; a star whose x can match the empty string is (x+)?, since
+  // a loop that can go round without reading would rank its exits otherwise than RE2's. Copies
+  // are compiled last first. True when the repeat is complete, with its entry in `result`;
+  // otherwise `sub_next` is where the next copy of x continues.
+  bool RepeatStage(const Node& n, Step* step, uint32_t* result, uint32_t* sub_next) {
+    const uint32_t next = step->next;
+    const uint32_t stage = step->stage;
+    const int min = n.min;
     if (n.max == -1) {
-      if (n.min == 0) return EmitStar(sub, next, n.greedy);
-      next = EmitPlus(sub, next, n.greedy);
-      for (int i = 1; i < n.min && !overflow_; ++i) next = Emit(sub, next);
-      return next;
+      if (stage == 0) {
+        step->part = New(Op::kSplit);  // the loop
+        *sub_next = step->part;
+        return false;
+      }
+      if (stage == 1) {
+        const uint32_t loop = step->part;
+        SetSplit(loop, *result, next, n.greedy);
+        if (min == 0) {
+          if (!tree_.nodes[n.subs[0]].nullable) {
+            *result = loop;
+          } else {
+            const uint32_t plus = *result;
+            *result = n.greedy ? Split(plus, next) : Split(next, plus);
+          }
+          return true;
+        }
+      }
+      step->part = *result;
+      *sub_next = step->part;
+      return stage == static_cast<uint32_t>(min);
     }
-    if (n.min == 0 && n.max == 0) return next;
-    uint32_t suffix = next;
-    for (int i = n.min; i < n.max && !overflow_; ++i) {
-      uint32_t body = Emit(sub, suffix);
-      suffix = n.greedy ? Split(body, next) : Split(next, body);
+    const uint32_t optional = static_cast<uint32_t>(n.max - min);
+    if (stage == 0)
+      step->part = next;
+    else if (stage <= optional)
+      step->part = n.greedy ? Split(*result, next) : Split(next, *result);
+    else
+      step->part = *result;
+    *sub_next = step->part;
+    if (stage == optional + static_cast<uint32_t>(min)) {
+      *result = step->part;
+      return true;
     }
-    for (int i = 0; i < n.min && !overflow_; ++i) suffix = Emit(sub, suffix);
-    return suffix;
+    return false;
+  }
+
+  uint32_t EmitClass(uint32_t cls, uint32_t next) {
+    auto known = classes_.find(cls);
+    if (known != classes_.end()) return CopyClass(known->second, next);
+    CompiledClass compiled;
+    compiled.first = static_cast<uint32_t>(prog_->insts_.size());
+    compiled.next = next;
+    compiled.entry = BuildClass(*tree_.classes[cls], next);
+    compiled.end = static_cast<uint32_t>(prog_->insts_.size());
+    if (!overflow_) classes_.emplace(cls, compiled);
+    return compiled.entry;
+  }
+
+  // The instructions of `compiled` once more, continuing at `next`.
+  uint32_t CopyClass(const CompiledClass& compiled, uint32_t next) {
+    const uint32_t delta = static_cast<uint32_t>(prog_->insts_.size()) - compiled.first;
+    auto moved = [&](uint32_t target) {
+      if (target == compiled.next) return next;
+      return target >= compiled.first && target < compiled.end ? target + delta : target;
+    };
+    for (uint32_t i = compiled.first; i < compiled.end && !overflow_; ++i) {
+      RegexProgram::Inst inst = prog_->insts_[i];
+      if (inst.op == Op::kByteTable) {
+        const uint32_t targets = static_cast<uint32_t>(prog_->targets_.size());
+        for (uint32_t k = 0; k < inst.lo; ++k) {
+          const uint32_t target = moved(prog_->targets_[inst.out + k]);
+          prog_->targets_.push_back(target);
+        }
+        inst.out = targets;
+      } else if (inst.op != Op::kFail) {
+        inst.out = moved(inst.out);
+      }
+      const uint32_t id = New(inst.op);
+      if (!overflow_) prog_->insts_[id] = inst;
+    }
+    return overflow_ ? 0 : moved(compiled.entry);
+  }
+
+  // A class becomes a trie over its byte sequences, whose equal tails are shared; each node
+  // reads one byte, so a thread of the search is in at most one place of a class at a time.
+  uint32_t BuildClass(const std::vector<RuneRange>& ranges, uint32_t next) {
+    if (ranges.empty()) return New(Op::kFail);
+    std::vector<Sequence> sequences;
+    for (const RuneRange& r : ranges) AddSequences(r.lo, r.hi, &sequences);
+    std::map<std::vector<Sequence>, uint32_t> nodes;
+    return EmitTrieNode(sequences, next, &nodes);
   }
 
   // The byte sequences of lo-hi, split as RE2 splits them: by encoded length, then into runs
@@ -838,16 +1193,6 @@ class RegexCompiler {
     return 4;
   }
 
-  // A class becomes a trie over its byte sequences, whose equal tails are shared; each node
-  // reads one byte, so a thread of the search is in at most one place of a class at a time.
-  uint32_t EmitClass(const std::vector<RuneRange>& ranges, uint32_t next) {
-    if (ranges.empty()) return New(Op::kFail);
-    std::vector<Sequence> sequences;
-    for (const RuneRange& r : ranges) AddSequences(r.lo, r.hi, &sequences);
-    std::map<std::vector<Sequence>, uint32_t> nodes;
-    return EmitTrieNode(sequences, next, &nodes);
-  }
-
   uint32_t EmitTrieNode(const std::vector<Sequence>& sequences, uint32_t next,
                         std::map<std::vector<Sequence>, uint32_t>* nodes) {
     auto known = nodes->find(sequences);
@@ -899,30 +1244,51 @@ class RegexCompiler {
       for (const Run& r : runs) {
         for (int b = r.lo; b <= r.hi; ++b) set[b >> 6] |= uint64_t{1} << (b & 63);
       }
-      id = New(Op::kByteSet, runs[0].target, static_cast<uint32_t>(prog_->sets_.size()));
-      prog_->sets_.push_back(set);
+      id = New(Op::kByteSet, runs[0].target, Shared(set, &prog_->sets_, &set_index_));
     } else {
-      std::array<uint32_t, 256> table{};
+      // A trie node has one target per lead or continuation byte at most, so far fewer than 255.
+      std::array<uint8_t, 256> map{};
+      std::vector<uint32_t> targets;
       for (const Run& r : runs) {
-        for (int b = r.lo; b <= r.hi; ++b) table[b] = r.target;
+        auto it = std::find(targets.begin(), targets.end(), r.target);
+        if (it == targets.end()) it = targets.insert(it, r.target);
+        for (int b = r.lo; b <= r.hi; ++b) map[b] = static_cast<uint8_t>(it - targets.begin() + 1);
       }
-      id = New(Op::kByteTable, 0, static_cast<uint32_t>(prog_->tables_.size()));
-      prog_->tables_.push_back(table);
+      id = New(Op::kByteTable, static_cast<uint32_t>(prog_->targets_.size()),
+               Shared(map, &prog_->maps_, &map_index_));
+      if (!overflow_) {
+        prog_->insts_[id].lo = static_cast<uint8_t>(targets.size());
+        prog_->targets_.insert(prog_->targets_.end(), targets.begin(), targets.end());
+      }
     }
     nodes->emplace(sequences, id);
     return id;
   }
 
+  // The index of `value` in `values`, added when it is not there yet.
+  template <typename Value>
+  static uint32_t Shared(const Value& value, std::vector<Value>* values,
+                         std::map<Value, uint32_t>* index) {
+    auto [it, added] = index->emplace(value, static_cast<uint32_t>(values->size()));
+    if (added) values->push_back(value);
+    return it->second;
+  }
+
   RegexProgram* prog_;
+  const Tree& tree_;
+  std::map<uint32_t, CompiledClass> classes_;
+  std::map<std::array<uint64_t, 4>, uint32_t> set_index_;
+  std::map<std::array<uint8_t, 256>, uint32_t> map_index_;
   bool overflow_ = false;
 };
 
 std::unique_ptr<const RegexProgram> RegexProgram::Compile(std::string_view pattern,
-                                                            bool case_sensitive) {
-  Node root;
-  if (!Parser(pattern, case_sensitive).Parse(&root)) return nullptr;
+                                                          bool case_sensitive) {
+  Tree tree;
+  tree.nodes.reserve(pattern.size() + 1);
+  if (!Parser(pattern, case_sensitive, &tree).Parse()) return nullptr;
   std::unique_ptr<RegexProgram> prog(new RegexProgram());
-  if (!RegexCompiler(prog.get()).Compile(root)) return nullptr;
+  if (!RegexCompiler(prog.get(), tree).Compile()) return nullptr;
   return prog;
 }
 

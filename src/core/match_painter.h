@@ -6,7 +6,7 @@
 // at the cell; it joins the search's chain at the current match at the latest). The cost of a
 // paint is linear in the cell text searched: where RE2's match-by-match search turns slow in a
 // cell, the rest of the chain comes from the linear matcher (base/linear_regex.h) in one pass,
-// for every pattern in its subset. Only matches that begin inside the given ranges (the name and
+// for every pattern RE2 accepts. Only matches that begin inside the given ranges (the name and
 // the scalar) are painted.
 // The match that is current in the view is told apart by its position: the view's current result
 // (a buffer offset) mapped into the cell, not by counting matches, so what the view calls current

@@ -160,7 +160,7 @@ class RegexPrefilter {
 // second. Judging by the pace, not by the time alone, keeps a busy machine from moving ordinary
 // patterns off RE2's DFA, which is many times faster per byte. After a few such windows in a row
 // the linear matcher takes whole windows. The hits are the same either way; a pattern outside
-// the linear matcher's subset stays on RE2 throughout.
+// the linear matcher's reach (none that RE2 accepts) stays on RE2 throughout.
 class LinearFallback {
  public:
   // RE2 gets this long in each window before its pace is judged.
@@ -193,7 +193,7 @@ class LinearFallback {
     if (elapsed <= kGraceTime) return false;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     if (pos - window_pos_ >= static_cast<uint64_t>(ms) * kMinBytesPerMs) return false;
-    // Outside the linear matcher's subset RE2 goes on, however slowly.
+    // Outside the linear matcher's reach RE2 goes on, however slowly.
     if (!regex_.linear()) return false;
     ++slow_windows_;
     return true;

@@ -23,14 +23,14 @@
 //   highlighted as part of that match. The engine is RE2; where its match-by-match search of a
 //   window turns slow (a preferred alternative that reads far and then fails, as `,.*#|,` over
 //   commas), the rest goes to base::LinearRegex, which finds the same hits in one pass, so the
-//   search is linear in the text for every pattern in that matcher's subset (regex_program.h;
-//   \p{...}, named groups and \C stay with RE2 throughout). UTF-8 mode, letters folded unless
-//   vsfoCaseSensitive; invalid UTF-8 bytes in the text do not stop matches elsewhere. A pattern the
-//   engine rejects sets Error() and finds nothing. The text is searched in windows of 1 MiB (so
-//   Terminate() is honoured promptly); a match is seen when it ends at most 256 KiB past the end
-//   of the window it starts in, so only a match longer than 256 KiB that starts near a window's
-//   end can be missed. When every match begins with a literal of three bytes or more, candidates
-//   are found with the plain search and confirmed by the engine.
+//   search is linear in the text for every pattern RE2 accepts (regex_program.h reads all of
+//   RE2's syntax). UTF-8 mode, letters folded unless vsfoCaseSensitive; invalid UTF-8 bytes in
+//   the text do not stop matches elsewhere. A pattern the engine rejects sets Error() and finds
+//   nothing. The text is searched in windows of 1 MiB (so Terminate() is honoured promptly); a
+//   match is seen when it ends at most 256 KiB past the end of the window it starts in, so only a
+//   match longer than 256 KiB that starts near a window's end can be missed. When every match
+//   begins with a literal of three bytes or more, candidates are found with the plain search and
+//   confirmed by the engine.
 // - hits lie inside the text: every offset is below the text's length.
 // At most kMaxResults hits are reported: the search then ends as if it had reached the end of the
 // text and Capped() is true, so that a pattern like `x*` on a large document cannot exhaust memory.

@@ -1,6 +1,6 @@
 // LinearRegex against RE2's match-by-match search (Regex::FindNextWithin repeated from the end of
-// each match): the same successive matches, for a table of patterns and texts, for every start
-// and window end of small texts, and for random patterns of the subset.
+// each match): every pattern RE2 accepts is taken, and gives the same successive matches, for a
+// table of patterns and texts, for every start and window end of small texts.
 #include "base/linear_regex.h"
 
 #include <glib.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/regex.h"
+#include "base/regex_program.h"
 
 namespace base {
 namespace {
@@ -136,24 +137,111 @@ TEST(LinearRegexTest, SameMatchesAsRe2) {
       {"(?U)a+?", "aaa", true},
       {"(?U)aa(?-i){2,}?", "aaaaa", false},  // the count repeats the atom before the flags
       {"\\.\\*\\\\", ".*\\", true},
+      // Named groups capture nothing, so they are plain groups.
+      {"(?P<n>,.*#)|,", "[1,2,#,4]", true},
+      {"(?P<a>a)(?P<a>b)|(?P<c1>b+)", "abbab", true},
+      // \Q...\E: literal text, each character an item of its own (a repetition takes the last),
+      // up to \E or the end; an empty one leaves the repetition to the item before it.
+      {"\\Q.*\\E+|\\Q\\E", ".**..*", true},
+      {"a\\Q\\E*b", "ab aab b", true},
+      {"\\Qa\\\\E|\\Q(", "a\\E a\\ (", true},
+      {"(?i)\\QK\\E", "kK\xe2\x84\xaa", true},
+      // Octal escapes of up to three digits, also in classes.
+      {"\\101\\x42|\\0|\\12", std::string("AB\0AB\n", 6), true},
+      {"[\\0-\\11]+\\1234", std::string("\t\x01\0S4 S4", 8), true},
+      // \C reads one byte, also inside a character.
+      {"\\C", "a\xc3\xa9", true},
+      {"a\\C*b|\\C\\xa9", "a\xc3\xa9" "b \xc3\xa9", true},
+      {"\\C.", "\xc3\xa9\xc3\xa9x", true},
+      // Unicode classes, negated in every way, folded when case is ignored.
+      {"\\pL+", "abc D\xc3\xa9 1 \xce\xa3x", true},
+      {"\\p{Greek}+|\\PL", "\xce\xa3\xcf\x83 ab", true},
+      {"\\p{Lu}+", "aB\xc3\xa9\xe2\x84\xaa", false},
+      {"\\P{Lu}|\\p{^Ll}", "aB\xc3\xa9\xe2\x84\xaa", false},
+      {"\\P{^Ll}+", "aB\xc3\xa9\xe2\x84\xaa", true},
+      {"[^\\P{N}a]+", "1a2\xd9\xa3", true},
+      {"\\p{Any}", "a\n\xff\xc3\xa9", true},
+      {"\\pN\\PN|\\p{Nag_Mundari}", "1a\xf0\x9e\x93\x90", true},
+      // Alternatives that begin alike are factored as RE2 factors them, with the same matches;
+      // repeats that are not fixed are not shared.
+      {"ab|ac|ad", "abacadae", true},
+      {"\\d{2}x|\\d{2}y|z", "12x34y5z", true},
+      {"^a|^b|c", "abc", true},
+      {"a|[ab]|c", "abcd", true},
+      {"a*b|a*c|a*", "aac aab", true},
+      {"(?:ab|a)(?:b|c)", "abc", true},
+      // A repetition after flags repeats the item before them; empty-width items repeated.
+      {"a*(?i)*|b+(?i)?", "aaA bbb", true},
+      {"^*a|\\b+b|$*", "aab b", true},
+      // Not counts: literal text.
+      {"x{1234567890}|x{01}", "x{1234567890} x{01}", true},
   };
   for (const SameCase& c : cases) {
     ExpectSameMatches(c.pattern, c.text, c.case_sensitive, c.text.size() <= 24);
   }
 }
 
-TEST(LinearRegexTest, OnlyTheSubsetIsTaken) {
-  for (const char* pattern : {"\\p{Greek}", "(?P<name>a)", "\\C", "\\Qa.b\\E", "\\0", "\\pL"}) {
-    SCOPED_TRACE(pattern);
-    ASSERT_TRUE(Regex(pattern).ok());
-    EXPECT_FALSE(LinearRegex(pattern, false).ok());
+// Every kind of syntax RE2 documents, each pattern one RE2 accepts, and the largest and deepest
+// patterns it takes.
+TEST(LinearRegexTest, TakesEveryPatternRe2Accepts) {
+  std::vector<std::string> patterns = {
+      // Single characters and classes.
+      ".", "[xyz]", "[^xyz]", "\\d", "\\D", "[[:alpha:]]", "[[:^alpha:]]", "\\pN", "\\p{Greek}",
+      "\\PN", "\\P{Greek}", "\\p{^Greek}", "\\P{^Greek}", "\\p{Any}", "\\pL", "\\p{Lu}",
+      "\\p{Old_Italic}", "\\p{Nag_Mundari}", "[\\p{Han}\\d]", "[^\\P{L}]", "[\\d-z]", "[a-]",
+      "[]a]", "[^]a]", "[[:word:][:^xdigit:]]", "[\\x{100}-\\x{10FFFF}]", "\\x{D800}",
+      // Composites and repetitions.
+      "xy", "x|y", "x|", "|", "x*", "x+", "x?", "x{2,5}", "x{2,}", "x{3}", "x*?", "x+?", "x??",
+      "x{2,5}?", "x{2,}?", "x{3}?", "x{0}", "x{1000}", "x{0,1000}", "x{1000,}", "(?:x{10}){100}",
+      "x{1234567890}", "x{01}", "x{,2}", "{", "x{", "}",
+      // Grouping and flags.
+      "(re)", "(?P<name>re)", "(?P<n1>a)(?P<n1>b)", "(?:re)", "()", "(|)", "(?i)re", "(?i:re)",
+      "(?U)x*", "(?-s:.)", "(?ims-U)x", "(?)", "a*(?i)*", "(a)(?i)+",
+      // Empty strings.
+      "^", "$", "\\A", "\\b", "\\B", "\\z", "(?m)^a$", "^*", "\\b+", "$?",
+      // Escapes.
+      "\\a\\f\\t\\n\\r\\v", "\\*", "\\_", "\\ ", "\\0", "\\12", "\\123", "\\777", "\\x7F",
+      "\\x{10FFFF}", "\\C", "\\C*", "\\Q.*\\E", "\\Qa\\E*", "\\Q*", "\\Qa\\\\E", "\\Q\\E",
+      // Literal bytes of every length, and the quadratic patterns of the search benchmark.
+      "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "(?P<n>,.*#)|,", "\\Q,\\E.*#|,", "\\054.*#|,",
+      "\\p{N}+.*#|,",
+  };
+  auto expect_taken = [](const std::string& pattern, bool case_sensitive) {
+    SCOPED_TRACE(pattern.substr(0, 60));
+    Regex::Options options;
+    options.case_sensitive = case_sensitive;
+    ASSERT_TRUE(Regex(pattern, options).ok());
+    EXPECT_TRUE(LinearRegex(pattern, case_sensitive).ok());
+  };
+  for (bool case_sensitive : {true, false}) {
+    for (const std::string& pattern : patterns) expect_taken(pattern, case_sensitive);
   }
-  // Large counts are left to RE2, whose limits they are.
-  std::string large = "[a-z]{1000}";
+  // Deep nesting, which RE2 takes without limit, a large class many times over, and many large
+  // alternatives.
+  std::string deep, large = "[a-z]{1000}";
+  for (int i = 0; i < 20000; ++i) deep += "(?:a";
+  for (int i = 0; i < 20000; ++i) deep += "|b)*";
   for (int i = 0; i < 70; ++i) large += "|[a-z]{1000}";
-  ASSERT_TRUE(Regex(large).ok());
-  EXPECT_FALSE(LinearRegex(large, true).ok());
-  EXPECT_TRUE(LinearRegex("a{1000}", true).ok());
+  for (const std::string& pattern :
+       {deep, std::string(20000, '(') + "x" + std::string(20000, ')'), large,
+        std::string(",.*#\\p{Greek}{1000}|,")}) {
+    expect_taken(pattern, true);
+  }
+  ExpectSameMatches(deep, "aabba ab", true, false);
+}
+
+// RE2 counts its budget after it has factored an alternation, so alternatives that begin with
+// the same large item cost no more here than the item once.
+TEST(LinearRegexTest, AlternativesThatBeginAlikeAreFactored) {
+  std::string alternatives, last_letters;
+  for (char c = 'a'; c < 'a' + 20; ++c) {
+    alternatives += std::string(alternatives.empty() ? "" : "|") + "\\p{Greek}{1000}" + c;
+    last_letters += c;
+  }
+  const auto program = RegexProgram::Compile(alternatives, true);
+  const auto once = RegexProgram::Compile("\\p{Greek}{1000}[" + last_letters + "]", true);
+  ASSERT_TRUE(program && once);
+  EXPECT_EQ(program->insts().size(), once->insts().size());
 }
 
 TEST(LinearRegexTest, SinkEndsTheSearch) {

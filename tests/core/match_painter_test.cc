@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,19 @@ struct Painted {
   std::optional<PaintedMatch> current;
 };
 
+// With `re2_only`, the cache holds the pattern compiled without a linear matcher, so the painter
+// finds every match with RE2.
 Painted Paint(const std::string& text, std::vector<int64_t> ranges, std::string_view pattern,
           TVStringFinderOptions options, int64_t current = 0, uint64_t length = 0,
-          bool results_beyond_cut = false) {
+          bool results_beyond_cut = false, bool re2_only = false) {
   RecordingCanvas canvas;
   TVFindRegexCache cache;
+  if (re2_only) {
+    base::Regex::Options regex_options;
+    regex_options.case_sensitive = (options & vsfoCaseSensitive) != 0;
+    regex_options.linear_matcher = false;
+    cache = std::make_unique<base::Regex>(pattern, regex_options);
+  }
   CellMatchQuery q;
   q.text = text;
   q.length = length ? length : text.size();
@@ -174,9 +183,9 @@ TEST(MatchPainterTest, WindowPastTheCutFitsThePattern) {
 
 // Where RE2 turns slow in a cell (a preferred alternative that reads far and then fails, over
 // 1800 bytes without '#'), the rest of the cell's chain comes from the linear matcher in one
-// pass. It paints what RE2 paints match by match (the same pattern with a class the linear
-// matcher does not take, which keeps it on RE2), also when the painter jumps to a current match
-// that lies inside an earlier one.
+// pass. It paints what RE2 paints match by match (the same pattern compiled without a linear
+// matcher, which keeps it on RE2), also when the painter jumps to a current match that lies
+// inside an earlier one.
 TEST(MatchPainterTest, LinearChainPaintsWhatRe2Paints) {
   std::string text;
   for (int i = 0; i < 900; ++i) text += "1,";
@@ -184,14 +193,12 @@ TEST(MatchPainterTest, LinearChainPaintsWhatRe2Paints) {
   text += "\n,1,1#,1,1\n1,#,1,1#1\n,,#";
   const std::vector<int64_t> all = {1, static_cast<int64_t>(text.size())};
   const char* slow = ",.*#|,";
-  const char* on_re2 = ",[^\\n\\p{Cs}]*#|,";  // the same as '.' on text without surrogates
   ASSERT_NE(base::Regex(slow).linear(), nullptr);
-  ASSERT_EQ(base::Regex(on_re2).linear(), nullptr);
   for (int64_t current : {int64_t{0}, int64_t{2}, tail + 2, tail + 4, tail + 7, tail + 14,
                           tail + 18, tail + 22, tail + 23}) {
     SCOPED_TRACE(current);
     const Painted linear = Paint(text, all, slow, vsfoRegex, current);
-    const Painted re2 = Paint(text, all, on_re2, vsfoRegex, current);
+    const Painted re2 = Paint(text, all, slow, vsfoRegex, current, 0, false, /*re2_only=*/true);
     EXPECT_EQ(linear.fills, re2.fills);
     EXPECT_EQ(linear.current.has_value(), re2.current.has_value());
     EXPECT_GT(linear.fills.size(), 900u);

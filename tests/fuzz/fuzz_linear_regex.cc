@@ -1,9 +1,9 @@
-// LinearRegex against RE2's match-by-match search on small patterns and texts: any difference in
-// the successive matches is a finding. The first byte picks case folding and whether pattern and
-// text are spelled from lists of pieces (mostly valid syntax, letters that fold, commas, UTF-8
-// fragments) or taken raw; the next three pick a window; the rest is the pattern, a 0xFF byte
-// (never part of valid UTF-8, so a raw pattern loses nothing) and the text. Patterns RE2 rejects
-// or the subset does not hold are skipped.
+// LinearRegex against RE2's match-by-match search on small patterns and texts: a pattern RE2
+// accepts that LinearRegex refuses, or any difference in the successive matches, is a finding.
+// The first byte picks case folding and whether pattern and text are spelled from lists of
+// pieces (mostly valid syntax, letters that fold, commas, UTF-8 fragments) or taken raw; the next
+// three pick a window; the rest is the pattern, a 0xFF byte (never part of valid UTF-8, so a raw
+// pattern loses nothing) and the text. Patterns RE2 rejects are skipped.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,9 +22,14 @@ const char* const kPieces[] = {
     "\\b", "\\B", "\\A", "\\z", "\\d",          "\\w",  "\\W",      "\\s",      "{2}",
     "{1,2}", "{0,}", "{2,}?", "(?i)", "(?s)",   "(?m)", "(?U)",     "(?-i)",    "[[:alpha:]]",
     "\\n", "\n", "\\x{212A}", "\\xff", "[a-z]",  "\\.",  " ",        "0",        "",
+    "(?P<n>", "\\Q", "\\E", "\\Qa*\\E", "\\0", "\\12", "\\101", "\\C", "\\pL", "\\PL",
+    "\\p{Greek}", "\\p{^Lu}", "\\P{^Ll}", "\\pN", "[\\pN\\d]", "{0}", "{3,5}", "{9}",
+    "{01}", "\xce\xa3", "\xcf\x83", "\xcf\x82",
 };
-const char kTextBytes[] = {'a', 'b', 'k', 'K', 's', ',', '#', ' ', '\n', '0', '_',
-                           '\xc3', '\xa9', '\xe2', '\x84', '\xaa', '\xc5', '\xbf', '\xff', '\x80'};
+const char kTextBytes[] = {'a',    'b',    'k',    'K',    's',    ',',    '#',    ' ',
+                           '\n',   '0',    '_',    '1',    'A',    '*',    '\xc3', '\xa9',
+                           '\xe2', '\x84', '\xaa', '\xc5', '\xbf', '\xff', '\x80', '\xce',
+                           '\xa3', '\xcf', '\x83', '\x82'};
 
 using Matches = std::vector<std::pair<size_t, size_t>>;
 
@@ -48,12 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = split + 1; i < input.size(); ++i) {
     text += spelled ? kTextBytes[static_cast<uint8_t>(input[i]) % sizeof kTextBytes] : input[i];
   }
+  // RE2 takes long over many large Unicode classes (seconds in the instrumented build), which
+  // tells nothing more about the matches than a few of them do.
+  size_t unicode_classes = 0;
+  for (size_t at = pattern.find('\\'); at != std::string::npos; at = pattern.find('\\', at + 2))
+    unicode_classes += at + 1 < pattern.size() && (pattern[at + 1] | 0x20) == 'p';
+  if (unicode_classes > 4) return 0;
   base::Regex::Options options;
   options.case_sensitive = case_sensitive;
   const base::Regex regex(pattern, options);
   if (!regex.ok()) return 0;
   const base::LinearRegex linear(pattern, case_sensitive);
-  if (!linear.ok()) return 0;
+  if (!linear.ok()) std::abort();
 
   const size_t n = text.size();
   size_t start = data[1] % (n + 1);
