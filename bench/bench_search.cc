@@ -256,13 +256,14 @@ double PaintScreenSeconds(const base::DocumentBuffer& buffer, const std::string&
 // The time class of the regular-expression search: the same patterns over 1, 4 and 16 MiB of a
 // minified document. A linear search keeps its MB/s as the size grows (ratio_to_1mib near 1);
 // the old loop, which sought each next match one byte after the last match's start, is timed on
-// small sizes beside it, since it grows with the square of the size for long matches. Last, a
-// pattern that RE2 alone would search in quadratic time, over an array of 1, 4 and 16 MiB.
-BENCH_COMMAND(regex_scaling, "regex_scaling") {
-  (void)args;
+// small sizes beside it, since it grows with the square of the size for long matches. Last,
+// patterns that RE2 alone would search in quadratic time, over an array of 1, 4 and 16 MiB: the
+// given PATTERNs alone, or by default one of each kind of syntax.
+BENCH_COMMAND(regex_scaling, "regex_scaling [PATTERN...]") {
   base::MarkMainThread();
-  const char* patterns[] = {".+", "\"[^\"]*\"", "\\d+", "abc", "[a-z]+\\s*\\d*"};
-  for (const char* pattern : patterns) {
+  std::vector<std::string> patterns;
+  if (args.empty()) patterns = {".+", "\"[^\"]*\"", "\\d+", "abc", "[a-z]+\\s*\\d*"};
+  for (const std::string& pattern : patterns) {
     double rate_1mib = 0;
     for (size_t mib : {1, 4, 16}) {
       auto buffer = MinifiedDocument(mib << 20);
@@ -292,27 +293,33 @@ BENCH_COMMAND(regex_scaling, "regex_scaling") {
                     {{"pattern", bench::Quote(pattern)}, {"kib", std::to_string(kib)}});
     }
   }
-  // A pattern whose preferred alternative reads far and then fails (no '#', so each comma first
-  // tries ",.*#"): RE2's match-by-match search reads to the window's end for every match, so
-  // windows that turn slow go to the linear matcher. The hit count is every comma.
-  double lookahead_rate_1mib = 0;
-  for (size_t mib : {1, 4, 16}) {
-    auto buffer = CommaDocument(mib << 20);
-    const double bytes = static_cast<double>(buffer->size());
-    SearchFigures figures = RunFinder(buffer, ",.*#|,", core::vsfoRegex);
-    const double rate = bytes / figures.seconds / 1e6;
-    if (mib == 1) lookahead_rate_1mib = rate;
-    const uint64_t commas =
-        static_cast<uint64_t>(std::count(buffer->data(), buffer->data() + buffer->size(), ','));
-    bench::Report("regex-lookahead", bytes, figures.seconds,
-                  {{"pattern", bench::Quote(",.*#|,")},
-                   {"mib", std::to_string(mib)},
-                   {"hits", std::to_string(figures.hits)},
-                   {"hits_right", figures.hits == commas ? "true" : "false"},
-                   {"mb_per_s", Number(rate)},
-                   {"ratio_to_1mib", Number(rate / lookahead_rate_1mib)},
-                   {"painter_screen_ms",
-                    Number(PainterScreenSeconds(*buffer, ",.*#|,") * 1e3)}});
+  // Patterns whose preferred alternative reads far and then fails (no '#', so each comma first
+  // tries what leads to ".*#"): RE2's match-by-match search reads to the window's end for every
+  // match, so windows that turn slow go to the linear matcher. The hit count is every comma.
+  const std::vector<std::string> lookahead =
+      args.empty() ? std::vector<std::string>{",.*#|,", "(?P<n>,.*#)|,", "\\Q,\\E.*#|,",
+                                              "\\054.*#|,", "\\p{N}+.*#|,", ",.*#\\pL{1000}|,"}
+                   : args;
+  for (const std::string& pattern : lookahead) {
+    double lookahead_rate_1mib = 0;
+    for (size_t mib : {1, 4, 16}) {
+      auto buffer = CommaDocument(mib << 20);
+      const double bytes = static_cast<double>(buffer->size());
+      SearchFigures figures = RunFinder(buffer, pattern, core::vsfoRegex);
+      const double rate = bytes / figures.seconds / 1e6;
+      if (mib == 1) lookahead_rate_1mib = rate;
+      const uint64_t commas = static_cast<uint64_t>(
+          std::count(buffer->data(), buffer->data() + buffer->size(), ','));
+      bench::Report("regex-lookahead", bytes, figures.seconds,
+                    {{"pattern", bench::Quote(pattern)},
+                     {"mib", std::to_string(mib)},
+                     {"hits", std::to_string(figures.hits)},
+                     {"hits_right", figures.hits == commas ? "true" : "false"},
+                     {"mb_per_s", Number(rate)},
+                     {"ratio_to_1mib", Number(rate / lookahead_rate_1mib)},
+                     {"painter_screen_ms",
+                      Number(PainterScreenSeconds(*buffer, pattern) * 1e3)}});
+    }
   }
   return 0;
 }
