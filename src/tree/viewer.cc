@@ -29,6 +29,11 @@ constexpr widgets::TColor kUnfocusedSelectionDark = 0x423D3B;
 constexpr widgets::TColor kUnfocusedSelectionLight = 0xD6D6D6;
 // Where the current match lands when the painter scrolls it into view horizontally.
 constexpr int kMatchMargin = 8;
+// The tree's sizes at 96 pixels per inch: a level's indent, the margins before the first level
+// and before a row's text, the expand button's side.
+constexpr int kDesignIndent = 18;
+constexpr int kDesignMargin = 4;
+constexpr int kDesignButtonSize = 9;
 
 bool Terminated() {
   const widgets::Application* app = widgets::Application::Current();
@@ -73,7 +78,13 @@ TVViewer::TVViewer(GtkWidget* owner) {
       gtk_container_add(GTK_CONTAINER(owner), Widget());
   }
   const int ppi = widgets::MonitorOfWidget(owner ? owner : Widget()).pixels_per_inch;
-  SetDefaultNodeHeight(widgets::ScaleToDPI(22, ppi));
+  const auto scaled = [ppi](int design) { return widgets::ScaleToDPI(design, ppi); };
+  SetDefaultNodeHeight(scaled(22));
+  // The tree's other design sizes follow the density too, so that the expand button keeps its
+  // room between the tree lines and the text.
+  SetIndent(scaled(kDesignIndent));
+  SetMargins(scaled(kDesignMargin), scaled(kDesignMargin));
+  SetButtonSize(scaled(kDesignButtonSize));
   const bool dark = widgets::IsDarkTheme();
   const TColor focused = dark ? kSelectionDark : kSelectionLight;
   const TColor unfocused = dark ? kUnfocusedSelectionDark : kUnfocusedSelectionLight;

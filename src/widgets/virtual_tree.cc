@@ -140,6 +140,17 @@ void VirtualTree::SetIndent(int pixels) {
   Invalidate();
 }
 
+void VirtualTree::SetMargins(int margin, int text_margin) {
+  margin_ = std::max(0, margin);
+  text_margin_ = std::max(0, text_margin);
+  Invalidate();
+}
+
+void VirtualTree::SetButtonSize(int pixels) {
+  button_size_ = std::max(5, pixels % 2 ? pixels : pixels - 1);
+  Invalidate();
+}
+
 void VirtualTree::SetSelectionColors(TColor focused, TColor focused_border, TColor unfocused,
                                      TColor unfocused_border) {
   sel_focused_ = focused;
@@ -475,11 +486,8 @@ void VirtualTree::DoDrawTreeLine(Canvas& canvas, Node*, bool, int, int x1, int y
 }
 
 void VirtualTree::DoPaintButton(Canvas& canvas, Node*, int cx, int cy, bool expanded) {
-  // An odd size keeps the sign centred; grows with the row height for high densities.
-  int size = std::max(9, row_height_ * 9 / 22);
-  if (size % 2 == 0) ++size;
-  const int half = size / 2;
-  const Rect box{cx - half, cy - half, size, size};
+  const int half = button_size_ / 2;
+  const Rect box{cx - half, cy - half, button_size_, button_size_};
   canvas.FillRect(box, button_fill_ == clNone ? BackgroundColor() : button_fill_);
   canvas.Rectangle(box, button_border_);
   const int arm = half - 2;

@@ -93,6 +93,15 @@ class VirtualTree {
   // Width of one level of indentation (18 by default).
   void SetIndent(int pixels);
   int Indent() const { return indent_; }
+  // Room left of the first level, and between a level's indent and its text (4 each by
+  // default).
+  void SetMargins(int margin, int text_margin);
+  int Margin() const { return margin_; }
+  int TextMargin() const { return text_margin_; }
+  // Side of the expand button's box (9 by default); an even size becomes the next smaller odd
+  // one, which keeps the sign centred.
+  void SetButtonSize(int pixels);
+  int ButtonSize() const { return button_size_; }
   // Selection fill and border, with the tree focused and unfocused. clDefault: the theme's.
   void SetSelectionColors(TColor focused, TColor focused_border, TColor unfocused,
                           TColor unfocused_border);
@@ -262,6 +271,7 @@ class VirtualTree {
   int indent_ = 18;
   int margin_ = 4;
   int text_margin_ = 4;
+  int button_size_ = 9;
   int selection_radius_ = 0;
   TColor background_ = clDefault;
   TColor sel_focused_ = clDefault;

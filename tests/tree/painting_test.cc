@@ -13,6 +13,7 @@
 #include "core/cell_text.h"
 #include "tree/tree_fixture.h"
 #include "widgets/gtk_environment.h"
+#include "widgets/screen.h"
 #include "widgets/theme.h"
 #include "widgets/work_area.h"
 
@@ -267,6 +268,48 @@ TEST(PaintingTest, TreeLinesOfTheFocusedBranch) {
   EXPECT_EQ(shot.At(t.ButtonX(0), t.RowTop(4) + 2), c::kMedium);
   EXPECT_EQ(shot.At(t.ButtonX(0), t.RowTop(2) + 2), c::kMedium);
   EXPECT_EQ(shot.At(t.ButtonX(1), t.RowTop(2) + 2), c::kLines);
+}
+
+// On a dense screen the indent, the margins and the expand button grow together: the button
+// keeps its stub of tree line on its right and the text its gap after that, as at 96 pixels per
+// inch.
+TEST(PaintingTest, IndentButtonAndLinesScaleWithTheDensity) {
+  for (const int ppi : {96, 120, 144}) {
+    SCOPED_TRACE(ppi);
+    widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, ppi}});
+    const auto scaled = [ppi](int design) { return widgets::ScaleToDPI(design, ppi); };
+    TreeFixture t;
+    ASSERT_TRUE(t.Load(R"({"a": {"x": 1}, "b": 2})"));
+    t.tree().SetFocusedNode(nullptr);
+    Snapshot shot(t.tree());
+    const int y = t.RowY(0);
+    // Along the row's middle: the button's box (its border colour), then the stub, then the
+    // background up to the label's first ink.
+    constexpr widgets::TColor kButtonBorder = 0x808080;
+    int box_left = -1, box_right = -1;
+    for (int x = 0; x < t.CellX(0); ++x)
+      if (shot.At(x, y) == kButtonBorder) {
+        if (box_left < 0) box_left = x;
+        box_right = x;
+      }
+    ASSERT_GE(box_left, 0);
+    int stub = 0;
+    while (shot.At(box_right + 1 + stub, y) == c::kLines) ++stub;
+    const widgets::TColor background = shot.At(box_right + 1 + stub, y);
+    int ink = box_right + 1 + stub;
+    for (; ink < shot.width(); ++ink) {
+      bool found = false;
+      for (int dy = -t.tree().DefaultNodeHeight() / 3; dy <= t.tree().DefaultNodeHeight() / 3; ++dy)
+        found |= shot.At(ink, y + dy) != background;
+      if (found) break;
+    }
+    EXPECT_NEAR(box_right - box_left + 1, scaled(9), 1);
+    EXPECT_GE(stub, scaled(4));
+    EXPECT_GE(ink - (box_right + 1 + stub), scaled(4));
+    EXPECT_EQ(t.tree().Indent(), scaled(18));
+    Screenshot("density-" + std::to_string(ppi));
+  }
+  widgets::SetFakeMonitorsForTesting({});
 }
 
 // Publishes a work area on the root window, as a desktop with panels does, for the life of the

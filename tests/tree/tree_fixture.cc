@@ -127,10 +127,12 @@ int TreeFixture::RowTop(int64_t row) const {
 }
 int TreeFixture::RowY(int64_t row) const { return RowTop(row) + tree_->DefaultNodeHeight() / 2; }
 int TreeFixture::ButtonX(int level) const {
-  return 4 + level * tree_->Indent() + tree_->Indent() / 2 - tree_->HorizontalOffset();
+  return tree_->Margin() + level * tree_->Indent() + tree_->Indent() / 2 -
+         tree_->HorizontalOffset();
 }
 int TreeFixture::CellX(int level) const {
-  return 4 + (level + 1) * tree_->Indent() + 4 - tree_->HorizontalOffset();
+  return tree_->Margin() + (level + 1) * tree_->Indent() + tree_->TextMargin() -
+         tree_->HorizontalOffset();
 }
 widgets::Rect TreeFixture::RowRect(int64_t row) const {
   return {0, RowTop(row), tree_->ClientWidth(), tree_->DefaultNodeHeight()};
