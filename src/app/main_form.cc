@@ -105,6 +105,11 @@ void TMainForm::BuildControls() {
   ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
       Window(), "key-press-event",
       [this](GtkWidget*, GdkEventKey* e) -> gboolean { return OnKeyPress(e); });
+  ConnectGuarded<gboolean(GtkWidget*, GdkEvent*)>(
+      Window(), "map-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
+        FitFrameOnMap();
+        return FALSE;
+      });
 }
 
 void TMainForm::BuildWelcomePage() {
@@ -406,7 +411,28 @@ void TMainForm::RestorePlacement() {
   const bool read = settings.Load();
   const widgets::Rect stored{settings.Window.Left, settings.Window.Top, settings.Window.Width,
                              settings.Window.Height};
-  PlaceAt(RestoredPlacement(stored, !read, PlacementMonitors()));
+  const std::vector<TPlacementMonitor> monitors = PlacementMonitors();
+  PlaceAt(RestoredPlacement(stored, !read, monitors));
+  fit_frame_ = !PlacementIsOwn(stored, monitors);
+}
+
+void TMainForm::FitFrameOnMap() {
+  if (!fit_frame_) return;
+  fit_frame_ = false;
+  GdkWindow* window = GTK_WIDGET(Window())->window;
+  if (!window) return;
+  // The frame is known now: the window manager reparents a window before it maps it.
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(window, &frame);
+  int width = 0, height = 0;
+  gdk_drawable_get_size(window, &width, &height);
+  const std::vector<TPlacementMonitor> monitors = PlacementMonitors();
+  if (monitors.empty()) return;
+  const int i = MonitorIndexAt(monitors, frame.x, frame.y);
+  const widgets::Rect placed = RequestedBounds();
+  const widgets::Rect fitted = FitFrameIntoWorkArea(
+      placed, frame.width - width, frame.height - height, monitors[i >= 0 ? i : 0].WorkArea);
+  if (fitted != placed) PlaceAt(fitted);
 }
 
 void TMainForm::PlaceAt(const widgets::Rect& bounds) {

@@ -36,6 +36,9 @@ widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors) 
   widgets::Rect r = kFallbackPlacement;
   const TPlacementMonitor* m = MonitorFor(monitors, r.left, r.top);
   if (!m) return r;
+  // On a dense screen the default window holds as much as it does at 96 pixels per inch.
+  r.width = core::ScaleToDPI(r.width, m->PixelsPerInch);
+  r.height = core::ScaleToDPI(r.height, m->PixelsPerInch);
   const widgets::Rect& area = m->WorkArea;
   r.width = std::min(r.width, area.width);
   r.height = std::min(r.height, area.height);
@@ -54,11 +57,27 @@ widgets::Rect CenteredPlacement(const widgets::Rect& bounds,
   return {c.Left, c.Top, c.Width, c.Height};
 }
 
+bool PlacementIsOwn(const widgets::Rect& stored, const std::vector<TPlacementMonitor>& monitors) {
+  // The defaults were never a window's placement: they get the fallback's scaling.
+  return stored != kFallbackPlacement && PlacementIsValid(stored, monitors);
+}
+
 widgets::Rect RestoredPlacement(const widgets::Rect& stored, bool centered,
                                 const std::vector<TPlacementMonitor>& monitors) {
-  const widgets::Rect r =
-      PlacementIsValid(stored, monitors) ? stored : FallbackPlacement(monitors);
+  const widgets::Rect r = PlacementIsOwn(stored, monitors) ? stored : FallbackPlacement(monitors);
   return centered ? CenteredPlacement(r, monitors) : r;
+}
+
+widgets::Rect FitFrameIntoWorkArea(const widgets::Rect& placed, int frame_width, int frame_height,
+                                   const widgets::Rect& work_area) {
+  widgets::Rect r = placed;
+  r.width = std::max(1, std::min(r.width, work_area.width - frame_width));
+  r.height = std::max(1, std::min(r.height, work_area.height - frame_height));
+  r.left = std::clamp(r.left, work_area.left,
+                      std::max(work_area.left, work_area.right() - r.width - frame_width));
+  r.top = std::clamp(r.top, work_area.top,
+                     std::max(work_area.top, work_area.bottom() - r.height - frame_height));
+  return r;
 }
 
 widgets::Rect CascadedPlacement(const widgets::Rect& previous, const widgets::Rect& window,

@@ -15,7 +15,9 @@ struct TPlacementMonitor {
   int PixelsPerInch = 96;
 };
 
-// Smallest width and height of a stored placement, and the fallback placement.
+// Smallest width and height of a stored placement, and the fallback placement: also the
+// settings' defaults, which stand in Config.json until a window saves its own placement. Its
+// size is in design pixels (at 96 pixels per inch); a stored placement is in the screen's.
 inline constexpr int kMinPlacementSize = 400;
 inline constexpr widgets::Rect kFallbackPlacement{150, 150, 600, 800};
 
@@ -27,8 +29,9 @@ int MonitorIndexAt(const std::vector<TPlacementMonitor>& monitors, int x, int y)
 // the monitor's right or bottom edge stays valid: the user put it there, and its size is kept.
 bool PlacementIsValid(const widgets::Rect& bounds, const std::vector<TPlacementMonitor>& monitors);
 
-// The fallback placement clamped into the work area of the monitor holding its top-left corner
-// (the first monitor when none does): no larger than the work area, moved inside it.
+// The fallback placement on the monitor holding its top-left corner (the first monitor when
+// none does): its size scaled to that monitor's density, then clamped into its work area (no
+// larger than the work area, moved inside it).
 widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors);
 
 // `bounds` moved to the centre of the work area of the monitor holding its top-left corner (the
@@ -36,10 +39,22 @@ widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors);
 widgets::Rect CenteredPlacement(const widgets::Rect& bounds,
                                 const std::vector<TPlacementMonitor>& monitors);
 
-// The whole rule of a window being shown: `stored` when valid, else the fallback; centred on its
-// monitor when the settings file could not be read (`centered`).
+// True when `stored` is a window's own placement, which RestoredPlacement keeps as it is: valid,
+// and not the settings' defaults.
+bool PlacementIsOwn(const widgets::Rect& stored, const std::vector<TPlacementMonitor>& monitors);
+
+// The whole rule of a window being shown: `stored` when valid and not the settings' defaults,
+// else the fallback; centred on its monitor when the settings file could not be read
+// (`centered`).
 widgets::Rect RestoredPlacement(const widgets::Rect& stored, bool centered,
                                 const std::vector<TPlacementMonitor>& monitors);
+
+// A placement the program chose, `placed` (the frame's corner and the client's size), moved and
+// shrunk so that the window with its frame, `frame_width` and `frame_height` pixels larger than
+// the client, lies inside `work_area`. The fallback is clamped before a frame is known; a window
+// manager's title bar would push its bottom edge off the screen.
+widgets::Rect FitFrameIntoWorkArea(const widgets::Rect& placed, int frame_width, int frame_height,
+                                   const widgets::Rect& work_area);
 
 // A new window cascaded from the previous one: `window` (its size kept) moved to `previous`'s
 // corner plus 24 pixels scaled to the density of `previous`'s monitor, right and down.

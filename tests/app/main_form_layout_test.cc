@@ -4,6 +4,7 @@
 // narrowest window. With VIEWER_SCREENSHOT_DIR set, each case leaves a screenshot there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/main_form.h"
@@ -141,6 +142,45 @@ TEST_F(MainFormLayoutTest, FindBoxKeepsItsLimits) {
     SaveScreenshot("find-narrowest-spin-" + std::to_string(ppi));
     w->Close();
     Pump();
+  }
+}
+
+// The first start's window (no Config.json) holds at every density what it holds at 96 pixels
+// per inch: the counter of a long search and the status texts of a large document show whole.
+TEST_F(MainFormLayoutTest, DefaultWindowShowsWholeCountsAtEveryDensity) {
+  const std::string path = WriteFile("doc.json", kDocument);
+  for (const int ppi : {96, 120, 144}) {
+    SCOPED_TRACE(ppi);
+    ScopedFontDensity fonts(ppi);
+    widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, ppi}});
+    TMainForm* w = app::CreateMainWindow();
+    w->Show();
+    w->Activate();
+    ASSERT_TRUE(PumpUntil([&] { return w->Bounds() == w->RequestedBounds(); }));
+    EXPECT_EQ(w->Bounds().width, ScaleToDPI(600, ppi));
+    ASSERT_TRUE(w->OpenFiles({path}));
+    w->Finder().Find_edt().SetText("ab");
+    ASSERT_TRUE(PumpUntil([&] {
+      return !w->View->FindRunning() && w->Finder().FindResult_lbl().Visible();
+    }));
+    // The longest texts of a document of a gigabyte.
+    w->Finder().FindResult_lbl().SetCaption("8,000,000/8,737,764");
+    widgets::StatusBar& status = w->StatusBar().Main_sb();
+    status.SetPanelText(1, app::MoreInfoText(1'073'741'824, 41'898'334, 1));
+    status.SetPanelText(2, app::LoadTimeText(1'234'567));
+    w->StatusBar().LayoutStatusPanels();
+    Pump(100);
+    const widgets::Label& counter = w->Finder().FindResult_lbl();
+    EXPECT_LE(Left(counter.Widget()) + counter.TextWidth(), w->Bounds().width);
+    EXPECT_GE(counter.Width(), counter.TextWidth());
+    for (const int panel : {0, 1, 2})
+      EXPECT_LE(status.TextWidth(status.Panel(panel).text) + ScaleToDPI(2, ppi),
+                status.PanelRect(panel).width)
+          << status.Panel(panel).text;
+    SaveScreenshot("default-window-" + std::to_string(ppi));
+    w->Close();
+    Pump();
+    std::remove(ConfigFile().c_str());
   }
 }
 

@@ -214,6 +214,58 @@ TEST(WindowPlacement, FallbackIsClampedToTheWorkArea) {
             (Rect{1982, 50, 900, 700}));
 }
 
+// The default window holds at every density what it holds at 96 pixels per inch: the fallback's
+// size is scaled to its monitor before it is clamped, and so are the settings' defaults read
+// back from a file that no window has saved its placement to yet. A window's own placement is
+// kept as stored, in the screen's pixels.
+TEST(WindowPlacement, DefaultSizeFollowsTheDensity) {
+  const auto screen = [](int ppi) {
+    return std::vector<TPlacementMonitor>{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, ppi}};
+  };
+  struct Case {
+    int ppi;
+    Rect fallback;
+  };
+  for (const Case& c : {Case{96, {150, 150, 600, 800}}, Case{120, {150, 24, 750, 1000}},
+                        Case{144, {150, 0, 900, 1024}}}) {
+    SCOPED_TRACE(c.ppi);
+    EXPECT_EQ(FallbackPlacement(screen(c.ppi)), c.fallback);
+    EXPECT_EQ(RestoredPlacement({150, 150, 600, 800}, false, screen(c.ppi)), c.fallback);
+    EXPECT_EQ(RestoredPlacement({3000, 0, 600, 800}, false, screen(c.ppi)), c.fallback);
+    // The first start: no file, the window centred.
+    const Rect centred = RestoredPlacement({150, 150, 600, 800}, true, screen(c.ppi));
+    EXPECT_EQ(centred.width, c.fallback.width);
+    EXPECT_EQ(centred.height, c.fallback.height);
+    EXPECT_EQ(centred.left, (1280 - c.fallback.width) / 2);
+    EXPECT_EQ(RestoredPlacement({100, 100, 700, 500}, false, screen(c.ppi)),
+              (Rect{100, 100, 700, 500}));
+  }
+}
+
+// Once a window manager framed the window, the program's own placement is fitted with its frame
+// into the work area: a title bar must not push the status bar off the screen.
+TEST(WindowPlacement, FrameIsFittedIntoTheWorkArea) {
+  const Rect area{0, 24, 1280, 1000};
+  struct Case {
+    const char* what;
+    Rect placed;
+    int frame_width, frame_height;
+    Rect fitted;
+  };
+  const Case cases[] = {
+      {"no frame, fits", {190, 24, 900, 1000}, 0, 0, {190, 24, 900, 1000}},
+      {"a title bar of 31", {190, 24, 900, 1000}, 2, 31, {190, 24, 900, 969}},
+      {"fits with its frame", {150, 150, 600, 800}, 2, 31, {150, 150, 600, 800}},
+      {"moved up before it shrinks", {150, 150, 600, 900}, 2, 31, {150, 93, 600, 900}},
+      {"too wide", {0, 24, 1280, 600}, 10, 31, {0, 24, 1270, 600}},
+      {"left of the work area", {-50, 30, 600, 800}, 2, 31, {0, 30, 600, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitFrameIntoWorkArea(c.placed, c.frame_width, c.frame_height, area), c.fitted);
+  }
+}
+
 TEST(WindowPlacement, CascadeStepFollowsThePreviousWindowsDensity) {
   const Rect previous{100, 80, 700, 500};
   const Rect window{0, 0, 640, 480};
