@@ -157,7 +157,7 @@ class TMainForm : public widgets::Form {
   void PlaceAt(const widgets::Rect& bounds);
   // The bounds last given by PlaceAt until the window system confirms them, then the window's
   // own: a placement made a moment ago is known before it shows.
-  widgets::Rect RequestedBounds() const;
+  widgets::Rect RequestedBounds() const override;
   void LinkLabelMouseEnter(widgets::Label& sender);
   void LinkLabelMouseLeave(widgets::Label& sender);
 

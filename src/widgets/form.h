@@ -58,6 +58,10 @@ class Form {
   // Outer position and client size in pixels. Without a window manager they round-trip exactly.
   void SetBounds(const Rect& bounds);
   Rect Bounds() const;
+  // The bounds the window is about to have: a form that remembers its last placement until the
+  // window system confirms it answers that placement; Bounds() otherwise. A window shown a
+  // moment ago still reports its old size: what is centred over it asks this.
+  virtual Rect RequestedBounds() const { return Bounds(); }
   // Smallest size the user can make the window.
   void SetMinSize(int width, int height);
 

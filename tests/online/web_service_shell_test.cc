@@ -13,12 +13,14 @@
 #include "app/shell_fixture.h"
 #include "app/window_list.h"
 #include "base/file_util.h"
+#include "base/thread.h"
 #include "core/tick_log.h"
 #include "online/api_wrapper.h"
 #include "online/encoded_picture.h"
 #include "online/service_process.h"
 #include "online/vantrel_update_dialog_form.h"
 #include "online/viewer_online_services.h"
+#include "widgets/screen.h"
 #include "net_test_util.h"
 
 namespace online {
@@ -263,6 +265,39 @@ TEST_F(OnlineShellTest, StartUpMessageShowsUntilSkipped) {
   EXPECT_TRUE(clicker.seen.empty());
   EXPECT_TRUE(OpenMessageDialogs().empty());
   base::RemoveRecursively(folder);
+}
+
+// A message that comes while the new window's placement is not yet confirmed by the window
+// system (its size still the one it was built with) is centred over where the window goes.
+TEST_F(OnlineShellTest, MessageDialogIsCentredOverAWindowJustPlaced) {
+  for (const int ppi : {96, 144}) {
+    SCOPED_TRACE(ppi);
+    widgets::SetFakeMonitorsForTesting({{{0, 0, 1280, 1024}, ppi}});
+    TMainForm* w = app::CreateMainWindow();
+    w->Show();
+    TMSGItem item;
+    item.Action.Kind = TMSGType::kMessage;
+    item.Title = "Welcome";
+    item.Description = "A message shown at start-up.";
+    item.PrimaryButton.Caption = "Skip";
+    TVantrelUpdateDialogForm dialog(
+        w, [](std::vector<std::string>, std::shared_ptr<base::ThreadSink> sink,
+              PictureCallback done) { sink->Queue([done] { done(Picture()); }); });
+    dialog.SetItem(item);
+    dialog.SelectPage(static_cast<int>(item.Action.Kind));
+    dialog.Show();
+    ASSERT_TRUE(app_test::PumpUntil([&] {
+      return w->Bounds() == w->RequestedBounds() && dialog.PicturesArrived() == 1;
+    }));
+    app_test::Pump(50);
+    const widgets::Rect owner = w->Bounds();
+    const widgets::Rect shown = dialog.Bounds();
+    EXPECT_NEAR(shown.left + shown.width / 2, owner.left + owner.width / 2, 1);
+    EXPECT_NEAR(shown.top + shown.height / 2, owner.top + owner.height / 2, 1);
+    dialog.Hide();
+    delete w;
+    app_test::Pump(20);
+  }
 }
 
 }  // namespace
