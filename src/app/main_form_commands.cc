@@ -259,7 +259,7 @@ void TMainForm::ViewCollapseCurrentLevelMiClick() {
 
 // --- Help ----------------------------------------------------------------------------------------
 
-void TMainForm::HelpCheckForUpdateMiClick() { Online().CheckForUpdateNow(); }
+void TMainForm::HelpCheckForUpdateMiClick() { Online().CheckForUpdateNow(*this); }
 
 // The address came from the web service. A browser that cannot be started is not reported.
 void TMainForm::HelpUpdateAvailableMiClick() {

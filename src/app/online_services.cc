@@ -14,7 +14,7 @@ std::unique_ptr<UrlFlow> OnlineServices::CreateUrlFlow(TMainForm&) { return null
 void OnlineServices::RemoveLeftoverDownloads() {}
 void OnlineServices::CreateWebService(TVantrelViewerSettings&) {}
 void OnlineServices::StartUp() {}
-void OnlineServices::CheckForUpdateNow() {}
+void OnlineServices::CheckForUpdateNow(widgets::Form&) {}
 void OnlineServices::CheckVersion() {}
 void OnlineServices::SendUsageReport() {}
 void OnlineServices::ShutDownWebService() {}

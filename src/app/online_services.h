@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+namespace widgets {
+class Form;
+}
+
 namespace app {
 
 class TMainForm;
@@ -53,8 +57,9 @@ class OnlineServices {
   // usage report), sent at once; their answers arrive later on the main loop.
   virtual void StartUp();
   // Help > Check For Update and the Preferences window's Check Now: an update check whose
-  // outcome is always told.
-  virtual void CheckForUpdateNow();
+  // outcome is always told, in a dialog of `asker` (the window whose command asked) while it is
+  // still shown.
+  virtual void CheckForUpdateNow(widgets::Form& asker);
   // The update decision on the stored answer; every main window runs it right after it read
   // the settings at its creation. May show a modal dialog, and end the program.
   virtual void CheckVersion();

@@ -297,7 +297,7 @@ void TSettingForm::UpdateCheckBoxChange() {
   Settings().CheckForUpdate = UpdateCheckBox.Checked();
 }
 
-void TSettingForm::UpdateCheckButtonClick() { Online().CheckForUpdateNow(); }
+void TSettingForm::UpdateCheckButtonClick() { Online().CheckForUpdateNow(*this); }
 
 void TSettingForm::UpdateReleaseNoteButtonClick() {
   if (OpenLink)

@@ -4,18 +4,30 @@
 #include "app/main_form.h"
 #include "app/window_list.h"
 #include "widgets/application.h"
-#include "widgets/message_dialog.h"
 
 namespace online {
-namespace {
 
-int ShowMessage(const std::string& title, const std::string& text, widgets::MsgDlgType type,
-                widgets::MsgDlgButtons buttons) {
-  app::TMainForm* window = app::LastMainForm();
-  return widgets::MessageDlg(window ? window->Window() : nullptr, {title, text, type, buttons});
+GtkUpdateShell::~GtkUpdateShell() { SetAsker(nullptr); }
+
+void GtkUpdateShell::SetAsker(GtkWindow* window) {
+  if (asker_) g_object_remove_weak_pointer(G_OBJECT(asker_), reinterpret_cast<gpointer*>(&asker_));
+  asker_ = window;
+  if (asker_) g_object_add_weak_pointer(G_OBJECT(asker_), reinterpret_cast<gpointer*>(&asker_));
 }
 
-}  // namespace
+GtkWindow* GtkUpdateShell::TakeParent() {
+  GtkWindow* asker = asker_;
+  SetAsker(nullptr);
+  // A closed Preferences window may still exist, hidden, until it is freed.
+  if (asker && GTK_WIDGET_VISIBLE(GTK_WIDGET(asker))) return asker;
+  app::TMainForm* window = app::LastMainForm();
+  return window ? window->Window() : nullptr;
+}
+
+int GtkUpdateShell::ShowMessage(const std::string& title, const std::string& text,
+                                widgets::MsgDlgType type, widgets::MsgDlgButtons buttons) {
+  return widgets::MessageDlg(TakeParent(), {title, text, type, buttons});
+}
 
 void GtkUpdateShell::ShowInformation(const std::string& title, const std::string& text) {
   ShowMessage(title, text, widgets::MsgDlgType::mtInformation, widgets::mbOK);
@@ -27,8 +39,8 @@ bool GtkUpdateShell::AskYesNo(const std::string& title, const std::string& text)
 }
 
 bool GtkUpdateShell::ShowWarning(const std::string& title, const std::string& text) {
-  return ShowMessage(title, text, widgets::MsgDlgType::mtWarning, widgets::mbOK) ==
-         widgets::mrOk;
+  return ShowMessage(title, text, widgets::MsgDlgType::mtWarning,
+                     widgets::mbOK) == widgets::mrOk;
 }
 
 // A browser that cannot be started is not reported.

@@ -9,6 +9,7 @@
 #include "online/message_window_host.h"
 #include "online/open_url_flow.h"
 #include "online/vantrel_url_api.h"
+#include "widgets/form.h"
 
 namespace online {
 namespace {
@@ -41,8 +42,10 @@ void ViewerOnlineServices::StartUp() {
   if (api_wrapper_) api_wrapper_->StartUp();
 }
 
-void ViewerOnlineServices::CheckForUpdateNow() {
-  if (api_wrapper_) api_wrapper_->CheckForUpdateNow();
+void ViewerOnlineServices::CheckForUpdateNow(widgets::Form& asker) {
+  if (!api_wrapper_) return;
+  update_shell_.SetAsker(asker.Window());
+  api_wrapper_->CheckForUpdateNow();
 }
 
 void ViewerOnlineServices::CheckVersion() {

@@ -20,7 +20,7 @@ class ViewerOnlineServices : public app::OnlineServices {
   // the newest main window (message_window_host.h).
   void CreateWebService(app::TVantrelViewerSettings& settings) override;
   void StartUp() override;
-  void CheckForUpdateNow() override;
+  void CheckForUpdateNow(widgets::Form& asker) override;
   void CheckVersion() override;
   void SendUsageReport() override;
   void ShutDownWebService() override;

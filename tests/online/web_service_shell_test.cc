@@ -169,6 +169,59 @@ TEST_F(OnlineShellTest, PreferencesCheckForUpdateAsksTheServiceAndTellsTheOutcom
   ASSERT_TRUE(app_test::PumpUntil([] { return app::TSettingForm::Current() == nullptr; }));
 }
 
+// Answers the message dialogs really shown (no hook), from inside their loops, and tells which
+// window each was transient for.
+class TransientRecorder {
+ public:
+  TransientRecorder() { source_ = g_timeout_add(20, &TransientRecorder::Tick, this); }
+  ~TransientRecorder() { g_source_remove(source_); }
+  TransientRecorder(const TransientRecorder&) = delete;
+  TransientRecorder& operator=(const TransientRecorder&) = delete;
+
+  std::vector<GtkWindow*> parents;
+
+ private:
+  static gboolean Tick(gpointer self) {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (!GTK_IS_MESSAGE_DIALOG(l->data) || !GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data))) continue;
+      static_cast<TransientRecorder*>(self)->parents.push_back(
+          gtk_window_get_transient_for(GTK_WINDOW(l->data)));
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_NO);
+    }
+    g_list_free(toplevels);
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+};
+
+// The outcome of a check the user asked for stays in front of the window whose command asked:
+// the Preferences window, or the older of two main windows, not the newest main window.
+TEST_F(OnlineShellTest, CheckForUpdateOutcomeBelongsToTheWindowThatAsked) {
+  StartServices(kNewerVersion);
+  widgets::SetMessageDialogHook({});
+  TMainForm* older = app::CreateMainWindow();
+  older->Show();
+  TMainForm* newer = app::CreateMainWindow();
+  newer->Show();
+  app::ShowSettingForm();
+  app::TSettingForm& form = *app::TSettingForm::Current();
+  TransientRecorder recorder;
+  form.UpdateCheckButton.Click();
+  ASSERT_TRUE(app_test::PumpUntil([&] { return recorder.parents.size() == 1; }));
+  EXPECT_EQ(recorder.parents[0], form.Window());
+
+  older->Item(app::CommandId::kHelpCheckForUpdateMi)->Click();
+  ASSERT_TRUE(app_test::PumpUntil([&] { return recorder.parents.size() == 2; }));
+  EXPECT_EQ(recorder.parents[1], older->Window());
+
+  // A window closed before the answer came leaves the dialog to the newest main window.
+  form.UpdateCheckButton.Click();
+  form.Close();
+  ASSERT_TRUE(app_test::PumpUntil([&] { return recorder.parents.size() == 3; }));
+  EXPECT_EQ(recorder.parents[2], newer->Window());
+}
+
 TEST_F(OnlineShellTest, TheStoredAnswerIsDecidedWhenAWindowIsCreated) {
   WriteConfig(R"({"UpdateInformation":{"MinVersion":"0.0.0.1","Version":"99.0"}})");
   StartServices(kNewerVersion);
