@@ -31,12 +31,18 @@ constexpr int kClientHeight = 280;
 constexpr int kMargin = 12;
 constexpr widgets::TColor kSeparatorColor = 0xD0D0D0;
 
-// A horizontal line of the separator colour, `width` x 1 pixels.
-GtkWidget* SeparatorLine(int width) {
+// Where the separator lines start and how long they are at the least.
+constexpr int kLineLeft = 16;
+constexpr int kLineWidth = 486;
+// The design's gap between the auto-refresh text and its drop-down, and the least one.
+constexpr int kDropDownGap = 32;
+constexpr int kDropDownLeastGap = 8;
+
+// A horizontal line of the separator colour, 1 pixel high; Layout gives it its width.
+GtkWidget* SeparatorLine() {
   GtkWidget* line = gtk_event_box_new();
   const GdkColor color = widgets::ColorToGdk(kSeparatorColor);
   gtk_widget_modify_bg(line, GTK_STATE_NORMAL, &color);
-  gtk_widget_set_size_request(line, width, 1);
   return line;
 }
 
@@ -69,8 +75,8 @@ void TSettingForm::FormCreate() {
     button->SetSwatchSize(layout_->Scale(16), layout_->Scale(2));
   for (widgets::CheckBox* box : {&StatusBarCheckBox, &NodePathCheckBox, &UpdateCheckBox})
     box->SetIndicatorSize(layout_->Scale(13));
-  Shape1 = SeparatorLine(layout_->Scale(486));
-  Shape2 = SeparatorLine(layout_->Scale(486));
+  Shape1 = SeparatorLine();
+  Shape2 = SeparatorLine();
 
   AutoRefreshDropDown.OnSelect = [this] { AutoRefreshDropDownSelect(); };
   EvenColorButton.OnColorChanged = [this] { EvenColorButtonColorChanged(); };
@@ -167,11 +173,21 @@ void TSettingForm::Layout() {
                                         2;
   l.Put(AutoRefreshLabel2.Widget(), column, std::max(0, label2_top));
   title(AutoRefreshLabel1, AutoRefreshLabel2.Widget(), 108);
-  AutoRefreshDropDown.SetSizeRequest(std::max(l.Scale(152), width(AutoRefreshDropDown)), -1);
-  l.Put(AutoRefreshDropDown.Widget(), l.Right(AutoRefreshLabel2.Widget()) + l.Scale(32),
-        std::max(0, drop_top));
+  // The drop-down ends where the separator lines end: a text wider than the design's narrows
+  // the gap before it, and only a text too wide for that lengthens the lines.
+  const int drop_width = std::max(l.Scale(152), width(AutoRefreshDropDown));
+  AutoRefreshDropDown.SetSizeRequest(drop_width, -1);
+  const int label2_right = l.Right(AutoRefreshLabel2.Widget());
+  const int line_right = l.Scale(kLineLeft + kLineWidth);
+  const int drop_left = std::max(label2_right + l.Scale(kDropDownLeastGap),
+                                 std::min(label2_right + l.Scale(kDropDownGap),
+                                          line_right - drop_width));
+  l.Put(AutoRefreshDropDown.Widget(), drop_left, std::max(0, drop_top));
+  const int line_width = std::max(line_right, drop_left + drop_width) - l.Scale(kLineLeft);
+  gtk_widget_set_size_request(Shape1, line_width, 1);
+  gtk_widget_set_size_request(Shape2, line_width, 1);
   const int line1 = std::max(l.Scale(60), l.Bottom(AutoRefreshDropDown.Widget()) + l.Scale(6));
-  l.Put(Shape1, l.Scale(16), line1);
+  l.Put(Shape1, l.Scale(kLineLeft), line1);
 
   // Appearance: the two colour rows, then the two bars; each row at least as tall as its
   // controls, so nothing overlaps when the fonts are larger than the design's.
@@ -194,7 +210,7 @@ void TSettingForm::Layout() {
     top += std::max(l.Scale(24), FixedLayout::NaturalHeight(box->Widget()) + l.Scale(2));
   }
   const int line2 = std::max(l.Scale(186) + shift, top + l.Scale(10));
-  l.Put(Shape2, l.Scale(16), line2);
+  l.Put(Shape2, l.Scale(kLineLeft), line2);
 
   // Updates: the check box, then the two buttons side by side.
   const int update_top = line2 + l.Scale(22);

@@ -27,6 +27,8 @@ constexpr int kOpenLeft = 412;
 constexpr int kMessageLeft = 24;
 constexpr int kMessageGap = 8;
 constexpr int kBottomGap = 20;
+// The toolkit's tick box.
+constexpr int kCheckIndicatorSize = 13;
 
 // Message colours ($BBGGRR): neutral for "Connecting...", red for errors.
 constexpr widgets::TColor kNeutralDark = 0xFFFFFF;
@@ -141,6 +143,8 @@ void TOpenURLForm::InitUI() {
 
 void TOpenURLForm::LayoutControls() {
   ppi_ = widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch;
+  // The tick box grows with its caption on a dense screen.
+  widgets::SetCheckIndicatorSize(GTK_WIDGET(RememberCheckBox), Scale(kCheckIndicatorSize));
   PlaceLabel(URLLabel, kURLTop, kEditHeight);
   Place(URLEdit.Widget(), kEditLeft, kURLTop, kURLWidth, kEditHeight);
   Place(AuthLabel.Widget(), 0, kAuthTop, kEditLeft, kAuthLabelHeight);

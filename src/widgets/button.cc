@@ -47,7 +47,7 @@ std::string ToggleButton::Caption() const {
 CheckBox::CheckBox(const std::string& caption)
     : ToggleButton(gtk_check_button_new_with_label(caption.c_str())) {}
 
-void CheckBox::SetIndicatorSize(int pixels) {
+void SetCheckIndicatorSize(GtkWidget* check_button, int pixels) {
   // A style property: only a resource style sets it, matched here by the widget's name. Each
   // size is declared once for the process.
   static std::set<int> declared;
@@ -58,13 +58,13 @@ void CheckBox::SetIndicatorSize(int pixels) {
                            name + "\"\n";
     gtk_rc_parse_string(rc.c_str());
   }
-  gtk_widget_set_name(Widget(), name.c_str());
-  gtk_widget_reset_rc_styles(Widget());
+  gtk_widget_set_name(check_button, name.c_str());
+  gtk_widget_reset_rc_styles(check_button);
 }
 
-int CheckBox::IndicatorSize() const {
+int CheckIndicatorSize(GtkWidget* check_button) {
   gint size = 0;
-  gtk_widget_style_get(Widget(), "indicator-size", &size, nullptr);
+  gtk_widget_style_get(check_button, "indicator-size", &size, nullptr);
   return size;
 }
 

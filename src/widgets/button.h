@@ -43,6 +43,10 @@ class ToggleButton : public Control {
   explicit ToggleButton(GtkWidget* widget);
 };
 
+// The side of a GtkCheckButton's tick box in pixels, for check buttons made without CheckBox.
+void SetCheckIndicatorSize(GtkWidget* check_button, int pixels);
+int CheckIndicatorSize(GtkWidget* check_button);
+
 // A check box: a tick box with its caption beside it.
 class CheckBox : public ToggleButton {
  public:
@@ -52,8 +56,8 @@ class CheckBox : public ToggleButton {
   void SetChecked(bool checked) { SetDown(checked); }
   // Side of the tick box in pixels (the toolkit's is 13), so that it grows with the text on a
   // dense screen.
-  void SetIndicatorSize(int pixels);
-  int IndicatorSize() const;
+  void SetIndicatorSize(int pixels) { SetCheckIndicatorSize(Widget(), pixels); }
+  int IndicatorSize() const { return CheckIndicatorSize(Widget()); }
 };
 
 }  // namespace widgets

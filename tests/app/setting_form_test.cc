@@ -281,6 +281,16 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
                                 std::pair{&form.AppearanceLabel, form.EvenColorLabel.Widget()},
                                 std::pair{&form.UpdateLabel, form.UpdateCheckBox.Widget()}})
       EXPECT_NEAR(middle(title->Widget()), middle(first), 1) << title->Caption();
+    // The drop-down ends within the separator lines, which span the window's sections.
+    const auto right = [window](GtkWidget* w) {
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y);
+      return x + w->allocation.width;
+    };
+    for (GtkWidget* line : {form.Shape1, form.Shape2}) {
+      EXPECT_LE(right(form.AutoRefreshDropDown.Widget()), right(line));
+      EXPECT_GE(right(line), widgets::ScaleToDPI(16 + 486, ppi));
+    }
     // The tick boxes grow with the text.
     for (widgets::CheckBox* box : {&form.StatusBarCheckBox, &form.NodePathCheckBox,
                                    &form.UpdateCheckBox})

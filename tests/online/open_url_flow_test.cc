@@ -157,6 +157,9 @@ TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
     EXPECT_EQ(d.Edit1.Visible(), c.edit1);
     EXPECT_EQ(d.Edit2.Visible(), c.edit2);
     EXPECT_EQ(gtk_widget_get_visible(GTK_WIDGET(d.RememberCheckBox)), c.remember);
+    // The tick box grows with its caption.
+    EXPECT_EQ(widgets::CheckIndicatorSize(GTK_WIDGET(d.RememberCheckBox)),
+              widgets::ScaleToDPI(13, ppi));
     if (c.index == 1) {
       EXPECT_EQ(d.Edit1Label.Caption(), "Username: ");
       EXPECT_EQ(d.Edit2Label.Caption(), "Password: ");
