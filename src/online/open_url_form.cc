@@ -53,7 +53,7 @@ int TOpenURLForm::ClientHeightFor(TVantrelURLAuthType type) {
 
 TOpenURLForm::TOpenURLForm() {
   GtkWindow* window = Window();
-  gtk_window_set_resizable(window, FALSE);
+  SetFixedFrame();
   gtk_window_set_keep_above(window, TRUE);
   gtk_window_set_skip_taskbar_hint(window, FALSE);
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);

@@ -117,7 +117,7 @@ TVantrelUpdateDialogForm::TVantrelUpdateDialogForm(widgets::Form* owner, Picture
       sink_(base::ThreadSink::Create()) {
   GtkWindow* window = Window();
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-  gtk_window_set_resizable(window, FALSE);
+  SetFixedFrame();
   gtk_window_set_skip_taskbar_hint(window, FALSE);
   if (owner_) gtk_window_set_transient_for(window, owner_->Window());
 

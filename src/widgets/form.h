@@ -64,6 +64,9 @@ class Form {
   virtual Rect RequestedBounds() const { return Bounds(); }
   // Smallest size the user can make the window.
   void SetMinSize(int width, int height);
+  // A dialog of a fixed size: not resizable, and its frame offers the system menu (with close)
+  // and minimise only, so a window manager shows no maximise button that would do nothing.
+  void SetFixedFrame();
 
   void Show();
   void Hide();

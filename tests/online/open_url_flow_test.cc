@@ -144,6 +144,7 @@ TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
   EXPECT_EQ(gtk_combo_box_get_active(d.AuthComboBox), 0);
   EXPECT_FALSE(d.ErrorLabel.Visible());
   EXPECT_FALSE(WindowEnabled(w));
+  widgets_test::ExpectFixedFrame(d.Window());
   struct Case {
     int index;
     int height;

@@ -166,6 +166,8 @@ TEST_P(UpdateDialogTest, EachPageIsLaidOutAsDesigned) {
     EXPECT_STREQ(gtk_label_get_text(page.title), MakeItem(row.kind, false, false).Title.c_str());
     EXPECT_STREQ(gtk_label_get_text(Caption(page.primary)), "Update now");
     EXPECT_EQ(dialog->Caption(), "");
+    // A fixed dialog: no maximise button that would do nothing.
+    widgets_test::ExpectFixedFrame(dialog->Window());
     widgets_test::MaybeScreenshot("update_dialog_" + std::string(row.shot) + "_" +
                                   std::to_string(ppi_));
   }

@@ -151,6 +151,44 @@ bool HoverUntilTooltipIs(GtkWidget* widget, int x, int y,
       15000);  // tooltips wait on GTK's timers, slow under sanitizers and load
 }
 
+void ExpectFixedFrame(GtkWindow* window) {
+  // A window without hints offers everything.
+  struct {
+    bool resize = true, maximize = true, minimize = true, close = true;
+    bool maximize_button = true, minimize_button = true;
+  } hints;
+  GdkWindow* w = GTK_WIDGET(window)->window;
+  ASSERT_NE(w, nullptr);
+  GdkAtom type;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  const GdkAtom atom = gdk_atom_intern_static_string("_MOTIF_WM_HINTS");
+  // Five 32-bit items; the length asked for is in bytes.
+  ASSERT_TRUE(gdk_property_get(w, atom, atom, 0, 5 * 4, FALSE, &type, &format, &length, &data));
+  // flags, functions, decorations, input mode, status; 32-bit items come back as longs.
+  const long* v = reinterpret_cast<const long*>(data);
+  if (length >= static_cast<gint>(3 * sizeof(long))) {
+    constexpr long kFunctions = 1, kDecorations = 2;
+    if ((v[0] & kFunctions) && !(v[1] & 1)) {
+      hints.resize = v[1] & 2;
+      hints.minimize = v[1] & 8;
+      hints.maximize = v[1] & 16;
+      hints.close = v[1] & 32;
+    }
+    if ((v[0] & kDecorations) && !(v[2] & 1)) {
+      hints.minimize_button = v[2] & 32;
+      hints.maximize_button = v[2] & 64;
+    }
+  }
+  g_free(data);
+  EXPECT_FALSE(hints.resize);
+  EXPECT_FALSE(hints.maximize);
+  EXPECT_FALSE(hints.maximize_button);
+  EXPECT_TRUE(hints.minimize);
+  EXPECT_TRUE(hints.minimize_button);
+  EXPECT_TRUE(hints.close);
+}
+
 GtkWindow* ShownWindow(const char* title) {
   GtkWindow* found = nullptr;
   GList* tops = gtk_window_list_toplevels();

@@ -36,6 +36,9 @@ bool HoverUntilTooltip(GtkWidget* widget, int x, int y, const std::string& expec
 // The same, until `wanted` holds for ShownTooltip().
 bool HoverUntilTooltipIs(GtkWidget* widget, int x, int y,
                          const std::function<bool(const std::string&)>& wanted);
+// Checks what `window` asks of the window manager's frame (_MOTIF_WM_HINTS, set once it is
+// realized): a fixed size, and of the title bar's buttons only minimise (and close).
+void ExpectFixedFrame(GtkWindow* window);
 // The shown top-level window whose title is `title`, else nullptr.
 GtkWindow* ShownWindow(const char* title);
 // Runs `act` on the window titled `title` once it shows, from whatever main loop runs then (a
