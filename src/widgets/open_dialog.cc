@@ -15,6 +15,14 @@ TOpenDialog::Hook& TheHook() {
   return hook;
 }
 
+// The folder holding `path`.
+std::string HoldingFolder(const std::string& path) {
+  gchar* folder = g_path_get_dirname(path.c_str());
+  std::string out = folder;
+  g_free(folder);
+  return out;
+}
+
 }  // namespace
 
 void TOpenDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
@@ -26,9 +34,7 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
     std::optional<std::vector<std::string>> answer = TheHook()(*this);
     if (!answer || answer->empty()) return false;
     FileNames = std::move(*answer);
-    gchar* folder = g_path_get_dirname(FileNames.front().c_str());
-    Folder = folder;
-    g_free(folder);
+    Folder = HoldingFolder(FileNames.front());
     return true;
   }
   Application* app = Application::Current();
@@ -56,10 +62,9 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
       g_free(l->data);
     }
     g_slist_free(chosen);
-    if (gchar* folder = gtk_file_chooser_get_current_folder(chooser)) {
-      Folder = folder;
-      g_free(folder);
-    }
+    // Not the folder the chooser shows: a full path typed into its location box chooses from
+    // another one.
+    if (!FileNames.empty()) Folder = HoldingFolder(FileNames.front());
   }
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);

@@ -24,8 +24,8 @@ class TOpenDialog {
   bool MultiSelect = true;
   // The folder the dialog shows first; "" leaves it to GTK (its "Recently Used" view).
   std::string InitialDir;
-  // After Execute: the chosen full paths, in the dialog's order, and the folder the dialog showed
-  // when they were chosen (the one holding the chosen files or folders).
+  // After Execute: the chosen full paths, in the dialog's order, and the folder they were chosen
+  // from (the one holding the first of them, also when its path was typed in).
   std::vector<std::string> FileNames;
   std::string Folder;
 
@@ -34,7 +34,7 @@ class TOpenDialog {
   bool Execute(GtkWindow* parent);
 
   // Answers instead of the user: the chosen paths, nullopt for cancel; an empty hook shows the
-  // dialog. Folder is then the one holding the first chosen path.
+  // dialog.
   using Hook = std::function<std::optional<std::vector<std::string>>(const TOpenDialog& dialog)>;
   static void SetHook(Hook hook);
 };

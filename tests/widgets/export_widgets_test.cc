@@ -173,6 +173,53 @@ TEST(OpenDialog, StartsInTheGivenFolderAndTellsTheFolderChosenFrom) {
   }
 }
 
+// The first widget below `top` whose type is named `type_name`, else nullptr.
+GtkWidget* FindDescendant(GtkWidget* top, const char* type_name) {
+  if (g_strcmp0(G_OBJECT_TYPE_NAME(top), type_name) == 0) return top;
+  if (!GTK_IS_CONTAINER(top)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(top));
+  for (GList* l = children; l && !found; l = l->next)
+    found = FindDescendant(GTK_WIDGET(l->data), type_name);
+  g_list_free(children);
+  return found;
+}
+
+// A full path typed into the location box chooses a file of another folder than the one shown:
+// that file's folder is the one chosen from, where the next chooser starts.
+TEST(OpenDialog, ATypedPathTellsItsOwnFolder) {
+  Application app;
+  ScratchFolder folder;
+  const std::string shown = folder.Path() + "/shown";
+  const std::string other = folder.Path() + "/other";
+  std::filesystem::create_directories(shown);
+  std::filesystem::create_directories(other);
+  std::ofstream(shown + "/a.json") << "{}";
+  std::ofstream(other + "/b.json") << "{}";
+  TOpenDialog dialog;
+  dialog.InitialDir = shown;
+  std::string seen;
+  WhenShown("Open", [&](GtkWindow* w) {
+    seen = ShownFolder(w);
+    Pump(300);
+    // The chooser's own Ctrl+L action opens the location box, which takes the focus.
+    GtkWidget* chooser = FindDescendant(GTK_WIDGET(w), "GtkFileChooserDefault");
+    if (chooser) g_signal_emit_by_name(chooser, "location-popup", "");
+    if (!chooser || !PumpUntil([&] { return GTK_IS_ENTRY(gtk_window_get_focus(w)); }, 3000)) {
+      ADD_FAILURE() << "no location box";
+      gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+      return;
+    }
+    gtk_entry_set_text(GTK_ENTRY(gtk_window_get_focus(w)), (other + "/b.json").c_str());
+    Pump(200);
+    widgets_test::SendKey(gtk_window_get_focus(w), GDK_Return);
+  });
+  ASSERT_TRUE(dialog.Execute(nullptr));
+  EXPECT_EQ(seen, shown);
+  EXPECT_EQ(dialog.FileNames, std::vector<std::string>{other + "/b.json"});
+  EXPECT_EQ(dialog.Folder, other);
+}
+
 TEST(SaveDialog, AsksBeforeReplacingAFile) {
   Application app;
   ScratchFolder folder;
