@@ -105,11 +105,6 @@ void TMainForm::BuildControls() {
   ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
       Window(), "key-press-event",
       [this](GtkWidget*, GdkEventKey* e) -> gboolean { return OnKeyPress(e); });
-  ConnectGuarded<gboolean(GtkWidget*, GdkEvent*)>(
-      Window(), "map-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
-        FitFrameOnMap();
-        return FALSE;
-      });
 }
 
 void TMainForm::BuildWelcomePage() {
@@ -249,8 +244,10 @@ void TMainForm::FormActivate() {
 void TMainForm::FormResize() {
   // The window system confirmed the size PlaceAt asked for: from now on it knows best.
   const widgets::Rect now = Bounds();
-  if (requested_ && now.width == requested_->width && now.height == requested_->height)
+  if (requested_ && now.width == requested_->width && now.height == requested_->height) {
     requested_.reset();
+    FitFrameIntoWorkArea();
+  }
   status_bar_.LayoutStatusPanels();
   LayoutWelcome();
 }
@@ -416,12 +413,12 @@ void TMainForm::RestorePlacement() {
   fit_frame_ = !PlacementIsOwn(stored, monitors);
 }
 
-void TMainForm::FitFrameOnMap() {
+void TMainForm::FitFrameIntoWorkArea() {
   if (!fit_frame_) return;
   fit_frame_ = false;
   GdkWindow* window = GTK_WIDGET(Window())->window;
   if (!window) return;
-  // The frame is known now: the window manager reparents a window before it maps it.
+  // The size is confirmed, so the frame around it is the one the window manager made for it.
   GdkRectangle frame;
   gdk_window_get_frame_extents(window, &frame);
   int width = 0, height = 0;
@@ -430,7 +427,7 @@ void TMainForm::FitFrameOnMap() {
   if (monitors.empty()) return;
   const int i = MonitorIndexAt(monitors, frame.x, frame.y);
   const widgets::Rect placed = RequestedBounds();
-  const widgets::Rect fitted = FitFrameIntoWorkArea(
+  const widgets::Rect fitted = app::FitFrameIntoWorkArea(
       placed, frame.width - width, frame.height - height, monitors[i >= 0 ? i : 0].WorkArea);
   if (fitted != placed) PlaceAt(fitted);
 }

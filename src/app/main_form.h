@@ -264,15 +264,15 @@ class TMainForm : public widgets::Form {
   // Shows "Getting data..." only while neither the welcome page nor the tree is visible.
   void UpdateOpenURLLabel();
   bool OnKeyPress(GdkEventKey* event);
-  // Once the window is mapped, a placement the program chose is fitted with the window
-  // manager's frame into the work area (FitFrameIntoWorkArea).
-  void FitFrameOnMap();
+  // Once the window system confirmed its size, a placement the program chose is fitted with the
+  // window manager's frame into the work area (window_placement.h).
+  void FitFrameIntoWorkArea();
 
   GtkWidget* client_area_ = nullptr;  // holds the welcome page, the label and the tree
   GtkWidget* emblem_ = nullptr;       // the welcome emblem (a drawing area in AllPanel)
   std::optional<widgets::Rect> requested_;  // set by PlaceAt until FormResize confirms it
   bool placed_ = false;                     // PlaceAt ran once
-  bool fit_frame_ = false;  // RestorePlacement chose the fallback: FitFrameOnMap fits it
+  bool fit_frame_ = false;  // RestorePlacement chose the fallback: FitFrameIntoWorkArea fits it
   // The menu bar's entries by id, filled by BuildMainMenu.
   std::array<widgets::MainMenuItem*, kCommandCount> items_{};
   int line1_top_ = 0;
