@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -124,6 +125,24 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   EXPECT_TRUE(w->Finder().Find_edt().Enabled());
   EXPECT_TRUE(w->Item(app::CommandId::kFileMi)->Enabled());
   EXPECT_TRUE(w->Item(app::CommandId::kEditMi)->Enabled());
+}
+
+// `bash scripts/run.sh` opens the bundled sample: its first view already shows what the viewer is
+// for, many rows with values and containers of every kind and a long array, and it stays small.
+TEST_F(DocumentsTest, TheBundledSampleShowsManyRowsAtOnce) {
+  const char* data = std::getenv("VIEWER_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  const std::string sample = std::string(data) + "/../../resources/samples/sample.json";
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({sample}));
+  EXPECT_GE(w->Tree()->Store().Root()->ChildCount(), 10u);
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
+  const core::TVJSONInfoCounters& counts = w->JsonProvider()->Counters();
+  for (const int64_t count : {counts.ObjectCount, counts.ArrayCount, counts.StringCount,
+                              counts.BooleanCount, counts.NullCount})
+    EXPECT_GT(count, 0);
+  EXPECT_GE(counts.NumberCount, 100);
+  EXPECT_LT(w->Provider()->DataLength(), 64 * 1024);
 }
 
 TEST_F(DocumentsTest, FolderAndDroppedFilesOpenTogetherWithoutTouchingTheRecentList) {
