@@ -1,6 +1,7 @@
 // HTTP on libcurl. Redirects are followed here, one request per hop, rather than by libcurl:
 // only then can a hop be refused before anything is sent (https -> http while credentials are
-// set) and the Authorization header be left off for another host.
+// set) and the Authorization header be left off for another host. The rules that decide each
+// hop are in base/http_redirect.h; this file parses the URLs and runs the transfers.
 #include "base/http_client.h"
 
 #include <curl/curl.h>
@@ -10,8 +11,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "base/crypto.h"
+#include "base/http_redirect.h"
 
 namespace base {
 namespace {
@@ -35,15 +39,23 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-// The parts of a URL that decide where a request goes and whether credentials may follow it.
-struct Target {
-  std::string url;  // without user information and fragment
-  std::string scheme, host, port;
-};
-
 struct CurlUrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool AppendHeader(std::unique_ptr<curl_slist, SlistDeleter>* list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list->get(), line.c_str());
+  if (grown == nullptr) return false;
+  list->release();
+  list->reset(grown);
+  return true;
+}
 
 std::string UrlPart(CURLU* u, CURLUPart part, unsigned flags = 0) {
   char* value = nullptr;
@@ -53,32 +65,38 @@ std::string UrlPart(CURLU* u, CURLUPart part, unsigned flags = 0) {
   return out;
 }
 
-bool ParseTarget(const std::string& url, Target* out) {
-  if (url.empty() || HasControlByte(url)) return false;
+// The target of `url` as libcurl reads it, whatever its scheme; empty when it does not parse,
+// has no host or holds a control byte.
+HttpTarget ParseTarget(const std::string& url) {
+  if (url.empty() || HasControlByte(url)) return {};
   std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-  out->scheme = Lower(UrlPart(u.get(), CURLUPART_SCHEME));
-  if (out->scheme != "http" && out->scheme != "https") return false;
-  out->host = Lower(UrlPart(u.get(), CURLUPART_HOST));
-  if (out->host.empty()) return false;
-  out->port = UrlPart(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  HttpTarget target;
+  target.scheme = Lower(UrlPart(u.get(), CURLUPART_SCHEME));
+  target.host = Lower(UrlPart(u.get(), CURLUPART_HOST));
+  if (target.host.empty()) return {};
+  target.port = UrlPart(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   // A user name or password written into the URL is never sent: only the request's own
   // credentials decide the authorisation.
   curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
   curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
   curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
-  out->url = UrlPart(u.get(), CURLUPART_URL);
-  return !out->url.empty() && !HasControlByte(out->url);
+  target.url = UrlPart(u.get(), CURLUPART_URL);
+  if (target.url.empty() || HasControlByte(target.url)) return {};
+  return target;
 }
 
-bool IsRedirectStatus(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// One hop's transfer: the state libcurl's callbacks share with HttpPerform on the requesting
+// thread, and what the handle points to while the hop runs.
+struct HopTransfer {
+  HopTransfer(const HttpRequest& request, HttpResponse* response)
+      : request(&request), response(response), started(Clock::now()), last_activity(started) {}
+  // libcurl holds its address until the hop ends.
+  HopTransfer(const HopTransfer&) = delete;
+  HopTransfer& operator=(const HopTransfer&) = delete;
 
-// State of one hop, shared with libcurl's callbacks on the requesting thread.
-struct Hop {
-  const HttpRequest* request = nullptr;
-  HttpResponse* response = nullptr;
+  const HttpRequest* request;
+  HttpResponse* response;
   Clock::time_point started;
   Clock::time_point last_activity;
   bool headers_done = false;
@@ -89,33 +107,38 @@ struct Hop {
   size_t header_bytes = 0;  // of every response of this hop, interim ones included
   // Why a callback stopped the transfer; kNone when libcurl stopped it itself.
   HttpError stop = HttpError::kNone;
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  char error_buffer[CURL_ERROR_SIZE] = {};
 };
 
 size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
+  auto* transfer = static_cast<HopTransfer*>(user);
   const size_t bytes = size * count;
   std::string_view line(data, bytes);
-  hop->last_activity = Clock::now();
-  hop->header_bytes += bytes;
-  if (hop->header_bytes > kMaxHeaderBytes) {
-    hop->stop = HttpError::kHeadersTooLarge;
+  transfer->last_activity = Clock::now();
+  transfer->header_bytes += bytes;
+  if (transfer->header_bytes > kMaxHeaderBytes) {
+    transfer->stop = HttpError::kHeadersTooLarge;
     return 0;
   }
   if (line.rfind("HTTP/", 0) == 0) {
     // A new response (after an interim 1xx, or the first): its headers replace the old ones.
-    hop->response->headers.clear();
-    hop->announced = -1;
-    hop->headers_done = false;
+    transfer->response->headers.clear();
+    transfer->announced = -1;
+    transfer->headers_done = false;
     const size_t space = line.find(' ');
-    hop->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    hop->response->status = hop->status;
+    transfer->status = space == std::string_view::npos
+                           ? 0
+                           : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+    transfer->response->status = transfer->status;
     return bytes;
   }
   if (line == "\r\n" || line == "\n") {
-    if (hop->status >= 200) {
-      hop->headers_done = true;
+    if (transfer->status >= 200) {
+      transfer->headers_done = true;
       // A redirect's body is dropped; every write of a response comes after its last header.
-      hop->redirect = IsRedirectStatus(hop->status) && !hop->response->Header("location").empty();
+      transfer->redirect =
+          IsRedirectStatus(transfer->status) && !transfer->response->Header("location").empty();
     }
     return bytes;
   }
@@ -126,54 +149,55 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   if (name == "content-length") {
     char* end = nullptr;
     long long length = std::strtoll(value.c_str(), &end, 10);
-    if (end != value.c_str() && length >= 0) hop->announced = length;
+    if (end != value.c_str() && length >= 0) transfer->announced = length;
   }
-  hop->response->headers.emplace_back(std::move(name), std::move(value));
+  transfer->response->headers.emplace_back(std::move(name), std::move(value));
   return bytes;
 }
 
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
+  auto* transfer = static_cast<HopTransfer*>(user);
   const size_t bytes = size * count;
-  hop->last_activity = Clock::now();
-  if (hop->redirect) return bytes;
-  const HttpRequest& request = *hop->request;
-  if (request.max_body != 0 && static_cast<uint64_t>(hop->received) + bytes > request.max_body) {
-    hop->stop = HttpError::kTooLarge;
+  transfer->last_activity = Clock::now();
+  if (transfer->redirect) return bytes;
+  const HttpRequest& request = *transfer->request;
+  if (request.max_body != 0 &&
+      static_cast<uint64_t>(transfer->received) + bytes > request.max_body) {
+    transfer->stop = HttpError::kTooLarge;
     return 0;
   }
-  hop->received += static_cast<int64_t>(bytes);
+  transfer->received += static_cast<int64_t>(bytes);
   if (request.on_body) {
     if (!request.on_body(std::string_view(data, bytes))) {
-      hop->stop = HttpError::kAborted;
+      transfer->stop = HttpError::kAborted;
       return 0;
     }
   } else {
-    hop->response->body.append(data, bytes);
+    transfer->response->body.append(data, bytes);
   }
   return bytes;
 }
 
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* hop = static_cast<Hop*>(user);
-  const HttpRequest& request = *hop->request;
+  auto* transfer = static_cast<HopTransfer*>(user);
+  const HttpRequest& request = *transfer->request;
   if (request.cancel != nullptr && request.cancel->load()) {
-    hop->stop = HttpError::kAborted;
+    transfer->stop = HttpError::kAborted;
     return 1;
   }
   const auto now = Clock::now();
-  if (!hop->headers_done && request.header_timeout.count() > 0 &&
-      now - hop->started > request.header_timeout) {
-    hop->stop = HttpError::kTimeout;
+  if (!transfer->headers_done && request.header_timeout.count() > 0 &&
+      now - transfer->started > request.header_timeout) {
+    transfer->stop = HttpError::kTimeout;
     return 1;
   }
-  if (request.idle_timeout.count() > 0 && now - hop->last_activity > request.idle_timeout) {
-    hop->stop = HttpError::kTimeout;
+  if (request.idle_timeout.count() > 0 && now - transfer->last_activity > request.idle_timeout) {
+    transfer->stop = HttpError::kTimeout;
     return 1;
   }
-  if (hop->headers_done && !hop->redirect && request.on_progress &&
-      !request.on_progress(hop->received, hop->announced)) {
-    hop->stop = HttpError::kAborted;
+  if (transfer->headers_done && !transfer->redirect && request.on_progress &&
+      !request.on_progress(transfer->received, transfer->announced)) {
+    transfer->stop = HttpError::kAborted;
     return 1;
   }
   return 0;
@@ -227,19 +251,101 @@ HttpError ErrorOfCode(CURLcode code) {
   }
 }
 
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+// True when a credential, the content type or an extra header could smuggle a line or a header
+// of its own onto the wire.
+bool HasBadHeader(const HttpRequest& request) {
+  bool bad = HasControlByte(request.username) || HasControlByte(request.password) ||
+             HasControlByte(request.bearer) || HasControlByte(request.content_type);
+  for (const auto& [name, value] : request.headers) {
+    bad = bad || name.empty() || HasControlByte(name) || HasControlByte(value) ||
+          name.find(':') != std::string::npos;
+  }
+  return bad;
+}
 
-bool AppendHeader(std::unique_ptr<curl_slist, SlistDeleter>* list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list->get(), line.c_str());
-  if (grown == nullptr) return false;
-  list->release();
-  list->reset(grown);
-  return true;
+// The request's Authorization header line; empty when it has no credentials.
+std::string AuthorizationHeader(const HttpRequest& request) {
+  if (request.auth == HttpAuth::kBasic)
+    return "Authorization: Basic " + Base64Encode(request.username + ":" + request.password);
+  if (request.auth == HttpAuth::kBearer) return "Authorization: Bearer " + request.bearer;
+  return {};
+}
+
+// Sets every option of `hop` on the reset handle `c`: its URL, method, body and headers (the
+// Authorization line `authorization` only while the hop carries credentials), verified TLS, no
+// redirect of libcurl's own, the callbacks into `transfer` and the time the request has left
+// before `deadline`. Returns kOther when the header list could not be made, kTimeout when no
+// time is left, else kNone.
+HttpError SetHopOptions(CURL* c, const HttpHop& hop, const std::string& authorization,
+                        Clock::time_point deadline, HopTransfer* transfer) {
+  const HttpRequest& request = *transfer->request;
+  const bool send_body = hop.method == HttpRequest::Method::kPost;
+  bool appended = true;
+  for (const auto& [name, value] : request.headers)
+    appended &= AppendHeader(&transfer->headers, name + ": " + value);
+  if (hop.credentials) appended &= AppendHeader(&transfer->headers, authorization);
+  if (send_body) {
+    appended &= AppendHeader(&transfer->headers, "Content-Type: " + request.content_type);
+    // Without this libcurl waits a second for "100 Continue" before a larger body.
+    appended &= AppendHeader(&transfer->headers, "Expect:");
+  }
+  if (!appended) return HttpError::kOther;
+
+  curl_easy_setopt(c, CURLOPT_URL, hop.target.url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, transfer->error_buffer);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, transfer->headers.get());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, transfer);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCallback);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, transfer);
+  if (request.connect_timeout.count() > 0)
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.connect_timeout.count()));
+  if (request.total_timeout.count() > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return HttpError::kTimeout;
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  }
+  if (hop.method == HttpRequest::Method::kHead) {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (send_body) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+  } else {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  }
+  return HttpError::kNone;
+}
+
+// Why the hop's transfer failed with `code`: a callback's own reason first.
+HttpError ErrorOfTransfer(CURLcode code, const HopTransfer& transfer) {
+  if (transfer.stop != HttpError::kNone) return transfer.stop;
+  // libcurl refuses a header line over 100 KiB itself, before this client sees the line, and
+  // says so with its out-of-memory code.
+  if (code == CURLE_OUT_OF_MEMORY && !transfer.headers_done) return HttpError::kHeadersTooLarge;
+  return ErrorOfCode(code);
+}
+
+// The Location of the hop's answer as libcurl resolved it against the hop's URL; nullopt when
+// the answer names none.
+std::optional<HttpTarget> RedirectLocation(CURL* c) {
+  char* location = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr ||
+      *location == '\0')
+    return std::nullopt;
+  return ParseTarget(location);
 }
 
 }  // namespace
@@ -287,147 +393,55 @@ std::string HttpResponse::Header(std::string_view lower_name) const {
 }
 
 std::string HttpUrlHost(const std::string& url) {
-  Target target;
-  return ParseTarget(url, &target) ? target.host : std::string();
+  const HttpTarget target = ParseTarget(url);
+  return IsHttpTarget(target) ? target.host : std::string();
 }
 
 HttpResponse HttpPerform(const HttpRequest& request) {
   InitHttp();
   HttpResponse response;
-  Target origin;
-  if (!ParseTarget(request.url, &origin)) {
+  const HttpTarget origin = ParseTarget(request.url);
+  if (!IsHttpTarget(origin)) {
     response.error = HttpError::kMalformedUrl;
     return response;
   }
-  bool bad_header = HasControlByte(request.username) || HasControlByte(request.password) ||
-                    HasControlByte(request.bearer) || HasControlByte(request.content_type);
-  for (const auto& [name, value] : request.headers) {
-    bad_header = bad_header || name.empty() || HasControlByte(name) || HasControlByte(value) ||
-                 name.find(':') != std::string::npos;
-  }
-  if (bad_header) {
+  if (HasBadHeader(request)) {
     response.error = HttpError::kBadHeader;
     return response;
   }
-  std::string authorization;
-  if (request.auth == HttpAuth::kBasic) {
-    authorization = "Authorization: Basic " + Base64Encode(request.username + ":" + request.password);
-  } else if (request.auth == HttpAuth::kBearer) {
-    authorization = "Authorization: Bearer " + request.bearer;
-  }
-
+  const std::string authorization = AuthorizationHeader(request);
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     response.error = HttpError::kOther;
     return response;
   }
   const auto deadline = Clock::now() + request.total_timeout;
-  Target target = origin;
-  HttpRequest::Method method = request.method;
-  bool send_body = method == HttpRequest::Method::kPost;
-  for (int hop_index = 0;; ++hop_index) {
+  HttpHop hop{origin, request.method, !authorization.empty()};
+  for (int followed = 0;; ++followed) {
     curl_easy_reset(curl.get());
-    CURL* c = curl.get();
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    Hop hop;
-    hop.request = &request;
-    hop.response = &response;
-    hop.started = hop.last_activity = Clock::now();
+    HopTransfer transfer(request, &response);
     response.headers.clear();
     response.body.clear();
-    response.final_url = target.url;
+    response.final_url = hop.target.url;
+    response.error = SetHopOptions(curl.get(), hop, authorization, deadline, &transfer);
+    if (!response.ok()) return response;
 
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    bool appended = true;
-    for (const auto& [name, value] : request.headers) appended &= AppendHeader(&headers, name + ": " + value);
-    if (!authorization.empty()) appended &= AppendHeader(&headers, authorization);
-    if (send_body) {
-      appended &= AppendHeader(&headers, "Content-Type: " + request.content_type);
-      // Without this libcurl waits a second for "100 Continue" before a larger body.
-      appended &= AppendHeader(&headers, "Expect:");
-    }
-    if (!appended) {
-      response.error = HttpError::kOther;
-      return response;
-    }
-
-    curl_easy_setopt(c, CURLOPT_URL, target.url.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
-    curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCallback);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &hop);
-    if (request.connect_timeout.count() > 0)
-      curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    if (request.total_timeout.count() > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) {
-        response.error = HttpError::kTimeout;
-        return response;
-      }
-      curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-    }
-    if (method == HttpRequest::Method::kHead) {
-      curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    } else if (send_body) {
-      curl_easy_setopt(c, CURLOPT_POST, 1L);
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    } else {
-      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    }
-
-    const CURLcode code = curl_easy_perform(c);
-
-    char* location = nullptr;
-    std::string redirect_url;
-    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
-      redirect_url = location;
-
+    const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK) {
-      response.error = hop.stop != HttpError::kNone ? hop.stop : ErrorOfCode(code);
-      // libcurl refuses a header line over 100 KiB itself, before this client sees the line,
-      // and says so with its out-of-memory code.
-      if (hop.stop == HttpError::kNone && code == CURLE_OUT_OF_MEMORY && !hop.headers_done)
-        response.error = HttpError::kHeadersTooLarge;
-      response.detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+      response.error = ErrorOfTransfer(code, transfer);
+      response.detail =
+          transfer.error_buffer[0] != '\0' ? transfer.error_buffer : curl_easy_strerror(code);
       return response;
     }
-    if (!IsRedirectStatus(response.status) || redirect_url.empty()) return response;
-
-    if (hop_index >= request.max_redirects) {
-      response.error = HttpError::kTooManyRedirects;
+    RedirectDecision decision =
+        DecideRedirect(origin, hop, response.status, RedirectLocation(curl.get()), followed,
+                       request.max_redirects);
+    if (decision.action != RedirectDecision::Action::kFollow) {
+      response.error = decision.error;
+      response.detail = std::move(decision.detail);
       return response;
     }
-    Target next;
-    if (!ParseTarget(redirect_url, &next)) {
-      response.error = HttpError::kRedirectRefused;
-      response.detail = "redirect to an address that is not http or https";
-      return response;
-    }
-    if (!authorization.empty() && target.scheme == "https" && next.scheme == "http") {
-      response.error = HttpError::kRedirectRefused;
-      response.detail = "redirect from https to http refused while credentials are set";
-      return response;
-    }
-    // Credentials belong to the host they were given for; once the chain leaves it they stay off.
-    if (next.host != origin.host || next.port != origin.port) authorization.clear();
-    if (response.status == 303 || (send_body && (response.status == 301 || response.status == 302))) {
-      if (method == HttpRequest::Method::kPost) method = HttpRequest::Method::kGet;
-      send_body = false;
-    }
-    target = next;
+    hop = std::move(decision.next);
   }
 }
 

@@ -6,7 +6,8 @@
 // - TLS certificates are always verified against the system's CA store; a test may name its own
 //   CA file instead, but nothing turns verification off;
 // - redirects follow http and https only, at most `max_redirects`; an https URL never redirects
-//   to http while credentials are set, and credentials never go to another host or port;
+//   to http while credentials are set, and credentials never go to another host or port (the
+//   client follows each hop itself, by the rules of base/http_redirect.h);
 // - no URL, header or credential holding a control byte (below 0x20, or 0x7F) reaches the wire.
 //
 // Call InitHttp() once on the main thread before any thread starts.
