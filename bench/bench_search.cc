@@ -297,8 +297,8 @@ BENCH_COMMAND(regex_scaling, "regex_scaling [PATTERN...]") {
   // tries what leads to ".*#"): RE2's match-by-match search reads to the window's end for every
   // match, so windows that turn slow go to the linear matcher. The hit count is every comma.
   const std::vector<std::string> lookahead =
-      args.empty() ? std::vector<std::string>{",.*#|,", "(?P<n>,.*#)|,", "\\Q,\\E.*#|,",
-                                              "\\054.*#|,", "\\p{N}+.*#|,", ",.*#\\pL{1000}|,"}
+      args.empty() ? std::vector<std::string>{",.*#|,",     "(?P<n>,.*#)|,", "\\Q,\\E.*#|,",
+                                              "\\054.*#|,", "\\p{N}+.*#|,",  ",.*#\\pL{1000}|,"}
                    : args;
   for (const std::string& pattern : lookahead) {
     double lookahead_rate_1mib = 0;
@@ -308,8 +308,8 @@ BENCH_COMMAND(regex_scaling, "regex_scaling [PATTERN...]") {
       SearchFigures figures = RunFinder(buffer, pattern, core::vsfoRegex);
       const double rate = bytes / figures.seconds / 1e6;
       if (mib == 1) lookahead_rate_1mib = rate;
-      const uint64_t commas = static_cast<uint64_t>(
-          std::count(buffer->data(), buffer->data() + buffer->size(), ','));
+      const uint64_t commas =
+          static_cast<uint64_t>(std::count(buffer->data(), buffer->data() + buffer->size(), ','));
       bench::Report("regex-lookahead", bytes, figures.seconds,
                     {{"pattern", bench::Quote(pattern)},
                      {"mib", std::to_string(mib)},
@@ -317,8 +317,7 @@ BENCH_COMMAND(regex_scaling, "regex_scaling [PATTERN...]") {
                      {"hits_right", figures.hits == commas ? "true" : "false"},
                      {"mb_per_s", Number(rate)},
                      {"ratio_to_1mib", Number(rate / lookahead_rate_1mib)},
-                     {"painter_screen_ms",
-                      Number(PainterScreenSeconds(*buffer, pattern) * 1e3)}});
+                     {"painter_screen_ms", Number(PainterScreenSeconds(*buffer, pattern) * 1e3)}});
     }
   }
   return 0;

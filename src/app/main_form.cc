@@ -135,8 +135,8 @@ void TMainForm::BuildWelcomePage() {
   Main2Label.SetFontStyle(true, true);
   // While a dialog disables the window (Open URL) the page keeps its own colours, as the tree
   // does: the theme's grey would leave the emblem on a square of the window colour.
-  for (GtkWidget* w : {AllPanel.Widget(), emblem_, Main1Label.Widget(), Main2Label.Widget(),
-                       Main3Label.Widget()})
+  for (GtkWidget* w :
+       {AllPanel.Widget(), emblem_, Main1Label.Widget(), Main2Label.Widget(), Main3Label.Widget()})
     gtk_widget_modify_bg(w, GTK_STATE_INSENSITIVE, &background);
   // Moving the welcome lines relayouts the panel: do it when the panel gets its size.
   ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(

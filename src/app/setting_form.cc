@@ -179,9 +179,9 @@ void TSettingForm::Layout() {
   AutoRefreshDropDown.SetSizeRequest(drop_width, -1);
   const int label2_right = l.Right(AutoRefreshLabel2.Widget());
   const int line_right = l.Scale(kLineLeft + kLineWidth);
-  const int drop_left = std::max(label2_right + l.Scale(kDropDownLeastGap),
-                                 std::min(label2_right + l.Scale(kDropDownGap),
-                                          line_right - drop_width));
+  const int drop_left =
+      std::max(label2_right + l.Scale(kDropDownLeastGap),
+               std::min(label2_right + l.Scale(kDropDownGap), line_right - drop_width));
   l.Put(AutoRefreshDropDown.Widget(), drop_left, std::max(0, drop_top));
   const int line_width = std::max(line_right, drop_left + drop_width) - l.Scale(kLineLeft);
   gtk_widget_set_size_request(Shape1, line_width, 1);

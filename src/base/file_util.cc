@@ -369,8 +369,7 @@ bool WrittenRecently(const struct stat& info, const struct timespec& opened) {
 FileStatus CompareWithFile(int fd, const std::string& path, uint64_t size, char* dest,
                            const ReadOptions& options) {
   const size_t chunk = options.chunk_size ? options.chunk_size : ReadOptions().chunk_size;
-  const uint64_t wanted =
-      std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
+  const uint64_t wanted = std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
   ChunkedRead compare(fd, path, size, dest, chunk, ChunkedRead::Mode::kCompare);
   HelperReaders helpers(compare);
   helpers.Start(std::max<uint64_t>(wanted, 1) - 1);

@@ -30,19 +30,19 @@ void InitHttp();
 
 enum class HttpError {
   kNone,
-  kMalformedUrl,      // the URL does not parse, is not http/https, or holds a control byte
-  kBadHeader,         // a header or credential holds a control byte
-  kResolveFailed,     // the host name does not resolve
-  kConnectFailed,     // refused, unreachable
-  kTls,               // TLS negotiation or certificate verification failed
-  kTimeout,           // connect, header, idle or total limit passed
+  kMalformedUrl,   // the URL does not parse, is not http/https, or holds a control byte
+  kBadHeader,      // a header or credential holds a control byte
+  kResolveFailed,  // the host name does not resolve
+  kConnectFailed,  // refused, unreachable
+  kTls,            // TLS negotiation or certificate verification failed
+  kTimeout,        // connect, header, idle or total limit passed
   kTooManyRedirects,
-  kRedirectRefused,   // a redirect to another scheme, or https -> http with credentials
-  kConnectionLost,    // the connection broke after it was made (reset, closed early)
-  kProtocol,          // a reply that is not HTTP
-  kAborted,           // the cancel flag, the progress callback or the body sink said stop
-  kTooLarge,          // the body passed `max_body`
-  kHeadersTooLarge,   // the answer's headers passed kMaxHeaderBytes, or one line passed 100 KiB
+  kRedirectRefused,  // a redirect to another scheme, or https -> http with credentials
+  kConnectionLost,   // the connection broke after it was made (reset, closed early)
+  kProtocol,         // a reply that is not HTTP
+  kAborted,          // the cancel flag, the progress callback or the body sink said stop
+  kTooLarge,         // the body passed `max_body`
+  kHeadersTooLarge,  // the answer's headers passed kMaxHeaderBytes, or one line passed 100 KiB
   kOther,
 };
 

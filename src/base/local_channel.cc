@@ -155,8 +155,8 @@ class ListenerThread final : public Thread {
     for (;;) {
       switch (peer.stage) {
         case Peer::Stage::kLength: {
-          const ssize_t got = Receive(peer, peer.length + peer.length_read,
-                                      kLengthSize - peer.length_read);
+          const ssize_t got =
+              Receive(peer, peer.length + peer.length_read, kLengthSize - peer.length_read);
           if (got < 0) return false;
           if (got == 0) return true;
           peer.length_read += static_cast<size_t>(got);

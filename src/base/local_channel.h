@@ -55,10 +55,10 @@ std::string LocalChannelPath(std::string_view identifier, std::string* error);
 bool LocalPeerAllowed(uid_t peer_uid, uid_t own_uid);
 
 enum class LocalSendResult {
-  kSent,       // the listener acknowledged the text and was told to keep it
-  kNoListener, // nobody listens (no socket, or a socket left by a dead listener)
-  kFailed,     // a listener was reached but did not acknowledge in time, refused the text, or
-               // belongs to another user; it does not keep the text
+  kSent,        // the listener acknowledged the text and was told to keep it
+  kNoListener,  // nobody listens (no socket, or a socket left by a dead listener)
+  kFailed,      // a listener was reached but did not acknowledge in time, refused the text, or
+                // belongs to another user; it does not keep the text
 };
 
 // Connects to the listener at `path` and sends `message` (at most kMaxLocalMessage bytes), all

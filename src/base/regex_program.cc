@@ -182,8 +182,7 @@ struct Tree {
     Node node;
     node.kind = Node::Kind::kClass;
     node.nullable = false;
-    auto [it, added] =
-        class_index.emplace(set->ranges(), static_cast<uint32_t>(classes.size()));
+    auto [it, added] = class_index.emplace(set->ranges(), static_cast<uint32_t>(classes.size()));
     if (added) classes.push_back(&it->first);
     node.cls = it->second;
     return Add(std::move(node));
@@ -242,14 +241,12 @@ bool IsSimple(const Tree& tree, NodeId id) {
   switch (n.kind) {
     case Node::Kind::kClass:
     case Node::Kind::kAnyByte:
-    case Node::Kind::kEmptyWidth:
-      return true;
+    case Node::Kind::kEmptyWidth: return true;
     case Node::Kind::kRepeat: {
       const Node::Kind sub = tree.nodes[n.subs[0]].kind;
       return n.min == n.max && (sub == Node::Kind::kClass || sub == Node::Kind::kAnyByte);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -259,17 +256,13 @@ bool SameSimple(const Tree& tree, NodeId a_id, NodeId b_id) {
   const Node& b = tree.nodes[b_id];
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case Node::Kind::kClass:
-      return a.cls == b.cls;
-    case Node::Kind::kAnyByte:
-      return true;
-    case Node::Kind::kEmptyWidth:
-      return a.empty == b.empty;
+    case Node::Kind::kClass: return a.cls == b.cls;
+    case Node::Kind::kAnyByte: return true;
+    case Node::Kind::kEmptyWidth: return a.empty == b.empty;
     case Node::Kind::kRepeat:
       return a.min == b.min && a.max == b.max && a.greedy == b.greedy &&
              SameSimple(tree, a.subs[0], b.subs[0]);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -300,7 +293,7 @@ class Factoring {
  private:
   size_t Size(const Slice& a) const {
     const Node& n = tree_.nodes[a.node];
-    const size_t items = n.kind == Node::Kind::kCat ? n.subs.size()
+    const size_t items = n.kind == Node::Kind::kCat     ? n.subs.size()
                          : n.kind == Node::Kind::kEmpty ? 0
                                                         : 1;
     return items - a.from;
@@ -470,9 +463,7 @@ int HexValue(char c) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
-bool IsAsciiAlnum(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Reads the pattern left to right, as RE2 does, keeping the groups that are still open on a
 // stack: a group's alternatives so far, the items of the one being read, and the flags in force
@@ -517,8 +508,7 @@ class Parser {
   // One item, operator or group bracket.
   bool ParseNext() {
     switch (Peek()) {
-      case '(':
-        return OpenGroup();
+      case '(': return OpenGroup();
       case ')': {
         if (groups_.size() < 2) return false;
         ++i_;
@@ -547,8 +537,7 @@ class Parser {
         }
         return Repeat(min, max);
       }
-      case '[':
-        return ParseClass();
+      case '[': return ParseClass();
       case '.': {
         ++i_;
         RuneSet set;
@@ -571,8 +560,7 @@ class Parser {
         Push(tree_->AddEmptyWidth(flags().multi_line ? RegexProgram::kEndLine
                                                      : RegexProgram::kEndText));
         return true;
-      case '\\':
-        return ParseBackslash();
+      case '\\': return ParseBackslash();
       default: {
         Rune r;
         if (!DecodeRune(s_, &i_, &r)) return false;
@@ -602,18 +590,10 @@ class Parser {
     for (size_t j = i_ + 2; j < s_.size(); ++j) {
       const bool value = !negate;
       switch (s_[j]) {
-        case 'i':
-          changed.fold = value;
-          break;
-        case 's':
-          changed.dot_nl = value;
-          break;
-        case 'm':
-          changed.multi_line = value;
-          break;
-        case 'U':
-          changed.ungreedy = value;
-          break;
+        case 'i': changed.fold = value; break;
+        case 's': changed.dot_nl = value; break;
+        case 'm': changed.multi_line = value; break;
+        case 'U': changed.ungreedy = value; break;
         case '-':
           if (negate) return false;
           negate = true;
@@ -626,8 +606,7 @@ class Parser {
           i_ = j + 1;
           Top().flags = changed;
           return true;
-        default:
-          return false;
+        default: return false;
       }
     }
     return false;
@@ -671,10 +650,8 @@ class Parser {
     if (s_[j] == ',') {
       ++j;
       if (j >= s_.size()) return false;
-      if (s_[j] == '}')
-        *max = -1;
-      else if (!ParseInteger(&j, max))
-        return false;
+      if (s_[j] == '}') *max = -1;
+      else if (!ParseInteger(&j, max)) return false;
     } else {
       *max = *min;
     }
@@ -778,15 +755,9 @@ class Parser {
     const char g = Peek(1);
     const bool negated = g == 'D' || g == 'S' || g == 'W';
     switch (g | 0x20) {
-      case 'd':
-        AddGroup(set, kDigit, negated, flags());
-        break;
-      case 's':
-        AddGroup(set, kSpace, negated, flags());
-        break;
-      case 'w':
-        AddGroup(set, kWord, negated, flags());
-        break;
+      case 'd': AddGroup(set, kDigit, negated, flags()); break;
+      case 's': AddGroup(set, kSpace, negated, flags()); break;
+      case 'w': AddGroup(set, kWord, negated, flags()); break;
       default:
         return false;
     }
@@ -807,7 +778,13 @@ class Parser {
       case 'r': *r = '\r'; return true;
       case 't': *r = '\t'; return true;
       case 'v': *r = '\v'; return true;
-      case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
         if (AtEnd() || !IsOctal(Peek())) return false;
         [[fallthrough]];
       case '0':
@@ -985,16 +962,12 @@ class RegexCompiler {
       bool ended = true;
       uint32_t sub_next = 0;
       switch (n.kind) {
-        case Node::Kind::kEmpty:
-          result = step.next;
-          break;
+        case Node::Kind::kEmpty: result = step.next; break;
         case Node::Kind::kEmptyWidth:
           result = New(Op::kEmptyWidth, step.next);
           if (!overflow_) prog_->insts_[result].empty = n.empty;
           break;
-        case Node::Kind::kClass:
-          result = EmitClass(n.cls, step.next);
-          break;
+        case Node::Kind::kClass: result = EmitClass(n.cls, step.next); break;
         case Node::Kind::kAnyByte:
           result = New(Op::kByteRange, step.next);
           if (!overflow_) prog_->insts_[result].hi = 0xff;
@@ -1013,9 +986,7 @@ class RegexCompiler {
           sub_next = step.next;
           if (ended) result = step.part;
           break;
-        case Node::Kind::kRepeat:
-          ended = RepeatStage(n, &step, &result, &sub_next);
-          break;
+        case Node::Kind::kRepeat: ended = RepeatStage(n, &step, &result, &sub_next); break;
       }
       if (ended) {
         stack.pop_back();
@@ -1062,12 +1033,9 @@ class RegexCompiler {
       return stage == static_cast<uint32_t>(min);
     }
     const uint32_t optional = static_cast<uint32_t>(n.max - min);
-    if (stage == 0)
-      step->part = next;
-    else if (stage <= optional)
-      step->part = n.greedy ? Split(*result, next) : Split(next, *result);
-    else
-      step->part = *result;
+    if (stage == 0) step->part = next;
+    else if (stage <= optional) step->part = n.greedy ? Split(*result, next) : Split(next, *result);
+    else step->part = *result;
     *sub_next = step->part;
     if (stage == optional + static_cast<uint32_t>(min)) {
       *result = step->part;

@@ -21,34 +21,20 @@ struct Category {
 
 // The two-letter categories RE2 knows; G_UNICODE_UNASSIGNED (Cn) is not among them.
 constexpr Category kCategories[] = {
-    {"Cc", G_UNICODE_CONTROL},
-    {"Cf", G_UNICODE_FORMAT},
-    {"Co", G_UNICODE_PRIVATE_USE},
-    {"Cs", G_UNICODE_SURROGATE},
-    {"Ll", G_UNICODE_LOWERCASE_LETTER},
-    {"Lm", G_UNICODE_MODIFIER_LETTER},
-    {"Lo", G_UNICODE_OTHER_LETTER},
-    {"Lt", G_UNICODE_TITLECASE_LETTER},
-    {"Lu", G_UNICODE_UPPERCASE_LETTER},
-    {"Mc", G_UNICODE_SPACING_MARK},
-    {"Me", G_UNICODE_ENCLOSING_MARK},
-    {"Mn", G_UNICODE_NON_SPACING_MARK},
-    {"Nd", G_UNICODE_DECIMAL_NUMBER},
-    {"Nl", G_UNICODE_LETTER_NUMBER},
-    {"No", G_UNICODE_OTHER_NUMBER},
-    {"Pc", G_UNICODE_CONNECT_PUNCTUATION},
-    {"Pd", G_UNICODE_DASH_PUNCTUATION},
-    {"Pe", G_UNICODE_CLOSE_PUNCTUATION},
-    {"Pf", G_UNICODE_FINAL_PUNCTUATION},
-    {"Pi", G_UNICODE_INITIAL_PUNCTUATION},
-    {"Po", G_UNICODE_OTHER_PUNCTUATION},
-    {"Ps", G_UNICODE_OPEN_PUNCTUATION},
-    {"Sc", G_UNICODE_CURRENCY_SYMBOL},
-    {"Sk", G_UNICODE_MODIFIER_SYMBOL},
-    {"Sm", G_UNICODE_MATH_SYMBOL},
-    {"So", G_UNICODE_OTHER_SYMBOL},
-    {"Zl", G_UNICODE_LINE_SEPARATOR},
-    {"Zp", G_UNICODE_PARAGRAPH_SEPARATOR},
+    {"Cc", G_UNICODE_CONTROL},           {"Cf", G_UNICODE_FORMAT},
+    {"Co", G_UNICODE_PRIVATE_USE},       {"Cs", G_UNICODE_SURROGATE},
+    {"Ll", G_UNICODE_LOWERCASE_LETTER},  {"Lm", G_UNICODE_MODIFIER_LETTER},
+    {"Lo", G_UNICODE_OTHER_LETTER},      {"Lt", G_UNICODE_TITLECASE_LETTER},
+    {"Lu", G_UNICODE_UPPERCASE_LETTER},  {"Mc", G_UNICODE_SPACING_MARK},
+    {"Me", G_UNICODE_ENCLOSING_MARK},    {"Mn", G_UNICODE_NON_SPACING_MARK},
+    {"Nd", G_UNICODE_DECIMAL_NUMBER},    {"Nl", G_UNICODE_LETTER_NUMBER},
+    {"No", G_UNICODE_OTHER_NUMBER},      {"Pc", G_UNICODE_CONNECT_PUNCTUATION},
+    {"Pd", G_UNICODE_DASH_PUNCTUATION},  {"Pe", G_UNICODE_CLOSE_PUNCTUATION},
+    {"Pf", G_UNICODE_FINAL_PUNCTUATION}, {"Pi", G_UNICODE_INITIAL_PUNCTUATION},
+    {"Po", G_UNICODE_OTHER_PUNCTUATION}, {"Ps", G_UNICODE_OPEN_PUNCTUATION},
+    {"Sc", G_UNICODE_CURRENCY_SYMBOL},   {"Sk", G_UNICODE_MODIFIER_SYMBOL},
+    {"Sm", G_UNICODE_MATH_SYMBOL},       {"So", G_UNICODE_OTHER_SYMBOL},
+    {"Zl", G_UNICODE_LINE_SEPARATOR},    {"Zp", G_UNICODE_PARAGRAPH_SEPARATOR},
     {"Zs", G_UNICODE_SPACE_SEPARATOR},
 };
 
@@ -278,10 +264,8 @@ class Groups {
       }
       for (std::vector<CodePointRange>* group : {type_group, letter_group, script_group}) {
         if (!group) continue;
-        if (!group->empty() && group->back().hi + 1 == c)
-          group->back().hi = c;
-        else
-          group->push_back({c, c});
+        if (!group->empty() && group->back().hi + 1 == c) group->back().hi = c;
+        else group->push_back({c, c});
       }
     }
   }

@@ -39,8 +39,7 @@ bool GtkUpdateShell::AskYesNo(const std::string& title, const std::string& text)
 }
 
 bool GtkUpdateShell::ShowWarning(const std::string& title, const std::string& text) {
-  return ShowMessage(title, text, widgets::MsgDlgType::mtWarning,
-                     widgets::mbOK) == widgets::mrOk;
+  return ShowMessage(title, text, widgets::MsgDlgType::mtWarning, widgets::mbOK) == widgets::mrOk;
 }
 
 // A browser that cannot be started is not reported.

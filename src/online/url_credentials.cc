@@ -91,14 +91,10 @@ std::optional<std::string> MakeSecret(const std::string& path) {
 std::optional<std::string> SoundSecret(const CredentialFiles& files, bool make, bool* dropped) {
   std::string secret;
   switch (ReadSecret(files.secret, &secret)) {
-    case SecretState::kSound:
-      return secret;
-    case SecretState::kMissing:
-      return make ? MakeSecret(files.secret) : std::nullopt;
-    case SecretState::kUnavailable:
-      return std::nullopt;
-    case SecretState::kExposed:
-      break;
+    case SecretState::kSound: return secret;
+    case SecretState::kMissing: return make ? MakeSecret(files.secret) : std::nullopt;
+    case SecretState::kUnavailable: return std::nullopt;
+    case SecretState::kExposed: break;
   }
   if (unlink(files.secret.c_str()) != 0 && errno != ENOENT &&
       !(errno == EISDIR && rmdir(files.secret.c_str()) == 0))

@@ -86,11 +86,11 @@ void Form::SetMinSize(int width, int height) {
 namespace {
 
 void SetFixedFrameHints(GdkWindow* window) {
-  gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(
-                                         GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
-                                         GDK_DECOR_MINIMIZE));
-  gdk_window_set_functions(window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE |
-                                                              GDK_FUNC_CLOSE));
+  gdk_window_set_decorations(
+      window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
+                                           GDK_DECOR_MINIMIZE));
+  gdk_window_set_functions(
+      window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
 }
 
 }  // namespace
@@ -98,8 +98,7 @@ void SetFixedFrameHints(GdkWindow* window) {
 void Form::SetFixedFrame() {
   gtk_window_set_resizable(window_, FALSE);
   // The hints live on the X window, which exists once the window is realized.
-  if (GTK_WIDGET_REALIZED(GTK_WIDGET(window_)))
-    SetFixedFrameHints(GTK_WIDGET(window_)->window);
+  if (GTK_WIDGET_REALIZED(GTK_WIDGET(window_))) SetFixedFrameHints(GTK_WIDGET(window_)->window);
   else
     ConnectGuarded<void(GtkWidget*)>(
         window_, "realize", [](GtkWidget* w) { SetFixedFrameHints(w->window); }, true);

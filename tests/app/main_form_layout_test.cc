@@ -160,9 +160,8 @@ TEST_F(MainFormLayoutTest, DefaultWindowShowsWholeCountsAtEveryDensity) {
     EXPECT_EQ(w->Bounds().width, ScaleToDPI(600, ppi));
     ASSERT_TRUE(w->OpenFiles({path}));
     w->Finder().Find_edt().SetText("ab");
-    ASSERT_TRUE(PumpUntil([&] {
-      return !w->View->FindRunning() && w->Finder().FindResult_lbl().Visible();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !w->View->FindRunning() && w->Finder().FindResult_lbl().Visible(); }));
     // The longest texts of a document of a gigabyte.
     w->Finder().FindResult_lbl().SetCaption("8,000,000/8,737,764");
     widgets::StatusBar& status = w->StatusBar().Main_sb();

@@ -90,8 +90,8 @@ TEST_F(OneInstanceTest, AHandedOverNameHoldingAZeroByteIsRefused) {
   std::vector<Params> received;
   running.OnReceivedParams = [&](const Params& params) { received.push_back(params); };
   using namespace std::string_literals;
-  for (const std::string& text : {"\"/x/a.json\0.txt\""s, "/x/a.json\0"s, "\0/x/a.json"s,
-                                  "/x/a.json,\"b\0\",c"s}) {
+  for (const std::string& text :
+       {"\"/x/a.json\0.txt\""s, "/x/a.json\0"s, "\0/x/a.json"s, "/x/a.json,\"b\0\",c"s}) {
     EXPECT_EQ(base::SendLocalMessage(running.ChannelPath(), text, std::chrono::seconds(5)),
               base::LocalSendResult::kSent);
   }

@@ -26,12 +26,9 @@ HttpTarget Target(const char* url) {
 // "stop", "fail: <error>", or the next hop: "<method> <url>", then " with credentials" if so.
 std::string Describe(const RedirectDecision& decision) {
   switch (decision.action) {
-    case Action::kStop:
-      return "stop";
-    case Action::kFail:
-      return std::string("fail: ") + HttpErrorName(decision.error);
-    case Action::kFollow:
-      break;
+    case Action::kStop: return "stop";
+    case Action::kFail: return std::string("fail: ") + HttpErrorName(decision.error);
+    case Action::kFollow: break;
   }
   const HttpHop& next = decision.next;
   const char* method = next.method == Method::kPost   ? "POST"

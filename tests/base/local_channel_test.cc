@@ -157,15 +157,14 @@ TEST_F(LocalChannelTest, PathLivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
 // where nobody else can put a socket of their own.
 TEST_F(LocalChannelTest, ARuntimeFolderOthersMayEnterIsPassedOver) {
   const std::string runtime = folder_ + "/runtime";
-  const std::string fallback =
-      folder_ + "/" + kId + "-" + std::to_string(geteuid()) + "/" + kId;
+  const std::string fallback = folder_ + "/" + kId + "-" + std::to_string(geteuid()) + "/" + kId;
   ScopedEnv tmp("TMPDIR", folder_.c_str());
   ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
   const struct {
     mode_t mode;
     bool used;
-  } cases[] = {{0700, true}, {01777, false}, {0777, false}, {0755, false}, {0750, false},
-               {0711, false}, {0701, false}, {0770, false}};
+  } cases[] = {{0700, true},  {01777, false}, {0777, false}, {0755, false},
+               {0750, false}, {0711, false},  {0701, false}, {0770, false}};
   ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -45,8 +45,8 @@ struct Painted {
 // With `re2_only`, the cache holds the pattern compiled without a linear matcher, so the painter
 // finds every match with RE2.
 Painted Paint(const std::string& text, std::vector<int64_t> ranges, std::string_view pattern,
-          TVStringFinderOptions options, int64_t current = 0, uint64_t length = 0,
-          bool results_beyond_cut = false, bool re2_only = false) {
+              TVStringFinderOptions options, int64_t current = 0, uint64_t length = 0,
+              bool results_beyond_cut = false, bool re2_only = false) {
   RecordingCanvas canvas;
   TVFindRegexCache cache;
   if (re2_only) {

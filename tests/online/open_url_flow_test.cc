@@ -227,12 +227,8 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
     ASSERT_TRUE(PumpUntil([&] { return d.Visible(); }));
     if (leave == Leave::kCancel) Screenshot("open-url-over-document.png");
     switch (leave) {
-      case Leave::kCancel:
-        d.CancelButton.Click();
-        break;
-      case Leave::kEscape:
-        app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
-        break;
+      case Leave::kCancel: d.CancelButton.Click(); break;
+      case Leave::kEscape: app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape); break;
       case Leave::kFailedCheck:
         OpenThrough(w, server_.Url("/private.json"));
         ASSERT_TRUE(PumpUntil(

@@ -339,9 +339,8 @@ TEST_F(OnlineShellTest, MessageDialogIsCentredOverAWindowJustPlaced) {
     dialog.SetItem(item);
     dialog.SelectPage(static_cast<int>(item.Action.Kind));
     dialog.Show();
-    ASSERT_TRUE(app_test::PumpUntil([&] {
-      return w->Bounds() == w->RequestedBounds() && dialog.PicturesArrived() == 1;
-    }));
+    ASSERT_TRUE(app_test::PumpUntil(
+        [&] { return w->Bounds() == w->RequestedBounds() && dialog.PicturesArrived() == 1; }));
     app_test::Pump(50);
     const widgets::Rect owner = w->Bounds();
     const widgets::Rect shown = dialog.Bounds();

@@ -276,10 +276,8 @@ class MemberReader final : public TSettingsVisitor {
     Cursor again(raw);
     const Scalar s = again.ReadScalar(depth_);
     std::int32_t number;
-    if (s.kind != Scalar::kNone && ParseInt32(s.text, number))
-      value = number;
-    else
-      value = TKeptInt::Other(std::string(raw));
+    if (s.kind != Scalar::kNone && ParseInt32(s.text, number)) value = number;
+    else value = TKeptInt::Other(std::string(raw));
     return true;
   }
   bool Bool(std::string_view key, bool& value) override {

@@ -8,10 +8,14 @@ namespace {
 // The bytes the escape of `c` takes, 1 for a byte written as it is.
 size_t EscapedSize(char c) {
   switch (c) {
-    case '"': case '\\': case '\b': case '\f': case '\n': case '\r': case '\t':
-      return 2;
-    default:
-      return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t': return 2;
+    default: return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
   }
 }
 
@@ -75,10 +79,8 @@ class Writer final : public TSettingsVisitor {
   }
   bool KeptInt(std::string_view key, TKeptInt& value) override {
     Key(key);
-    if (value.OtherJson().empty())
-      out_ += std::to_string(static_cast<std::int32_t>(value));
-    else
-      out_ += value.OtherJson();
+    if (value.OtherJson().empty()) out_ += std::to_string(static_cast<std::int32_t>(value));
+    else out_ += value.OtherJson();
     return false;
   }
   bool Bool(std::string_view key, bool& value) override {

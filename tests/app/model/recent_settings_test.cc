@@ -79,7 +79,7 @@ TEST(RecentSettings, TheMenuShowsTheNewestEntriesUpToAHundred) {
     std::int32_t limit;
     size_t stored;
     size_t first_shown;
-  } cases[] = {{10, 5, 0},         {10, 12, 0},       {100, 150, 0},      {101, 150, 1},
+  } cases[] = {{10, 5, 0},         {10, 12, 0},        {100, 150, 0},       {101, 150, 1},
                {1000000, 150, 50}, {INT32_MAX, 99, 0}, {1000000, 1000, 900}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.stored));

@@ -164,16 +164,14 @@ TEST(SettingsJsonRead, BrokenTextKeepsWhatWasReadBeforeTheFault) {
   deep_unknown += std::string(100000, '[');
   std::string nested_ok = R"({"Junk": )" + std::string(300, '[') + std::string(300, ']') + "}";
   RunReadCases({
-      {"truncated", R"({"Window": {"Left": 5}, "Logging": 3, "View": {"StatusBar": false, )",
-       false,
+      {"truncated", R"({"Window": {"Left": 5}, "Logging": 3, "View": {"StatusBar": false, )", false,
        [](const TVantrelViewerSettings& s) {
          EXPECT_EQ(s.Window.Left, 5);
          EXPECT_EQ(s.Logging, 3);
          EXPECT_FALSE(s.View.StatusBar);
          EXPECT_TRUE(s.View.NodePathStatusBar);
        }},
-      {"empty", "", false,
-       [](const TVantrelViewerSettings& s) { EXPECT_EQ(s.Logging, 1); }},
+      {"empty", "", false, [](const TVantrelViewerSettings& s) { EXPECT_EQ(s.Logging, 1); }},
       {"an array", "[1, 2]", false,
        [](const TVantrelViewerSettings& s) { EXPECT_EQ(s.Logging, 1); }},
       {"INI text", "[Main]\nLogging=0\n", false,
@@ -207,13 +205,19 @@ TEST(SettingsJsonRead, LoggingKeepsAnyValueButTheNumberOneAsWritten) {
     bool on;
     const char* written;
   } cases[] = {
-      {"false", false, "false"},     {"0.0", false, "0.0"},
-      {"\"off\"", false, "\"off\""}, {"null", false, "null"},
-      {"true", false, "true"},       {"1.0", false, "1.0"},
-      {"'on'", false, "'on'"},       {"[1, /* one */ 2]", false, "[1, /* one */ 2]"},
+      {"false", false, "false"},
+      {"0.0", false, "0.0"},
+      {"\"off\"", false, "\"off\""},
+      {"null", false, "null"},
+      {"true", false, "true"},
+      {"1.0", false, "1.0"},
+      {"'on'", false, "'on'"},
+      {"[1, /* one */ 2]", false, "[1, /* one */ 2]"},
       {"{\"a\": 1}", false, "{\"a\": 1}"},
-      {"1", true, "1"},              {"\"1\"", true, "1"},
-      {"0", false, "0"},             {"2", false, "2"},
+      {"1", true, "1"},
+      {"\"1\"", true, "1"},
+      {"0", false, "0"},
+      {"2", false, "2"},
       {"-1", false, "-1"},
   };
   for (const auto& c : cases) {

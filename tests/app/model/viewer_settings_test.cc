@@ -255,8 +255,7 @@ TEST_F(ViewerSettingsTest, WhatSaveWritesAlwaysLoadsAgain) {
   constexpr int kEntries = 1000;
   const std::string noise(40, '\x01');
   std::string list;
-  for (int i = 0; i < kEntries; ++i)
-    list += (i ? ",\"" : "\"") + noise + std::to_string(i) + "\"";
+  for (int i = 0; i < kEntries; ++i) list += (i ? ",\"" : "\"") + noise + std::to_string(i) + "\"";
   WriteText(config_, R"({"CheckForUpdate": false, "Logging": 0, "Recent": {"List": [)" + list +
                          R"(], "Limit": 1000000}})");
   ASSERT_LT(ReadText(config_).size(), kMaxSize);
@@ -313,8 +312,7 @@ TEST_F(ViewerSettingsTest, AFailedSaveSaysWhy) {
          WriteText(file, "{}");
          return std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) == 0;
        },
-       "Operation not permitted",
-       [&] { std::system(("chattr -i '" + file + "'").c_str()); }},
+       "Operation not permitted", [&] { std::system(("chattr -i '" + file + "'").c_str()); }},
       {"a folder nobody may write to",
        [&] { return geteuid() != 0 && chmod(folder.c_str(), 0500) == 0; }, "Permission denied",
        [&] { chmod(folder.c_str(), 0700); }},
