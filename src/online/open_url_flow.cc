@@ -52,7 +52,7 @@ TOpenURLFlow::~TOpenURLFlow() {
   OpenURLForm->OnHide = nullptr;
   OpenURLForm->OnRemember = nullptr;
   OpenURLForm->OnURLChange = nullptr;
-  OpenURLForm->API = nullptr;
+  OpenURLForm->SetAPI(nullptr);
   OpenURLForm->Hide();
   if (OpenURLForm->InUse()) {
     OpenURLForm->Release();
@@ -75,7 +75,7 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
   URLAPI->SetURL(url);
   LookUpCredential(*URLAPI);
   // 6.
-  form.API = URLAPI.get();
+  form.SetAPI(URLAPI.get());
   URLAPI->SniffPending = true;
   URLAPI->OnCancel = [this] { RestoreAfterURL(); };
   URLAPI->OnProgress = [this](const TDownloadBody* sender, int32_t percent, int64_t bytes) {
@@ -84,8 +84,9 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
   URLAPI->OnDone = [this](const std::string& done_url, int32_t status, int32_t kind) {
     URLDone(done_url, status, kind);
   };
+  // The client the dialog edits is URLAPI.
   form.OnURLChange = [this] {
-    if (OpenURLForm && OpenURLForm->API) LookUpCredential(*OpenURLForm->API);
+    if (URLAPI) LookUpCredential(*URLAPI);
   };
   form.OnHide = [this] { CancelURL(); };
   form.OnRemember = [this] {
@@ -97,7 +98,7 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
   // Centred again at the size the layout gave it.
   widgets::CenterForm(window_, form);
   URLAPI->SetURL(url);
-  form.URLEdit.SetText(url);
+  form.SetURL(url);
   // 9.
   if (URLAPI->ErrorKind == kURLInvalidJSON) {
     URLAPI->Cancel();
@@ -276,7 +277,7 @@ void TOpenURLFlow::TellOfDroppedCredentials() {
 
 void TOpenURLFlow::RememberCredential() {
   TVantrelURLCredentialManager& manager = CredentialManager();
-  if (OpenURLForm == nullptr || !OpenURLForm->Remember) {
+  if (OpenURLForm == nullptr || !OpenURLForm->Remember()) {
     manager.Remove(URLAPI->URL);
     return;
   }

@@ -1,3 +1,12 @@
+// The Open URL dialog: its layout by authentication type, the fields it fills from the URL client
+// and copies back into it, and the handlers of its controls.
+//
+// Contents, by caller:
+//   the window's flow  InitUI, SetURL, SetMessage, SetCheckOnly, GetCheckOnly, BeginConnect,
+//                      Connect
+//   InitUI's steps     LayoutControls, SetTexts, FillFields, SetAuthType, Relayout
+//   the controls       FormShow, FormClose, FormShortCut, AuthComboBoxChange, OpenButtonClick,
+//                      CancelButtonClick, RememberCheckBoxChange, URLEditChange
 #include "online/open_url_form.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -57,49 +66,50 @@ TOpenURLForm::TOpenURLForm() {
   gtk_window_set_keep_above(window, TRUE);
   gtk_window_set_skip_taskbar_hint(window, FALSE);
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-  gtk_box_pack_start(Client(), NonePanel.Widget(), TRUE, TRUE, 0);
+  gtk_box_pack_start(Client(), NonePanel_.Widget(), TRUE, TRUE, 0);
 
-  AuthComboBox = GTK_COMBO_BOX(gtk_combo_box_new_text());
+  AuthComboBox_ = GTK_COMBO_BOX(gtk_combo_box_new_text());
   for (const char* item : {"None", "Basic", "Bearer Token"})
-    gtk_combo_box_append_text(AuthComboBox, item);
-  gtk_combo_box_set_active(AuthComboBox, 0);
-  RememberCheckBox = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_label(""));
+    gtk_combo_box_append_text(AuthComboBox_, item);
+  gtk_combo_box_set_active(AuthComboBox_, 0);
+  RememberCheckBox_ = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_label(""));
 
-  for (widgets::Label* label : {&URLLabel, &AuthLabel, &Edit1Label, &Edit2Label}) {
+  for (widgets::Label* label : {&URLLabel_, &AuthLabel_, &Edit1Label_, &Edit2Label_}) {
     label->SetAlignment(1.0f);
     gtk_misc_set_alignment(GTK_MISC(label->LabelWidget()), 1.0f, 0.5f);
   }
-  gtk_label_set_line_wrap(ErrorLabel.LabelWidget(), TRUE);
-  gtk_misc_set_alignment(GTK_MISC(ErrorLabel.LabelWidget()), 0.0f, 0.5f);
-  gtk_entry_set_invisible_char(Edit1.EntryWidget(), '*');
-  gtk_entry_set_invisible_char(Edit2.EntryWidget(), '*');
-  gtk_entry_set_visibility(Edit2.EntryWidget(), FALSE);
-  gtk_entry_set_activates_default(URLEdit.EntryWidget(), FALSE);
+  gtk_label_set_line_wrap(ErrorLabel_.LabelWidget(), TRUE);
+  gtk_misc_set_alignment(GTK_MISC(ErrorLabel_.LabelWidget()), 0.0f, 0.5f);
+  gtk_entry_set_invisible_char(Edit1_.EntryWidget(), '*');
+  gtk_entry_set_invisible_char(Edit2_.EntryWidget(), '*');
+  gtk_entry_set_visibility(Edit2_.EntryWidget(), FALSE);
+  gtk_entry_set_activates_default(URLEdit_.EntryWidget(), FALSE);
 
-  GtkFixed* fixed = GTK_FIXED(NonePanel.Container());
-  for (GtkWidget* w : {URLLabel.Widget(), URLEdit.Widget(), AuthLabel.Widget(), GTK_WIDGET(AuthComboBox),
-                       Edit1Label.Widget(), Edit1.Widget(), Edit2Label.Widget(), Edit2.Widget(),
-                       GTK_WIDGET(RememberCheckBox), ErrorLabel.Widget(), CancelButton.Widget(),
-                       OpenButton.Widget()})
+  GtkFixed* fixed = GTK_FIXED(NonePanel_.Container());
+  for (GtkWidget* w : {URLLabel_.Widget(), URLEdit_.Widget(), AuthLabel_.Widget(),
+                       GTK_WIDGET(AuthComboBox_), Edit1Label_.Widget(), Edit1_.Widget(),
+                       Edit2Label_.Widget(), Edit2_.Widget(), GTK_WIDGET(RememberCheckBox_),
+                       ErrorLabel_.Widget(), CancelButton_.Widget(), OpenButton_.Widget()})
     gtk_fixed_put(fixed, w, 0, 0);
   // Tab order: the inputs top to bottom, then Open before Cancel.
   GList* chain = nullptr;
-  for (GtkWidget* w : {URLEdit.Widget(), GTK_WIDGET(AuthComboBox), Edit1.Widget(), Edit2.Widget(),
-                       GTK_WIDGET(RememberCheckBox), OpenButton.Widget(), CancelButton.Widget()})
+  for (GtkWidget* w :
+       {URLEdit_.Widget(), GTK_WIDGET(AuthComboBox_), Edit1_.Widget(), Edit2_.Widget(),
+        GTK_WIDGET(RememberCheckBox_), OpenButton_.Widget(), CancelButton_.Widget()})
     chain = g_list_append(chain, w);
   gtk_container_set_focus_chain(GTK_CONTAINER(fixed), chain);
   g_list_free(chain);
-  gtk_widget_show(GTK_WIDGET(AuthComboBox));
-  gtk_widget_show(GTK_WIDGET(RememberCheckBox));
+  gtk_widget_show(GTK_WIDGET(AuthComboBox_));
+  gtk_widget_show(GTK_WIDGET(RememberCheckBox_));
 
-  URLEdit.OnChange = [this] { URLEditChange(); };
-  OpenButton.OnClick = [this] { OpenButtonClick(); };
-  CancelButton.OnClick = [this] { CancelButtonClick(); };
+  URLEdit_.OnChange = [this] { URLEditChange(); };
+  OpenButton_.OnClick = [this] { OpenButtonClick(); };
+  CancelButton_.OnClick = [this] { CancelButtonClick(); };
   // The combo box reports the system's own changes too; only the user's pick counts.
-  ConnectGuarded<void(GtkComboBox*)>(AuthComboBox, "changed", [this](GtkComboBox*) {
+  ConnectGuarded<void(GtkComboBox*)>(AuthComboBox_, "changed", [this](GtkComboBox*) {
     if (!showing_auth_type_) AuthComboBoxChange();
   });
-  ConnectGuarded<void(GtkToggleButton*)>(RememberCheckBox, "toggled",
+  ConnectGuarded<void(GtkToggleButton*)>(RememberCheckBox_, "toggled",
                                          [this](GtkToggleButton*) { RememberCheckBoxChange(); });
   ConnectGuarded<gboolean(GtkWidget*, GdkEventKey*)>(
       window, "key-press-event",
@@ -127,7 +137,7 @@ TOpenURLForm::~TOpenURLForm() {
 int TOpenURLForm::Scale(int value) const { return widgets::ScaleToDPI(value, ppi_); }
 
 void TOpenURLForm::Place(GtkWidget* widget, int left, int top, int width, int height) {
-  gtk_fixed_move(GTK_FIXED(NonePanel.Container()), widget, Scale(left), Scale(top));
+  gtk_fixed_move(GTK_FIXED(NonePanel_.Container()), widget, Scale(left), Scale(top));
   gtk_widget_set_size_request(widget, width < 0 ? -1 : Scale(width), height < 0 ? -1 : Scale(height));
 }
 
@@ -144,34 +154,35 @@ void TOpenURLForm::InitUI() {
 void TOpenURLForm::LayoutControls() {
   ppi_ = widgets::MonitorOfWidget(GTK_WIDGET(Window())).pixels_per_inch;
   // The tick box grows with its caption on a dense screen.
-  widgets::SetCheckIndicatorSize(GTK_WIDGET(RememberCheckBox), Scale(kCheckIndicatorSize));
-  PlaceLabel(URLLabel, kURLTop, kEditHeight);
-  Place(URLEdit.Widget(), kEditLeft, kURLTop, kURLWidth, kEditHeight);
-  Place(AuthLabel.Widget(), 0, kAuthTop, kEditLeft, kAuthLabelHeight);
-  Place(GTK_WIDGET(AuthComboBox), kEditLeft, kAuthTop, kAuthWidth, kEditHeight);
-  PlaceLabel(Edit1Label, kEdit1Top, kEditHeight);
-  Place(Edit1.Widget(), kEditLeft, kEdit1Top, kAuthWidth, kEditHeight);
-  PlaceLabel(Edit2Label, kEdit2Top, kEditHeight);
-  Place(Edit2.Widget(), kEditLeft, kEdit2Top, kAuthWidth, kEditHeight);
-  ErrorLabel.SetVisible(false);
-  for (widgets::Control* c : std::initializer_list<widgets::Control*>{&Edit1, &Edit1Label, &Edit2, &Edit2Label})
+  widgets::SetCheckIndicatorSize(GTK_WIDGET(RememberCheckBox_), Scale(kCheckIndicatorSize));
+  PlaceLabel(URLLabel_, kURLTop, kEditHeight);
+  Place(URLEdit_.Widget(), kEditLeft, kURLTop, kURLWidth, kEditHeight);
+  Place(AuthLabel_.Widget(), 0, kAuthTop, kEditLeft, kAuthLabelHeight);
+  Place(GTK_WIDGET(AuthComboBox_), kEditLeft, kAuthTop, kAuthWidth, kEditHeight);
+  PlaceLabel(Edit1Label_, kEdit1Top, kEditHeight);
+  Place(Edit1_.Widget(), kEditLeft, kEdit1Top, kAuthWidth, kEditHeight);
+  PlaceLabel(Edit2Label_, kEdit2Top, kEditHeight);
+  Place(Edit2_.Widget(), kEditLeft, kEdit2Top, kAuthWidth, kEditHeight);
+  ErrorLabel_.SetVisible(false);
+  for (widgets::Control* c :
+       std::initializer_list<widgets::Control*>{&Edit1_, &Edit1Label_, &Edit2_, &Edit2Label_})
     c->SetVisible(false);
   Relayout();
 }
 
 void TOpenURLForm::SetTexts() {
   SetCaption("Open URL");
-  URLLabel.SetCaption("URL: ");
-  AuthLabel.SetCaption("Authentication: ");
-  CancelButton.SetCaption("Cancel");
-  OpenButton.SetCaption("Open");
-  gtk_button_set_label(GTK_BUTTON(RememberCheckBox), "Remember credential");
-  URLEdit.SetText("");
-  Edit1.SetText("");
-  Edit2.SetText("");
-  Edit1Label.SetCaption("");
-  Edit2Label.SetCaption("");
-  ErrorLabel.SetCaption("");
+  URLLabel_.SetCaption("URL: ");
+  AuthLabel_.SetCaption("Authentication: ");
+  CancelButton_.SetCaption("Cancel");
+  OpenButton_.SetCaption("Open");
+  gtk_button_set_label(GTK_BUTTON(RememberCheckBox_), "Remember credential");
+  URLEdit_.SetText("");
+  Edit1_.SetText("");
+  Edit2_.SetText("");
+  Edit1Label_.SetCaption("");
+  Edit2Label_.SetCaption("");
+  ErrorLabel_.SetCaption("");
   SetMessage("");
 }
 
@@ -179,113 +190,116 @@ void TOpenURLForm::FillFields() {
   SetInputsEnabled(true);
   ShowAuthType(vuaNone);
   SetRememberTicked(true);
-  Remember = gtk_toggle_button_get_active(RememberCheckBox);
-  if (API == nullptr) return;
-  URLEdit.SetText(API->URL);
+  Remember_ = gtk_toggle_button_get_active(RememberCheckBox_);
+  if (API_ == nullptr) return;
+  URLEdit_.SetText(API_->URL);
   ShowCredentialOfAPI();
 }
 
 void TOpenURLForm::SetAuthType(TVantrelURLAuthType type) {
-  if (API == nullptr) return;
-  API->AuthType = type;
+  if (API_ == nullptr) return;
+  API_->AuthType = type;
   Relayout();
 }
 
-TVantrelURLAuthType TOpenURLForm::GetAuthType() const { return API ? API->AuthType : vuaNone; }
+TVantrelURLAuthType TOpenURLForm::GetAuthType() const { return API_ ? API_->AuthType : vuaNone; }
 
 void TOpenURLForm::Relayout() {
-  ErrorLabel.SetCaption("");
-  ErrorLabel.SetVisible(false);
-  Edit1.SetText("");
-  Edit2.SetText("");
+  ErrorLabel_.SetCaption("");
+  ErrorLabel_.SetVisible(false);
+  Edit1_.SetText("");
+  Edit2_.SetText("");
   const TVantrelURLAuthType type = GetAuthType();
   const bool basic = type == vuaBasic, bearer = type == vuaBearer;
-  Edit1.SetVisible(basic || bearer);
-  Edit1Label.SetVisible(basic || bearer);
-  Edit2.SetVisible(basic);
-  Edit2Label.SetVisible(basic);
-  gtk_widget_set_visible(GTK_WIDGET(RememberCheckBox), basic || bearer);
+  Edit1_.SetVisible(basic || bearer);
+  Edit1Label_.SetVisible(basic || bearer);
+  Edit2_.SetVisible(basic);
+  Edit2Label_.SetVisible(basic);
+  gtk_widget_set_visible(GTK_WIDGET(RememberCheckBox_), basic || bearer);
   if (basic) {
-    Edit1Label.SetCaption("Username: ");
-    gtk_entry_set_visibility(Edit1.EntryWidget(), TRUE);
-    Edit2Label.SetCaption("Password: ");
-    Place(GTK_WIDGET(RememberCheckBox), kEditLeft, kEdit2Top + kEditHeight + 8, -1, -1);
+    Edit1Label_.SetCaption("Username: ");
+    gtk_entry_set_visibility(Edit1_.EntryWidget(), TRUE);
+    Edit2Label_.SetCaption("Password: ");
+    Place(GTK_WIDGET(RememberCheckBox_), kEditLeft, kEdit2Top + kEditHeight + 8, -1, -1);
   } else if (bearer) {
-    Edit1Label.SetCaption("Token: ");
-    gtk_entry_set_visibility(Edit1.EntryWidget(), FALSE);
-    Place(GTK_WIDGET(RememberCheckBox), kEditLeft, kEdit1Top + kEditHeight + 8, -1, -1);
+    Edit1Label_.SetCaption("Token: ");
+    gtk_entry_set_visibility(Edit1_.EntryWidget(), FALSE);
+    Place(GTK_WIDGET(RememberCheckBox_), kEditLeft, kEdit1Top + kEditHeight + 8, -1, -1);
   }
   client_height_ = Scale(ClientHeightFor(type));
-  gtk_widget_set_size_request(NonePanel.Widget(), Scale(kClientWidth), client_height_);
+  gtk_widget_set_size_request(NonePanel_.Widget(), Scale(kClientWidth), client_height_);
   gtk_window_resize(Window(), Scale(kClientWidth), client_height_);
   // The buttons and the message follow the bottom edge.
   const int button_top = client_height_ - Scale(kBottomGap) - Scale(kButtonHeight);
-  GtkFixed* fixed = GTK_FIXED(NonePanel.Container());
-  gtk_fixed_move(fixed, CancelButton.Widget(), Scale(kCancelLeft), button_top);
-  gtk_widget_set_size_request(CancelButton.Widget(), Scale(kButtonWidth), Scale(kButtonHeight));
-  gtk_fixed_move(fixed, OpenButton.Widget(), Scale(kOpenLeft), button_top);
-  gtk_widget_set_size_request(OpenButton.Widget(), Scale(kButtonWidth), Scale(kButtonHeight));
-  gtk_fixed_move(fixed, ErrorLabel.Widget(), Scale(kMessageLeft), button_top);
-  gtk_widget_set_size_request(ErrorLabel.Widget(), Scale(kCancelLeft - kMessageLeft - kMessageGap),
+  GtkFixed* fixed = GTK_FIXED(NonePanel_.Container());
+  gtk_fixed_move(fixed, CancelButton_.Widget(), Scale(kCancelLeft), button_top);
+  gtk_widget_set_size_request(CancelButton_.Widget(), Scale(kButtonWidth), Scale(kButtonHeight));
+  gtk_fixed_move(fixed, OpenButton_.Widget(), Scale(kOpenLeft), button_top);
+  gtk_widget_set_size_request(OpenButton_.Widget(), Scale(kButtonWidth), Scale(kButtonHeight));
+  gtk_fixed_move(fixed, ErrorLabel_.Widget(), Scale(kMessageLeft), button_top);
+  gtk_widget_set_size_request(ErrorLabel_.Widget(), Scale(kCancelLeft - kMessageLeft - kMessageGap),
                               Scale(kButtonHeight));
 }
 
+void TOpenURLForm::SetURL(const std::string& url) { URLEdit_.SetText(url); }
+
 void TOpenURLForm::SetMessage(const std::string& text) {
-  ErrorLabel.SetVisible(!text.empty());
+  ErrorLabel_.SetVisible(!text.empty());
   const bool dark = widgets::IsDarkTheme();
   if (text == URLErrorText(kURLNoError, 0)) {
-    ErrorLabel.SetFontColor(dark ? kNeutralDark : kNeutralLight);
+    ErrorLabel_.SetFontColor(dark ? kNeutralDark : kNeutralLight);
   } else {
-    ErrorLabel.SetFontColor(dark ? kErrorDark : kErrorLight);
+    ErrorLabel_.SetFontColor(dark ? kErrorDark : kErrorLight);
     SetInputsEnabled(true);
     // Disabling the focused URL field for the check left the dialog without a focus: typing
     // would go nowhere.
-    if (Visible() && gtk_window_get_focus(Window()) == nullptr) URLEdit.SetFocus();
+    if (Visible() && gtk_window_get_focus(Window()) == nullptr) URLEdit_.SetFocus();
   }
-  ErrorLabel.SetCaption(text);
+  ErrorLabel_.SetCaption(text);
 }
 
 void TOpenURLForm::SetInputsEnabled(bool enabled) {
-  for (widgets::Control* c : std::initializer_list<widgets::Control*>{
-           &URLEdit, &URLLabel, &AuthLabel, &OpenButton, &Edit1, &Edit1Label, &Edit2, &Edit2Label})
+  for (widgets::Control* c :
+       std::initializer_list<widgets::Control*>{&URLEdit_, &URLLabel_, &AuthLabel_, &OpenButton_,
+                                                &Edit1_, &Edit1Label_, &Edit2_, &Edit2Label_})
     c->SetEnabled(enabled);
-  gtk_widget_set_sensitive(GTK_WIDGET(AuthComboBox), enabled);
+  gtk_widget_set_sensitive(GTK_WIDGET(AuthComboBox_), enabled);
 }
 
 void TOpenURLForm::SetCheckOnly(bool check_only) {
-  if (API) API->CheckOnly = check_only;
+  if (API_) API_->CheckOnly = check_only;
 }
 
-bool TOpenURLForm::GetCheckOnly() const { return API && API->CheckOnly; }
+bool TOpenURLForm::GetCheckOnly() const { return API_ && API_->CheckOnly; }
 
 void TOpenURLForm::BeginConnect() {
-  URLEdit.SetEnabled(false);
-  gtk_widget_set_sensitive(GTK_WIDGET(AuthComboBox), FALSE);
-  OpenButton.SetEnabled(false);
-  Edit1.SetEnabled(false);
-  Edit2.SetEnabled(false);
+  URLEdit_.SetEnabled(false);
+  gtk_widget_set_sensitive(GTK_WIDGET(AuthComboBox_), FALSE);
+  OpenButton_.SetEnabled(false);
+  Edit1_.SetEnabled(false);
+  Edit2_.SetEnabled(false);
   SetMessage(URLErrorText(kURLNoError, 0));
-  if (API == nullptr) return;
-  API->SetURL(URLEdit.Text());
-  if (API->AuthType == vuaBasic) {
-    API->Username = Edit1.Text();
-    API->Password = Edit2.Text();
-  } else if (API->AuthType == vuaBearer) {
-    API->Bearer = Edit1.Text();
+  if (API_ == nullptr) return;
+  API_->SetURL(URLEdit_.Text());
+  if (API_->AuthType == vuaBasic) {
+    API_->Username = Edit1_.Text();
+    API_->Password = Edit2_.Text();
+  } else if (API_->AuthType == vuaBearer) {
+    API_->Bearer = Edit1_.Text();
   }
 }
 
 void TOpenURLForm::Connect() {
-  if (API) API->OpenURL(API->URL, API->CheckOnly);
+  if (API_) API_->OpenURL(API_->URL, API_->CheckOnly);
 }
 
-void TOpenURLForm::FormShow() { URLEdit.SetFocus(); }
+void TOpenURLForm::FormShow() { URLEdit_.SetFocus(); }
 
 void TOpenURLForm::FormClose(widgets::CloseAction& action) { action = widgets::CloseAction::caHide; }
 
 bool TOpenURLForm::FormShortCut(guint keyval) {
   if (keyval == GDK_Return || keyval == GDK_KP_Enter) {
-    if (gtk_widget_is_sensitive(OpenButton.Widget())) OpenButtonClick();
+    if (gtk_widget_is_sensitive(OpenButton_.Widget())) OpenButtonClick();
     return true;
   }
   if (keyval == GDK_Escape) {
@@ -296,13 +310,13 @@ bool TOpenURLForm::FormShortCut(guint keyval) {
 }
 
 void TOpenURLForm::AuthComboBoxChange() {
-  const int index = gtk_combo_box_get_active(AuthComboBox);
+  const int index = gtk_combo_box_get_active(AuthComboBox_);
   if (index >= vuaNone && index <= vuaBearer) SetAuthType(static_cast<TVantrelURLAuthType>(index));
 }
 
 void TOpenURLForm::OpenButtonClick() {
   // A secret with a line break or another control byte would end up in a request header.
-  if (base::HasControlByte(Edit1.Text()) || base::HasControlByte(Edit2.Text())) {
+  if (base::HasControlByte(Edit1_.Text()) || base::HasControlByte(Edit2_.Text())) {
     SetMessage(kRefusedSecret);
     return;
   }
@@ -314,48 +328,48 @@ void TOpenURLForm::OpenButtonClick() {
 
 void TOpenURLForm::CancelButtonClick() {
   try {
-    if (API) API->Cancel();
+    if (API_) API_->Cancel();
     Close();
   } catch (...) {
   }
 }
 
 void TOpenURLForm::RememberCheckBoxChange() {
-  Remember = !Remember;
+  Remember_ = !Remember_;
   if (OnRemember) OnRemember();
 }
 
 void TOpenURLForm::URLEditChange() {
-  if (API == nullptr) return;
-  API->SetURL(URLEdit.Text());
+  if (API_ == nullptr) return;
+  API_->SetURL(URLEdit_.Text());
   if (OnURLChange) OnURLChange();
-  API->SetURL(URLEdit.Text());
-  if (URLEdit.Text() != API->URL) {
-    URLEdit.SetText(API->URL);
-    gtk_editable_set_position(GTK_EDITABLE(URLEdit.EntryWidget()), -1);
+  API_->SetURL(URLEdit_.Text());
+  if (URLEdit_.Text() != API_->URL) {
+    URLEdit_.SetText(API_->URL);
+    gtk_editable_set_position(GTK_EDITABLE(URLEdit_.EntryWidget()), -1);
   }
   ShowCredentialOfAPI();
 }
 
 void TOpenURLForm::ShowCredentialOfAPI() {
-  SetAuthType(API->AuthType);
-  ShowAuthType(API->AuthType);
-  if (API->AuthType == vuaBasic) {
-    Edit1.SetText(API->Username);
-    Edit2.SetText(API->Password);
-  } else if (API->AuthType == vuaBearer) {
-    Edit1.SetText(API->Bearer);
+  SetAuthType(API_->AuthType);
+  ShowAuthType(API_->AuthType);
+  if (API_->AuthType == vuaBasic) {
+    Edit1_.SetText(API_->Username);
+    Edit2_.SetText(API_->Password);
+  } else if (API_->AuthType == vuaBearer) {
+    Edit1_.SetText(API_->Bearer);
   }
 }
 
 void TOpenURLForm::ShowAuthType(TVantrelURLAuthType type) {
   showing_auth_type_ = true;
-  gtk_combo_box_set_active(AuthComboBox, static_cast<int>(type));
+  gtk_combo_box_set_active(AuthComboBox_, static_cast<int>(type));
   showing_auth_type_ = false;
 }
 
 void TOpenURLForm::SetRememberTicked(bool ticked) {
-  gtk_toggle_button_set_active(RememberCheckBox, ticked);
+  gtk_toggle_button_set_active(RememberCheckBox_, ticked);
 }
 
 }  // namespace online

@@ -30,39 +30,65 @@ class TOpenURLForm : public widgets::Form {
   TOpenURLForm();
   ~TOpenURLForm() override;
 
+  // --- Callbacks out, set by the window -------------------------------------------------------
+  // The remember step: run by Open (after BeginConnect, so it stores what the user entered) and by
+  // every change of the Remember box, the form's own ticking included.
   std::function<void()> OnRemember;
+  // The URL text changed and went into the client; the window looks up the client's credential
+  // before the dialog shows it.
   std::function<void()> OnURLChange;
+  // The dialog was hidden: Escape, Cancel, the window manager, a passed check or the window.
   std::function<void()> OnHide;
-  bool Remember = false;
-  TVantrelURLAPI* API = nullptr;
 
-  widgets::Panel NonePanel{widgets::PanelLayout::plFixed};
-  widgets::Label URLLabel;
-  widgets::Edit URLEdit;
-  widgets::Label AuthLabel;
-  GtkComboBox* AuthComboBox = nullptr;
-  widgets::Label Edit1Label;
-  widgets::Edit Edit1;
-  widgets::Label Edit2Label;
-  widgets::Edit Edit2;
-  GtkToggleButton* RememberCheckBox = nullptr;
-  widgets::Button OpenButton{"Open"};
-  widgets::Button CancelButton{"Cancel"};
-  widgets::Label ErrorLabel;
-
+  // --- Setters in -------------------------------------------------------------------------------
+  // The URL client the dialog edits (not owned; nullptr detaches the dialog from it).
+  void SetAPI(TVantrelURLAPI* api) { API_ = api; }
+  // Prepares the dialog for a new open: layout, fixed texts, then the fields from the client.
   void InitUI();
+  // The URL field's text; a change runs the same steps as the user's typing.
+  void SetURL(const std::string& url);
+  // Empty hides the message; "Connecting..." shows in the neutral colour; any other text in the
+  // error colour, with the inputs enabled again.
+  void SetMessage(const std::string& text);
+  // Whether the client's next pass is the check (true) or the download.
+  void SetCheckOnly(bool check_only);
+  bool GetCheckOnly() const;
+  // The Remember box's state.
+  bool Remember() const { return Remember_; }
+  // Disables the inputs, shows "Connecting..." and copies the URL and the secrets of the chosen
+  // type into the client.
+  void BeginConnect();
+  // Starts the client's pass (check or download) for its URL.
+  void Connect();
+
+  // Pixels per inch the layout was last made for.
+  int PixelsPerInch() const { return ppi_; }
+
+  // --- The controls, for tests ------------------------------------------------------------------
+  widgets::Panel& NonePanel() { return NonePanel_; }
+  widgets::Edit& URLEdit() { return URLEdit_; }
+  GtkComboBox* AuthComboBox() { return AuthComboBox_; }
+  widgets::Label& Edit1Label() { return Edit1Label_; }
+  widgets::Edit& Edit1() { return Edit1_; }
+  widgets::Label& Edit2Label() { return Edit2Label_; }
+  widgets::Edit& Edit2() { return Edit2_; }
+  GtkToggleButton* RememberCheckBox() { return RememberCheckBox_; }
+  widgets::Button& OpenButton() { return OpenButton_; }
+  widgets::Button& CancelButton() { return CancelButton_; }
+  widgets::Label& ErrorLabel() { return ErrorLabel_; }
+
+ private:
+  // The steps of InitUI.
   void LayoutControls();
   void SetTexts();
   void FillFields();
+  // The client's type := `type`, then Relayout.
   void SetAuthType(TVantrelURLAuthType type);
   TVantrelURLAuthType GetAuthType() const;
+  // Shows and places the inputs of the client's type and sizes the dialog for them.
   void Relayout();
-  void SetMessage(const std::string& text);
-  void SetCheckOnly(bool check_only);
-  bool GetCheckOnly() const;
-  void BeginConnect();
-  void Connect();
 
+  // Handlers of the form and its controls.
   void FormShow();
   void FormClose(widgets::CloseAction& action);
   // Enter and Escape; true when handled.
@@ -73,10 +99,6 @@ class TOpenURLForm : public widgets::Form {
   void RememberCheckBoxChange();
   void URLEditChange();
 
-  // Pixels per inch the layout was last made for.
-  int PixelsPerInch() const { return ppi_; }
-
- private:
   int Scale(int value) const;
   // The API's type, laid out, and its secrets in the edits.
   void ShowCredentialOfAPI();
@@ -88,6 +110,23 @@ class TOpenURLForm : public widgets::Form {
   void PlaceLabel(widgets::Label& label, int top, int height);
   void Place(GtkWidget* widget, int left, int top, int width, int height);
 
+  widgets::Panel NonePanel_{widgets::PanelLayout::plFixed};
+  widgets::Label URLLabel_;
+  widgets::Edit URLEdit_;
+  widgets::Label AuthLabel_;
+  GtkComboBox* AuthComboBox_ = nullptr;
+  widgets::Label Edit1Label_;
+  widgets::Edit Edit1_;
+  widgets::Label Edit2Label_;
+  widgets::Edit Edit2_;
+  GtkToggleButton* RememberCheckBox_ = nullptr;
+  widgets::Button OpenButton_{"Open"};
+  widgets::Button CancelButton_{"Cancel"};
+  widgets::Label ErrorLabel_;
+
+  // Kept in step with the Remember box.
+  bool Remember_ = false;
+  TVantrelURLAPI* API_ = nullptr;
   int ppi_ = 96;
   bool showing_auth_type_ = false;
   int client_height_ = 0;

@@ -94,19 +94,19 @@ class OpenURLFlowTest : public app_test::ShellTest {
   static bool WindowEnabled(TMainForm* w) { return gtk_widget_is_sensitive(GTK_WIDGET(w->Window())); }
   static int ClientHeight(TOpenURLForm& d) {
     GtkAllocation a;
-    gtk_widget_get_allocation(d.NonePanel.Widget(), &a);
+    gtk_widget_get_allocation(d.NonePanel().Widget(), &a);
     return a.height;
   }
   static int ClientWidth(TOpenURLForm& d) {
     GtkAllocation a;
-    gtk_widget_get_allocation(d.NonePanel.Widget(), &a);
+    gtk_widget_get_allocation(d.NonePanel().Widget(), &a);
     return a.width;
   }
   // Types `url` into the dialog and presses Open.
   static void OpenThrough(TMainForm* w, const std::string& url) {
     TOpenURLForm& d = Dialog(w);
-    d.URLEdit.SetText(url);
-    d.OpenButton.Click();
+    d.URLEdit().SetText(url);
+    d.OpenButton().Click();
   }
   // The colour of one pixel of `window` as shown on the screen, as 0xRRGGBB.
   static uint32_t PixelAt(GdkWindow* window, int x, int y) {
@@ -140,9 +140,9 @@ TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
   ASSERT_TRUE(PumpUntil([&] { return d.Visible() && ClientHeight(d) > 1; }));
   const int ppi = widgets::MonitorOfWidget(GTK_WIDGET(d.Window())).pixels_per_inch;
   EXPECT_EQ(d.Caption(), "Open URL");
-  EXPECT_EQ(d.URLEdit.Text(), "");
-  EXPECT_EQ(gtk_combo_box_get_active(d.AuthComboBox), 0);
-  EXPECT_FALSE(d.ErrorLabel.Visible());
+  EXPECT_EQ(d.URLEdit().Text(), "");
+  EXPECT_EQ(gtk_combo_box_get_active(d.AuthComboBox()), 0);
+  EXPECT_FALSE(d.ErrorLabel().Visible());
   EXPECT_FALSE(WindowEnabled(w));
   widgets_test::ExpectFixedFrame(d.Window());
   struct Case {
@@ -151,35 +151,35 @@ TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
     bool edit1, edit2, remember;
   } cases[] = {{1, 250, true, true, true}, {2, 225, true, false, true}, {0, 172, false, false, false}};
   for (const Case& c : cases) {
-    gtk_combo_box_set_active(d.AuthComboBox, c.index);
+    gtk_combo_box_set_active(d.AuthComboBox(), c.index);
     ASSERT_TRUE(PumpUntil([&] { return ClientHeight(d) == widgets::ScaleToDPI(c.height, ppi); }))
         << c.index << ": " << ClientHeight(d);
     EXPECT_EQ(ClientWidth(d), widgets::ScaleToDPI(TOpenURLForm::kClientWidth, ppi));
-    EXPECT_EQ(d.Edit1.Visible(), c.edit1);
-    EXPECT_EQ(d.Edit2.Visible(), c.edit2);
-    EXPECT_EQ(gtk_widget_get_visible(GTK_WIDGET(d.RememberCheckBox)), c.remember);
+    EXPECT_EQ(d.Edit1().Visible(), c.edit1);
+    EXPECT_EQ(d.Edit2().Visible(), c.edit2);
+    EXPECT_EQ(gtk_widget_get_visible(GTK_WIDGET(d.RememberCheckBox())), c.remember);
     // The tick box grows with its caption.
-    EXPECT_EQ(widgets::CheckIndicatorSize(GTK_WIDGET(d.RememberCheckBox)),
+    EXPECT_EQ(widgets::CheckIndicatorSize(GTK_WIDGET(d.RememberCheckBox())),
               widgets::ScaleToDPI(13, ppi));
     if (c.index == 1) {
-      EXPECT_EQ(d.Edit1Label.Caption(), "Username: ");
-      EXPECT_EQ(d.Edit2Label.Caption(), "Password: ");
-      d.URLEdit.SetText("https://example.test/data.json");
-      gtk_combo_box_set_active(d.AuthComboBox, 1);
-      d.Edit1.SetText("user");
-      d.Edit2.SetText("secret");
+      EXPECT_EQ(d.Edit1Label().Caption(), "Username: ");
+      EXPECT_EQ(d.Edit2Label().Caption(), "Password: ");
+      d.URLEdit().SetText("https://example.test/data.json");
+      gtk_combo_box_set_active(d.AuthComboBox(), 1);
+      d.Edit1().SetText("user");
+      d.Edit2().SetText("secret");
       Screenshot("open-url-basic-" + std::to_string(ppi) + ".png");
     } else if (c.index == 2) {
-      EXPECT_EQ(d.Edit1Label.Caption(), "Token: ");
-      EXPECT_FALSE(gtk_entry_get_visibility(d.Edit1.EntryWidget()));
+      EXPECT_EQ(d.Edit1Label().Caption(), "Token: ");
+      EXPECT_FALSE(gtk_entry_get_visibility(d.Edit1().EntryWidget()));
     }
   }
   // Open with an empty URL.
-  d.URLEdit.SetText("");
-  d.OpenButton.Click();
-  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Invalid URL."; }));
-  EXPECT_TRUE(d.ErrorLabel.Visible());
-  EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton.Widget()));
+  d.URLEdit().SetText("");
+  d.OpenButton().Click();
+  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel().Caption() == "Invalid URL."; }));
+  EXPECT_TRUE(d.ErrorLabel().Visible());
+  EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton().Widget()));
   Screenshot("open-url-none-" + std::to_string(ppi) + ".png");
   // Escape hides the dialog and gives the window back.
   app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
@@ -211,7 +211,7 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
   EXPECT_EQ(PixelAt(emblem->window, 1, 1),
             PixelAt(w->AllPanel.Widget()->window, at.x - 3, at.y + 1));
   Screenshot("open-url-over-welcome.png");
-  Dialog(w).CancelButton.Click();
+  Dialog(w).CancelButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
   EXPECT_TRUE(welcome_shown());
   EXPECT_FALSE(tree_shown());
@@ -227,12 +227,12 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
     ASSERT_TRUE(PumpUntil([&] { return d.Visible(); }));
     if (leave == Leave::kCancel) Screenshot("open-url-over-document.png");
     switch (leave) {
-      case Leave::kCancel: d.CancelButton.Click(); break;
+      case Leave::kCancel: d.CancelButton().Click(); break;
       case Leave::kEscape: app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape); break;
       case Leave::kFailedCheck:
         OpenThrough(w, server_.Url("/private.json"));
         ASSERT_TRUE(PumpUntil(
-            [&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+            [&] { return d.ErrorLabel().Caption() == "Access denied. (Error 401)"; }, 30000));
         d.Close();
         break;
     }
@@ -288,8 +288,8 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
 
   // File > Open URL... shows the last URL again; a local file ends the download.
   w->FileOpenURLMiClick();
-  EXPECT_EQ(Dialog(w).URLEdit.Text(), typed);
-  Dialog(w).CancelButton.Click();
+  EXPECT_EQ(Dialog(w).URLEdit().Text(), typed);
+  Dialog(w).CancelButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
   w->DocumentSource = 0;
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1]")));
@@ -357,7 +357,8 @@ TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) 
   refuse_.store(true);
   w->RefreshDocument();
   TOpenURLForm& d = Dialog(w);
-  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return d.ErrorLabel().Caption() == "Access denied. (Error 401)"; }, 30000));
   EXPECT_FALSE(d.Visible());
   EXPECT_EQ(w->Provider(), shown);
   EXPECT_TRUE(WindowEnabled(w));
@@ -370,8 +371,9 @@ TEST_F(OpenURLFlowTest, AnHtmlPageIsRefusedAsInvalidJson) {
   w->FileOpenURLMiClick();
   OpenThrough(w, server_.Url("/page.html"));
   TOpenURLForm& d = Dialog(w);
-  ASSERT_TRUE(PumpUntil([&] { return d.Visible() && d.ErrorLabel.Caption() == "Invalid JSON."; }, 30000));
-  EXPECT_EQ(d.URLEdit.Text(), server_.Url("/page.html"));
+  ASSERT_TRUE(
+      PumpUntil([&] { return d.Visible() && d.ErrorLabel().Caption() == "Invalid JSON."; }, 30000));
+  EXPECT_EQ(d.URLEdit().Text(), server_.Url("/page.html"));
   EXPECT_EQ(w->Provider(), nullptr);
   Pump(300);
   EXPECT_FALSE(base::PathExists(Flow(w).API().FileName));
@@ -385,17 +387,18 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   TOpenURLForm& d = Dialog(w);
   const std::string url = server_.Url("/private.json");
   OpenThrough(w, url);
-  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return d.ErrorLabel().Caption() == "Access denied. (Error 401)"; }, 30000));
   EXPECT_TRUE(d.Visible());
   // The keyboard is back in the URL field, which the check had disabled.
-  EXPECT_TRUE(d.URLEdit.Focused());
-  gtk_combo_box_set_active(d.AuthComboBox, vuaBasic);
-  d.Edit1.SetText("u");
-  d.Edit2.SetText("p\n");
-  d.OpenButton.Click();
-  EXPECT_NE(d.ErrorLabel.Caption().find("control characters"), std::string::npos);
-  d.Edit2.SetText("p");
-  d.OpenButton.Click();
+  EXPECT_TRUE(d.URLEdit().Focused());
+  gtk_combo_box_set_active(d.AuthComboBox(), vuaBasic);
+  d.Edit1().SetText("u");
+  d.Edit2().SetText("p\n");
+  d.OpenButton().Click();
+  EXPECT_NE(d.ErrorLabel().Caption().find("control characters"), std::string::npos);
+  d.Edit2().SetText("p");
+  d.OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
   // Remembered, sealed in .uc.
   ASSERT_NE(CredentialManager().Find(url), nullptr);
@@ -410,22 +413,23 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   TMainForm* other = NewWindow();
   other->FileOpenURLMiClick();
   TOpenURLForm& d2 = Dialog(other);
-  d2.URLEdit.SetText(server_.Url("/other"));
-  EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox), vuaBasic);
-  EXPECT_EQ(d2.Edit1.Text(), "u");
-  EXPECT_EQ(d2.Edit2.Text(), "p");
-  d2.URLEdit.SetText("http://elsewhere.test/");
-  EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox), vuaNone);
-  EXPECT_EQ(d2.Edit1.Text(), "");
+  d2.URLEdit().SetText(server_.Url("/other"));
+  EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox()), vuaBasic);
+  EXPECT_EQ(d2.Edit1().Text(), "u");
+  EXPECT_EQ(d2.Edit2().Text(), "p");
+  d2.URLEdit().SetText("http://elsewhere.test/");
+  EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox()), vuaNone);
+  EXPECT_EQ(d2.Edit1().Text(), "");
   // Choosing None for the host and opening keeps the stored credential.
-  d2.URLEdit.SetText(url);
-  gtk_combo_box_set_active(d2.AuthComboBox, vuaNone);
-  d2.OpenButton.Click();
-  ASSERT_TRUE(PumpUntil([&] { return d2.ErrorLabel.Caption() == "Access denied. (Error 401)"; }, 30000));
+  d2.URLEdit().SetText(url);
+  gtk_combo_box_set_active(d2.AuthComboBox(), vuaNone);
+  d2.OpenButton().Click();
+  ASSERT_TRUE(
+      PumpUntil([&] { return d2.ErrorLabel().Caption() == "Access denied. (Error 401)"; }, 30000));
   ASSERT_NE(CredentialManager().Find(url), nullptr);
   EXPECT_EQ(CredentialManager().Find(url)->AuthType, vuaBasic);
   // Unticking Remember removes it from .uc at once.
-  gtk_toggle_button_set_active(d2.RememberCheckBox, FALSE);
+  gtk_toggle_button_set_active(d2.RememberCheckBox(), FALSE);
   EXPECT_EQ(CredentialManager().Find(url), nullptr);
   TVantrelURLCredentialManager reread;
   ASSERT_TRUE(LoadURLCredentials(reread, DefaultCredentialFiles()));
@@ -442,9 +446,9 @@ TEST_F(OpenURLFlowTest, FailuresShowTheirCause) {
     test_util::RawServer big("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') +
                              "\r\nContent-Length: 2\r\n\r\n[]");
     OpenThrough(w, "http://127.0.0.1:" + std::to_string(big.port()) + "/d.json");
-    ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() != "Connecting..."; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel().Caption() != "Connecting..."; }, 30000));
   }
-  EXPECT_EQ(d.ErrorLabel.Caption(), "Server error. (Error 200) Headers too large.");
+  EXPECT_EQ(d.ErrorLabel().Caption(), "Server error. (Error 200) Headers too large.");
   Screenshot("open-url-headers-too-large.png");
 
   // The download folder is a link to another folder.
@@ -477,7 +481,7 @@ TEST_F(OpenURLFlowTest, SelfSignedServerCannotConnect) {
   w->FileOpenURLMiClick();
   OpenThrough(w, tls.Url("/doc.json"));
   TOpenURLForm& d = Dialog(w);
-  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel.Caption() == "Cannot connect."; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel().Caption() == "Cannot connect."; }, 30000));
   EXPECT_EQ(w->Provider(), nullptr);
   d.Close();
   tls.Stop();
@@ -499,10 +503,10 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   EXPECT_TRUE(w->LoadFromClipboard());
   TOpenURLForm& d = Dialog(w);
   EXPECT_TRUE(d.Visible());
-  EXPECT_EQ(d.URLEdit.Text(), pasted);
-  EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton.Widget()));
+  EXPECT_EQ(d.URLEdit().Text(), pasted);
+  EXPECT_TRUE(gtk_widget_is_sensitive(d.OpenButton().Widget()));
   // HEAD passes, GET fails: the failed-download text, which reopens the dialog.
-  d.OpenButton.Click();
+  d.OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == "Download failed. Check network and retry."; },
                         30000));
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).style, widgets::PanelStyle::psOwnerDraw);
@@ -512,7 +516,7 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   ASSERT_TRUE(w->StatusBar().Main_sb().OnClick);
   w->StatusBar().Main_sb().OnClick(2);
   EXPECT_TRUE(d.Visible());
-  EXPECT_EQ(d.URLEdit.Text(), pasted);
+  EXPECT_EQ(d.URLEdit().Text(), pasted);
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text, "");
   d.Close();
 }
@@ -531,11 +535,11 @@ TEST_F(OpenURLFlowTest, AnAddressPastedWithBlanksAroundItOpensTheDialog) {
   // In-process: the dialog takes the keyboard, so the key's release would never reach the window.
   gtk_test_widget_send_key(w->Tree()->Area(), GDK_v, GDK_CONTROL_MASK);
   ASSERT_TRUE(PumpUntil([&] { return Flow(w).Form() && Dialog(w).Visible(); }));
-  EXPECT_EQ(Dialog(w).URLEdit.Text(), url);
+  EXPECT_EQ(Dialog(w).URLEdit().Text(), url);
   EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(w->Provider(), shown);
   EXPECT_EQ(w->Provider()->DataLength(), 7);
-  Dialog(w).OpenButton.Click();
+  Dialog(w).OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
   EXPECT_EQ(app::Settings().Recent.List().back(), url);
 }
@@ -549,8 +553,8 @@ TEST_F(OpenURLFlowTest, ClosingTheDialogDuringTheCheckStartsNothing) {
   w->FileOpenURLMiClick();
   OpenThrough(w, server_.Url("/late.json"));
   TOpenURLForm& d = Dialog(w);
-  EXPECT_EQ(d.ErrorLabel.Caption(), "Connecting...");
-  EXPECT_FALSE(gtk_widget_is_sensitive(d.URLEdit.Widget()));
+  EXPECT_EQ(d.ErrorLabel().Caption(), "Connecting...");
+  EXPECT_FALSE(gtk_widget_is_sensitive(d.URLEdit().Widget()));
   app_test::SendKey(GTK_WIDGET(d.Window()), GDK_Escape);
   ASSERT_TRUE(PumpUntil([&] { return !d.Visible(); }));
   EXPECT_TRUE(WindowEnabled(w));
@@ -602,19 +606,19 @@ TEST_F(OpenURLFlowTest, CredentialsDroppedWithAnExposedKeyAreMentionedOnce) {
   EXPECT_FALSE(base::PathExists(files.store));
   w->FileOpenURLMiClick();
   TOpenURLForm& d = Dialog(w);
-  EXPECT_TRUE(d.ErrorLabel.Visible());
-  EXPECT_EQ(d.ErrorLabel.Caption(), "Saved credentials deleted: key was unsafe.");
+  EXPECT_TRUE(d.ErrorLabel().Visible());
+  EXPECT_EQ(d.ErrorLabel().Caption(), "Saved credentials deleted: key was unsafe.");
   Screenshot("open-url-credentials-dropped.png");
   d.Close();
   Pump();
   w->FileOpenURLMiClick();
-  EXPECT_FALSE(d.ErrorLabel.Visible());
+  EXPECT_FALSE(d.ErrorLabel().Visible());
 
-  d.URLEdit.SetText(url);
-  gtk_combo_box_set_active(d.AuthComboBox, vuaBasic);
-  d.Edit1.SetText("u");
-  d.Edit2.SetText("p");
-  d.OpenButton.Click();
+  d.URLEdit().SetText(url);
+  gtk_combo_box_set_active(d.AuthComboBox(), vuaBasic);
+  d.Edit1().SetText("u");
+  d.Edit2().SetText("p");
+  d.OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
   TVantrelURLCredentialManager reread;
   ASSERT_TRUE(LoadURLCredentials(reread, files));
