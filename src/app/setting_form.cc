@@ -1,4 +1,6 @@
-// The Preferences window: build, texts, values, layout and the handlers of its controls.
+// The Preferences window: build, texts, values, layout and the handlers of its controls; and
+// ShowSettingForm, which makes the one window and connects its callbacks to every open main window
+// and to the update check.
 #include "app/setting_form.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -52,6 +54,22 @@ void SectionTitle(widgets::Label& label) {
   label.SetAlignment(1.0f);
 }
 
+// Gives every main window's tree both values of `row` from the settings (light and dark), and
+// repaints it.
+void ShowRowColorInAllWindows(TreeColor row) {
+  const core::TreeColors& colors = Settings().Style.Colors;
+  // A copy: a repaint may run a nested loop in which windows come and go.
+  const auto windows = TWindowList::Windows();
+  for (TMainForm* window : windows) {
+    if (!TWindowList::Contains(window)) continue;
+    tree::TVViewer* tree = window->Tree();
+    if (!tree) continue;
+    tree->Colors.At(row, true) = colors.Get(row, true);
+    tree->Colors.At(row, false) = colors.Get(row, false);
+    tree->Repaint();
+  }
+}
+
 }  // namespace
 
 TSettingForm::TSettingForm() { FormCreate(); }
@@ -64,30 +82,29 @@ TSettingForm* TSettingForm::Current() { return g_settings_form; }
 
 void TSettingForm::FormCreate() {
   g_settings_form = this;
-  OpenLink = [](const std::string& url) { OpenURLInBrowser(url); };
   layout_ = std::make_unique<FixedLayout>(*this);
-  FixedLayout::OnWindowColor({&AutoRefreshLabel1, &AutoRefreshLabel2, &AppearanceLabel,
-                              &EvenColorLabel, &OddColorLabel, &UpdateLabel});
-  SectionTitle(AutoRefreshLabel1);
-  SectionTitle(AppearanceLabel);
-  SectionTitle(UpdateLabel);
-  for (widgets::ColorButton* button : {&EvenColorButton, &OddColorButton})
+  FixedLayout::OnWindowColor({&AutoRefreshLabel1_, &AutoRefreshLabel2_, &AppearanceLabel_,
+                              &EvenColorLabel_, &OddColorLabel_, &UpdateLabel_});
+  SectionTitle(AutoRefreshLabel1_);
+  SectionTitle(AppearanceLabel_);
+  SectionTitle(UpdateLabel_);
+  for (widgets::ColorButton* button : {&EvenColorButton_, &OddColorButton_})
     button->SetSwatchSize(layout_->Scale(16), layout_->Scale(2));
-  for (widgets::CheckBox* box : {&StatusBarCheckBox, &NodePathCheckBox, &UpdateCheckBox})
+  for (widgets::CheckBox* box : {&StatusBarCheckBox_, &NodePathCheckBox_, &UpdateCheckBox_})
     box->SetIndicatorSize(layout_->Scale(13));
-  Shape1 = SeparatorLine();
-  Shape2 = SeparatorLine();
+  Shape1_ = SeparatorLine();
+  Shape2_ = SeparatorLine();
 
-  AutoRefreshDropDown.OnSelect = [this] { AutoRefreshDropDownSelect(); };
-  EvenColorButton.OnColorChanged = [this] { EvenColorButtonColorChanged(); };
-  OddColorButton.OnColorChanged = [this] { OddColorButtonColorChanged(); };
-  EvenColorButton.OnMouseUp = [this](guint button) { EvenColorButtonMouseUp(button); };
-  OddColorButton.OnMouseUp = [this](guint button) { OddColorButtonMouseUp(button); };
-  StatusBarCheckBox.OnChange = [this] { StatusBarCheckBoxChange(); };
-  NodePathCheckBox.OnChange = [this] { NodePathCheckBoxChange(); };
-  UpdateCheckBox.OnChange = [this] { UpdateCheckBoxChange(); };
-  UpdateCheckButton.OnClick = [this] { UpdateCheckButtonClick(); };
-  UpdateReleaseNoteButton.OnClick = [this] { UpdateReleaseNoteButtonClick(); };
+  AutoRefreshDropDown_.OnSelect = [this] { AutoRefreshDropDownSelect(); };
+  EvenColorButton_.OnColorChanged = [this] { EvenColorButtonColorChanged(); };
+  OddColorButton_.OnColorChanged = [this] { OddColorButtonColorChanged(); };
+  EvenColorButton_.OnMouseUp = [this](guint button) { EvenColorButtonMouseUp(button); };
+  OddColorButton_.OnMouseUp = [this](guint button) { OddColorButtonMouseUp(button); };
+  StatusBarCheckBox_.OnChange = [this] { StatusBarCheckBoxChange(); };
+  NodePathCheckBox_.OnChange = [this] { NodePathCheckBoxChange(); };
+  UpdateCheckBox_.OnChange = [this] { UpdateCheckBoxChange(); };
+  UpdateCheckButton_.OnClick = [this] { UpdateCheckButtonClick(); };
+  UpdateReleaseNoteButton_.OnClick = [this] { UpdateReleaseNoteButtonClick(); };
   InitUI();
 
   OnClose = [this](widgets::CloseAction& action) { FormClose(action); };
@@ -105,46 +122,46 @@ void TSettingForm::InitUI() {
 
 void TSettingForm::SetTexts() {
   SetCaption(TextOr(PreferenceFormCaptionStr, "Preferences"));
-  AutoRefreshLabel1.SetCaption(TextOr(PreferenceFormAutoRefreshLabel1Str, "Load: "));
-  AutoRefreshLabel2.SetCaption(
+  AutoRefreshLabel1_.SetCaption(TextOr(PreferenceFormAutoRefreshLabel1Str, "Load: "));
+  AutoRefreshLabel2_.SetCaption(
       TextOr(PreferenceFormAutoRefreshLabel2Str, "Auto update file on changes"));
-  AutoRefreshDropDown.Clear();
-  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem1Str, "Never"));
-  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem2Str, "Needs confirmation"));
-  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem3Str, "On focus"));
-  AutoRefreshDropDown.Add(TextOr(PreferenceFormAutoRefreshItem4Str, "Always"));
-  AutoRefreshDropDown.SetItemIndex(1);
-  AppearanceLabel.SetCaption(TextOr(PreferenceFormAppearanceLabelStr, "Appearance: "));
-  EvenColorLabel.SetCaption(TextOr(PreferenceFormEvenColorLabelStr, "Even rows colors"));
-  OddColorLabel.SetCaption(TextOr(PreferenceFormOddColorLabelStr, "Odd rows colors"));
-  EvenColorButton.SetDialogTitle(EvenColorLabel.Caption());
-  OddColorButton.SetDialogTitle(OddColorLabel.Caption());
-  gtk_button_set_label(GTK_BUTTON(StatusBarCheckBox.Widget()),
+  AutoRefreshDropDown_.Clear();
+  AutoRefreshDropDown_.Add(TextOr(PreferenceFormAutoRefreshItem1Str, "Never"));
+  AutoRefreshDropDown_.Add(TextOr(PreferenceFormAutoRefreshItem2Str, "Needs confirmation"));
+  AutoRefreshDropDown_.Add(TextOr(PreferenceFormAutoRefreshItem3Str, "On focus"));
+  AutoRefreshDropDown_.Add(TextOr(PreferenceFormAutoRefreshItem4Str, "Always"));
+  AutoRefreshDropDown_.SetItemIndex(1);
+  AppearanceLabel_.SetCaption(TextOr(PreferenceFormAppearanceLabelStr, "Appearance: "));
+  EvenColorLabel_.SetCaption(TextOr(PreferenceFormEvenColorLabelStr, "Even rows colors"));
+  OddColorLabel_.SetCaption(TextOr(PreferenceFormOddColorLabelStr, "Odd rows colors"));
+  EvenColorButton_.SetDialogTitle(EvenColorLabel_.Caption());
+  OddColorButton_.SetDialogTitle(OddColorLabel_.Caption());
+  gtk_button_set_label(GTK_BUTTON(StatusBarCheckBox_.Widget()),
                        TextOr(PreferenceFormStatusBarCheckBoxStr, "Status bar").c_str());
-  gtk_button_set_label(GTK_BUTTON(NodePathCheckBox.Widget()),
+  gtk_button_set_label(GTK_BUTTON(NodePathCheckBox_.Widget()),
                        TextOr(PreferenceFormNodePathCheckBoxStr, "Node path").c_str());
-  UpdateLabel.SetCaption(TextOr(PreferenceFormUpdateLabelStr, "Update: "));
-  UpdateCheckBox.SetCaption(
+  UpdateLabel_.SetCaption(TextOr(PreferenceFormUpdateLabelStr, "Update: "));
+  UpdateCheckBox_.SetCaption(
       TextOr(PreferenceFormUpdateCheckBoxStr, "Automatically check for update"));
-  UpdateCheckButton.SetCaption(TextOr(PreferenceFormUpdateCheckButtonStr, "Check For Update"));
-  UpdateReleaseNoteButton.SetCaption(
+  UpdateCheckButton_.SetCaption(TextOr(PreferenceFormUpdateCheckButtonStr, "Check For Update"));
+  UpdateReleaseNoteButton_.SetCaption(
       TextOr(PreferenceFormUpdateReleaseNoteButtonStr, "Release notes"));
 }
 
 void TSettingForm::SetValues() {
   const TVantrelViewerSettings& settings = Settings();
   const bool dark = widgets::IsDarkTheme();
-  EvenColorButton.SetColor(settings.Style.Colors.Get(TreeColor::kContentEven, dark));
-  OddColorButton.SetColor(settings.Style.Colors.Get(TreeColor::kContentOdd, dark));
+  EvenColorButton_.SetColor(settings.Style.Colors.Get(TreeColor::kContentEven, dark));
+  OddColorButton_.SetColor(settings.Style.Colors.Get(TreeColor::kContentOdd, dark));
   ShowBarSettings();
-  UpdateCheckBox.SetChecked(settings.CheckForUpdate);
-  AutoRefreshDropDown.SetItemIndex(GetAutoRefreshSetting());
+  UpdateCheckBox_.SetChecked(settings.CheckForUpdate);
+  AutoRefreshDropDown_.SetItemIndex(GetAutoRefreshSetting());
 }
 
 void TSettingForm::ShowBarSettings() {
   ScopedFlag filling(filling_);
-  StatusBarCheckBox.SetChecked(Settings().View.StatusBar);
-  NodePathCheckBox.SetChecked(Settings().View.NodePathStatusBar);
+  StatusBarCheckBox_.SetChecked(Settings().View.StatusBar);
+  NodePathCheckBox_.SetChecked(Settings().View.NodePathStatusBar);
 }
 
 void TSettingForm::Layout() {
@@ -167,35 +184,36 @@ void TSettingForm::Layout() {
   };
   const int column = l.Scale(136);
 
-  const int drop_top = row_top(22, AutoRefreshDropDown.Widget());
-  const int label2_top = drop_top + (FixedLayout::NaturalHeight(AutoRefreshDropDown.Widget()) -
-                                     FixedLayout::NaturalHeight(AutoRefreshLabel2.Widget())) /
+  const int drop_top = row_top(22, AutoRefreshDropDown_.Widget());
+  const int label2_top = drop_top + (FixedLayout::NaturalHeight(AutoRefreshDropDown_.Widget()) -
+                                     FixedLayout::NaturalHeight(AutoRefreshLabel2_.Widget())) /
                                         2;
-  l.Put(AutoRefreshLabel2.Widget(), column, std::max(0, label2_top));
-  title(AutoRefreshLabel1, AutoRefreshLabel2.Widget(), 108);
+  l.Put(AutoRefreshLabel2_.Widget(), column, std::max(0, label2_top));
+  title(AutoRefreshLabel1_, AutoRefreshLabel2_.Widget(), 108);
   // The drop-down ends where the separator lines end: a text wider than the design's narrows
   // the gap before it, and only a text too wide for that lengthens the lines.
-  const int drop_width = std::max(l.Scale(152), width(AutoRefreshDropDown));
-  AutoRefreshDropDown.SetSizeRequest(drop_width, -1);
-  const int label2_right = l.Right(AutoRefreshLabel2.Widget());
+  const int drop_width = std::max(l.Scale(152), width(AutoRefreshDropDown_));
+  AutoRefreshDropDown_.SetSizeRequest(drop_width, -1);
+  const int label2_right = l.Right(AutoRefreshLabel2_.Widget());
   const int line_right = l.Scale(kLineLeft + kLineWidth);
   const int drop_left =
       std::max(label2_right + l.Scale(kDropDownLeastGap),
                std::min(label2_right + l.Scale(kDropDownGap), line_right - drop_width));
-  l.Put(AutoRefreshDropDown.Widget(), drop_left, std::max(0, drop_top));
+  l.Put(AutoRefreshDropDown_.Widget(), drop_left, std::max(0, drop_top));
   const int line_width = std::max(line_right, drop_left + drop_width) - l.Scale(kLineLeft);
-  gtk_widget_set_size_request(Shape1, line_width, 1);
-  gtk_widget_set_size_request(Shape2, line_width, 1);
-  const int line1 = std::max(l.Scale(60), l.Bottom(AutoRefreshDropDown.Widget()) + l.Scale(6));
-  l.Put(Shape1, l.Scale(kLineLeft), line1);
+  gtk_widget_set_size_request(Shape1_, line_width, 1);
+  gtk_widget_set_size_request(Shape2_, line_width, 1);
+  const int line1 = std::max(l.Scale(60), l.Bottom(AutoRefreshDropDown_.Widget()) + l.Scale(6));
+  l.Put(Shape1_, l.Scale(kLineLeft), line1);
 
   // Appearance: the two colour rows, then the two bars; each row at least as tall as its
   // controls, so nothing overlaps when the fonts are larger than the design's.
   const int shift = line1 - l.Scale(60);
   int top = l.Scale(80) + shift;
-  const int button_x = column + std::max(width(EvenColorLabel), width(OddColorLabel)) + l.Scale(16);
-  for (auto [label, button] :
-       {std::pair{&EvenColorLabel, &EvenColorButton}, std::pair{&OddColorLabel, &OddColorButton}}) {
+  const int button_x =
+      column + std::max(width(EvenColorLabel_), width(OddColorLabel_)) + l.Scale(16);
+  for (auto [label, button] : {std::pair{&EvenColorLabel_, &EvenColorButton_},
+                               std::pair{&OddColorLabel_, &OddColorButton_}}) {
     button->SetSizeRequest(std::max(l.Scale(52), width(*button)),
                            std::max(l.Scale(20), FixedLayout::NaturalHeight(button->Widget())));
     const int height = FixedLayout::NaturalHeight(button->Widget());
@@ -204,29 +222,29 @@ void TSettingForm::Layout() {
     l.Put(button->Widget(), button_x, top);
     top += std::max(l.Scale(24), height + l.Scale(4));
   }
-  title(AppearanceLabel, EvenColorLabel.Widget(), 110);
-  for (widgets::CheckBox* box : {&StatusBarCheckBox, &NodePathCheckBox}) {
+  title(AppearanceLabel_, EvenColorLabel_.Widget(), 110);
+  for (widgets::CheckBox* box : {&StatusBarCheckBox_, &NodePathCheckBox_}) {
     l.Put(box->Widget(), column, top);
     top += std::max(l.Scale(24), FixedLayout::NaturalHeight(box->Widget()) + l.Scale(2));
   }
   const int line2 = std::max(l.Scale(186) + shift, top + l.Scale(10));
-  l.Put(Shape2, l.Scale(kLineLeft), line2);
+  l.Put(Shape2_, l.Scale(kLineLeft), line2);
 
   // Updates: the check box, then the two buttons side by side.
   const int update_top = line2 + l.Scale(22);
-  l.Put(UpdateCheckBox.Widget(), column, update_top);
-  title(UpdateLabel, UpdateCheckBox.Widget(), 108);
+  l.Put(UpdateCheckBox_.Widget(), column, update_top);
+  title(UpdateLabel_, UpdateCheckBox_.Widget(), 108);
   const int buttons_top =
-      std::max(update_top + l.Scale(27), l.Bottom(UpdateCheckBox.Widget()) + l.Scale(4));
-  UpdateCheckButton.SetSizeRequest(
-      std::max(l.Scale(130), width(UpdateCheckButton)),
-      std::max(l.Scale(24), FixedLayout::NaturalHeight(UpdateCheckButton.Widget())));
-  UpdateReleaseNoteButton.SetSizeRequest(
-      std::max(l.Scale(110), width(UpdateReleaseNoteButton)),
-      std::max(l.Scale(24), FixedLayout::NaturalHeight(UpdateReleaseNoteButton.Widget())));
-  l.Put(UpdateCheckButton.Widget(), column, buttons_top);
-  l.Put(UpdateReleaseNoteButton.Widget(),
-        std::max(l.Scale(276), l.Right(UpdateCheckButton.Widget()) + l.Scale(10)), buttons_top);
+      std::max(update_top + l.Scale(27), l.Bottom(UpdateCheckBox_.Widget()) + l.Scale(4));
+  UpdateCheckButton_.SetSizeRequest(
+      std::max(l.Scale(130), width(UpdateCheckButton_)),
+      std::max(l.Scale(24), FixedLayout::NaturalHeight(UpdateCheckButton_.Widget())));
+  UpdateReleaseNoteButton_.SetSizeRequest(
+      std::max(l.Scale(110), width(UpdateReleaseNoteButton_)),
+      std::max(l.Scale(24), FixedLayout::NaturalHeight(UpdateReleaseNoteButton_.Widget())));
+  l.Put(UpdateCheckButton_.Widget(), column, buttons_top);
+  l.Put(UpdateReleaseNoteButton_.Widget(),
+        std::max(l.Scale(276), l.Right(UpdateCheckButton_.Widget()) + l.Scale(10)), buttons_top);
   l.FixClientSize(l.Scale(kClientWidth), l.Scale(kClientHeight), l.Scale(kMargin));
 }
 
@@ -247,18 +265,8 @@ void TSettingForm::SetAutoRefreshSetting(int index) {
 void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button, widgets::TColor color) {
   button.SetColor(color);
   // The theme in force now, which may differ from the one the window was opened in.
-  core::TreeColors& colors = Settings().Style.Colors;
-  colors.At(row, widgets::IsDarkTheme()) = color;
-  // A copy: a repaint may run a nested loop in which windows come and go.
-  const auto windows = TWindowList::Windows();
-  for (TMainForm* window : windows) {
-    if (!TWindowList::Contains(window)) continue;
-    tree::TVViewer* tree = window->Tree();
-    if (!tree) continue;
-    tree->Colors.At(row, true) = colors.Get(row, true);
-    tree->Colors.At(row, false) = colors.Get(row, false);
-    tree->Repaint();
-  }
+  Settings().Style.Colors.At(row, widgets::IsDarkTheme()) = color;
+  if (OnRowColorChanged) OnRowColorChanged(row);
 }
 
 void TSettingForm::SetEvenColor(widgets::ColorButton& button, widgets::TColor color) {
@@ -271,49 +279,51 @@ void TSettingForm::SetOddColor(widgets::ColorButton& button, widgets::TColor col
 
 void TSettingForm::AutoRefreshDropDownSelect() {
   if (filling_) return;
-  SetAutoRefreshSetting(AutoRefreshDropDown.ItemIndex());
+  SetAutoRefreshSetting(AutoRefreshDropDown_.ItemIndex());
 }
 
 void TSettingForm::EvenColorButtonColorChanged() {
   if (filling_) return;
-  SetEvenColor(EvenColorButton, EvenColorButton.Color());
+  SetEvenColor(EvenColorButton_, EvenColorButton_.Color());
 }
 
 void TSettingForm::OddColorButtonColorChanged() {
   if (filling_) return;
-  SetOddColor(OddColorButton, OddColorButton.Color());
+  SetOddColor(OddColorButton_, OddColorButton_.Color());
 }
 
 void TSettingForm::EvenColorButtonMouseUp(guint button) {
   if (button != 3) return;
-  SetEvenColor(EvenColorButton, TVantrelViewerStyleSettings::DefaultColor(TreeColor::kContentEven,
-                                                                          widgets::IsDarkTheme()));
+  SetEvenColor(EvenColorButton_, TVantrelViewerStyleSettings::DefaultColor(TreeColor::kContentEven,
+                                                                           widgets::IsDarkTheme()));
 }
 
 void TSettingForm::OddColorButtonMouseUp(guint button) {
   if (button != 3) return;
-  SetOddColor(OddColorButton, TVantrelViewerStyleSettings::DefaultColor(TreeColor::kContentOdd,
-                                                                        widgets::IsDarkTheme()));
+  SetOddColor(OddColorButton_, TVantrelViewerStyleSettings::DefaultColor(TreeColor::kContentOdd,
+                                                                         widgets::IsDarkTheme()));
 }
 
 void TSettingForm::StatusBarCheckBoxChange() {
   if (filling_) return;
-  Settings().View.StatusBar = StatusBarCheckBox.Checked();
-  ShowStatusBarInAllWindows(StatusBarCheckBox.Checked());
+  Settings().View.StatusBar = StatusBarCheckBox_.Checked();
+  if (OnStatusBarChanged) OnStatusBarChanged(StatusBarCheckBox_.Checked());
 }
 
 void TSettingForm::NodePathCheckBoxChange() {
   if (filling_) return;
-  Settings().View.NodePathStatusBar = NodePathCheckBox.Checked();
-  ShowNodePathInAllWindows(NodePathCheckBox.Checked());
+  Settings().View.NodePathStatusBar = NodePathCheckBox_.Checked();
+  if (OnNodePathChanged) OnNodePathChanged(NodePathCheckBox_.Checked());
 }
 
 void TSettingForm::UpdateCheckBoxChange() {
   if (filling_) return;
-  Settings().CheckForUpdate = UpdateCheckBox.Checked();
+  Settings().CheckForUpdate = UpdateCheckBox_.Checked();
 }
 
-void TSettingForm::UpdateCheckButtonClick() { Online().CheckForUpdateNow(*this); }
+void TSettingForm::UpdateCheckButtonClick() {
+  if (OnCheckNow) OnCheckNow();
+}
 
 void TSettingForm::UpdateReleaseNoteButtonClick() {
   if (OpenLink)
@@ -335,7 +345,14 @@ void TSettingForm::FormClose(widgets::CloseAction& action) {
 
 void ShowSettingForm() {
   TSettingForm* form = TSettingForm::Current();
-  if (!form) form = new TSettingForm();
+  if (!form) {
+    form = new TSettingForm();
+    form->OnStatusBarChanged = ShowStatusBarInAllWindows;
+    form->OnNodePathChanged = ShowNodePathInAllWindows;
+    form->OnRowColorChanged = ShowRowColorInAllWindows;
+    form->OnCheckNow = [form] { Online().CheckForUpdateNow(*form); };
+    form->OpenLink = [](const std::string& url) { OpenURLInBrowser(url); };
+  }
   form->Show();
   gtk_window_present(form->Window());
 }

@@ -9,11 +9,16 @@
 // edit writes the key of the theme in force when it is made; a colour dialog left with Cancel or
 // Esc changes nothing.
 //
+// The form writes the settings itself and tells its owner through the callbacks what the windows
+// must follow (a bar, a row colour) or do (a check for updates); ShowSettingForm connects them.
+//
 // At most one exists: ShowSettingForm creates it when there is none and brings it up, not
 // modally; closing it frees it and forgets it. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/tree_color.h"
 #include "widgets/button.h"
@@ -35,6 +40,48 @@ class TSettingForm : public widgets::Form {
   // The open Preferences window, or null.
   static TSettingForm* Current();
 
+  // --- Callbacks out, set by ShowSettingForm -------------------------------------------------
+  // The user switched the status bar or the node-path bar; the setting is written already.
+  std::function<void(bool shown)> OnStatusBarChanged;
+  std::function<void(bool shown)> OnNodePathChanged;
+  // A row colour went into the settings key of the theme in force; the trees take it.
+  std::function<void(core::TreeColor row)> OnRowColorChanged;
+  // "Check For Update" was clicked.
+  std::function<void()> OnCheckNow;
+  // Opens the release notes' address; the browser by default (OpenURLInBrowser). Tests replace it.
+  std::function<void(const std::string& url)> OpenLink;
+
+  // --- Setters in -------------------------------------------------------------------------------
+  // The View menu changed a bar: the check boxes show the settings again (no handler runs).
+  void ShowBarSettings();
+  // The drop-down index that shows the settings' AutoRefresh flags, and the flags of an index
+  // (any index but 0 to 3 changes nothing).
+  int GetAutoRefreshSetting() const;
+  void SetAutoRefreshSetting(int index);
+  // Gives the row colour to the button and to the settings key of the theme in force, then
+  // OnRowColorChanged.
+  void SetEvenColor(widgets::ColorButton& button, widgets::TColor color);
+  void SetOddColor(widgets::ColorButton& button, widgets::TColor color);
+
+  // --- The controls, for tests ------------------------------------------------------------------
+  widgets::Label& AutoRefreshLabel1() { return AutoRefreshLabel1_; }
+  widgets::Label& AutoRefreshLabel2() { return AutoRefreshLabel2_; }
+  widgets::DropDown& AutoRefreshDropDown() { return AutoRefreshDropDown_; }
+  GtkWidget* Shape1() { return Shape1_; }
+  widgets::Label& AppearanceLabel() { return AppearanceLabel_; }
+  widgets::Label& EvenColorLabel() { return EvenColorLabel_; }
+  widgets::ColorButton& EvenColorButton() { return EvenColorButton_; }
+  widgets::Label& OddColorLabel() { return OddColorLabel_; }
+  widgets::ColorButton& OddColorButton() { return OddColorButton_; }
+  widgets::CheckBox& StatusBarCheckBox() { return StatusBarCheckBox_; }
+  widgets::CheckBox& NodePathCheckBox() { return NodePathCheckBox_; }
+  GtkWidget* Shape2() { return Shape2_; }
+  widgets::Label& UpdateLabel() { return UpdateLabel_; }
+  widgets::CheckBox& UpdateCheckBox() { return UpdateCheckBox_; }
+  widgets::Button& UpdateCheckButton() { return UpdateCheckButton_; }
+  widgets::Button& UpdateReleaseNoteButton() { return UpdateReleaseNoteButton_; }
+
+ private:
   void FormCreate();
   // Esc closes the window; true when the key was handled.
   bool FormShortCut(guint keyval);
@@ -42,16 +89,11 @@ class TSettingForm : public widgets::Form {
   void FormClose(widgets::CloseAction& action);
   // Texts, values (from the settings), layout.
   void InitUI();
-  // The drop-down index that shows the settings' AutoRefresh flags, and the flags of an index
-  // (any index but 0 to 3 changes nothing).
-  int GetAutoRefreshSetting() const;
-  void SetAutoRefreshSetting(int index);
-  // Gives the row colour to the button and to the settings key of the theme in force, then to
-  // every main window's tree (light and dark value both), which repaints.
-  void SetEvenColor(widgets::ColorButton& button, widgets::TColor color);
-  void SetOddColor(widgets::ColorButton& button, widgets::TColor color);
-  // The View menu changed a bar: the check boxes show the settings again (no handler runs).
-  void ShowBarSettings();
+  void SetTexts();
+  void SetValues();
+  void Layout();
+  // One row colour: the button, the key of the theme in force, then OnRowColorChanged.
+  void SetRowColor(core::TreeColor row, widgets::ColorButton& button, widgets::TColor color);
 
   // Handlers of the controls.
   void AutoRefreshDropDownSelect();
@@ -65,32 +107,22 @@ class TSettingForm : public widgets::Form {
   void UpdateCheckButtonClick();
   void UpdateReleaseNoteButtonClick();
 
-  widgets::Label AutoRefreshLabel1;
-  widgets::Label AutoRefreshLabel2;
-  widgets::DropDown AutoRefreshDropDown;
-  GtkWidget* Shape1 = nullptr;
-  widgets::Label AppearanceLabel;
-  widgets::Label EvenColorLabel;
-  widgets::ColorButton EvenColorButton;
-  widgets::Label OddColorLabel;
-  widgets::ColorButton OddColorButton;
-  widgets::CheckBox StatusBarCheckBox{""};
-  widgets::CheckBox NodePathCheckBox{""};
-  GtkWidget* Shape2 = nullptr;
-  widgets::Label UpdateLabel;
-  widgets::CheckBox UpdateCheckBox{""};
-  widgets::Button UpdateCheckButton{""};
-  widgets::Button UpdateReleaseNoteButton{""};
-
-  // Opens the release notes' address; the browser by default (OpenURLInBrowser). Tests replace it.
-  std::function<void(const std::string& url)> OpenLink;
-
- private:
-  void SetTexts();
-  void SetValues();
-  void Layout();
-  // One row colour: the key of the theme in force, then every window's tree.
-  void SetRowColor(core::TreeColor row, widgets::ColorButton& button, widgets::TColor color);
+  widgets::Label AutoRefreshLabel1_;
+  widgets::Label AutoRefreshLabel2_;
+  widgets::DropDown AutoRefreshDropDown_;
+  GtkWidget* Shape1_ = nullptr;
+  widgets::Label AppearanceLabel_;
+  widgets::Label EvenColorLabel_;
+  widgets::ColorButton EvenColorButton_;
+  widgets::Label OddColorLabel_;
+  widgets::ColorButton OddColorButton_;
+  widgets::CheckBox StatusBarCheckBox_{""};
+  widgets::CheckBox NodePathCheckBox_{""};
+  GtkWidget* Shape2_ = nullptr;
+  widgets::Label UpdateLabel_;
+  widgets::CheckBox UpdateCheckBox_{""};
+  widgets::Button UpdateCheckButton_{""};
+  widgets::Button UpdateReleaseNoteButton_{""};
 
   std::unique_ptr<FixedLayout> layout_;
   // The form fills its controls itself: their handlers do nothing meanwhile.

@@ -84,7 +84,7 @@ TEST_F(SettingFormTest, TheDropDownShowsAndWritesTheAutoRefreshFlags) {
     a.Instant = c.instant;
     app::ShowSettingForm();
     TSettingForm& form = *TSettingForm::Current();
-    EXPECT_EQ(form.AutoRefreshDropDown.ItemIndex(), c.shown);
+    EXPECT_EQ(form.AutoRefreshDropDown().ItemIndex(), c.shown);
     // Filling the form changed nothing: "Active, Instant, not Silent" stays as it was.
     EXPECT_EQ(a.Active, c.active);
     EXPECT_EQ(a.Silent, c.silent);
@@ -105,7 +105,7 @@ TEST_F(SettingFormTest, TheDropDownShowsAndWritesTheAutoRefreshFlags) {
                 {3, true, true, true},
                 {1, true, false, false}};
   for (const auto& c : chosen) {
-    gtk_combo_box_set_active(GTK_COMBO_BOX(form.AutoRefreshDropDown.Widget()), c.index);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(form.AutoRefreshDropDown().Widget()), c.index);
     EXPECT_EQ(a.Active, c.active) << c.index;
     EXPECT_EQ(a.Silent, c.silent) << c.index;
     EXPECT_EQ(a.Instant, c.instant) << c.index;
@@ -127,11 +127,11 @@ TEST_F(SettingFormTest, BarsChangeInEveryWindowAndTheFileOnlyOnClose) {
 
   app::ShowSettingForm();
   TSettingForm& form = *TSettingForm::Current();
-  EXPECT_TRUE(form.StatusBarCheckBox.Checked());
-  form.StatusBarCheckBox.Widget();
-  gtk_button_clicked(GTK_BUTTON(form.StatusBarCheckBox.Widget()));
-  gtk_button_clicked(GTK_BUTTON(form.NodePathCheckBox.Widget()));
-  gtk_button_clicked(GTK_BUTTON(form.UpdateCheckBox.Widget()));
+  EXPECT_TRUE(form.StatusBarCheckBox().Checked());
+  form.StatusBarCheckBox().Widget();
+  gtk_button_clicked(GTK_BUTTON(form.StatusBarCheckBox().Widget()));
+  gtk_button_clicked(GTK_BUTTON(form.NodePathCheckBox().Widget()));
+  gtk_button_clicked(GTK_BUTTON(form.UpdateCheckBox().Widget()));
   for (TMainForm* w : {w1, w2}) {
     EXPECT_FALSE(w->StatusBar().Visible());
     EXPECT_FALSE(w->StatusBar().Main_sb().Visible());
@@ -143,7 +143,7 @@ TEST_F(SettingFormTest, BarsChangeInEveryWindowAndTheFileOnlyOnClose) {
 
   // The View menu of a window shows the bar again; the check box follows, and nothing else.
   w1->ViewShowHideStatusBarMiClick();
-  EXPECT_TRUE(form.StatusBarCheckBox.Checked());
+  EXPECT_TRUE(form.StatusBarCheckBox().Checked());
   EXPECT_TRUE(w2->StatusBar().Main_sb().Visible());
 
   // A second command shows the same window; Esc closes it and writes the file.
@@ -174,8 +174,8 @@ TEST_F(SettingFormTest, ARowColourReachesEveryOpenWindow) {
     gtk_color_selection_set_current_color(selection, &c);
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   });
-  gtk_button_clicked(GTK_BUTTON(form.EvenColorButton.Widget()));
-  EXPECT_EQ(form.EvenColorButton.Color(), chosen);
+  gtk_button_clicked(GTK_BUTTON(form.EvenColorButton().Widget()));
+  EXPECT_EQ(form.EvenColorButton().Color(), chosen);
   const core::TreeColors& colors = app::Settings().Style.Colors;
   EXPECT_EQ(colors.Get(TreeColor::kContentEven, false), chosen);
   EXPECT_EQ(colors.Get(TreeColor::kContentEven, true), 0x26211E);
@@ -185,7 +185,7 @@ TEST_F(SettingFormTest, ARowColourReachesEveryOpenWindow) {
   }
 
   // A right click restores the default at once, without a dialog.
-  ASSERT_TRUE(gtk_test_widget_click(form.EvenColorButton.Widget(), 3, GdkModifierType(0)));
+  ASSERT_TRUE(gtk_test_widget_click(form.EvenColorButton().Widget(), 3, GdkModifierType(0)));
   ASSERT_TRUE(PumpUntil([&] { return colors.Get(TreeColor::kContentEven, false) == 0xFAFAFA; }));
   for (TMainForm* w : {w1, w2}) EXPECT_EQ(FirstRowColor(w), 0xFAFAFA);
 }
@@ -195,7 +195,7 @@ TEST_F(SettingFormTest, ADarkThemeEditsTheDarkKeysAndCancelChangesNothing) {
   widgets::SetThemeColorsForTesting(widgets::ThemeColors{0x202020, 0xF0F0F0});
   app::ShowSettingForm();
   TSettingForm& form = *TSettingForm::Current();
-  EXPECT_EQ(form.OddColorButton.Color(), 0x1F1A17);
+  EXPECT_EQ(form.OddColorButton().Color(), 0x1F1A17);
   const core::TreeColors before = app::Settings().Style.Colors;
 
   // Cancel and Esc in the colour dialog leave every setting and the trees as they were.
@@ -210,13 +210,13 @@ TEST_F(SettingFormTest, ADarkThemeEditsTheDarkKeysAndCancelChangesNothing) {
       else
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     });
-    gtk_button_clicked(GTK_BUTTON(form.OddColorButton.Widget()));
+    gtk_button_clicked(GTK_BUTTON(form.OddColorButton().Widget()));
     EXPECT_EQ(app::Settings().Style.Colors, before);
-    EXPECT_EQ(form.OddColorButton.Color(), 0x1F1A17);
+    EXPECT_EQ(form.OddColorButton().Color(), 0x1F1A17);
   }
 
   // An edit writes the dark key and leaves the light one alone; the tree gets both.
-  form.SetOddColor(form.OddColorButton, 0x112233);
+  form.SetOddColor(form.OddColorButton(), 0x112233);
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, true), 0x112233);
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, false), 0xFFFFFF);
   EXPECT_EQ(Tree(w)->Colors.Get(TreeColor::kContentOdd, true), 0x112233);
@@ -224,11 +224,11 @@ TEST_F(SettingFormTest, ADarkThemeEditsTheDarkKeysAndCancelChangesNothing) {
 
   // The theme turns light while the window is open: the next edit writes the light key.
   widgets::SetThemeColorsForTesting(std::nullopt);
-  form.SetOddColor(form.OddColorButton, 0x445566);
+  form.SetOddColor(form.OddColorButton(), 0x445566);
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, false), 0x445566);
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, true), 0x112233);
   // A right click puts the light default back.
-  ASSERT_TRUE(gtk_test_widget_click(form.OddColorButton.Widget(), 3, GdkModifierType(0)));
+  ASSERT_TRUE(gtk_test_widget_click(form.OddColorButton().Widget(), 3, GdkModifierType(0)));
   ASSERT_TRUE(PumpUntil(
       [] { return app::Settings().Style.Colors.Get(TreeColor::kContentOdd, false) == 0xFFFFFF; }));
   EXPECT_EQ(app::Settings().Style.Colors.Get(TreeColor::kContentOdd, true), 0x112233);
@@ -239,12 +239,12 @@ TEST_F(SettingFormTest, CheckNowAndReleaseNotes) {
   TSettingForm& form = *TSettingForm::Current();
   std::vector<std::string> opened;
   form.OpenLink = [&](const std::string& url) { opened.push_back(url); };
-  form.UpdateReleaseNoteButton.Click();
+  form.UpdateReleaseNoteButton().Click();
   EXPECT_EQ(opened, std::vector<std::string>{"https://www.vantrel.example/viewer/release-notes"});
   // With the automatic check off, the button still asks for a check (the do-nothing services of
   // a shell without online features take it quietly).
   app::Settings().CheckForUpdate = false;
-  form.UpdateCheckButton.Click();
+  form.UpdateCheckButton().Click();
   EXPECT_EQ(TSettingForm::Current(), &form);
 }
 
@@ -255,18 +255,18 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
     ScopedFontDensity fonts(ppi);
     app::ShowSettingForm();
     TSettingForm& form = *TSettingForm::Current();
-    ASSERT_TRUE(PumpUntil([&] { return form.Visible() && form.UpdateCheckButton.Width() > 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return form.Visible() && form.UpdateCheckButton().Width() > 1; }));
     Pump(50);
     GtkWidget* window = GTK_WIDGET(form.Window());
     std::vector<GtkWidget*> controls;
     for (widgets::Label* label :
-         {&form.AutoRefreshLabel1, &form.AutoRefreshLabel2, &form.AppearanceLabel,
-          &form.EvenColorLabel, &form.OddColorLabel, &form.UpdateLabel})
+         {&form.AutoRefreshLabel1(), &form.AutoRefreshLabel2(), &form.AppearanceLabel(),
+          &form.EvenColorLabel(), &form.OddColorLabel(), &form.UpdateLabel()})
       controls.push_back(GTK_WIDGET(label->LabelWidget()));
     for (widgets::Control* c : std::initializer_list<widgets::Control*>{
-             &form.AutoRefreshDropDown, &form.EvenColorButton, &form.OddColorButton,
-             &form.StatusBarCheckBox, &form.NodePathCheckBox, &form.UpdateCheckBox,
-             &form.UpdateCheckButton, &form.UpdateReleaseNoteButton})
+             &form.AutoRefreshDropDown(), &form.EvenColorButton(), &form.OddColorButton(),
+             &form.StatusBarCheckBox(), &form.NodePathCheckBox(), &form.UpdateCheckBox(),
+             &form.UpdateCheckButton(), &form.UpdateReleaseNoteButton()})
       controls.push_back(c->Widget());
     for (GtkWidget* c : controls) ExpectFitsInWindow(c, window);
     for (size_t i = 0; i < controls.size(); ++i)
@@ -277,9 +277,10 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
       gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y);
       return y + w->allocation.height / 2;
     };
-    for (auto [title, first] : {std::pair{&form.AutoRefreshLabel1, form.AutoRefreshLabel2.Widget()},
-                                std::pair{&form.AppearanceLabel, form.EvenColorLabel.Widget()},
-                                std::pair{&form.UpdateLabel, form.UpdateCheckBox.Widget()}})
+    for (auto [title, first] :
+         {std::pair{&form.AutoRefreshLabel1(), form.AutoRefreshLabel2().Widget()},
+          std::pair{&form.AppearanceLabel(), form.EvenColorLabel().Widget()},
+          std::pair{&form.UpdateLabel(), form.UpdateCheckBox().Widget()}})
       EXPECT_NEAR(middle(title->Widget()), middle(first), 1) << title->Caption();
     // The drop-down ends within the separator lines, which span the window's sections.
     const auto right = [window](GtkWidget* w) {
@@ -287,13 +288,13 @@ TEST_F(SettingFormTest, EveryTextFitsAt96And144PixelsPerInch) {
       gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y);
       return x + w->allocation.width;
     };
-    for (GtkWidget* line : {form.Shape1, form.Shape2}) {
-      EXPECT_LE(right(form.AutoRefreshDropDown.Widget()), right(line));
+    for (GtkWidget* line : {form.Shape1(), form.Shape2()}) {
+      EXPECT_LE(right(form.AutoRefreshDropDown().Widget()), right(line));
       EXPECT_GE(right(line), widgets::ScaleToDPI(16 + 486, ppi));
     }
     // The tick boxes grow with the text.
-    for (widgets::CheckBox* box : {&form.StatusBarCheckBox, &form.NodePathCheckBox,
-                                   &form.UpdateCheckBox})
+    for (widgets::CheckBox* box :
+         {&form.StatusBarCheckBox(), &form.NodePathCheckBox(), &form.UpdateCheckBox()})
       EXPECT_EQ(box->IndicatorSize(), widgets::ScaleToDPI(13, ppi));
     EXPECT_GE(form.Bounds().width, widgets::ScaleToDPI(520, ppi));
     EXPECT_GE(form.Bounds().height, widgets::ScaleToDPI(280, ppi));

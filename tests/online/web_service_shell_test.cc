@@ -156,13 +156,13 @@ TEST_F(OnlineShellTest, PreferencesCheckForUpdateAsksTheServiceAndTellsTheOutcom
   ASSERT_FALSE(app::Settings().CheckForUpdate);
   app::ShowSettingForm();
   app::TSettingForm& form = *app::TSettingForm::Current();
-  form.UpdateCheckButton.Click();
+  form.UpdateCheckButton().Click();
   ASSERT_TRUE(app_test::PumpUntil([&] { return !dialogs.empty(); }));
   EXPECT_EQ(dialogs[0].title, "A new version of Vantrel JSON Viewer is available");
   EXPECT_TRUE(w->Item(app::CommandId::kHelpUpdateAvailableMi)->Visible());
 
   service_->Stop();
-  form.UpdateCheckButton.Click();
+  form.UpdateCheckButton().Click();
   ASSERT_TRUE(app_test::PumpUntil([&] { return dialogs.size() == 2; }));
   EXPECT_EQ(dialogs[1].text, kUpdateCheckFailedText);
   form.Close();
@@ -207,7 +207,7 @@ TEST_F(OnlineShellTest, CheckForUpdateOutcomeBelongsToTheWindowThatAsked) {
   app::ShowSettingForm();
   app::TSettingForm& form = *app::TSettingForm::Current();
   TransientRecorder recorder;
-  form.UpdateCheckButton.Click();
+  form.UpdateCheckButton().Click();
   ASSERT_TRUE(app_test::PumpUntil([&] { return recorder.parents.size() == 1; }));
   EXPECT_EQ(recorder.parents[0], form.Window());
 
@@ -216,7 +216,7 @@ TEST_F(OnlineShellTest, CheckForUpdateOutcomeBelongsToTheWindowThatAsked) {
   EXPECT_EQ(recorder.parents[1], older->Window());
 
   // A window closed before the answer came leaves the dialog to the newest main window.
-  form.UpdateCheckButton.Click();
+  form.UpdateCheckButton().Click();
   form.Close();
   ASSERT_TRUE(app_test::PumpUntil([&] { return recorder.parents.size() == 3; }));
   EXPECT_EQ(recorder.parents[2], newer->Window());
