@@ -3,7 +3,6 @@
 #include "core/node_paths.h"
 #include "core/node_texts.h"
 #include "core/provider.h"
-#include "tree/json_viewer.h"
 #include "widgets/clipboard.h"
 
 namespace tree {
@@ -16,101 +15,103 @@ void AttachSubmenu(widgets::MenuItem* item, widgets::PopupMenu& submenu) {
 
 }  // namespace
 
-TVJSONPopupMenu::TVJSONPopupMenu(TVJSONViewer& viewer, widgets::PopupMenu& menu,
-                                 std::function<core::Node*()> popup_node)
-    : viewer_(viewer),
-      menu_(menu),
-      popup_node_(std::move(popup_node)),
+TVJSONPopupMenu::TVJSONPopupMenu(widgets::PopupMenu& menu)
+    : menu_(menu),
       copy_as_menu_(std::make_unique<widgets::PopupMenu>()),
       export_as_menu_(std::make_unique<widgets::PopupMenu>()) {
   using F = core::TVFormat;
   using T = core::TVTextFormat;
-  CopyNameItem = menu.AddItem("Copy Name", [this] { CopyName(); });
-  CopyValueItem = menu.AddItem("Copy Value", [this] { CopyValue(T::vtfSimple); });
-  CopyValueAsItem = menu.AddItem("Copy Value As");
-  AttachSubmenu(CopyValueAsItem, *copy_as_menu_);
-  CopySimpleItem = copy_as_menu_->AddItem("Simple", [this] { CopyValue(T::vtfSimple); });
-  CopySimpleItem->SetVisible(false);
-  CopyMinifiedItem =
+  CopyNameItem_ = menu.AddItem("Copy Name", [this] { CopyName(); });
+  CopyValueItem_ = menu.AddItem("Copy Value", [this] { CopyValue(T::vtfSimple); });
+  CopyValueAsItem_ = menu.AddItem("Copy Value As");
+  AttachSubmenu(CopyValueAsItem_, *copy_as_menu_);
+  CopySimpleItem_ = copy_as_menu_->AddItem("Simple", [this] { CopyValue(T::vtfSimple); });
+  CopySimpleItem_->SetVisible(false);
+  CopyMinifiedItem_ =
       copy_as_menu_->AddItem("Minified Value", [this] { CopyValue(T::vtfMinified); });
-  CopyFormattedItem =
+  CopyFormattedItem_ =
       copy_as_menu_->AddItem("Formatted Value", [this] { CopyValue(T::vtfFormatted); });
-  CopySeparator = menu.AddSeparator();
-  CopyPathItem = menu.AddItem("Copy Path", [this] { CopyPath(); });
-  ExportSeparator = menu.AddSeparator();
-  ExportValueAsItem = menu.AddItem("Export Value As");
-  AttachSubmenu(ExportValueAsItem, *export_as_menu_);
-  ExportJsonItem =
+  CopySeparator_ = menu.AddSeparator();
+  CopyPathItem_ = menu.AddItem("Copy Path", [this] { CopyPath(); });
+  ExportSeparator_ = menu.AddSeparator();
+  ExportValueAsItem_ = menu.AddItem("Export Value As");
+  AttachSubmenu(ExportValueAsItem_, *export_as_menu_);
+  ExportJsonItem_ =
       export_as_menu_->AddItem("JSON", [this] { ExportValue(F::vfJSON, T::vtfSimple); });
-  ExportMinifiedJsonItem =
+  ExportMinifiedJsonItem_ =
       export_as_menu_->AddItem("Minified JSON", [this] { ExportValue(F::vfJSON, T::vtfMinified); });
-  ExportFormattedJsonItem = export_as_menu_->AddItem(
+  ExportFormattedJsonItem_ = export_as_menu_->AddItem(
       "Formatted JSON", [this] { ExportValue(F::vfJSON, T::vtfFormatted); });
-  ExportXmlSeparator = export_as_menu_->AddSeparator();
-  ExportMinifiedXmlItem =
+  ExportXmlSeparator_ = export_as_menu_->AddSeparator();
+  ExportMinifiedXmlItem_ =
       export_as_menu_->AddItem("Minified XML", [this] { ExportValue(F::vfXML, T::vtfMinified); });
-  ExportFormattedXmlItem =
+  ExportFormattedXmlItem_ =
       export_as_menu_->AddItem("Formatted XML", [this] { ExportValue(F::vfXML, T::vtfFormatted); });
-  ExportCsvSeparator = export_as_menu_->AddSeparator();
-  ExportCsvSeparator->SetVisible(false);
-  ExportCsvItem = export_as_menu_->AddItem("CSV", [this] { ExportValue(F::vfCSV, T::vtfSimple); });
-  ExportCsvItem->SetVisible(false);
+  ExportCsvSeparator_ = export_as_menu_->AddSeparator();
+  ExportCsvSeparator_->SetVisible(false);
+  ExportCsvItem_ = export_as_menu_->AddItem("CSV", [this] { ExportValue(F::vfCSV, T::vtfSimple); });
+  ExportCsvItem_->SetVisible(false);
   menu.OnPopup = [this] { Prepare(); };
 }
 
 TVJSONPopupMenu::~TVJSONPopupMenu() {
   // The main menu outlives this object by a moment: leave it nothing that points here.
   menu_.OnPopup = nullptr;
-  for (widgets::MenuItem* item : {CopyNameItem, CopyValueItem, CopyPathItem})
+  for (widgets::MenuItem* item : {CopyNameItem_, CopyValueItem_, CopyPathItem_})
     item->OnClick = nullptr;
 }
 
 void TVJSONPopupMenu::Prepare() {
-  core::Node* node = popup_node_ ? popup_node_() : nullptr;
-  core::TVProvider* provider = viewer_.Provider;
+  const PopupTarget target = Query();
+  core::Node* node = target.Node;
+  core::TVProvider* provider = target.Provider;
   base::DocumentBufferPtr document = provider ? provider->Data() : nullptr;
   opened_on_ = document;
   if (!node || !document) return;
-  viewer_.SetFocusedNode(node);
+  if (OnFocusNode) OnFocusNode(node);
   const core::TVValueKind kind = core::ValueKindOf(node->Data().Value(*document));
   const bool container = kind == core::TVValueKind::vkObject || kind == core::TVValueKind::vkArray;
   const bool copyable = !provider->IsLarger(node, core::TVProvider::kCopyRefuseMiB);
-  CopyNameItem->SetVisible(node->Data().HasName);
-  CopyValueAsItem->SetVisible(container);
-  CopyValueItem->SetEnabled(copyable);
-  CopyValueAsItem->SetEnabled(copyable);
-  ExportValueAsItem->SetVisible(container);
-  ExportSeparator->SetVisible(container);
-  CopyPathItem->SetEnabled(true);
-  CopyNameItem->SetEnabled(true);
-  ExportValueAsItem->SetEnabled(true);
+  CopyNameItem_->SetVisible(node->Data().HasName);
+  CopyValueAsItem_->SetVisible(container);
+  CopyValueItem_->SetEnabled(copyable);
+  CopyValueAsItem_->SetEnabled(copyable);
+  ExportValueAsItem_->SetVisible(container);
+  ExportSeparator_->SetVisible(container);
+  CopyPathItem_->SetEnabled(true);
+  CopyNameItem_->SetEnabled(true);
+  ExportValueAsItem_->SetEnabled(true);
 }
 
-core::Node* TVJSONPopupMenu::Target() {
-  core::Node* node = popup_node_ ? popup_node_() : nullptr;
-  core::TVProvider* provider = viewer_.Provider;
+TVJSONPopupMenu::PopupTarget TVJSONPopupMenu::Target() {
+  const PopupTarget target = Query();
   // A live document still holds its address, so an equal pointer is the same document.
   base::DocumentBufferPtr document = opened_on_.lock();
-  if (!node || !provider || !document || provider->Data() != document) return nullptr;
-  return node;
+  if (!target.Node || !target.Provider || !document || target.Provider->Data() != document)
+    return {};
+  return target;
 }
 
 void TVJSONPopupMenu::CopyName() {
-  if (core::Node* node = Target())
-    widgets::SetClipboardText(std::string(node->Data().Name(*viewer_.Provider->Data())));
+  const PopupTarget target = Target();
+  if (target.Node)
+    widgets::SetClipboardText(std::string(target.Node->Data().Name(*target.Provider->Data())));
 }
 
 void TVJSONPopupMenu::CopyPath() {
-  if (core::Node* node = Target())
-    widgets::SetClipboardText(core::GetPath(node, *viewer_.Provider->Data()));
+  const PopupTarget target = Target();
+  if (target.Node) widgets::SetClipboardText(core::GetPath(target.Node, *target.Provider->Data()));
 }
 
 void TVJSONPopupMenu::CopyValue(core::TVTextFormat text_format) {
-  if (core::Node* node = Target()) viewer_.Provider->CopyToClipboard(node, core::TVFormat::vfJSON, text_format);
+  const PopupTarget target = Target();
+  if (target.Node)
+    target.Provider->CopyToClipboard(target.Node, core::TVFormat::vfJSON, text_format);
 }
 
 void TVJSONPopupMenu::ExportValue(core::TVFormat format, core::TVTextFormat text_format) {
-  if (core::Node* node = Target()) viewer_.Provider->ExportToFile(node, format, text_format);
+  const PopupTarget target = Target();
+  if (target.Node) target.Provider->ExportToFile(target.Node, format, text_format);
 }
 
 }  // namespace tree

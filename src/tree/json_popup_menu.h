@@ -17,7 +17,9 @@
 // its own failures; names and paths go to the clipboard directly. Captions are fixed English
 // texts. An item acts on the node the menu was opened for, and does nothing when that node or
 // its document is gone by the time it is chosen (a reload while the menu was open).
-// Main thread only.
+//
+// The tree control owns the menu: it answers OnQueryTarget with the node the menu was opened for
+// and its provider, and focuses the node on OnFocusNode. Main thread only.
 #pragma once
 
 #include <functional>
@@ -28,58 +30,78 @@
 #include "core/types.h"
 #include "widgets/popup_menu.h"
 
-namespace tree {
+namespace core {
+class TVProvider;
+}
 
-class TVJSONViewer;
+namespace tree {
 
 class TVJSONPopupMenu {
  public:
+  // What the menu acts on, as the tree control has it now.
+  struct PopupTarget {
+    // The node the menu was last opened for; nullptr when none or freed.
+    core::Node* Node = nullptr;
+    // The document's provider; nullptr without a document.
+    core::TVProvider* Provider = nullptr;
+  };
+
   // Adds the items to `menu` (the control's, which outlives this object) and takes the menu's
-  // OnPopup. `popup_node` gives the node the menu was last opened for (nullptr when none or
-  // freed).
-  TVJSONPopupMenu(TVJSONViewer& viewer, widgets::PopupMenu& menu,
-                  std::function<core::Node*()> popup_node);
+  // OnPopup.
+  explicit TVJSONPopupMenu(widgets::PopupMenu& menu);
   ~TVJSONPopupMenu();
   // Holds the submenus and the items' callbacks, which point back at it.
   TVJSONPopupMenu(const TVJSONPopupMenu&) = delete;
   TVJSONPopupMenu& operator=(const TVJSONPopupMenu&) = delete;
 
-  // The get-pop-up-menu step for the popup node: focus, selection, visible and enabled items.
-  void Prepare();
+  // --- Callbacks out, set by the tree control ---------------------------------------------------
+  // Asked when the menu opens and when an item is chosen.
+  std::function<PopupTarget()> OnQueryTarget;
+  // The menu opens for `node`: the tree focuses and selects it.
+  std::function<void(core::Node* node)> OnFocusNode;
 
-  // Items, owned by their menus (main menu or submenu); for the control and for tests.
-  widgets::MenuItem* CopyNameItem = nullptr;
-  widgets::MenuItem* CopyValueItem = nullptr;
-  widgets::MenuItem* CopyValueAsItem = nullptr;
-  widgets::MenuItem* CopySimpleItem = nullptr;
-  widgets::MenuItem* CopyMinifiedItem = nullptr;
-  widgets::MenuItem* CopyFormattedItem = nullptr;
-  widgets::MenuItem* CopySeparator = nullptr;
-  widgets::MenuItem* CopyPathItem = nullptr;
-  widgets::MenuItem* ExportSeparator = nullptr;
-  widgets::MenuItem* ExportValueAsItem = nullptr;
-  widgets::MenuItem* ExportJsonItem = nullptr;
-  widgets::MenuItem* ExportMinifiedJsonItem = nullptr;
-  widgets::MenuItem* ExportFormattedJsonItem = nullptr;
-  widgets::MenuItem* ExportXmlSeparator = nullptr;
-  widgets::MenuItem* ExportMinifiedXmlItem = nullptr;
-  widgets::MenuItem* ExportFormattedXmlItem = nullptr;
-  widgets::MenuItem* ExportCsvSeparator = nullptr;
-  widgets::MenuItem* ExportCsvItem = nullptr;
+  // --- The items, for tests ---------------------------------------------------------------------
+  widgets::MenuItem* CopyNameItem() { return CopyNameItem_; }
+  widgets::MenuItem* CopyValueItem() { return CopyValueItem_; }
+  widgets::MenuItem* CopyMinifiedItem() { return CopyMinifiedItem_; }
+  widgets::MenuItem* CopyFormattedItem() { return CopyFormattedItem_; }
+  widgets::MenuItem* CopyPathItem() { return CopyPathItem_; }
+  widgets::MenuItem* ExportValueAsItem() { return ExportValueAsItem_; }
+  widgets::MenuItem* ExportFormattedXmlItem() { return ExportFormattedXmlItem_; }
 
  private:
-  // The popup node when it still belongs to the document the menu was opened on; else nullptr.
-  core::Node* Target();
+  // The get-pop-up-menu step for the target's node: focus, selection, visible and enabled items.
+  void Prepare();
+  PopupTarget Query() const { return OnQueryTarget ? OnQueryTarget() : PopupTarget{}; }
+  // The target when its node still belongs to the document the menu was opened on; else empty.
+  PopupTarget Target();
   void CopyName();
   void CopyPath();
   void CopyValue(core::TVTextFormat text_format);
   void ExportValue(core::TVFormat format, core::TVTextFormat text_format);
 
-  TVJSONViewer& viewer_;
   widgets::PopupMenu& menu_;
-  std::function<core::Node*()> popup_node_;
   std::unique_ptr<widgets::PopupMenu> copy_as_menu_;
   std::unique_ptr<widgets::PopupMenu> export_as_menu_;
+  // Items, owned by their menus (the main menu or a submenu).
+  widgets::MenuItem* CopyNameItem_ = nullptr;
+  widgets::MenuItem* CopyValueItem_ = nullptr;
+  widgets::MenuItem* CopyValueAsItem_ = nullptr;
+  widgets::MenuItem* CopySimpleItem_ = nullptr;
+  widgets::MenuItem* CopyMinifiedItem_ = nullptr;
+  widgets::MenuItem* CopyFormattedItem_ = nullptr;
+  widgets::MenuItem* CopySeparator_ = nullptr;
+  widgets::MenuItem* CopyPathItem_ = nullptr;
+  widgets::MenuItem* ExportSeparator_ = nullptr;
+  widgets::MenuItem* ExportValueAsItem_ = nullptr;
+  widgets::MenuItem* ExportJsonItem_ = nullptr;
+  widgets::MenuItem* ExportMinifiedJsonItem_ = nullptr;
+  widgets::MenuItem* ExportFormattedJsonItem_ = nullptr;
+  widgets::MenuItem* ExportXmlSeparator_ = nullptr;
+  widgets::MenuItem* ExportMinifiedXmlItem_ = nullptr;
+  widgets::MenuItem* ExportFormattedXmlItem_ = nullptr;
+  widgets::MenuItem* ExportCsvSeparator_ = nullptr;
+  widgets::MenuItem* ExportCsvItem_ = nullptr;
   // The document the menu was opened on. Not an owner: a closed or reloaded document is freed
   // at once (the menu is often never opened again); an item chosen afterwards finds it expired.
   std::weak_ptr<const base::DocumentBuffer> opened_on_;

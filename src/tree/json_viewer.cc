@@ -52,8 +52,11 @@ TVJSONViewer::~TVJSONViewer() = default;
 
 void TVJSONViewer::CreatePopupMenu() {
   TVViewer::CreatePopupMenu();
-  popup_items_ =
-      std::make_unique<TVJSONPopupMenu>(*this, *PopupMenu, [this] { return PopupNode(); });
+  popup_items_ = std::make_unique<TVJSONPopupMenu>(*PopupMenu);
+  popup_items_->OnQueryTarget = [this] {
+    return TVJSONPopupMenu::PopupTarget{PopupNode(), Provider};
+  };
+  popup_items_->OnFocusNode = [this](core::Node* node) { SetFocusedNode(node); };
 }
 
 void TVJSONViewer::SetView(core::TVView* view, core::TVProvider* provider) {

@@ -99,7 +99,7 @@ TEST_F(PopupMenuTest, ItemsFollowTheNodesKind) {
   EXPECT_EQ(t.tree().FocusedNode(), t.Node({2}));
   // Opens the export submenu for a person looking at the screenshot.
   gtk_menu_shell_select_item(GTK_MENU_SHELL(Menu()),
-                             GTK_WIDGET(Items().ExportValueAsItem->Widget()));
+                             GTK_WIDGET(Items().ExportValueAsItem()->Widget()));
   widgets_test::Pump(400);
   widgets_test::MaybeScreenshot("popup_menu_object");
   CloseMenu();
@@ -119,7 +119,7 @@ TEST_F(PopupMenuTest, ItemsFollowTheNodesKind) {
 TEST_F(PopupMenuTest, TopLevelDocumentsOfJsonLinesHaveNoName) {
   ASSERT_TRUE(t.Load("{\"id\": 1}\n{\"id\": 2}\n"));
   EXPECT_EQ(RightClick(1, 0), kContainerMenu);
-  Choose(Items().CopyPathItem);
+  Choose(Items().CopyPathItem());
   EXPECT_EQ(Clipboard(), "$[1]");
 }
 
@@ -127,7 +127,7 @@ TEST_F(PopupMenuTest, ClipboardAfterEachCopy) {
   ASSERT_TRUE(t.Load(kDoc));
   struct Case {
     int64_t row;
-    MenuItem* tree::TVJSONPopupMenu::*item;
+    MenuItem* (tree::TVJSONPopupMenu::*item)();
     std::string expected;
   };
   const Case cases[] = {
@@ -146,7 +146,7 @@ TEST_F(PopupMenuTest, ClipboardAfterEachCopy) {
   for (const Case& c : cases) {
     widgets::SetClipboardText("<before>");
     ASSERT_NE(RightClick(c.row, 0), "");
-    Choose(Items().*c.item);
+    Choose((Items().*c.item)());
     EXPECT_EQ(Clipboard(), c.expected) << "row " << c.row;
   }
 }
@@ -161,7 +161,7 @@ TEST_F(PopupMenuTest, ExportItemsWriteTheChosenFile) {
     return path;
   });
   ASSERT_NE(RightClick(2, 0), "");
-  Choose(Items().ExportFormattedXmlItem);
+  Choose(Items().ExportFormattedXmlItem());
   EXPECT_EQ(proposed, "doc - $.obj - Formatted.xml");
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
@@ -176,8 +176,8 @@ TEST_F(PopupMenuTest, AnItemChosenAfterAReloadDoesNothing) {
   // The document is replaced while the menu is open (an automatic reload).
   ASSERT_TRUE(t.Load(R"({"other": "value"})"));
   widgets::SetClipboardText("<before>");
-  Items().CopyValueItem->Click();
-  Items().CopyNameItem->Click();
+  Items().CopyValueItem()->Click();
+  Items().CopyNameItem()->Click();
   EXPECT_EQ(Clipboard(), "<before>");
 }
 
