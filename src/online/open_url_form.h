@@ -47,8 +47,8 @@ class TOpenURLForm : public widgets::Form {
   void InitUI();
   // The URL field's text; a change runs the same steps as the user's typing.
   void SetURL(const std::string& url);
-  // Empty hides the message; "Connecting..." shows in the neutral colour; any other text in the
-  // error colour, with the inputs enabled again.
+  // Shows `text` beside the buttons (empty hides it): "Connecting..." in the neutral colour, any
+  // other text, the empty one too, in the error colour with the inputs enabled again.
   void SetMessage(const std::string& text);
   // Whether the client's next pass is the check (true) or the download.
   void SetCheckOnly(bool check_only);
