@@ -61,9 +61,6 @@ class TOpenURLForm : public widgets::Form {
   // Starts the client's pass (check or download) for its URL.
   void Connect();
 
-  // Pixels per inch the layout was last made for.
-  int PixelsPerInch() const { return ppi_; }
-
   // --- The controls, for tests ------------------------------------------------------------------
   widgets::Panel& NonePanel() { return NonePanel_; }
   widgets::Edit& URLEdit() { return URLEdit_; }
