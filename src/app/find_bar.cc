@@ -110,14 +110,14 @@ FindBar::FindBar() {
 // --- The bar's controls ---------------------------------------------------------------------------
 
 void FindBar::Find() {
-  // 1. - 2.
+  // The options from the toggles; the placeholder tells which search runs.
   const core::TVStringFinderOptions options =
       FindOptionsFor(CaseSensitivity_tb_.Down(), Regex_tb_.Down());
   Find_edt_.SetPlaceholder(FindPlaceholderFor(options));
-  // 3. Whatever control has the focus keeps it (a toggle pressed with Alt+R leaves it in the
+  // Whatever control has the focus keeps it (a toggle pressed with Alt+R leaves it in the
   // tree); an open jump-to-match box is closed, as leaving it would close it.
   if (FindResult_se_.Visible()) FindResult_seEditingDone();
-  // 4.
+  // The search.
   if (OnFind) OnFind(Find_edt_.Text(), options);
 }
 
@@ -125,13 +125,13 @@ void FindBar::Regex_tbChange() { Find(); }
 
 void FindBar::Find_edtChange() {
   if (updating_ > 0) return;
-  // 1.
+  // The arrows follow whether any text stands in the box.
   const bool has_text = !Find_edt_.Text().empty();
   NextFind_btn_.SetEnabled(has_text);
   PrevFind_btn_.SetEnabled(has_text);
-  // 2.
+  // So do the window's Find Next and Find Previous and the tree's display of escapes.
   if (OnFindTextChanged) OnFindTextChanged(has_text);
-  // 3. - 4.
+  // The search, then the window's focus rule.
   Find();
   if (OnFindStarted) OnFindStarted();
 }
@@ -179,13 +179,13 @@ TFindBarView FindBar::Show(const TFindReport& report) {
   context.FindTextEmpty = Find_edt_.Text().empty();
   context.SpinBoxVisible = FindResult_se_.Visible();
   const TFindBarView view = FindBarViewFor(report, context);
-  // 1.
+  // The arrows.
   NextFind_btn_.SetEnabled(view.NextEnabled);
   PrevFind_btn_.SetEnabled(view.PrevEnabled);
-  // 2. - 3. The label is the last control of the bar, after the arrow buttons.
+  // The match position. The label is the last control of the bar, after the arrow buttons.
   FindResult_lbl_.SetCaption(view.Label);
   FindResult_lbl_.SetVisible(view.LabelVisible);
-  // 4.
+  // The find box turns light red for a regular expression that does not compile.
   Find_edt_.SetColor(view.EditColor ? static_cast<widgets::TColor>(*view.EditColor)
                                     : widgets::clDefault);
   return view;

@@ -64,7 +64,7 @@ class TProgramState {
     // destroy them. Their deletion does not wait for an idle callback that will never run.
     while (!TWindowList::Windows().empty()) {
       TMainForm* window = TWindowList::Windows().back();
-      window->View->SetStopped(true);
+      window->View()->SetStopped(true);
       delete window;
     }
     // The About and Preferences windows go with the last main window; the settings were saved
@@ -105,7 +105,7 @@ std::vector<std::string> CommandLineDocuments(const std::vector<std::string>& ar
 int RunViewerProgram(int argc, char** argv) {
   TProgramState state;
 
-  // 1. Module initialisation. The toolkit takes a language named on the command line through
+  // Module initialisation. The toolkit takes a language named on the command line through
   // the environment it reads its own translations from; the program's texts are English.
   base::MarkMainThread();
   // A handler that threw was caught where GLib or GTK called it; the program goes on, and the
@@ -125,11 +125,11 @@ int RunViewerProgram(int argc, char** argv) {
   core::RegisterJsonFormat();
   tree::RegisterJsonTreeControl();
 
-  // 2. Single-instance set-up.
+  // Single-instance set-up.
   state.one_instance = std::make_unique<TOneInstance>("VantrelSingleInstance");
   const std::vector<std::string> params = ProgramParameters(args);
 
-  // 3. The configuration folder; a failure is not reported (its files fail on their own terms).
+  // The configuration folder; a failure is not reported (its files fail on their own terms).
   // GTK keeps its list of recently used files in the user's data folder and warns on every
   // change of that list when the folder is missing, instead of making it.
   const std::string config_folder = ConfigurationFolder();
@@ -137,7 +137,7 @@ int RunViewerProgram(int argc, char** argv) {
   CreateConfigurationFolder(g_get_user_data_dir());
   core::SetTickLogFolder(config_folder);
 
-  // 4. Application name, title and icon; the application object. A later launch hands its
+  // Application name, title and icon; the application object. A later launch hands its
   // parameters over and ends; when the running instance does not take them, it goes on with a
   // window of its own.
   g_set_prgname(std::string(kApplicationName).c_str());
@@ -161,37 +161,38 @@ int RunViewerProgram(int argc, char** argv) {
   state.process = std::make_unique<TViewerProcess>();
   state.process->SetTitle(kApplicationTitle);
 
-  // 5. Settings (the credential manager joins here with the URL client), the hidden main form,
+  // Settings (the credential manager joins here with the URL client), the hidden main form,
   // the tracking of the application's activation.
   state.process->CreateSettings(config_folder);
   state.process->CreateHiddenMainForm();
   state.process->CreateActivationTracker();
 
-  // 6. Later launches' parameters open in new windows; the web-service wrapper.
+  // Later launches' parameters open in new windows; the web-service wrapper.
   state.one_instance->OnReceivedParams = ReceiveParams;
   Online().CreateWebService(Settings());
 
-  // 7. - 8. The window list is one registry for the whole process.
+  // The window list is one registry for the whole process: nothing to make. A terminate asked
+  // for so far (a forced update) ends the start here.
   if (Terminated(state)) return 0;
 
-  // 9.
+  // The first window, shown and active.
   TMainForm* first = CreateMainWindow();
   if (Terminated(state)) return 0;
   first->Show();
   first->Activate();
   if (Terminated(state)) return 0;
 
-  // 10. The start-up requests (update check, in-app messages, usage report).
+  // The start-up requests (update check, in-app messages, usage report).
   Online().StartUp();
 
-  // 11.
+  // The documents named on the command line.
   OpenCommandLine(params);
   if (Terminated(state)) return 0;
 
-  // 12.
+  // The main loop, under the program's title.
   state.process->SetTitle(kApplicationTitle);
   state.application->Run();
-  // 13. TProgramState's destructor.
+  // The shut-down is TProgramState's destructor.
   return 0;
 }
 
