@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     if (status == 0 && path_bar) {
       MeasurePathBar(w, name_bytes, frames);
     } else if (status == 0) {
-      w->EditFindMiClick();
+      w->RunCommand(app::CommandId::kEditFindMi);
       for (int i = 0; i < 20; ++i) Iterate();
       StallMeter meter;
       Clock::time_point last_key;
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         const Clock::time_point next = last_key + std::chrono::milliseconds(delay_ms);
         while (Clock::now() < next) Iterate();
       }
-      while (w->View->FindRunning() || w->Finder().Find_edt().Text() != text) Iterate();
+      while (w->View()->FindRunning() || w->Finder().Find_edt().Text() != text) Iterate();
       const double after_last_key = Ms(last_key, Clock::now());
       std::vector<double> gaps = meter.gaps;
       std::sort(gaps.begin(), gaps.end());
@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
           "\"p99_gap_ms\":%.1f,\"gaps_over_100ms\":%ld,\"last_key_to_search_end_ms\":%.0f,"
           "\"matches\":%lld,\"capped\":%s,\"peak_rss_mb\":%.1f}\n",
           text.size(), delay_ms, max_gap, p99, over_100, after_last_key,
-          static_cast<long long>(w->View->FindCount()), w->View->FindCapped() ? "true" : "false",
-          PeakRssMb());
+          static_cast<long long>(w->View()->FindCount()),
+          w->View()->FindCapped() ? "true" : "false", PeakRssMb());
     }
     while (!app::TWindowList::Windows().empty()) delete app::TWindowList::Windows().back();
   }

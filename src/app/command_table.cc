@@ -13,195 +13,194 @@ using widgets::ShortCut;
 using widgets::ssAlt;
 using widgets::ssCtrl;
 using widgets::ssShift;
-using K = CommandKind;
 using enum CommandId;
+using K = CommandKind;
 
-constexpr ShortCut kNone{};
 constexpr ShortCut Key(guint key, widgets::ShiftState shift = 0) { return {key, shift}; }
 
-// Rows: id (and from it the name), kind, level, caption (form resource / default), has UI text,
-// UI text, caption by state, shortcut, hidden, disabled, handler.
-#define ROW(kind, level, name, caption, has_text, text, by_state, shortcut, hidden, disabled, \
-            handler)                                                                         \
-  {k##name, kind, level, #name, caption, has_text, text, by_state, shortcut, hidden, disabled, handler}
-#define MENU(level, name, caption, text) \
-  ROW(K::kMenu, level, name, caption, true, text, false, kNone, false, false, nullptr)
-#define MENU_PLAIN(level, name, caption) \
-  ROW(K::kMenu, level, name, caption, false, MainFormCaption2Str, false, kNone, false, false, nullptr)
-#define ITEM(level, name, caption, text, shortcut, handler) \
-  ROW(K::kItem, level, name, caption, true, text, false, shortcut, false, false, handler)
-#define ITEM_PLAIN(level, name, caption, shortcut, handler) \
-  ROW(K::kItem, level, name, caption, false, MainFormCaption2Str, false, shortcut, false, false, handler)
-// A copy or export command: routed by its id (copy_export_commands.h).
-#define ROUTED(level, name, caption, text, shortcut) \
-  ROW(K::kItem, level, name, caption, true, text, false, shortcut, false, false, nullptr)
-#define SEPARATOR(level, name) \
-  ROW(K::kSeparator, level, name, "-", false, MainFormCaption2Str, false, kNone, false, false, nullptr)
-#define HIDDEN_SEPARATOR(level, name) \
-  ROW(K::kSeparator, level, name, "-", false, MainFormCaption2Str, false, kNone, true, false, nullptr)
-
-constexpr Command kCommands[] = {
-    // The menu of another platform's application menu; InitUI hides it, so it is never seen.
-    ROW(K::kMenu, 0, FileMacMi, "Vantrel JSON Viewer", false, MainFormCaption2Str, false, kNone,
-        true, false, nullptr),
-    ITEM_PLAIN(1, FileMacAboutMi, "About Vantrel JSON Viewer", kNone,
-               &TMainForm::HelpAboutMiClick),
-    ITEM_PLAIN(1, FileMacCheckForUpdateMi, "Check For Update", kNone,
-               &TMainForm::HelpCheckForUpdateMiClick),
-    SEPARATOR(1, FileMacSepMi),
-    ITEM_PLAIN(1, FileMacPreferenceMi, "Preferences", Key(GDK_comma, ssCtrl),
-               &TMainForm::EditPreferenceMiClick),
-
-    MENU(0, FileMi, "File", MainMenuFileMiStr),
-    ITEM(1, FileNewWindowMi, "New Window", MainMenuFileNewWindowMiStr,
-         Key(GDK_n, ssCtrl | ssShift), &TMainForm::FileNewWindowMiClick),
-    ITEM(1, FileOpenMi, "Open ...", MainMenuFileOpenMiStr, Key(GDK_o, ssCtrl),
-         &TMainForm::FileOpenMiClick),
-    ITEM(1, FileOpenDirectoryMi, "Open Folder...", MainMenuFileOpenDirectoryMiStr,
-         Key(GDK_o, ssCtrl | ssShift), &TMainForm::FileOpenDirectoryMiClick),
-    ITEM_PLAIN(1, FileOpenURLMi, "Open URL...", Key(GDK_o, ssCtrl | ssAlt),
-               &TMainForm::FileOpenURLMiClick),
-    ITEM_PLAIN(1, FileOpenFromClipboardMI, "Open Clipboard...", Key(GDK_v, ssCtrl),
-         &TMainForm::LoadFromClipboardMIClick),
-    // Its items are the recent list's, made when the list is shown.
-    ITEM(1, FileOpenRecentMi, "Open Recent", MainMenuFileOpenRecentMiStr, kNone, nullptr),
-    SEPARATOR(1, MenuItem13),
-    MENU(1, FileExportDataAsMi, "Export Data As", MainMenuFileExportDataAsMiStr),
-    ROUTED(2, FileExportDataAsJsonMi, "JSON", MainMenuFileExportDataAsJsonMiStr, kNone),
-    ROUTED(2, FileExportDataAsMinifiedMi, "Minified JSON", MainMenuFileExportDataAsMinifiedMiStr,
-        kNone),
-    ROUTED(2, FileExportDataAsFormattedMi, "Formated JSON",
-        MainMenuFileExportDataAsFormattedMiStr, kNone),
-    SEPARATOR(2, SepMi3),
-    ROUTED(2, FileExportDataAsMinifiedXmlMi, "Minified XML",
-        MainMenuFileExportDataAsMinifiedXmlMiStr, kNone),
-    ROUTED(2, FileExportDataAsFormattedXmlMi, "Formatted XML",
-        MainMenuFileExportDataAsFormattedXmlMiStr, kNone),
-    SEPARATOR(2, SepMi4),
-    ROUTED(2, FileExportDataAsCsvMi, "CSV", MainMenuFileExportDataAsCsvMiStr, kNone),
-    MENU(1, FileExportSelectionAsMi, "Export Selection As", MainMenuFileExportSelectionAsMiStr),
-    ROUTED(2, FileExportSelectionAsJsonMi, "JSON", MainMenuFileExportSelectionAsJsonMiStr,
-        Key(GDK_e, ssCtrl)),
-    ROUTED(2, FileExportSelectionAsMinifiedMi, "Minified JSON",
-        MainMenuFileExportSelectionAsMinifiedMiStr, Key(GDK_e, ssCtrl | ssShift)),
-    ROUTED(2, FileExportSelectionAsFormattedMi, "Formatted JSON",
-        MainMenuFileExportSelectionAsFormattedMiStr, Key(GDK_e, ssCtrl | ssShift | ssAlt)),
-    SEPARATOR(2, SepMi1),
-    ROUTED(2, FileExportSelectionAsMinifiedXmlMi, "Minified XML",
-        MainMenuFileExportSelectionAsMinifiedXmlMiStr, kNone),
-    ROUTED(2, FileExportSelectionAsFormattedXmlMi, "Formatted XML",
-        MainMenuFileExportSelectionAsFormattedXmlMiStr, kNone),
-    // Hidden by InitUI: a selection is never exported as CSV.
-    HIDDEN_SEPARATOR(2, SepMi2),
-    ROW(K::kItem, 2, FileExportSelectionAsCsvMi, "CSV", true,
-        MainMenuFileExportSelectionAsCsvMiStr, false, kNone, true, false, nullptr),
-    SEPARATOR(1, FileCloseSepMi),
-    ITEM(1, FileCloseMi, "Close", MainMenuFileCloseMiStr, Key(GDK_F4, ssAlt),
-         &TMainForm::FileCloseMiClick),
-
-    MENU_PLAIN(0, EditMi, "Edit"),
-    ITEM(1, EditFindMi, "Find", MainMenuEditFindMiStr, Key(GDK_f, ssCtrl),
-         &TMainForm::EditFindMiClick),
-    // Enabled by the find bar once a search text stands there.
-    ROW(K::kItem, 1, EditFindNextMi, "Find Next", true, MainMenuEditFindNextMiStr, false,
-        Key(GDK_F3), false, true, &TMainForm::EditFindNextMiClick),
-    ROW(K::kItem, 1, EditFindPrevMi, "Find Previous", true, MainMenuEditFindPrevMiStr, false,
-        Key(GDK_F3, ssShift), false, true, &TMainForm::EditFindPrevMiClick),
-    SEPARATOR(1, EditFindSepMi),
-    ROUTED(1, EditCopyDataMi, "Copy Data", MainMenuEditCopyDataMiStr, Key(GDK_d, ssCtrl)),
-    MENU(1, EditCopyDataAsMi, "Copy Data As", MainMenuEditCopyDataAsMiStr),
-    ROUTED(2, EditCopyDataAsMinifiedMi, "Minified Data", MainMenuEditCopyDataAsMinifiedMiStr,
-        Key(GDK_d, ssCtrl | ssShift)),
-    ROUTED(2, EditCopyDataAsFormattedMi, "Formatted Data", MainMenuEditCopyDataAsFormattedMiStr,
-        Key(GDK_d, ssCtrl | ssShift | ssAlt)),
-    SEPARATOR(1, EditCopyDataSepMi),
-    ITEM(1, EditCopySelectionNameMi, "Copy Selection Name", MainMenuEditCopySelectionNameMiStr,
-         Key(GDK_n, ssCtrl), &TMainForm::EditCopySelectionNameMiClick),
-    ROUTED(1, EditCopySelectionValueMi, "Copy Selection Value",
-        MainMenuEditCopySelectionValueMiStr, Key(GDK_c, ssCtrl)),
-    MENU(1, EditCopySelectionValueAsMi, "Copy Selection Value As",
-         MainMenuEditCopySelectionValueAsMiStr),
-    ROUTED(2, EditCopySelectionValueAsMinifiedMi, "Minified Value",
-        MainMenuEditCopySelectionValueAsMinifiedMiStr, Key(GDK_c, ssCtrl | ssShift)),
-    ROUTED(2, EditCopySelectionValueAsFormattedMi, "Formatted Value",
-        MainMenuEditCopySelectionValueAsFormattedMiStr, Key(GDK_c, ssCtrl | ssShift | ssAlt)),
-    SEPARATOR(1, Separator1),
-    ITEM(1, EditCopySelectionPathMI, "Copy Selection Path", MainMenuEditCopySelectionPathMIStr,
-         Key(GDK_p, ssCtrl), &TMainForm::CopySelectionPathMIClick),
-    SEPARATOR(1, EditCopySelectionSepMi),
-    ITEM(1, EditPreferenceMi, "Preference", MainMenuEditPreferenceMiStr, Key(GDK_comma, ssCtrl),
-         &TMainForm::EditPreferenceMiClick),
-
-    MENU_PLAIN(0, ViewMi, "View"),
-    // The font size is fixed: these items are never shown and do nothing.
-    ROW(K::kItem, 1, ViewEncreaseFontSizeMi, "Increase Font Size", true,
-        MainMenuViewEncreaseFontSizeMiStr, false, Key(GDK_equal, ssCtrl), true, false, nullptr),
-    ROW(K::kItem, 1, ViewDecreaseFontSizeMi, "Decrease Font Size", true,
-        MainMenuViewDecreaseFontSizeMiStr, false, Key(GDK_minus, ssCtrl), true, false, nullptr),
-    ROW(K::kItem, 1, ViewDefaultFontSizeMi, "Default Font Size", true,
-        MainMenuViewDefaultFontSizeMiStr, false, Key(GDK_0, ssCtrl), true, false, nullptr),
-    HIDDEN_SEPARATOR(1, MenuItem53),
-    ROW(K::kItem, 1, ViewShowHideStatusBarMi, "Hide Status Bar", true,
-        MainMenuViewHideStatusBarMiStr, true, kNone, false, false,
-        &TMainForm::ViewShowHideStatusBarMiClick),
-    ROW(K::kItem, 1, ViewShowHideNodePathMi, "Hide Node Path", true,
-        MainMenuViewHideNodePathMiStr, true, kNone, false, false,
-        &TMainForm::ViewShowHideNodePathMiClick),
-    SEPARATOR(1, MenuItem58),
-    ITEM(1, ViewRefreshDataMi, "Refresh Data", MainMenuViewRefreshDataMiStr, Key(GDK_F5),
-         &TMainForm::ViewRefreshDataMiClick),
-    SEPARATOR(1, Separator2),
-    ITEM(1, ViewExpandAllMi, "Expand All", MainMenuViewExpandAllMiStr,
-         Key(GDK_Right, ssShift | ssAlt), &TMainForm::ViewExpandAllMiClick),
-    ITEM(1, ViewExpandNextLevelMi, "Expand Next Level", MainMenuViewExpandNextLevelMiStr,
-         Key(GDK_Right, ssAlt), &TMainForm::ViewExpandNextLevelMiClick),
-    HIDDEN_SEPARATOR(1, MenuItem59),
-    ITEM(1, ViewCollapseAllMi, "Collapse All", MainMenuViewCollapseAllMiStr,
-         Key(GDK_Left, ssShift | ssAlt), &TMainForm::ViewCollapseAllMiClick),
-    ITEM(1, ViewCollapseCurrentLevelMi, "Collapse Current Level",
-         MainMenuViewCollapseCurrentLevelMiStr, Key(GDK_Left, ssAlt),
-         &TMainForm::ViewCollapseCurrentLevelMiClick),
-
-    MENU_PLAIN(0, HelpMi, "Help"),
-    ITEM(1, HelpCheckForUpdateMi, "Check For Update", MainMenuHelpCheckForUpdateMiStr, kNone,
-         &TMainForm::HelpCheckForUpdateMiClick),
-    // Shown by ShowUpdateAvailable once a newer version is known.
-    ROW(K::kItem, 1, HelpUpdateAvailableMi, "Update Available", true,
-        MainMenuHelpUpdateAvailableMiMiStr, false, kNone, true, false,
-        &TMainForm::HelpUpdateAvailableMiClick),
-    ITEM(1, HelpReleaseNotesMi, "Release Notes", MainMenuHelpReleaseNotesMiStr, kNone,
-         &TMainForm::HelpReleaseNotesMiClick),
-    ITEM(1, HelpContactSupportMi, "Contact Support", MainMenuHelpContactSupportMiStr, kNone,
-         &TMainForm::HelpContactSupportMiClick),
-    ITEM(1, HelpTwitterMi, "X", MainMenuHelpTwitterMiStr, kNone, &TMainForm::HelpTwitterMiClick),
-    SEPARATOR(1, MenuItem63),
-    ITEM(1, HelpLegalMi, "Legal", MainMenuHelpLegalMiStr, kNone, &TMainForm::HelpLegalMiClick),
-    ITEM(1, HelpAboutMi, "About", MainMenuHelpAboutMiStr, kNone, &TMainForm::HelpAboutMiClick),
-};
-
-#undef ROW
-#undef MENU
-#undef MENU_PLAIN
-#undef ITEM
-#undef ITEM_PLAIN
-#undef ROUTED
-#undef SEPARATOR
-#undef HIDDEN_SEPARATOR
-
 // Row i has the id i: lookups by id index the table.
-constexpr bool RowsInIdOrder() {
-  if (std::size(kCommands) != kCommandCount) return false;
-  for (size_t i = 0; i < std::size(kCommands); ++i) {
-    if (static_cast<size_t>(kCommands[i].Id) != i) return false;
+constexpr bool RowsInIdOrder(std::span<const Command> rows) {
+  if (rows.size() != kCommandCount) return false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (static_cast<size_t>(rows[i].Id) != i) return false;
   }
   return true;
 }
-static_assert(RowsInIdOrder(), "the command table's rows follow CommandId");
 
 }  // namespace
 
-std::span<const Command> CommandTable() { return kCommands; }
+// The rows name the window's private handlers: this function is the window's friend.
+std::span<const Command> CommandTable() {
+  // ID(name): the id `kname` and the item's name "name".
+#define ID(name) .Id = k##name, .Name = #name
+  static constexpr Command kCommands[] = {
+      // The menu of another platform's application menu; InitUI hides it, so it is never seen.
+      {ID(FileMacMi), .Kind = K::kMenu, .Level = 0, .Caption = "Vantrel JSON Viewer",
+       .Hidden = true},
+      {ID(FileMacAboutMi), .Level = 1, .Caption = "About Vantrel JSON Viewer",
+       .Handler = &TMainForm::HelpAboutMiClick},
+      {ID(FileMacCheckForUpdateMi), .Level = 1, .Caption = "Check For Update",
+       .Handler = &TMainForm::HelpCheckForUpdateMiClick},
+      {ID(FileMacSepMi), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(FileMacPreferenceMi), .Level = 1, .Caption = "Preferences",
+       .ShortCut = Key(GDK_comma, ssCtrl), .Handler = &TMainForm::EditPreferenceMiClick},
 
-const Command& CommandOf(CommandId id) { return kCommands[static_cast<size_t>(id)]; }
+      {ID(FileMi), .Kind = K::kMenu, .Level = 0, .Caption = "File", .Text = MainMenuFileMiStr},
+      {ID(FileNewWindowMi), .Level = 1, .Caption = "New Window", .Text = MainMenuFileNewWindowMiStr,
+       .ShortCut = Key(GDK_n, ssCtrl | ssShift), .Handler = &TMainForm::FileNewWindowMiClick},
+      {ID(FileOpenMi), .Level = 1, .Caption = "Open ...", .Text = MainMenuFileOpenMiStr,
+       .ShortCut = Key(GDK_o, ssCtrl), .Handler = &TMainForm::FileOpenMiClick},
+      {ID(FileOpenDirectoryMi), .Level = 1, .Caption = "Open Folder...",
+       .Text = MainMenuFileOpenDirectoryMiStr, .ShortCut = Key(GDK_o, ssCtrl | ssShift),
+       .Handler = &TMainForm::FileOpenDirectoryMiClick},
+      {ID(FileOpenURLMi), .Level = 1, .Caption = "Open URL...",
+       .ShortCut = Key(GDK_o, ssCtrl | ssAlt), .Handler = &TMainForm::FileOpenURLMiClick},
+      {ID(FileOpenFromClipboardMI), .Level = 1, .Caption = "Open Clipboard...",
+       .ShortCut = Key(GDK_v, ssCtrl), .Handler = &TMainForm::LoadFromClipboardMIClick},
+      // Its items are the recent list's, made when the list is shown.
+      {ID(FileOpenRecentMi), .Level = 1, .Caption = "Open Recent",
+       .Text = MainMenuFileOpenRecentMiStr},
+      {ID(MenuItem13), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(FileExportDataAsMi), .Kind = K::kMenu, .Level = 1, .Caption = "Export Data As",
+       .Text = MainMenuFileExportDataAsMiStr},
+      {ID(FileExportDataAsJsonMi), .Level = 2, .Caption = "JSON",
+       .Text = MainMenuFileExportDataAsJsonMiStr},
+      {ID(FileExportDataAsMinifiedMi), .Level = 2, .Caption = "Minified JSON",
+       .Text = MainMenuFileExportDataAsMinifiedMiStr},
+      {ID(FileExportDataAsFormattedMi), .Level = 2, .Caption = "Formated JSON",
+       .Text = MainMenuFileExportDataAsFormattedMiStr},
+      {ID(SepMi3), .Kind = K::kSeparator, .Level = 2, .Caption = "-"},
+      {ID(FileExportDataAsMinifiedXmlMi), .Level = 2, .Caption = "Minified XML",
+       .Text = MainMenuFileExportDataAsMinifiedXmlMiStr},
+      {ID(FileExportDataAsFormattedXmlMi), .Level = 2, .Caption = "Formatted XML",
+       .Text = MainMenuFileExportDataAsFormattedXmlMiStr},
+      {ID(SepMi4), .Kind = K::kSeparator, .Level = 2, .Caption = "-"},
+      {ID(FileExportDataAsCsvMi), .Level = 2, .Caption = "CSV",
+       .Text = MainMenuFileExportDataAsCsvMiStr},
+      {ID(FileExportSelectionAsMi), .Kind = K::kMenu, .Level = 1, .Caption = "Export Selection As",
+       .Text = MainMenuFileExportSelectionAsMiStr},
+      {ID(FileExportSelectionAsJsonMi), .Level = 2, .Caption = "JSON",
+       .Text = MainMenuFileExportSelectionAsJsonMiStr, .ShortCut = Key(GDK_e, ssCtrl)},
+      {ID(FileExportSelectionAsMinifiedMi), .Level = 2, .Caption = "Minified JSON",
+       .Text = MainMenuFileExportSelectionAsMinifiedMiStr,
+       .ShortCut = Key(GDK_e, ssCtrl | ssShift)},
+      {ID(FileExportSelectionAsFormattedMi), .Level = 2, .Caption = "Formatted JSON",
+       .Text = MainMenuFileExportSelectionAsFormattedMiStr,
+       .ShortCut = Key(GDK_e, ssCtrl | ssShift | ssAlt)},
+      {ID(SepMi1), .Kind = K::kSeparator, .Level = 2, .Caption = "-"},
+      {ID(FileExportSelectionAsMinifiedXmlMi), .Level = 2, .Caption = "Minified XML",
+       .Text = MainMenuFileExportSelectionAsMinifiedXmlMiStr},
+      {ID(FileExportSelectionAsFormattedXmlMi), .Level = 2, .Caption = "Formatted XML",
+       .Text = MainMenuFileExportSelectionAsFormattedXmlMiStr},
+      // Hidden by InitUI: a selection is never exported as CSV.
+      {ID(SepMi2), .Kind = K::kSeparator, .Level = 2, .Caption = "-", .Hidden = true},
+      {ID(FileExportSelectionAsCsvMi), .Level = 2, .Caption = "CSV",
+       .Text = MainMenuFileExportSelectionAsCsvMiStr, .Hidden = true},
+      {ID(FileCloseSepMi), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(FileCloseMi), .Level = 1, .Caption = "Close", .Text = MainMenuFileCloseMiStr,
+       .ShortCut = Key(GDK_F4, ssAlt), .Handler = &TMainForm::FileCloseMiClick},
+
+      {ID(EditMi), .Kind = K::kMenu, .Level = 0, .Caption = "Edit"},
+      {ID(EditFindMi), .Level = 1, .Caption = "Find", .Text = MainMenuEditFindMiStr,
+       .ShortCut = Key(GDK_f, ssCtrl), .Handler = &TMainForm::EditFindMiClick},
+      // Their states are the find bar's (menu_state.h).
+      {ID(EditFindNextMi), .Level = 1, .Caption = "Find Next", .Text = MainMenuEditFindNextMiStr,
+       .ShortCut = Key(GDK_F3), .Handler = &TMainForm::EditFindNextMiClick},
+      {ID(EditFindPrevMi), .Level = 1, .Caption = "Find Previous",
+       .Text = MainMenuEditFindPrevMiStr, .ShortCut = Key(GDK_F3, ssShift),
+       .Handler = &TMainForm::EditFindPrevMiClick},
+      {ID(EditFindSepMi), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(EditCopyDataMi), .Level = 1, .Caption = "Copy Data", .Text = MainMenuEditCopyDataMiStr,
+       .ShortCut = Key(GDK_d, ssCtrl)},
+      {ID(EditCopyDataAsMi), .Kind = K::kMenu, .Level = 1, .Caption = "Copy Data As",
+       .Text = MainMenuEditCopyDataAsMiStr},
+      {ID(EditCopyDataAsMinifiedMi), .Level = 2, .Caption = "Minified Data",
+       .Text = MainMenuEditCopyDataAsMinifiedMiStr, .ShortCut = Key(GDK_d, ssCtrl | ssShift)},
+      {ID(EditCopyDataAsFormattedMi), .Level = 2, .Caption = "Formatted Data",
+       .Text = MainMenuEditCopyDataAsFormattedMiStr,
+       .ShortCut = Key(GDK_d, ssCtrl | ssShift | ssAlt)},
+      {ID(EditCopyDataSepMi), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(EditCopySelectionNameMi), .Level = 1, .Caption = "Copy Selection Name",
+       .Text = MainMenuEditCopySelectionNameMiStr, .ShortCut = Key(GDK_n, ssCtrl),
+       .Handler = &TMainForm::EditCopySelectionNameMiClick},
+      {ID(EditCopySelectionValueMi), .Level = 1, .Caption = "Copy Selection Value",
+       .Text = MainMenuEditCopySelectionValueMiStr, .ShortCut = Key(GDK_c, ssCtrl)},
+      {ID(EditCopySelectionValueAsMi), .Kind = K::kMenu, .Level = 1,
+       .Caption = "Copy Selection Value As", .Text = MainMenuEditCopySelectionValueAsMiStr},
+      {ID(EditCopySelectionValueAsMinifiedMi), .Level = 2, .Caption = "Minified Value",
+       .Text = MainMenuEditCopySelectionValueAsMinifiedMiStr,
+       .ShortCut = Key(GDK_c, ssCtrl | ssShift)},
+      {ID(EditCopySelectionValueAsFormattedMi), .Level = 2, .Caption = "Formatted Value",
+       .Text = MainMenuEditCopySelectionValueAsFormattedMiStr,
+       .ShortCut = Key(GDK_c, ssCtrl | ssShift | ssAlt)},
+      {ID(Separator1), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(EditCopySelectionPathMI), .Level = 1, .Caption = "Copy Selection Path",
+       .Text = MainMenuEditCopySelectionPathMIStr, .ShortCut = Key(GDK_p, ssCtrl),
+       .Handler = &TMainForm::CopySelectionPathMIClick},
+      {ID(EditCopySelectionSepMi), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(EditPreferenceMi), .Level = 1, .Caption = "Preference",
+       .Text = MainMenuEditPreferenceMiStr, .ShortCut = Key(GDK_comma, ssCtrl),
+       .Handler = &TMainForm::EditPreferenceMiClick},
+
+      {ID(ViewMi), .Kind = K::kMenu, .Level = 0, .Caption = "View"},
+      // The font size is fixed: these items are never shown and do nothing.
+      {ID(ViewEncreaseFontSizeMi), .Level = 1, .Caption = "Increase Font Size",
+       .Text = MainMenuViewEncreaseFontSizeMiStr, .ShortCut = Key(GDK_equal, ssCtrl),
+       .Hidden = true},
+      {ID(ViewDecreaseFontSizeMi), .Level = 1, .Caption = "Decrease Font Size",
+       .Text = MainMenuViewDecreaseFontSizeMiStr, .ShortCut = Key(GDK_minus, ssCtrl),
+       .Hidden = true},
+      {ID(ViewDefaultFontSizeMi), .Level = 1, .Caption = "Default Font Size",
+       .Text = MainMenuViewDefaultFontSizeMiStr, .ShortCut = Key(GDK_0, ssCtrl), .Hidden = true},
+      {ID(MenuItem53), .Kind = K::kSeparator, .Level = 1, .Caption = "-", .Hidden = true},
+      {ID(ViewShowHideStatusBarMi), .Level = 1, .Caption = "Hide Status Bar",
+       .Text = MainMenuViewHideStatusBarMiStr, .CaptionByState = true,
+       .Handler = &TMainForm::ViewShowHideStatusBarMiClick},
+      {ID(ViewShowHideNodePathMi), .Level = 1, .Caption = "Hide Node Path",
+       .Text = MainMenuViewHideNodePathMiStr, .CaptionByState = true,
+       .Handler = &TMainForm::ViewShowHideNodePathMiClick},
+      {ID(MenuItem58), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(ViewRefreshDataMi), .Level = 1, .Caption = "Refresh Data",
+       .Text = MainMenuViewRefreshDataMiStr, .ShortCut = Key(GDK_F5),
+       .Handler = &TMainForm::ViewRefreshDataMiClick},
+      {ID(Separator2), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(ViewExpandAllMi), .Level = 1, .Caption = "Expand All", .Text = MainMenuViewExpandAllMiStr,
+       .ShortCut = Key(GDK_Right, ssShift | ssAlt), .Handler = &TMainForm::ViewExpandAllMiClick},
+      {ID(ViewExpandNextLevelMi), .Level = 1, .Caption = "Expand Next Level",
+       .Text = MainMenuViewExpandNextLevelMiStr, .ShortCut = Key(GDK_Right, ssAlt),
+       .Handler = &TMainForm::ViewExpandNextLevelMiClick},
+      {ID(MenuItem59), .Kind = K::kSeparator, .Level = 1, .Caption = "-", .Hidden = true},
+      {ID(ViewCollapseAllMi), .Level = 1, .Caption = "Collapse All",
+       .Text = MainMenuViewCollapseAllMiStr, .ShortCut = Key(GDK_Left, ssShift | ssAlt),
+       .Handler = &TMainForm::ViewCollapseAllMiClick},
+      {ID(ViewCollapseCurrentLevelMi), .Level = 1, .Caption = "Collapse Current Level",
+       .Text = MainMenuViewCollapseCurrentLevelMiStr, .ShortCut = Key(GDK_Left, ssAlt),
+       .Handler = &TMainForm::ViewCollapseCurrentLevelMiClick},
+
+      {ID(HelpMi), .Kind = K::kMenu, .Level = 0, .Caption = "Help"},
+      {ID(HelpCheckForUpdateMi), .Level = 1, .Caption = "Check For Update",
+       .Text = MainMenuHelpCheckForUpdateMiStr, .Handler = &TMainForm::HelpCheckForUpdateMiClick},
+      // Shown by ShowUpdateAvailable once a newer version is known.
+      {ID(HelpUpdateAvailableMi), .Level = 1, .Caption = "Update Available",
+       .Text = MainMenuHelpUpdateAvailableMiMiStr, .Hidden = true,
+       .Handler = &TMainForm::HelpUpdateAvailableMiClick},
+      {ID(HelpReleaseNotesMi), .Level = 1, .Caption = "Release Notes",
+       .Text = MainMenuHelpReleaseNotesMiStr, .Handler = &TMainForm::HelpReleaseNotesMiClick},
+      {ID(HelpContactSupportMi), .Level = 1, .Caption = "Contact Support",
+       .Text = MainMenuHelpContactSupportMiStr, .Handler = &TMainForm::HelpContactSupportMiClick},
+      {ID(HelpTwitterMi), .Level = 1, .Caption = "X", .Text = MainMenuHelpTwitterMiStr,
+       .Handler = &TMainForm::HelpTwitterMiClick},
+      {ID(MenuItem63), .Kind = K::kSeparator, .Level = 1, .Caption = "-"},
+      {ID(HelpLegalMi), .Level = 1, .Caption = "Legal", .Text = MainMenuHelpLegalMiStr,
+       .Handler = &TMainForm::HelpLegalMiClick},
+      {ID(HelpAboutMi), .Level = 1, .Caption = "About", .Text = MainMenuHelpAboutMiStr,
+       .Handler = &TMainForm::HelpAboutMiClick},
+  };
+#undef ID
+  static_assert(RowsInIdOrder(kCommands), "the command table's rows follow CommandId");
+  return kCommands;
+}
+
+const Command& CommandOf(CommandId id) { return CommandTable()[static_cast<size_t>(id)]; }
 
 }  // namespace app

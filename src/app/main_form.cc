@@ -2,22 +2,19 @@
 // caption, placement, activation timing, the error dialog, closing and destruction.
 //
 // Contents, by caller:
-//   construction      BuildControls, BuildWelcomePage, FormCreate,
-//                     ApplySettings, InitUI
+//   construction      BuildControls, FormCreate, ApplySettings, InitUI
 //   the form's events FormShow, FormActivate, FormResize, FormClose, FormDestroy, OnKeyPress
-//   document states   ShowWelcome, AttachViewer, UpdateCaption, OpenFiles, DoViewError
+//   document states   ShowWelcome, AttachViewer, ShowInClientArea, ShowsTree, UpdateCaption,
+//                     DoViewError
 //   the program       ApplicationOnActivate, ApplicationOnDeactivate, RestorePlacement,
 //                     SavePlacement
-//   layout            ScaleDesignSizes, LayoutWelcome, UpdateOpenURLLabel,
-//                     SetStatusBarVisible, SetNodePathVisible
-// The menu bar and the commands are in main_form_menu.cc.
+//   layout            ScaleDesignSizes, SetStatusBarVisible, SetNodePathVisible
+// The menu bar and the commands are in main_form_menu.cc; the welcome page lays itself out
+// (welcome_page.h).
 #include "app/main_form.h"
 
 #include <gdk/gdkkeysyms.h>
 
-#include <algorithm>
-
-#include "app/artwork.h"
 #include "app/command_table.h"
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
@@ -39,17 +36,9 @@
 namespace app {
 namespace {
 
-// Grey of the welcome texts and the "Getting data..." label.
-constexpr widgets::TColor kWelcomeTextColor = widgets::RGBToColor(0x80, 0x80, 0x80);
-// Sizes from the form's design, at 96 pixels per inch: each is scaled to the density of the
-// window's monitor (ScaleDesignSizes).
-// The line under the find bar.
+// The line under the find bar, at 96 pixels per inch: scaled to the density of the window's
+// monitor (ScaleDesignSizes).
 constexpr int kTopLineHeight = 1;
-// The welcome emblem, and the gap between it and the first line.
-constexpr int kEmblemSize = 96;
-constexpr int kEmblemGap = 16;
-// What the welcome lines' panels add to their labels' heights.
-constexpr int kWelcomeLineGap = 2;
 
 }  // namespace
 
@@ -76,10 +65,10 @@ void TMainForm::BuildControls() {
 
   // Menu bar, then the find bar and its line along the top edge.
   BuildMainMenu();
-  gtk_box_pack_start(Client(), MainMenu.Widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(Client(), MainMenu_.Widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(Client(), find_bar_.Widget(), FALSE, FALSE, 0);
-  TopSepLabel.SetVisible(false);
-  gtk_box_pack_start(Client(), TopSepLabel.Widget(), FALSE, FALSE, 0);
+  TopSepLabel_.SetVisible(false);
+  gtk_box_pack_start(Client(), TopSepLabel_.Widget(), FALSE, FALSE, 0);
 
   // The two bars along the bottom edge, the status bar lowest.
   gtk_box_pack_end(Client(), status_bar_.Widget(), FALSE, FALSE, 0);
@@ -89,12 +78,11 @@ void TMainForm::BuildControls() {
   client_area_ = gtk_vbox_new(FALSE, 0);
   gtk_box_pack_start(Client(), client_area_, TRUE, TRUE, 0);
   gtk_widget_show(client_area_);
-  BuildWelcomePage();
-  gtk_box_pack_start(GTK_BOX(client_area_), AllPanel.Widget(), TRUE, TRUE, 0);
-  OpenURLLabel.SetFontColor(kWelcomeTextColor);
-  gtk_misc_set_alignment(GTK_MISC(OpenURLLabel.LabelWidget()), 0.5f, 0.5f);
-  gtk_box_pack_start(GTK_BOX(client_area_), OpenURLLabel.Widget(), TRUE, TRUE, 0);
-  UpdateOpenURLLabel();
+  gtk_box_pack_start(GTK_BOX(client_area_), welcome_.Widget(), TRUE, TRUE, 0);
+  OpenURLLabel_.SetFontColor(kWelcomeTextColor);
+  gtk_misc_set_alignment(GTK_MISC(OpenURLLabel_.LabelWidget()), 0.5f, 0.5f);
+  gtk_box_pack_start(GTK_BOX(client_area_), OpenURLLabel_.Widget(), TRUE, TRUE, 0);
+  ShowInClientArea(ClientContent::kWelcome);
   ScaleDesignSizes();
 
   // The form's events.
@@ -107,75 +95,38 @@ void TMainForm::BuildControls() {
       [this](GtkWidget*, GdkEventKey* e) -> gboolean { return OnKeyPress(e); });
 }
 
-void TMainForm::BuildWelcomePage() {
-  const widgets::TColor window_color = widgets::SystemThemeColors().window;
-  AllPanel.SetColor(window_color);
-
-  // The emblem above the welcome lines.
-  emblem_ = gtk_drawing_area_new();
-  const GdkColor background = widgets::ColorToGdk(window_color);
-  gtk_widget_modify_bg(emblem_, GTK_STATE_NORMAL, &background);
-  ConnectGuarded<gboolean(GtkWidget*, GdkEventExpose*)>(
-      emblem_, "expose-event", [](GtkWidget* w, GdkEventExpose*) -> gboolean {
-        cairo_t* cr = gdk_cairo_create(w->window);
-        DrawEmblem(cr, 0, 0, std::min(w->allocation.width, w->allocation.height),
-                   widgets::IsDarkTheme());
-        cairo_destroy(cr);
-        return TRUE;
-      });
-  AllPanel.Put(emblem_, 0, 0);
-  gtk_widget_show(emblem_);
-
-  for (widgets::Label* label : {&Main1Label, &Main2Label, &Main3Label}) {
-    label->SetColor(window_color);
-    label->SetFontColor(kWelcomeTextColor);
-    AllPanel.Put(label->Widget(), 0, 0);
-  }
-  // Line 2 starts with a link.
-  Main2Label.SetFontStyle(true, true);
-  // While a dialog disables the window (Open URL) the page keeps its own colours, as the tree
-  // does: the theme's grey would leave the emblem on a square of the window colour.
-  for (GtkWidget* w :
-       {AllPanel.Widget(), emblem_, Main1Label.Widget(), Main2Label.Widget(), Main3Label.Widget()})
-    gtk_widget_modify_bg(w, GTK_STATE_INSENSITIVE, &background);
-  // Moving the welcome lines relayouts the panel: do it when the panel gets its size.
-  ConnectGuarded<void(GtkWidget*, GtkAllocation*)>(
-      AllPanel.Widget(), "size-allocate",
-      [this](GtkWidget*, GtkAllocation*) { LayoutWelcome(); }, true);
-}
-
 void TMainForm::FormCreate() {
-  // 1. The folder monitor is the document session's; its reports reach the window through the
+  // The folder monitor is the document session's; its reports reach the window through the
   // session's callbacks (ConnectSession).
   ConnectSession();
-  // 2.
+  // The settings, and the update decision on the stored answer.
   ApplySettings();
-  // 3. The view, hosting its tree control in the client area.
-  View = std::make_unique<core::TVView>(client_area_);
-  View->ViewMode = core::TVViewMode::vvmNameValue;
+  // The view, hosting its tree control in the client area.
+  View_ = std::make_unique<core::TVView>(client_area_);
+  View_->ViewMode = core::TVViewMode::vvmNameValue;
   // Search batches and statistics arrive from the main loop and may expand the tree (nested
   // loops in which this window can be closed): they run holding the window.
-  View->CallbackScope = [this](const std::function<void()>& fn) {
+  View_->CallbackScope = [this](const std::function<void()>& fn) {
     Guard guard(*this);
     fn();
   };
-  View->ReadClipboardText = [](std::string& text) {
+  View_->ReadClipboardText = [](std::string& text) {
     gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     if (!t) return false;
     text = t;
     g_free(t);
     return true;
   };
-  // 3. and 8.: the view's events, the find bar, the bars, the drop target and the focus rule of
-  // the Copy Selection items (main_form_commands.cc).
+  // The view's events, the find bar, the bars, the welcome page's link, the drop target and the
+  // focus rule of the Copy Selection items (main_form_commands.cc).
   ConnectDocumentHandlers();
-  // 4. - 5.
+  // The welcome page with its texts and the menu captions.
   ShowWelcome();
   InitUI();
-  // 6. The URL client, which reads the stored credentials again.
-  URLFlow = Online().CreateUrlFlow(*this);
-  // 7.
-  View->OnError = [this](core::TVView* sender, core::TVViewErrorType kind) {
+  // The URL client, which reads the stored credentials again.
+  URLFlow_ = Online().CreateUrlFlow(*this);
+  // The view's errors become dialogs.
+  View_->OnError = [this](core::TVView* sender, core::TVViewErrorType kind) {
     DoViewError(sender, kind);
   };
 }
@@ -194,35 +145,30 @@ void TMainForm::ApplySettings() {
 
 void TMainForm::InitUI() {
   using namespace vantrelviewertranslationtools;
-  // 1. - 2.
+  // The caption, and the welcome texts (the link's cursor and click are the page's own).
   CaptionBase = TextOr(MainFormCaption2Str, "Vantrel JSON Viewer");
   UpdateCaption();
-  Main1Label.SetCaption(TextOr(MainFormLabel1Str, "Welcome to Vantrel JSON Viewer."));
-  Main2Label.SetCaption(TextOr(MainFormLabel2Str, "Open"));
-  Main3Label.SetCaption(TextOr(MainFormLabel3Str, ", paste or drag and drop .json file here."));
-  // 3. The link's cursor. Clicking it opens a file (Main2LabelClick, set with the document
-  // handlers).
-  Main2Label.OnMouseEnter = [this] { LinkLabelMouseEnter(Main2Label); };
-  Main2Label.OnMouseLeave = [this] { LinkLabelMouseLeave(Main2Label); };
-  // 4. The welcome layout is computed in one place (LayoutWelcome, step 10).
-  // 5. The captions of the bars' View menu items.
+  welcome_.SetTexts(TextOr(MainFormLabel1Str, "Welcome to Vantrel JSON Viewer."),
+                    TextOr(MainFormLabel2Str, "Open"),
+                    TextOr(MainFormLabel3Str, ", paste or drag and drop .json file here."));
+  // The captions of the bars' View menu items.
   SetStatusBarVisible(status_bar_.Visible());
   SetNodePathVisible(path_bar_.Visible());
-  // 6. The menu captions; the hidden menu.
+  // The menu captions; the hidden menu.
   for (const Command& e : CommandTable())
-    if (e.HasText && !e.CaptionByState) Item(e.Id)->SetCaption(TextOr(e.Text, e.Caption));
+    if (e.Text && !e.CaptionByState) Item(e.Id)->SetCaption(TextOr(*e.Text, e.Caption));
   Item(CommandId::kFileMacMi)->SetVisible(false);
-  // 7.
+  // The arrow buttons' hints.
   find_bar_.SetArrowHints();
-  // 8.
-  TopSepLabel.SetColor(
+  // The line under the find bar in the tree lines' colour.
+  TopSepLabel_.SetColor(
       Settings().Style.Colors.Get(core::TreeColor::kTreeLines, widgets::IsDarkTheme()));
-  // 9.
+  // A selection is never exported as CSV.
   Item(CommandId::kSepMi2)->SetVisible(false);
   Item(CommandId::kFileExportSelectionAsCsvMi)->SetVisible(false);
-  TopSepLabel.SetVisible(true);
-  // 10.
-  LayoutWelcome();
+  TopSepLabel_.SetVisible(true);
+  // The welcome lines for the page's size now.
+  welcome_.LayoutWelcome();
 }
 
 // --- The form's events ----------------------------------------------------------------------
@@ -249,20 +195,19 @@ void TMainForm::FormResize() {
     FitFrameIntoWorkArea();
   }
   status_bar_.LayoutStatusPanels();
-  LayoutWelcome();
+  welcome_.LayoutWelcome();
 }
 
 void TMainForm::FormClose(widgets::CloseAction& action) {
-  // 1. Stops the view's loads, search and statistics.
-  View->SetStopped(true);
-  // 2.
-  if (DocumentSource == 1 && URLFlow) URLFlow->CancelURL();
-  // 3. - 4.
+  // Stops the view's loads, search and statistics, and a download under way.
+  View_->SetStopped(true);
+  if (DocumentSource_ == DocumentOrigin::kDownloading && URLFlow_) URLFlow_->CancelURL();
+  // The window is freed once closed, and leaves the window list now.
   action = widgets::CloseAction::caFree;
   registration_.Remove();
-  // 5.
+  // Another window goes on.
   if (TWindowList::Count() > 0) return;
-  // 6. The last window: the window list lives on, empty, for the whole process.
+  // The last window: the window list lives on, empty, for the whole process.
   SavePlacement();
   core::SaveTickLog(Settings().Logging == 1, false);
   widgets::Application* application = widgets::Application::Current();
@@ -273,20 +218,20 @@ void TMainForm::FormClose(widgets::CloseAction& action) {
 
 void TMainForm::FormDestroy() {
   // The URL client first: a transfer still running is aborted and detached from this window.
-  URLFlow.reset();
+  URLFlow_.reset();
   session_.Close();
   ApplicationOnDeactivate();
   if (TViewerProcess* p = TViewerProcess::Current())
     if (p->ActivationTarget() == this) p->SetActivationTarget(nullptr);
   core::DropTicks(this);
   // The view frees its provider and its tree control.
-  View.reset();
+  View_.reset();
 }
 
 bool TMainForm::OnKeyPress(GdkEventKey* event) {
   const widgets::ShortCut key = widgets::ShortCutFromKeyEvent(event);
   if (FormShortCut(key)) return true;
-  return MainMenu.DispatchShortCut(key);
+  return MainMenu_.DispatchShortCut(key);
 }
 
 bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
@@ -305,59 +250,64 @@ bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
 
 // --- Document states ------------------------------------------------------------------------
 
-core::TVProvider* TMainForm::Provider() const { return View ? View->Provider() : nullptr; }
+core::TVProvider* TMainForm::Provider() const { return View_ ? View_->Provider() : nullptr; }
 const core::TVJSONProvider* TMainForm::JsonProvider() const {
   return dynamic_cast<const core::TVJSONProvider*>(Provider());
 }
 tree::TVViewer* TMainForm::Tree() const {
   // The view makes its control from the class registered for the format; every class the
   // program registers derives from TVViewer.
-  return View ? dynamic_cast<tree::TVViewer*>(View->Viewer()) : nullptr;
+  return View_ ? dynamic_cast<tree::TVViewer*>(View_->Viewer()) : nullptr;
 }
 
 void TMainForm::ShowWelcome() {
-  // 1.
+  // The bars emptied, the document's items off, the document closed.
   status_bar_.Reset();
-  // 2.
   ViewerOnFocusChanged(nullptr);
-  // 3.
-  View->Close();
-  // 4.
+  View_->Close();
   find_bar_.Reset();
-  // 5. - 6.
+  // The caption without a document; no folder watched, no reload waiting.
   UpdateCaption();
   session_.StopWatching();
-  // 7. - 8.
   find_bar_.SetVisible(true);
   find_bar_.SetOptionsEnabled(false);
   session_.ClearPending();
-  // 9. - 10.
-  if (tree::TVViewer* tree = Tree()) gtk_widget_hide(tree->Widget());
-  AllPanel.SetVisible(true);
-  UpdateOpenURLLabel();
+  ShowInClientArea(ClientContent::kWelcome);
+}
+
+void TMainForm::ShowInClientArea(ClientContent content) {
+  if (tree::TVViewer* tree = Tree()) {
+    if (content == ClientContent::kTree) gtk_widget_show(tree->Widget());
+    else gtk_widget_hide(tree->Widget());
+  }
+  welcome_.SetVisible(content == ClientContent::kWelcome);
+  OpenURLLabel_.SetVisible(content == ClientContent::kGettingData);
+}
+
+bool TMainForm::ShowsTree() const {
+  const tree::TVViewer* tree = Tree();
+  return tree != nullptr && gtk_widget_get_visible(tree->Widget());
 }
 
 void TMainForm::AttachViewer() {
   tree::TVViewer* tree = Tree();
   if (!tree) return;
-  // 1. - 2.
+  // The window enabled (a download's dialog may have disabled it), the tree shown with the
+  // keyboard focus; its focus changes decide the menu from now on.
   gtk_widget_set_sensitive(GTK_WIDGET(Window()), TRUE);
-  gtk_widget_show(tree->Widget());
-  AllPanel.SetVisible(false);
-  UpdateOpenURLLabel();
+  ShowInClientArea(ClientContent::kTree);
   gtk_widget_grab_focus(tree->Area());
-  // 2. - 3.
   tree->OnFocusChanged = [this](core::Node* node) { ViewerOnFocusChanged(node); };
   core::Node* root = tree->Store().Root();
   ViewerOnFocusChanged(root->FirstChild() ? root->FirstChild() : root);
-  // 4. The colours of the settings' Style section.
+  // The colours of the settings' Style section.
   tree->Colors = Settings().Style.Colors;
   tree->Repaint();
-  // 5.
+  // The find bar takes searches.
   find_bar_.SetVisible(true);
   find_bar_.SetOptionsEnabled(true);
   find_bar_.SetEditEnabled(true);
-  // 6. The tree control draws no border of its own.
+  // The tree control draws no border of its own.
 }
 
 void TMainForm::UpdateCaption() {
@@ -468,53 +418,13 @@ void TMainForm::SavePlacement() {
 
 // --- Layout ---------------------------------------------------------------------------------
 
-void TMainForm::LayoutWelcome() {
-  const GtkAllocation& a = AllPanel.Widget()->allocation;
-  if (a.width <= 1 || a.height <= 1) return;
-  const int width = a.width;
-  const int height = a.height;
-  const int line1_height = Main1Label.Height();
-  const int line2_height = std::max(Main2Label.Height(), Main3Label.Height());
-  // The top part ends a little below the middle; its two lines sit at its bottom, line 1 above
-  // line 2. A line's panel is its label's height plus 2 (line 2: both labels' heights, as the
-  // form's design adds them).
-  const int ppi = PixelsPerInch();
-  const int gap = widgets::ScaleToDPI(kWelcomeLineGap, ppi);
-  const int top_height = height / 2 + line1_height + line2_height + gap;
-  const int line23_height = Main2Label.Height() + Main3Label.Height() + gap;
-  const int line1_panel_height = line1_height + gap;
-  line2_top_ = top_height - line23_height;
-  line1_top_ = line2_top_ - line1_panel_height;
-  AllPanel.Move(Main1Label.Widget(), (width - Main1Label.Width()) / 2, line1_top_);
-  const int left2 = (width - Main2Label.Width() - Main3Label.Width()) / 2;
-  AllPanel.Move(Main2Label.Widget(), left2, line2_top_);
-  AllPanel.Move(Main3Label.Widget(), left2 + Main2Label.Width(), line2_top_);
-
-  // The emblem, when there is room for it above line 1.
-  const int size = widgets::ScaleToDPI(kEmblemSize, ppi);
-  const int emblem_top = line1_top_ - widgets::ScaleToDPI(kEmblemGap, ppi) - size;
-  if (emblem_top >= 0) {
-    gtk_widget_set_size_request(emblem_, size, size);
-    AllPanel.Move(emblem_, (width - size) / 2, emblem_top);
-    gtk_widget_show(emblem_);
-  } else {
-    gtk_widget_hide(emblem_);
-  }
-}
-
-void TMainForm::UpdateOpenURLLabel() {
-  const tree::TVViewer* tree = Tree();
-  const bool covered = AllPanel.Visible() || (tree && GTK_WIDGET_VISIBLE(tree->Widget()));
-  OpenURLLabel.SetVisible(!covered);
-}
-
 void TMainForm::SetStatusBarVisible(bool Show) {
   using namespace vantrelviewertranslationtools;
   status_bar_.SetVisible(Show);
   Item(CommandId::kViewShowHideStatusBarMi)
       ->SetCaption(Show ? TextOr(MainMenuViewHideStatusBarMiStr, "Hide Status Bar")
                         : TextOr(MainMenuViewShowStatusBarMiStr, "Show Status Bar"));
-  LayoutWelcome();
+  welcome_.LayoutWelcome();
 }
 
 void TMainForm::SetNodePathVisible(bool Show) {
@@ -523,7 +433,7 @@ void TMainForm::SetNodePathVisible(bool Show) {
   Item(CommandId::kViewShowHideNodePathMi)
       ->SetCaption(Show ? TextOr(MainMenuViewHideNodePathMiStr, "Hide Node Path")
                         : TextOr(MainMenuViewShowNodePathMiStr, "Show Node Path"));
-  LayoutWelcome();
+  welcome_.LayoutWelcome();
 }
 
 int TMainForm::PixelsPerInch() const {
@@ -535,19 +445,11 @@ void TMainForm::ScaleDesignSizes() {
   const auto scaled = [ppi](int design) { return widgets::ScaleToDPI(design, ppi); };
   SetMinSize(scaled(kMinSize), scaled(kMinSize));
   find_bar_.Scale(scaled, ppi == 96);
-  TopSepLabel.SetSizeRequest(-1, scaled(kTopLineHeight));
+  TopSepLabel_.SetSizeRequest(-1, scaled(kTopLineHeight));
   // The bars at the bottom.
   status_bar_.Scale(scaled);
   path_bar_.Scale(scaled);
-  LayoutWelcome();
-}
-
-void TMainForm::LinkLabelMouseEnter(widgets::Label& sender) {
-  sender.SetCursor(widgets::TCursor::crHandPoint);
-}
-
-void TMainForm::LinkLabelMouseLeave(widgets::Label& sender) {
-  sender.SetCursor(widgets::TCursor::crDefault);
+  welcome_.LayoutWelcome();
 }
 
 }  // namespace app

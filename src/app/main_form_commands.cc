@@ -72,13 +72,13 @@ class TreeCommandScope {
 
 void TMainForm::ConnectDocumentHandlers() {
   // The view.
-  View->OnUpdateFind = [this](core::TVView* sender, bool fake) { ViewOnUpdateFind(sender, fake); };
-  View->OnLoadProgress = [this](int64_t size, int64_t read) { ViewOnLoadProgress(size, read); };
-  View->OnScanProgress = [this](core::TVView* sender, double percent) {
+  View_->OnUpdateFind = [this](core::TVView* sender, bool fake) { ViewOnUpdateFind(sender, fake); };
+  View_->OnLoadProgress = [this](int64_t size, int64_t read) { ViewOnLoadProgress(size, read); };
+  View_->OnScanProgress = [this](core::TVView* sender, double percent) {
     ViewOnScanProgress(sender, percent);
   };
-  View->OnExportProgress = [this](void*) { ViewOnExportProgress(); };
-  View->OnMoreInfo = [this](void*) { ViewOnMoreInfo(); };
+  View_->OnExportProgress = [this](void*) { ViewOnExportProgress(); };
+  View_->OnMoreInfo = [this](void*) { ViewOnMoreInfo(); };
 
   // The find bar.
   ConnectFindBar();
@@ -90,7 +90,7 @@ void TMainForm::ConnectDocumentHandlers() {
     return provider && provider->Format() == core::TVFormat::vfJSON ? DocumentStatisticsText()
                                                                       : std::string();
   };
-  Main2Label.OnClick = [this] { Main2LabelClick(); };
+  welcome_.OnOpenClick = [this] { Main2LabelClick(); };
   ConnectGuarded<void(GtkWindow*, GtkWidget*)>(
       Window(), "set-focus", [this](GtkWindow*, GtkWidget*) { ActiveControlChanged(); }, true);
 
@@ -105,14 +105,15 @@ void TMainForm::ConnectFindBar() {
   // The bar asks the view through these; the view is made by FormCreate, after the bar, and
   // the bar's controls stay disabled until a document shows.
   find_bar_.OnFind = [this](const std::string& text, core::TVStringFinderOptions options) {
-    View->Find(text, options);
+    View_->Find(text, options);
   };
   find_bar_.OnFindTextChanged = [this](bool has_text) {
-    Item(CommandId::kEditFindNextMi)->SetEnabled(has_text);
-    Item(CommandId::kEditFindPrevMi)->SetEnabled(has_text);
+    menu_facts_.CanFindNext = has_text;
+    menu_facts_.CanFindPrev = has_text;
+    ApplyMenuState();
     // Escapes are shown decoded only while no search text stands in the box, so that what the
     // tree shows is what the search matches.
-    View->SetUnicodeSuportMode(!has_text);
+    View_->SetUnicodeSuportMode(!has_text);
   };
   find_bar_.OnFindStarted = [this] { ActiveControlChanged(); };
   // Ctrl+V pastes into the find box instead of opening the clipboard while the box has the
@@ -121,35 +122,36 @@ void TMainForm::ConnectFindBar() {
     Item(CommandId::kFileOpenFromClipboardMI)
         ->SetShortCut(focused ? widgets::ShortCut{} : widgets::ShortCut{GDK_v, widgets::ssCtrl});
   };
-  find_bar_.OnStepNext = [this] { View->FindNext(); };
-  find_bar_.OnStepPrev = [this] { View->FindPrev(); };
-  find_bar_.OnJumpToMatch = [this](int64_t index) { View->GoToFindResult(index); };
+  find_bar_.OnStepNext = [this] { View_->FindNext(); };
+  find_bar_.OnStepPrev = [this] { View_->FindPrev(); };
+  find_bar_.OnJumpToMatch = [this](int64_t index) { View_->GoToFindResult(index); };
   find_bar_.OnReportWanted = [this] { ApplyFindBarView(); };
   find_bar_.OnQueryPosition = [this] {
-    return FindBar::MatchPosition{View->FindCount(), View->FindResultIndex()};
+    return FindBar::MatchPosition{View_->FindCount(), View_->FindResultIndex()};
   };
 }
 
 void TMainForm::ViewOnUpdateFind(core::TVView*, bool AFake) {
   TFindReport report;
-  report.FindCount = View->FindCount();
-  report.FindFakeCount = View->FindFakeCount();
-  report.FindProgress = View->FindProgress();
-  report.FindResultIndex = View->FindResultIndex();
-  report.InvalidFind = View->InvalidFind();
-  report.FindCapped = View->FindCapped();
-  report.FindTime = View->FindTime();
+  report.FindCount = View_->FindCount();
+  report.FindFakeCount = View_->FindFakeCount();
+  report.FindProgress = View_->FindProgress();
+  report.FindResultIndex = View_->FindResultIndex();
+  report.InvalidFind = View_->InvalidFind();
+  report.FindCapped = View_->FindCapped();
+  report.FindTime = View_->FindTime();
   report.Fake = AFake;
-  // 1. - 4.
+  // The bar shows the report; Find Next and Find Previous follow its arrows, and the status bar
+  // its search text.
   const TFindBarView view = find_bar_.Show(report);
-  Item(CommandId::kEditFindNextMi)->SetEnabled(view.NextEnabled);
-  Item(CommandId::kEditFindPrevMi)->SetEnabled(view.PrevEnabled);
-  // 5. - 6.
+  menu_facts_.CanFindNext = view.NextEnabled;
+  menu_facts_.CanFindPrev = view.PrevEnabled;
+  ApplyMenuState();
   status_bar_.SetProgressText(view.StatusText);
 }
 
 void TMainForm::ApplyFindBarView() {
-  if (View) ViewOnUpdateFind(View.get(), false);
+  if (View_) ViewOnUpdateFind(View_.get(), false);
 }
 
 // --- Copy and export ---------------------------------------------------------------------------
@@ -182,9 +184,9 @@ void TMainForm::EditFindMiClick() {
   find_bar_.FocusEdit();
 }
 
-void TMainForm::EditFindNextMiClick() { View->FindNext(); }
+void TMainForm::EditFindNextMiClick() { View_->FindNext(); }
 
-void TMainForm::EditFindPrevMiClick() { View->FindPrev(); }
+void TMainForm::EditFindPrevMiClick() { View_->FindPrev(); }
 
 void TMainForm::EditCopySelectionNameMiClick() {
   core::TVProvider* provider = Provider();
@@ -229,7 +231,7 @@ void TMainForm::ViewExpandAllMiClick() {
   TreeCommandScope scope(session_, tree, true);
   tree->FullExpand();
   // The current match is selected and scrolled into view again.
-  if (View->FindResultIndex() >= 0) View->GoToFindResult(View->FindResultIndex());
+  if (View_->FindResultIndex() >= 0) View_->GoToFindResult(View_->FindResultIndex());
 }
 
 void TMainForm::ViewExpandNextLevelMiClick() {
@@ -238,7 +240,7 @@ void TMainForm::ViewExpandNextLevelMiClick() {
   Guard guard(*this);
   ScopedFlag busy = session_.HoldBusy();
   tree->ExpandNextLevel();
-  if (View->FindResultIndex() >= 0) View->GoToFindResult(View->FindResultIndex());
+  if (View_->FindResultIndex() >= 0) View_->GoToFindResult(View_->FindResultIndex());
 }
 
 void TMainForm::ViewCollapseAllMiClick() {

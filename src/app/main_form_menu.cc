@@ -15,7 +15,7 @@ void TMainForm::BuildMainMenu() {
   for (const Command& e : CommandTable()) {
     widgets::MainMenuItem* item = nullptr;
     if (e.Level == 0) {
-      item = MainMenu.AddMenu(e.Name, e.Caption);
+      item = MainMenu_.AddMenu(e.Name, e.Caption);
     } else if (e.Kind == CommandKind::kSeparator) {
       item = parents[e.Level - 1]->AddSeparator(e.Name);
     } else {
@@ -27,10 +27,11 @@ void TMainForm::BuildMainMenu() {
       item->OnClick = [this, id] { RunCommand(id); };
     }
     item->SetVisible(!e.Hidden);
-    item->SetEnabled(!e.Disabled);
     parents[e.Level] = item;
     items_[static_cast<size_t>(e.Id)] = item;
   }
+  // The first states: no document, no search.
+  ApplyMenuState();
 }
 
 widgets::MainMenuItem* TMainForm::Item(CommandId id) const {

@@ -10,7 +10,7 @@
 //                          FollowUpLoad
 //   reloading              ReloadDocument, RefreshDocument, AutoReload, AutoReloadAs
 //   the session            ConnectSession, Later
-//   menus                  SetRefreshKind, EnableFileMenu, EnableMenus, UpdateRecentMenu(s)
+//   menus                  SetRefreshKind, EnableMenus, UpdateRecentMenu(s)
 //   the status bar's hint  DocumentStatisticsText
 #include <unistd.h>
 
@@ -22,7 +22,6 @@
 #include "app/online_services.h"
 #include "app/rules/chooser_folder.h"
 #include "app/rules/clipboard_text.h"
-#include "app/rules/menu_state.h"
 #include "app/rules/status_texts.h"
 #include "app/scoped_flag.h"
 #include "app/viewer_process.h"
@@ -81,15 +80,17 @@ std::string& LastChooserFolder() {
 std::string StartFolderOf(const TMainForm& form) {
   const core::TVProvider* provider = form.Provider();
   std::string document;
-  if (provider && !provider->Invalid() && form.DocumentSource != 2 &&
+  if (provider && !provider->Invalid() && form.DocumentSource() != DocumentOrigin::kDownloaded &&
       !provider->FileNames().empty()) {
     document = provider->FileNames().front();
   }
   return ChooserStartFolder(LastChooserFolder(), document, g_get_home_dir());
 }
 
+}  // namespace
+
 // BeginLoad now, EndLoad at the end of the scope, also when an exception passes.
-class LoadBracket {
+class TMainForm::LoadBracket {
  public:
   explicit LoadBracket(TMainForm& form) : form_(form) { form_.BeginLoad(); }
   ~LoadBracket() { form_.EndLoad(); }
@@ -99,8 +100,6 @@ class LoadBracket {
  private:
   TMainForm& form_;
 };
-
-}  // namespace
 
 // --- Menu and welcome page ---------------------------------------------------------------------
 
@@ -113,7 +112,7 @@ void TMainForm::FileOpenMiClick() {
   if (!dialog.Execute(Window())) return;
   LastChooserFolder() = dialog.Folder;
   if (dialog.FileNames.size() == 1) {
-    DocumentSource = 0;
+    DocumentSource_ = DocumentOrigin::kLocal;
     OpenFile(dialog.FileNames.front());
   } else {
     OpenFiles(dialog.FileNames);
@@ -135,7 +134,7 @@ void TMainForm::FileOpenDirectoryMiClick() {
 }
 
 void TMainForm::FileOpenURLMiClick() {
-  if (URLFlow) URLFlow->ShowOpenURL(URLFlow->URL(), true, true);
+  if (URLFlow_) URLFlow_->ShowOpenURL(URLFlow_->URL(), true, true);
 }
 
 void TMainForm::LoadFromClipboardMIClick() { LoadFromClipboard(); }
@@ -145,10 +144,10 @@ void TMainForm::OpenRecentItemsOnClick(int Tag) {
   if (Tag < 0 || static_cast<size_t>(Tag) >= list.size()) return;
   const std::string entry = list[static_cast<size_t>(Tag)];
   if (base::IsValidURL(entry)) {
-    if (URLFlow) URLFlow->ShowOpenURL(base::TrimUrl(entry), true, false);
+    if (URLFlow_) URLFlow_->ShowOpenURL(base::TrimUrl(entry), true, false);
     return;
   }
-  DocumentSource = 0;
+  DocumentSource_ = DocumentOrigin::kLocal;
   OpenFile(entry);
 }
 
@@ -161,19 +160,19 @@ void TMainForm::FormDropFiles(const std::vector<std::string>& FileNames) {
 
 bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
   if (names.empty() || session_.Busy()) return false;
-  SetRefreshKind(1);
+  SetRefreshKind(DocumentKind::kFiles);
   std::vector<std::string> paths;
   paths.reserve(names.size());
   for (const std::string& name : names) paths.push_back(AbsoluteName(name));
   if (paths.size() == 1 && !base::IsDirectory(paths.front())) {
-    DocumentSource = 0;
+    DocumentSource_ = DocumentOrigin::kLocal;
     return OpenFile(paths.front());
   }
-  DocumentSource = 0;
+  DocumentSource_ = DocumentOrigin::kLocal;
   Guard guard(*this);
   const std::optional<bool> ok = RunLoad([&] {
     session_.Watch(paths, false);
-    return View->LoadFromFiles(paths);
+    return View_->LoadFromFiles(paths);
   });
   if (!ok) return false;
   FollowUpLoad();
@@ -182,7 +181,7 @@ bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
 
 bool TMainForm::OpenFile(const std::string& FileName) {
   if (session_.Busy()) return false;
-  SetRefreshKind(1);
+  SetRefreshKind(DocumentKind::kFiles);
   const std::string path = AbsoluteName(FileName);
   Guard guard(*this);
   if (!base::IsRegularFile(path)) {
@@ -199,14 +198,14 @@ bool TMainForm::OpenFile(const std::string& FileName) {
   const std::optional<bool> ok = RunLoad(
       [&] {
         session_.Watch({path}, true);
-        return View->LoadFromFile(path);
+        return View_->LoadFromFile(path);
       },
       [&] {
         // A download is recorded by its address; any other file ends the last download.
-        if (DocumentSource == 2 && URLFlow) {
-          Settings().Recent.Add(URLFlow->URL());
+        if (DocumentSource_ == DocumentOrigin::kDownloaded && URLFlow_) {
+          Settings().Recent.Add(URLFlow_->URL());
         } else {
-          if (URLFlow) URLFlow->ForgetDownload();
+          if (URLFlow_) URLFlow_->ForgetDownload();
           Settings().Recent.Add(path);
         }
         Settings().Save();
@@ -219,15 +218,15 @@ bool TMainForm::OpenFile(const std::string& FileName) {
 
 bool TMainForm::LoadFromClipboard() {
   if (session_.Busy()) return false;
-  SetRefreshKind(1);
+  SetRefreshKind(DocumentKind::kFiles);
   Guard guard(*this);
   std::string text;
   {
     // Reading waits for the clipboard's owner in a nested loop.
     ScopedFlag busy = session_.HoldBusy();
-    if (!View->ReadClipboardText || !View->ReadClipboardText(text)) return false;
+    if (!View_->ReadClipboardText || !View_->ReadClipboardText(text)) return false;
   }
-  if (View->Stopped()) return false;
+  if (View_->Stopped()) return false;
   const TClipboardText what = ClassifyClipboardText(text);
   switch (what.Kind) {
     case TClipboardTextKind::ctkNothing:
@@ -236,18 +235,18 @@ bool TMainForm::LoadFromClipboard() {
       return OpenFiles(what.FileNames);
     case TClipboardTextKind::ctkURL:
       // Without online services an address opens as text.
-      if (!URLFlow || !base::IsValidURL(text)) break;
-      DocumentSource = 0;
-      URLFlow->ShowOpenURL(base::TrimUrl(text), true, true);
+      if (!URLFlow_ || !base::IsValidURL(text)) break;
+      DocumentSource_ = DocumentOrigin::kLocal;
+      URLFlow_->ShowOpenURL(base::TrimUrl(text), true, true);
       return true;
     case TClipboardTextKind::ctkDocument:
       break;
   }
-  DocumentSource = 0;
+  DocumentSource_ = DocumentOrigin::kLocal;
   // The text already read and classified, not whatever the clipboard holds by now.
-  const std::optional<bool> ok = RunLoad([&] { return View->LoadFromText(text); });
+  const std::optional<bool> ok = RunLoad([&] { return View_->LoadFromText(text); });
   if (!ok) return false;
-  SetRefreshKind(2);
+  SetRefreshKind(DocumentKind::kClipboard);
   if (!*ok) return false;
   if (core::TVProvider* provider = Provider()) SetCaption(provider->FileName());
   if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
@@ -258,7 +257,7 @@ std::optional<bool> TMainForm::RunLoad(const std::function<bool()>& load,
                                        const std::function<void()>& loaded) {
   LoadBracket bracket(*this);
   const bool ok = load();
-  if (View->Stopped()) return std::nullopt;
+  if (View_->Stopped()) return std::nullopt;
   if (ok) {
     if (loaded) loaded();
     AttachViewer();
@@ -270,37 +269,30 @@ std::optional<bool> TMainForm::RunLoad(const std::function<bool()>& load,
 
 void TMainForm::BeginLoad() {
   session_.LoadStarted();
-  // 1. - 2. The timing log goes to Log.json while usage logging is on, and is emptied; a log
-  // file there is sent (and deleted) with a usage report.
-  View->UsageLogging = Settings().Logging == 1;
+  // The timing log goes to Log.json while usage logging is on, and is emptied; a log file there
+  // is sent (and deleted) with a usage report.
+  View_->UsageLogging = Settings().Logging == 1;
   core::SaveTickLog(Settings().Logging == 1, false);
   if (base::PathExists(core::TickLogPath())) Online().SendUsageReport();
-  // 3.
+  // The document closed; the client area shows nothing while the load reads.
   ShowWelcome();
-  // 4.
-  AllPanel.SetVisible(false);
-  OpenURLLabel.SetVisible(false);
-  // 5.
+  ShowInClientArea(ClientContent::kNothing);
   load_cursor_ = std::make_unique<widgets::BusyCursor>();
-  // 6. - 7.
-  for (const auto& menu : MainMenu.Items()) menu->SetEnabled(false);
-  EnableFileMenu(false);
-  if (drop_target_) drop_target_->SetAccepting(false);
-  // 8.
+  // No menu, load command or drop starts another load meanwhile.
+  menu_facts_.MenusHeld = true;
+  ApplyMenuState();
+  // The window repaints before the load reads.
   ProcessMessagesOnce();
 }
 
 void TMainForm::EndLoad() {
-  // 1.
-  for (const auto& menu : MainMenu.Items()) menu->SetEnabled(true);
-  EnableFileMenu(true);
-  // 2. - 3.
+  // The menus and drops back; the selection commands wait for the tree to report a node.
+  menu_facts_.MenusHeld = false;
   path_bar_.Clear();
-  for (CommandId id : kSelectionItems) Item(id)->SetEnabled(false);
-  // 4.
-  if (drop_target_) drop_target_->SetAccepting(true);
+  menu_facts_.SelectionPending = true;
+  ApplyMenuState();
   load_cursor_.reset();
-  if (URLFlow) URLFlow->DocumentChanged();
+  if (URLFlow_) URLFlow_->DocumentChanged();
   session_.LoadEnded();
   ProcessMessagesOnce();
 }
@@ -315,7 +307,7 @@ bool TMainForm::ReloadDocument() {
   // watched, so a later change loads it again.
   const std::optional<bool> ok = RunLoad([&] {
     if (!names.empty()) session_.Watch(names, false);
-    return View->Reload();
+    return View_->Reload();
   });
   if (!ok) return false;
   FollowUpLoad();
@@ -327,8 +319,8 @@ void TMainForm::RefreshDocument() {
   const std::string kept = find_bar_.Text();
   session_.ClearPending();
   // A downloaded document is downloaded again, with the credential stored for its host.
-  if (DocumentSource == 2 && URLFlow) {
-    URLFlow->ShowOpenURL(URLFlow->URL(), false, false);
+  if (DocumentSource_ == DocumentOrigin::kDownloaded && URLFlow_) {
+    URLFlow_->ShowOpenURL(URLFlow_->URL(), false, false);
     return;
   }
   if (ReloadDocument()) find_bar_.SetText(kept);
@@ -357,7 +349,7 @@ void TMainForm::AutoReloadAs(bool ask) {
     session_.AskEnded();
     reload = answer == widgets::mrYes;
   }
-  if (View->Stopped()) return;
+  if (View_->Stopped()) return;
   const bool reloaded = reload && ReloadDocument();
   session_.ClearPending();
   // After a reload the find box was emptied: the same search runs again on the new text.
@@ -389,7 +381,7 @@ void TMainForm::Later(std::function<void()> fn) {
   std::weak_ptr<int> alive = alive_;
   base::PostToMainLoop([this, alive, fn = std::move(fn)] {
     // Gone, or closed and waiting to be freed: nothing more happens in it.
-    if (alive.expired() || !View || View->Stopped()) return;
+    if (alive.expired() || !View_ || View_->Stopped()) return;
     Guard guard(*this);
     fn();
   });
@@ -397,27 +389,21 @@ void TMainForm::Later(std::function<void()> fn) {
 
 // --- Menus ---------------------------------------------------------------------------------------
 
-void TMainForm::SetRefreshKind(int32_t Kind) {
-  if (RefreshKind == Kind) return;
-  RefreshKind = Kind;
-  Item(CommandId::kViewRefreshDataMi)->SetEnabled(Kind == 1);
-}
-
-void TMainForm::EnableFileMenu(bool Enabled) {
-  Item(CommandId::kFileMi)->SetEnabled(true);
-  Item(CommandId::kFileCloseMi)->SetEnabled(true);
-  for (CommandId id : kFileMenuLoadItems) Item(id)->SetEnabled(Enabled);
+void TMainForm::SetRefreshKind(DocumentKind Kind) {
+  if (menu_facts_.RefreshKind == Kind) return;
+  menu_facts_.RefreshKind = Kind;
+  menu_facts_.RefreshKindChanged = true;
+  ApplyMenuState();
 }
 
 void TMainForm::EnableMenus(bool Enabled) {
-  for (const auto& menu : MainMenu.Items()) menu->SetEnabled(Enabled);
-  EnableFileMenu(Enabled);
-  if (drop_target_) drop_target_->SetAccepting(Enabled);
+  menu_facts_.MenusHeld = !Enabled;
+  ApplyMenuState();
   // The items for the node the tree has in focus now, or for the document it shows without one
   // (none without a tree).
   tree::TVViewer* tree = Tree();
   core::Node* node = Enabled && tree ? tree->FocusedNode() : nullptr;
-  if (Enabled && tree && !node && gtk_widget_get_visible(tree->Widget())) node = tree->Store().Root();
+  if (Enabled && !node && ShowsTree()) node = tree->Store().Root();
   ViewerOnFocusChanged(node);
 }
 

@@ -4,10 +4,11 @@
 //   the view's events     ViewOnLoadProgress, ViewOnScanProgress, ViewOnExportProgress,
 //                         ViewOnMoreInfo
 //   the tree and focus    ViewerOnFocusChanged, ActiveControlChanged
+//   every menu state      ApplyMenuState
 //
 // The status bar (document_status_bar.h) makes its texts from the numbers given here, and the
-// menu states are menu_state.h's; this file gathers the facts and copies the results into the
-// bars and the menu. The load and scan handlers let the event loop run once, so the window
+// menu states are menu_state.h's; this file gathers the facts the tree reports and applies the
+// states of every command. The load and scan handlers let the event loop run once, so the window
 // repaints and stays usable while a load reads and scans on the main thread.
 #include "app/main_form.h"
 #include "app/rules/menu_state.h"
@@ -17,13 +18,14 @@
 #include "core/provider.h"
 #include "core/view.h"
 #include "tree/viewer.h"
+#include "widgets/file_drop.h"
 
 namespace app {
 
 // --- The view's events -------------------------------------------------------------------------
 
 void TMainForm::ViewOnLoadProgress(int64_t ASize, int64_t ARead) {
-  // 1. - 3. The caption follows the load from its first report on.
+  // The caption follows the load from its first report on.
   if (status_bar_.ShowLoadProgress(ASize, ARead)) UpdateCaption();
   ProcessMessagesOnce();
 }
@@ -56,43 +58,54 @@ void TMainForm::ViewOnMoreInfo() {
 void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
   const core::TVProvider* provider = Provider();
   const tree::TVViewer* tree = Tree();
-  MenuStateFacts facts;
-  facts.HasNode = Node != nullptr && !Node->IsRoot();
-  if (!facts.HasNode) {
-    // 1. Find Next and Find Previous are the find bar's. The root stands for a document shown
-    // with no node in focus (an empty object or array has none to focus).
+  FocusFacts focus;
+  focus.HasNode = Node != nullptr && !Node->IsRoot();
+  if (!focus.HasNode) {
+    // Find Next and Find Previous are the find bar's. The root stands for a document shown with
+    // no node in focus (an empty object or array has none to focus).
     path_bar_.Clear();
-    facts.HasDocument = Node != nullptr && provider;
-    facts.DocumentLength = provider ? provider->DataLength() : 0;
-    facts.RefreshKind = RefreshKind;
-    for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(on);
-    return;
+    focus.HasDocument = Node != nullptr && provider;
+    focus.DocumentLength = provider ? provider->DataLength() : 0;
+  } else {
+    if (!provider || provider->Format() != core::TVFormat::vfJSON) return;
+    base::DocumentBufferPtr data = provider->Data();
+    path_bar_.SetPath(data ? core::GetPath(Node, *data) : std::string());
+    // The node's value kind, sizes and place, and whether the tree has the keyboard focus.
+    const core::TVNodeData& d = Node->Data();
+    focus.HasName = d.HasName != 0;
+    focus.Kind = data ? NodeValueKindOf(d.Value(*data)) : NodeValueKind::kNone;
+    focus.ValueLength = d.ValueLen;
+    focus.DocumentLength = provider->DataLength();
+    focus.BelowTopLevel = Node->Parent() && !Node->Parent()->IsRoot();
+    focus.TreeIsActiveControl = tree && gtk_window_get_focus(Window()) == tree->Area();
   }
-  if (!provider || provider->Format() != core::TVFormat::vfJSON) return;
-  base::DocumentBufferPtr data = provider->Data();
-  // 2.1
-  path_bar_.SetPath(data ? core::GetPath(Node, *data) : std::string());
-  // 2.2 - 4.
-  const core::TVNodeData& d = Node->Data();
-  facts.HasName = d.HasName != 0;
-  facts.Kind = data ? NodeValueKindOf(d.Value(*data)) : NodeValueKind::kNone;
-  facts.ValueLength = d.ValueLen;
-  facts.DocumentLength = provider->DataLength();
-  facts.BelowTopLevel = Node->Parent() && !Node->Parent()->IsRoot();
-  facts.TreeIsActiveControl = tree && gtk_window_get_focus(Window()) == tree->Area();
-  facts.RefreshKind = RefreshKind;
-  for (const auto& [id, on] : MenuStateFor(facts).Items()) Item(id)->SetEnabled(on);
+  // The tree's report replaces the last one and what happened since.
+  menu_facts_.Focus = focus;
+  menu_facts_.SelectionPending = false;
+  menu_facts_.RefreshKindChanged = false;
+  ApplyMenuState();
 }
 
 void TMainForm::ActiveControlChanged() {
-  // 1.
-  if (!View || (Provider() && View->Stopped())) return;
+  // Nothing while the window closes, or without a control that has the focus.
+  if (!View_ || (Provider() && View_->Stopped())) return;
   GtkWidget* active = gtk_window_get_focus(Window());
   if (!active) return;
-  // 2. Only ever disables: the next focus change in the tree enables them again.
+  // The focus left the tree: the Copy Selection items go off until the tree reports a node
+  // again (coming back to the same node does not bring them back).
   const tree::TVViewer* tree = Tree();
   if (tree && active == tree->Area()) return;
-  for (CommandId id : kCopySelectionItems) Item(id)->SetEnabled(false);
+  if (!menu_facts_.Focus.TreeIsActiveControl) return;
+  menu_facts_.Focus.TreeIsActiveControl = false;
+  ApplyMenuState();
+}
+
+void TMainForm::ApplyMenuState() {
+  const MenuState state = MenuStateFor(menu_facts_);
+  for (size_t i = 0; i < kCommandCount; ++i)
+    items_[i]->SetEnabled(state.Enabled(static_cast<CommandId>(i)));
+  // A drop starts a load: drops follow the load commands.
+  if (drop_target_) drop_target_->SetAccepting(!menu_facts_.MenusHeld);
 }
 
 }  // namespace app

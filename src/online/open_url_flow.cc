@@ -11,7 +11,6 @@
 #include "online/download_files.h"
 #include "online/open_url_form.h"
 #include "online/url_texts.h"
-#include "tree/viewer.h"
 
 namespace online {
 namespace {
@@ -19,16 +18,10 @@ namespace {
 constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
 constexpr const char* kCredentialsDropped = "Saved credentials deleted: key was unsafe.";
 
-// The window shows a document (not the welcome page, not "Getting data...").
-bool TreeShown(const app::TMainForm& window) {
-  const tree::TVViewer* tree = window.Tree();
-  return tree != nullptr && gtk_widget_get_visible(tree->Widget());
-}
-
 // The window shows `path` as (part of) its document.
 bool Shows(const app::TMainForm& window, const std::string& path) {
   const core::TVProvider* provider = window.Provider();
-  if (provider == nullptr || !TreeShown(window)) return false;
+  if (provider == nullptr || !window.ShowsTree()) return false;
   const std::vector<std::string>& names = provider->FileNames();
   return std::find(names.begin(), names.end(), path) != names.end();
 }
@@ -64,17 +57,16 @@ TOpenURLFlow::~TOpenURLFlow() {
 void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialog, bool wait_for_user) {
   // A copy: callers pass the client's own URL, which the steps below empty and set again.
   const std::string url = requested_url;
-  // 1. - 2.
+  // The menus held while the dialog or the download runs; no download yet.
   window_.EnableMenus(false);
-  window_.DocumentSource = 0;
-  // 3. - 4.
+  window_.SetDocumentSource(app::DocumentOrigin::kLocal);
+  // The dialog, made at the window's first open, over the window.
   if (OpenURLForm == nullptr) OpenURLForm = new TOpenURLForm();
   TOpenURLForm& form = *OpenURLForm;
   widgets::CenterForm(window_, form);
-  // 5.
+  // The client with the URL and its stored credential; the dialog talks to it.
   URLAPI->SetURL(url);
   LookUpCredential(*URLAPI);
-  // 6.
   form.SetAPI(URLAPI.get());
   URLAPI->SniffPending = true;
   URLAPI->OnCancel = [this] { RestoreAfterURL(); };
@@ -93,13 +85,13 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
     RememberCredential();
     SaveCredentials();
   };
-  // 7. - 8.
+  // The dialog's texts and layout, and the URL in its box.
   form.InitUI();
   // Centred again at the size the layout gave it.
   widgets::CenterForm(window_, form);
   URLAPI->SetURL(url);
   form.SetURL(url);
-  // 9.
+  // The last download was refused as not JSON: the dialog says so and waits.
   if (URLAPI->ErrorKind == kURLInvalidJSON) {
     URLAPI->Cancel();
     form.SetMessage(URLErrorText(kURLInvalidJSON, -1));
@@ -107,7 +99,7 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
     if (show_dialog) ShowDialog();
     return;
   }
-  // 10.
+  // The dialog, and the check at once unless the user is to confirm the URL first.
   if (show_dialog) ShowDialog();
   if (show_dialog && (wait_for_user || url.empty())) TellOfDroppedCredentials();
   if (!wait_for_user && !url.empty()) {
@@ -141,9 +133,9 @@ void TOpenURLFlow::RestoreAfterURL() {
   if (OpenURLForm) OpenURLForm->Hide();
   // The dialog came up over whatever the window showed: a document stays, and only a window
   // without one (or whose document a passed check closed) gets its welcome page back.
-  window_.AllPanel.SetVisible(!TreeShown(window_));
+  window_.ShowInClientArea(window_.ShowsTree() ? app::ClientContent::kTree
+                                               : app::ClientContent::kWelcome);
   window_.Finder().SetEnabled(true);
-  window_.OpenURLLabel.SetVisible(false);
 }
 
 void TOpenURLFlow::CancelURL() {
@@ -183,11 +175,11 @@ bool TOpenURLFlow::LooksLikeJSON(const TDownloadBody& body) {
 }
 
 void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kind) {
-  // 1. - 2.
+  // The menus come back on a failure; a passed check holds them for its download.
   window_.EnableMenus(error_kind != kURLNoError);
   const std::string text = WithCause(URLErrorText(error_kind, status), URLAPI->ErrorCause);
   TOpenURLForm& form = *OpenURLForm;
-  // 3. A check pass.
+  // A check pass.
   if (form.GetCheckOnly()) {
     // (A check whose dialog the user closed was cancelled with it: its completion never comes.)
     if (error_kind != kURLNoError) {
@@ -200,25 +192,22 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
     form.SetCheckOnly(false);
     form.BeginConnect();
     form.Connect();
-    window_.AllPanel.SetVisible(false);
+    window_.ShowInClientArea(app::ClientContent::kGettingData);
     window_.Finder().SetEnabled(false);
-    window_.OpenURLLabel.SetVisible(true);
     window_.EnableMenus(false);
     URLProgress(nullptr, 0, 0);
-    window_.DocumentSource = 1;
+    window_.SetDocumentSource(app::DocumentOrigin::kDownloading);
     return;
   }
-  // 4. A download pass. The sniff's own report of its refusal: the transfer is still ending.
+  // A download pass. The sniff's own report of its refusal: the transfer is still ending.
   if (error_kind == kURLInvalidJSON) {
     URLFailed();
     return;
   }
   window_.Finder().SetEnabled(true);
   if (URLAPI->ErrorKind == kURLInvalidJSON) {
-    window_.DocumentSource = 0;
+    window_.SetDocumentSource(app::DocumentOrigin::kLocal);
     window_.ShowWelcome();
-    window_.OpenURLLabel.SetVisible(false);
-    window_.AllPanel.SetVisible(true);
     ShowOpenURL(URLAPI->URL, true, false);
     return;
   }
@@ -226,17 +215,15 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
     URLFailed();
     return;
   }
-  window_.DocumentSource = 2;
+  window_.SetDocumentSource(app::DocumentOrigin::kDownloaded);
   shown_download_ = URLAPI->FileName;
   window_.OpenFile(URLAPI->FileName);
 }
 
 void TOpenURLFlow::URLFailed() {
-  window_.DocumentSource = 0;
+  window_.SetDocumentSource(app::DocumentOrigin::kLocal);
   window_.ShowWelcome();
-  window_.OpenURLLabel.SetVisible(false);
   window_.Finder().SetEnabled(true);
-  window_.AllPanel.SetVisible(true);
   window_.StatusBar().ShowFailure(WithCause(kDownloadFailed, URLAPI->ErrorCause),
                                   [this] { StatusBarRetryClick(); });
   window_.EnableMenus(true);
@@ -259,7 +246,7 @@ void TOpenURLFlow::ReleaseDownload() {
   if (path.empty()) return;
   for (const app::TMainForm* other : app::TWindowList::Windows()) {
     if (other == &window_) continue;
-    const auto* flow = dynamic_cast<const TOpenURLFlow*>(other->URLFlow.get());
+    const auto* flow = dynamic_cast<const TOpenURLFlow*>(other->URLFlow());
     if ((flow != nullptr && flow->shown_download_ == path) || Shows(*other, path)) return;
   }
   RemoveDownload(download_folder_, path);

@@ -60,8 +60,6 @@ class TOpenURLFlow : public app::UrlFlow {
   void TellOfDroppedCredentials();
 
  private:
-  // The window's menus, File menu and drops, on or off.
-  void EnableMenusOf(bool enabled);
   void SetWindowEnabled(bool enabled);
   void ShowDialog();
   // Lets go of the download the window showed (a passed check closed it, another load replaced

@@ -80,7 +80,7 @@ TEST_F(DocumentsTest, MissingFileShowsFileNotFoundAndKeepsTheDocumentAndItsMonit
   EXPECT_EQ(dialogs[0].text, "File not found");
   EXPECT_EQ(w->Provider()->FileNames(), std::vector<std::string>{a});
   EXPECT_EQ(w->Session().DirectoryMonitor()->Active(), watching);
-  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->Welcome().AllPanel().Visible());
 }
 
 TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
@@ -88,8 +88,8 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   const std::string a = WriteFile("a.json", text);
   TMainForm* w = NewWindow();
   std::vector<std::string> panel2;
-  auto load = w->View->OnLoadProgress;
-  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+  auto load = w->View()->OnLoadProgress;
+  w->View()->OnLoadProgress = [&](int64_t size, int64_t read) {
     load(size, read);
     panel2.push_back(w->StatusBar().Main_sb().Panel(2).text);
   };
@@ -114,7 +114,7 @@ TEST_F(DocumentsTest, OneFileOpensWithStatusTextsRecentEntryAndFileFilter) {
   ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
   Pump();
   EXPECT_EQ(status.Panel(1).text, "Size: " + std::to_string(text.size()) + "    Count: 6");
-  EXPECT_EQ(w->DocumentStatisticsText(),
+  EXPECT_EQ(w->StatusBar().OnQueryStatistics(),
             "Total: 6\nObject: 1\nArray: 1\nString: 1\nNumber: 2\nBoolean: 0\nNull: 1");
   // The recent list and its menu; the monitor filters the file's name in its folder.
   EXPECT_EQ(app::Settings().Recent.List().back(), a);
@@ -195,8 +195,8 @@ TEST_F(DocumentsTest, NoSecondLoadStartsWhileOneRuns) {
   TMainForm* w = NewWindow();
   int refused = 0;
   bool dropped = true;
-  auto load = w->View->OnLoadProgress;
-  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+  auto load = w->View()->OnLoadProgress;
+  w->View()->OnLoadProgress = [&](int64_t size, int64_t read) {
     load(size, read);
     // Every way in while the first load runs.
     refused += !w->OpenFiles({b});
@@ -209,7 +209,7 @@ TEST_F(DocumentsTest, NoSecondLoadStartsWhileOneRuns) {
     EXPECT_TRUE(w->Item(app::CommandId::kFileCloseMi)->Enabled());
   };
   ASSERT_TRUE(w->OpenFiles({a}));
-  w->View->OnLoadProgress = load;
+  w->View()->OnLoadProgress = load;
   EXPECT_GE(refused, 4);
   EXPECT_EQ(refused % 4, 0);
   EXPECT_FALSE(dropped);
@@ -232,9 +232,9 @@ TEST_F(DocumentsTest, ExceptionFromTheProgressOfALargeLoadReachesTheCaller) {
   TMainForm* w = NewWindow();
   std::vector<std::string> reported;
   base::SetCallbackErrorHandler([&](const char* what) { reported.push_back(what); });
-  auto load = w->View->OnLoadProgress;
+  auto load = w->View()->OnLoadProgress;
   int calls = 0;
-  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+  w->View()->OnLoadProgress = [&](int64_t size, int64_t read) {
     load(size, read);
     if (size > 1000 && ++calls == 2) throw std::runtime_error("progress failed");
   };
@@ -256,7 +256,7 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   const std::string b = WriteFile("b.json", R"({"b":2})");
   TMainForm* w = NewWindow();
   std::string clipboard;
-  w->View->ReadClipboardText = [&clipboard](std::string& text) {
+  w->View()->ReadClipboardText = [&clipboard](std::string& text) {
     text = clipboard;
     return true;
   };
@@ -268,7 +268,7 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   // JSON that begins with a comment is a document, not a path.
   clipboard = "// pasted\n{\"pasted\": [1, 2]}";
   ASSERT_TRUE(w->LoadFromClipboard());
-  EXPECT_EQ(w->RefreshKind, 2);
+  EXPECT_EQ(w->RefreshKind(), app::DocumentKind::kClipboard);
   EXPECT_EQ(w->Caption().rfind("Clipboard (", 0), 0u);
   EXPECT_EQ(w->Caption().back(), ')');
   // A pasted document cannot be refreshed, whatever node is focused.
@@ -277,9 +277,9 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   tree->SetFocusedNode(tree->Store().Root()->FirstChild());
   EXPECT_FALSE(w->Item(app::CommandId::kViewRefreshDataMi)->Enabled());
   const int64_t length = Length(w);
-  w->ViewRefreshDataMiClick();
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
   EXPECT_EQ(Length(w), length);
-  EXPECT_EQ(w->RefreshKind, 2);
+  EXPECT_EQ(w->RefreshKind(), app::DocumentKind::kClipboard);
 
   // Text that is not JSON: the error dialog and the welcome page.
   clipboard = "not json at all";
@@ -287,7 +287,7 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   EXPECT_FALSE(w->LoadFromClipboard());
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].text, "Clipboard string is not a valid JSON");
-  EXPECT_TRUE(w->AllPanel.Visible());
+  EXPECT_TRUE(w->Welcome().AllPanel().Visible());
 }
 
 TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
@@ -348,7 +348,7 @@ TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
             "JSON files|*.json;*.ndjson;*.jsonl|JSON|*.json|JSON Stream|*.ndjson;*.jsonl|"
             "All types|*.*");
   answer = {a, b};
-  w->Main2LabelClick();
+  w->Welcome().Main2Label().OnClick();
   EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(app::Settings().Recent.List(), std::vector<std::string>{a});
   widgets::TOpenDialog::SetHook({});
@@ -433,8 +433,8 @@ TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({a}));
   w->Finder().Find_edt().SetText("needle");
-  ASSERT_TRUE(PumpUntil([&] { return !w->View->FindRunning(); }));
-  EXPECT_EQ(w->View->FindCount(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !w->View()->FindRunning(); }));
+  EXPECT_EQ(w->View()->FindCount(), 1);
 
   const std::string changed = R"({"needle":2,"more":"needle"})";
   const int64_t new_length = static_cast<int64_t>(changed.size());
@@ -460,7 +460,8 @@ TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   if (Length(w) == new_length) {
     // The search text came back and the search ran again on the new text.
     EXPECT_EQ(w->Finder().Find_edt().Text(), "needle");
-    ASSERT_TRUE(PumpUntil([&] { return !w->View->FindRunning() && w->View->FindCount() == 2; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !w->View()->FindRunning() && w->View()->FindCount() == 2; }));
     EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/2");
   }
   if (c.questions > 0) {
@@ -517,7 +518,7 @@ TEST_F(DocumentsTest, InstantRefreshWaitsForAWriterThatPausesInsideOneSave) {
   ASSERT_TRUE(PumpUntil([&] { return Length(w) == static_cast<int64_t>(whole.size()); }));
   EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
   EXPECT_NE(w->Provider(), nullptr);
-  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->Welcome().AllPanel().Visible());
 }
 
 // A log that grows a line every 150 ms never rests for the quiet time: "Always" still reloads
@@ -577,7 +578,7 @@ TEST_F(DocumentsTest, UnfinishedFileKeepsTheDocumentUntilTheWriterFinishes) {
     ASSERT_NE(w->Provider(), nullptr);
     EXPECT_EQ(Length(w), static_cast<int64_t>(std::string(c.text).size()));
     EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), children);
-    EXPECT_FALSE(w->AllPanel.Visible());
+    EXPECT_FALSE(w->Welcome().AllPanel().Visible());
 
     std::ofstream(path, std::ios::binary | std::ios::app) << c.finished;
     const int64_t whole = static_cast<int64_t>(std::string(c.written).size() +
@@ -598,7 +599,7 @@ TEST_F(DocumentsTest, DeletingTheOpenFileNeitherReloadsNorCloses) {
   Pump(250);
   ASSERT_NE(w->Provider(), nullptr);
   EXPECT_EQ(Length(w), 7);
-  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->Welcome().AllPanel().Visible());
   EXPECT_TRUE(dialogs.empty());
 }
 
@@ -608,13 +609,13 @@ TEST_F(DocumentsTest, ChangeWhileTheLoadReadsIsReloadedOnceAfterIt) {
   TMainForm* w = NewWindow();
   int loads = 0;
   bool changed = false;
-  auto load = w->View->OnLoadProgress;
-  w->View->OnLoadProgress = [&](int64_t size, int64_t read) {
+  auto load = w->View()->OnLoadProgress;
+  w->View()->OnLoadProgress = [&](int64_t size, int64_t read) {
     load(size, read);
     if (read == 0) ++loads;
   };
-  auto scan = w->View->OnScanProgress;
-  w->View->OnScanProgress = [&](core::TVView* view, double percent) {
+  auto scan = w->View()->OnScanProgress;
+  w->View()->OnScanProgress = [&](core::TVView* view, double percent) {
     scan(view, percent);
     // The text has been read: change the file now, twice, and let the watcher see it.
     if (percent == 1 && !changed) {
@@ -643,12 +644,12 @@ TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
   ASSERT_EQ(rmdir(folder.c_str()), 0);
   // The reload fails (its error dialog), the empty tree stays, and the status bar says that the
   // document is not followed any more.
-  w->ViewRefreshDataMiClick();
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
   ASSERT_EQ(dialogs.size(), 1u);
   // The system's reason follows the text.
   EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.\ncannot open " + a +
                                  ": No such file or directory");
-  EXPECT_FALSE(w->AllPanel.Visible());
+  EXPECT_FALSE(w->Welcome().AllPanel().Visible());
   EXPECT_FALSE(w->Session().DirectoryMonitor()->Active());
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text,
             "Auto-refresh off: the files cannot be watched  ");

@@ -46,7 +46,7 @@ class FindBarTest : public ShellTest {
   static void Type(GtkWidget* widget, const std::string& text) {
     for (char c : text) SendKey(widget, gdk_unicode_to_keyval(static_cast<guchar>(c)));
   }
-  static bool SearchEnded(TMainForm* w) { return !w->View->FindRunning(); }
+  static bool SearchEnded(TMainForm* w) { return !w->View()->FindRunning(); }
   static std::string Clipboard() {
     gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     std::string text = t ? t : "";
@@ -61,11 +61,11 @@ const char* const kFiveMatches =
 
 TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   TMainForm* w = Open(kFiveMatches);
-  w->EditFindMiClick();
+  w->RunCommand(app::CommandId::kEditFindMi);
   Pump();
   ASSERT_TRUE(w->Finder().Find_edt().Focused());
   Type(w->Finder().Find_edt().Widget(), "ab");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindResultIndex() == 0; }));
   Pump();
   EXPECT_EQ(w->Finder().Find_edt().Text(), "ab");
   EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
@@ -77,7 +77,7 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   EXPECT_EQ(status.rfind("Find: ", 0), 0u);
   EXPECT_EQ(status.substr(status.size() - 4), "ms  ");
   // While a search text stands there, the tree shows escapes as written.
-  EXPECT_FALSE(w->View->UnicodeSuportMode());
+  EXPECT_FALSE(w->View()->UnicodeSuportMode());
 
   GtkWidget* box = w->Finder().Find_edt().Widget();
   SendKey(box, GDK_F3);
@@ -97,13 +97,13 @@ TEST_F(FindBarTest, TypingSearchesAndKeysStepThroughTheMatches) {
   EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
   SendKey(tree->Area(), GDK_Return);
   EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/5");
-  EXPECT_EQ(tree->FocusedNode(), w->View->ResultNode());
+  EXPECT_EQ(tree->FocusedNode(), w->View()->ResultNode());
 }
 
 TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   TMainForm* w = Open(R"({"one":"unique","two":"\u00e9"})");
   w->Finder().Find_edt().SetText("unique");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 1; }));
   Pump();
   EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "1/1");
   EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
@@ -116,7 +116,7 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   EXPECT_FALSE(w->Finder().NextFind_btn().Enabled());
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindNextMi));
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditFindPrevMi));
-  EXPECT_TRUE(w->View->UnicodeSuportMode());
+  EXPECT_TRUE(w->View()->UnicodeSuportMode());
 
   w->Finder().Regex_tb().SetDown(true);
   EXPECT_EQ(w->Finder().Find_edt().Placeholder(), "Find RegEx");
@@ -125,7 +125,7 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   Pump();
   EXPECT_EQ(w->Finder().Find_edt().Color(), static_cast<widgets::TColor>(app::kInvalidFindColor));
   w->Finder().Find_edt().SetText("(un)");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 1; }));
   Pump();
   EXPECT_EQ(w->Finder().Find_edt().Color(), widgets::clDefault);
 }
@@ -133,18 +133,18 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
 TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {
   TMainForm* w = Open(kFiveMatches);
   w->Finder().Find_edt().SetText("ab");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindResultIndex() == 0; }));
   w->Finder().FindResult_lbl().OnClick();
   EXPECT_TRUE(w->Finder().FindResult_se().Visible());
   EXPECT_FALSE(w->Finder().FindResult_lbl().Visible());
   EXPECT_EQ(w->Finder().FindResult_se().Value(), 1);
   w->Finder().FindResult_se().SetValue(3);
-  EXPECT_EQ(w->View->FindResultIndex(), 2);
+  EXPECT_EQ(w->View()->FindResultIndex(), 2);
   w->Finder().FindResult_se().SetValue(0);
-  EXPECT_EQ(w->View->FindResultIndex(), 4);
+  EXPECT_EQ(w->View()->FindResultIndex(), 4);
   EXPECT_EQ(w->Finder().FindResult_se().Value(), 5);
   w->Finder().FindResult_se().SetValue(99);
-  EXPECT_EQ(w->View->FindResultIndex(), 0);
+  EXPECT_EQ(w->View()->FindResultIndex(), 0);
   EXPECT_EQ(w->Finder().FindResult_se().Value(), 1);
   w->Finder().FindResult_se().OnEditingDone();
   EXPECT_FALSE(w->Finder().FindResult_se().Visible());
@@ -156,7 +156,7 @@ TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {
 TEST_F(FindBarTest, JumpToMatchFollowsEveryTypedKeyAndArrow) {
   TMainForm* w = Open(kFiveMatches);
   w->Finder().Find_edt().SetText("ab");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindResultIndex() == 0; }));
   w->Finder().FindResult_lbl().OnClick();
   GtkWidget* box = w->Finder().FindResult_se().Widget();
   struct Step {
@@ -179,7 +179,7 @@ TEST_F(FindBarTest, JumpToMatchFollowsEveryTypedKeyAndArrow) {
     }
     Pump();
     EXPECT_TRUE(w->Finder().FindResult_se().Visible());
-    EXPECT_EQ(w->View->FindResultIndex(), step.index);
+    EXPECT_EQ(w->View()->FindResultIndex(), step.index);
     EXPECT_EQ(w->Finder().FindResult_se().Value(), step.shown);
   }
 }
@@ -188,14 +188,14 @@ TEST_F(FindBarTest, OptionKeysSearchAgainAndLeaveTheFocusAndTheCopyItemsAlone) {
   TMainForm* w = Open(R"({"Key":"key","k":[1]})");
   tree::TVViewer* tree = w->Tree();
   w->Finder().Find_edt().SetText("key");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 2; }));
   gtk_widget_grab_focus(tree->Area());
   tree->SetFocusedNode(tree->Store().Root()->LastChild());  // "k": a named array
   Pump();
   ASSERT_TRUE(Enabled(w, app::CommandId::kEditCopySelectionValueAsMi));
   SendKey(tree->Area(), GDK_c, GDK_MOD1_MASK);
   EXPECT_TRUE(w->Finder().CaseSensitivity_tb().Down());
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 1; }));
   Pump();
   // The new search selected its match, the string "key": its items, with the tree in focus.
   EXPECT_EQ(gtk_window_get_focus(w->Window()), tree->Area());
@@ -217,7 +217,7 @@ TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
   const std::string pasted = R"({"pasted":[1,2,3]})";
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pasted.c_str(), -1);
   Pump();
-  w->EditFindMiClick();
+  w->RunCommand(app::CommandId::kEditFindMi);
   Pump();
   EXPECT_TRUE(w->Item(app::CommandId::kFileOpenFromClipboardMI)->GetShortCut().empty());
   SendKey(w->Finder().Find_edt().Widget(), GDK_v, GDK_CONTROL_MASK);
@@ -229,7 +229,7 @@ TEST_F(FindBarTest, CtrlVPastesInTheFindBoxAndOpensTheClipboardInTheTree) {
   Pump();
   EXPECT_FALSE(w->Item(app::CommandId::kFileOpenFromClipboardMI)->GetShortCut().empty());
   SendKey(tree->Area(), GDK_v, GDK_CONTROL_MASK);
-  ASSERT_TRUE(PumpUntil([&] { return w->RefreshKind == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return w->RefreshKind() == app::DocumentKind::kClipboard; }));
   EXPECT_EQ(w->Provider()->DataLength(), static_cast<int64_t>(pasted.size()));
   EXPECT_EQ(w->Caption().rfind("Clipboard (", 0), 0u);
   // The load emptied the find box and gave the focus to the tree: Ctrl+V opens again.
@@ -275,7 +275,7 @@ TEST_F(FindBarTest, MenuStatesFollowTheFocusedNodeAndTheKeyboardFocus) {
 
   // The focus in the find box disables the four Copy Selection items; the same node again
   // leaves them so, another node enables them.
-  w->EditFindMiClick();
+  w->RunCommand(app::CommandId::kEditFindMi);
   Pump();
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionValueMi));
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopySelectionPathMI));
@@ -292,20 +292,20 @@ TEST_F(FindBarTest, ExpandAllComesBackToTheCurrentMatchAndCollapseAllDoesNot) {
   TMainForm* w = Open(R"({"a":{"b":{"c":[0,1,{"deep":"needle"}]}},"z":[1,2,3]})");
   tree::TVViewer* tree = w->Tree();
   w->Finder().Find_edt().SetText("needle");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->ResultNode() != nullptr; }));
-  const std::vector<uint32_t> match = tree->Store().IndexPath(w->View->ResultNode());
-  w->ViewCollapseAllMiClick();
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->ResultNode() != nullptr; }));
+  const std::vector<uint32_t> match = tree->Store().IndexPath(w->View()->ResultNode());
+  w->RunCommand(app::CommandId::kViewCollapseAllMi);
   // The focus went up to the collapsed top-level node.
   EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
   tree->SetFocusedNode(tree->Store().Root()->LastChild());
-  w->ViewExpandAllMiClick();
+  w->RunCommand(app::CommandId::kViewExpandAllMi);
   EXPECT_TRUE(tree->Store().Root()->LastChild()->Expanded());
-  ASSERT_NE(w->View->ResultNode(), nullptr);
-  EXPECT_EQ(tree->FocusedNode(), w->View->ResultNode());
+  ASSERT_NE(w->View()->ResultNode(), nullptr);
+  EXPECT_EQ(tree->FocusedNode(), w->View()->ResultNode());
   EXPECT_EQ(tree->Store().IndexPath(tree->FocusedNode()), match);
   EXPECT_TRUE(tree->Store().IsVisible(tree->FocusedNode()));
   EXPECT_EQ(widgets::ScreenCursor(), widgets::TCursor::crDefault);
-  w->ViewCollapseAllMiClick();
+  w->RunCommand(app::CommandId::kViewCollapseAllMi);
   EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
 }
 
@@ -352,8 +352,8 @@ TEST_F(FindBarTest, AnEmptyDocumentKeepsTheCommandsOfTheWholeDocument) {
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(1).text, "Size: 3    Count: 0");
   // A match has no node to show.
   w->Finder().Find_edt().SetText("[");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindCount() == 1; }));
-  EXPECT_EQ(w->View->ResultNode(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 1; }));
+  EXPECT_EQ(w->View()->ResultNode(), nullptr);
   // Closing the document takes the commands away.
   w->ShowWelcome();
   EXPECT_FALSE(Enabled(w, app::CommandId::kEditCopyDataMi));
@@ -400,7 +400,7 @@ TEST_F(FindBarTest, PathBarRightButtonOpensItsCopyMenu) {
   bar.NodePath_pm().Close();
   EXPECT_EQ(Clipboard(), "$.a.b");
   // With no node focused the item copies the empty path.
-  w->ViewerOnFocusChanged(nullptr);
+  w->ShowWelcome();
   EXPECT_EQ(bar.NodePath_sb().Panel(0).text, "");
   bar.NodePathCopy_mi().Click();
   EXPECT_EQ(Clipboard(), "");
@@ -467,24 +467,24 @@ TEST_F(FindBarTest, StepsPressedDuringAnExpansionLeaveCounterAndSelectionTogethe
   for (int i = 0; i < 2000; ++i)
     lines += R"({"id":)" + std::to_string(i) + R"(,"k":"abc","z":{"q":"abc"}})" + "\n";
   TMainForm* w = Open(lines);
-  w->EditFindMiClick();
+  w->RunCommand(app::CommandId::kEditFindMi);
   Pump();
   Type(w->Finder().Find_edt().Widget(), "abc");
-  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View->FindResultIndex() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindResultIndex() == 0; }));
   Pump();
   GtkWidget* box = w->Finder().Find_edt().Widget();
   // Queued through the X server before any is handled: the first runs the expansion of "z".
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(gtk_test_widget_send_key(box, GDK_F3, GdkModifierType(0)));
-  ASSERT_TRUE(PumpUntil([&] { return w->View->FindResultIndex() == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return w->View()->FindResultIndex() == 5; }));
   Pump();
   EXPECT_EQ(w->Finder().FindResult_lbl().Caption(), "6/4,000");
   tree::TVViewer* tree = w->Tree();
-  core::Node* current = w->View->ResultNode();
+  core::Node* current = w->View()->ResultNode();
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(tree->FocusedNode(), current);
   // Match 5 is the "q" value of the third line.
-  EXPECT_EQ(current->Data().ValuePos + 1, w->View->Results()[5]);
-  EXPECT_EQ(w->View->HitInNode(), 0);
+  EXPECT_EQ(current->Data().ValuePos + 1, w->View()->Results()[5]);
+  EXPECT_EQ(w->View()->HitInNode(), 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class MainFormLayoutTest : public ShellTest {
     EXPECT_TRUE(w->OpenFiles({path}));
     w->Finder().Find_edt().SetText(find);
     EXPECT_TRUE(PumpUntil([&] {
-      return !w->View->FindRunning() && w->Finder().FindResult_lbl().Visible() &&
+      return !w->View()->FindRunning() && w->Finder().FindResult_lbl().Visible() &&
              w->Bounds().width == width && w->Finder().Find_edt().Width() > 1;
     }));
     Pump(100);
@@ -161,7 +161,7 @@ TEST_F(MainFormLayoutTest, DefaultWindowShowsWholeCountsAtEveryDensity) {
     ASSERT_TRUE(w->OpenFiles({path}));
     w->Finder().Find_edt().SetText("ab");
     ASSERT_TRUE(PumpUntil(
-        [&] { return !w->View->FindRunning() && w->Finder().FindResult_lbl().Visible(); }));
+        [&] { return !w->View()->FindRunning() && w->Finder().FindResult_lbl().Visible(); }));
     // The longest texts of a document of a gigabyte.
     w->Finder().FindResult_lbl().SetCaption("8,000,000/8,737,764");
     widgets::StatusBar& status = w->StatusBar().Main_sb();

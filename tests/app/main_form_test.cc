@@ -128,7 +128,7 @@ int LevelOf(const widgets::MainMenuItem* item) {
 
 TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
   TMainForm* w = app::CreateMainWindow();
-  const auto items = w->MainMenu.AllItems();
+  const auto items = w->MainMenu().AllItems();
   ASSERT_EQ(items.size(), std::size(kExpectedMenu));
   for (size_t i = 0; i < items.size(); ++i) {
     const MenuRow& row = kExpectedMenu[i];
@@ -146,9 +146,52 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
     // The welcome page disables Find Next, Find Previous and the document's items.
     const std::string name = row.name;
     bool document_item = name == "EditFindNextMi" || name == "EditFindPrevMi";
-    for (const auto& [id, on] : app::MenuState{}.Items())
+    for (app::CommandId id : app::kDocumentItems)
       document_item = document_item || w->Item(id) == item;
     EXPECT_EQ(item->Enabled(), !document_item);
+  }
+}
+
+// The menu-state rules name the menu bar's menus and the File menu's load commands themselves:
+// they must be the table's.
+TEST_F(ShellTest, MenuStateListsMatchTheMenuBar) {
+  TMainForm* w = app::CreateMainWindow();
+  std::vector<app::CommandId> menus;
+  for (const auto& menu : w->MainMenu().Items())
+    for (size_t i = 0; i < app::kCommandCount; ++i)
+      if (w->Item(static_cast<app::CommandId>(i)) == menu.get())
+        menus.push_back(static_cast<app::CommandId>(i));
+  EXPECT_EQ(menus,
+            std::vector<app::CommandId>(app::kMenuBarMenus.begin(), app::kMenuBarMenus.end()));
+  for (app::CommandId id : app::kFileMenuLoadItems)
+    EXPECT_EQ(w->Item(id)->Parent(), w->Item(app::CommandId::kFileMi));
+}
+
+// The client area shows one thing at a time, whatever it showed before.
+TEST_F(ShellTest, ClientAreaShowsOneThingAtATime) {
+  using app::ClientContent;
+  TMainForm* w = app::CreateMainWindow();
+  w->Show();
+  ASSERT_TRUE(w->OpenFiles({WriteFile("data.json", "[1]")}));
+  auto* tree = w->Tree();
+  const struct {
+    ClientContent content;
+    bool welcome, label, tree;
+  } cases[] = {
+      {ClientContent::kGettingData, false, true, false},
+      {ClientContent::kWelcome, true, false, false},
+      {ClientContent::kTree, false, false, true},
+      {ClientContent::kNothing, false, false, false},
+      {ClientContent::kTree, false, false, true},
+      {ClientContent::kWelcome, true, false, false},
+  };
+  for (const auto& c : cases) {
+    w->ShowInClientArea(c.content);
+    SCOPED_TRACE(static_cast<int>(c.content));
+    EXPECT_EQ(w->Welcome().Visible(), c.welcome);
+    EXPECT_EQ(w->OpenURLLabel().Visible(), c.label);
+    EXPECT_EQ(GTK_WIDGET_VISIBLE(tree->Widget()) != 0, c.tree);
+    EXPECT_EQ(w->ShowsTree(), c.tree);
   }
 }
 
@@ -156,7 +199,7 @@ TEST_F(ShellTest, MenuBarMatchesTheMenuTable) {
 // that is shown has a handler (Open Recent's items are the recent list's, made when it is shown).
 TEST_F(ShellTest, NoEnabledMenuItemIsWithoutCommand) {
   TMainForm* w = app::CreateMainWindow();
-  for (const widgets::MainMenuItem* item : w->MainMenu.AllItems()) {
+  for (const widgets::MainMenuItem* item : w->MainMenu().AllItems()) {
     if (!item->Items().empty() || item->IsSeparator() || !item->Enabled() || !item->Visible() ||
         item->Name() == "FileOpenRecentMi")
       continue;
@@ -170,14 +213,15 @@ TEST_F(ShellTest, MenuShortcutsRunOnlyItemsThatCanRun) {
   w->Show();
   w->Activate();
   Pump();
-  GtkWidget* win = w->AllPanel.Widget();  // keys reach the window through any of its parts
+  GtkWidget* win =
+      w->Welcome().AllPanel().Widget();  // keys reach the window through any of its parts
   std::vector<std::string> ran;
-  for (widgets::MainMenuItem* item : w->MainMenu.AllItems())
+  for (widgets::MainMenuItem* item : w->MainMenu().AllItems())
     if (item->Items().empty() && !item->IsSeparator() && item->Name() != "FileCloseMi" &&
         item->Name() != "FileNewWindowMi")
       item->OnClick = [&ran, item] { ran.push_back(item->Name()); };
   // The welcome page disables the document's items: the dispatch rules are tested on all.
-  for (widgets::MainMenuItem* item : w->MainMenu.AllItems()) item->SetEnabled(true);
+  for (widgets::MainMenuItem* item : w->MainMenu().AllItems()) item->SetEnabled(true);
 
   auto press = [&](guint key, int mods) {
     ran.clear();
@@ -219,7 +263,8 @@ TEST_F(ShellTest, WindowShortcutsComeBeforeTheMenu) {
   w->Show();
   w->Activate();
   Pump();
-  GtkWidget* win = w->AllPanel.Widget();  // keys reach the window through any of its parts
+  GtkWidget* win =
+      w->Welcome().AllPanel().Widget();  // keys reach the window through any of its parts
   int find_next_menu = 0, next = 0, prev = 0, case_changes = 0;
   w->Item(app::CommandId::kEditFindNextMi)->SetEnabled(true);
   w->Item(app::CommandId::kEditFindNextMi)->OnClick = [&] { ++find_next_menu; };
@@ -260,13 +305,13 @@ TEST_F(ShellTest, WindowShortcutsComeBeforeTheMenu) {
 TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
   TMainForm* w = app::CreateMainWindow();
   EXPECT_EQ(w->Caption(), "Vantrel JSON Viewer");
-  EXPECT_EQ(w->Main1Label.Caption(), "Welcome to Vantrel JSON Viewer.");
-  EXPECT_EQ(w->Main2Label.Caption(), "Open");
-  EXPECT_EQ(w->Main3Label.Caption(), ", paste or drag and drop .json file here.");
-  EXPECT_TRUE(w->AllPanel.Visible());
-  EXPECT_FALSE(w->OpenURLLabel.Visible());
+  EXPECT_EQ(w->Welcome().Main1Label().Caption(), "Welcome to Vantrel JSON Viewer.");
+  EXPECT_EQ(w->Welcome().Main2Label().Caption(), "Open");
+  EXPECT_EQ(w->Welcome().Main3Label().Caption(), ", paste or drag and drop .json file here.");
+  EXPECT_TRUE(w->Welcome().AllPanel().Visible());
+  EXPECT_FALSE(w->OpenURLLabel().Visible());
   EXPECT_TRUE(w->Finder().Find_pnl().Visible());
-  EXPECT_TRUE(w->TopSepLabel.Visible());
+  EXPECT_TRUE(w->TopSepLabel().Visible());
   EXPECT_FALSE(w->Finder().Find_edt().Enabled());
   EXPECT_FALSE(w->Finder().CaseSensitivity_tb().Enabled());
   EXPECT_FALSE(w->Finder().Regex_tb().Enabled());
@@ -288,13 +333,15 @@ TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
   // The welcome lines end a little below the middle; line 2 is centred as one unit.
   w->Show();
   Pump(100);
-  const GtkAllocation& panel = w->AllPanel.Widget()->allocation;
-  const int line_height = w->Main1Label.Height();
-  EXPECT_EQ(w->WelcomeLine2Top() + w->Main2Label.Height() + w->Main3Label.Height() + 2,
-            panel.height / 2 + line_height + std::max(w->Main2Label.Height(),
-                                                      w->Main3Label.Height()) + 2);
-  const GtkAllocation& l2 = w->Main2Label.Widget()->allocation;
-  const GtkAllocation& l3 = w->Main3Label.Widget()->allocation;
+  const GtkAllocation& panel = w->Welcome().AllPanel().Widget()->allocation;
+  const int line_height = w->Welcome().Main1Label().Height();
+  EXPECT_EQ(w->Welcome().Line2Top() + w->Welcome().Main2Label().Height() +
+                w->Welcome().Main3Label().Height() + 2,
+            panel.height / 2 + line_height +
+                std::max(w->Welcome().Main2Label().Height(), w->Welcome().Main3Label().Height()) +
+                2);
+  const GtkAllocation& l2 = w->Welcome().Main2Label().Widget()->allocation;
+  const GtkAllocation& l3 = w->Welcome().Main3Label().Widget()->allocation;
   EXPECT_EQ(l3.x, l2.x + l2.width);
   EXPECT_LE(std::abs((l2.x - panel.x) - (panel.x + panel.width - (l3.x + l3.width))), 1);
 }
@@ -380,7 +427,7 @@ TEST_F(ShellTest, ErrorDialogForEveryKindIsTimedInTheLog) {
     dialogs.clear();
     core::SaveTickLog(false, false);
     // Through the view's error event, as a failed load reports it.
-    w->View->OnError(w->View.get(), c.kind);
+    w->View()->OnError(w->View(), c.kind);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, "Error");
     EXPECT_EQ(dialogs[0].text, c.text);
@@ -509,8 +556,8 @@ TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
   auto* tree = w->Tree();
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(GTK_WIDGET_VISIBLE(tree->Widget()));
-  EXPECT_FALSE(w->AllPanel.Visible());
-  EXPECT_FALSE(w->OpenURLLabel.Visible());
+  EXPECT_FALSE(w->Welcome().AllPanel().Visible());
+  EXPECT_FALSE(w->OpenURLLabel().Visible());
   EXPECT_EQ(w->Caption(), "data.json - Vantrel JSON Viewer");
   EXPECT_EQ(process->Title(), "data.json - Vantrel JSON Viewer");
   EXPECT_TRUE(w->Finder().Find_edt().Enabled());
@@ -531,7 +578,7 @@ TEST_F(ShellTest, OpenedDocumentReplacesTheWelcomePageWithTheTree) {
   EXPECT_FALSE(w->OpenFiles({bad}));
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.");
-  EXPECT_TRUE(w->AllPanel.Visible());
+  EXPECT_TRUE(w->Welcome().AllPanel().Visible());
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(tree->Widget()));
   EXPECT_EQ(w->Caption(), "Vantrel JSON Viewer");
 

@@ -142,7 +142,7 @@ TEST_F(SettingFormTest, BarsChangeInEveryWindowAndTheFileOnlyOnClose) {
   EXPECT_EQ(ReadText(ConfigFile()), before);
 
   // The View menu of a window shows the bar again; the check box follows, and nothing else.
-  w1->ViewShowHideStatusBarMiClick();
+  w1->RunCommand(app::CommandId::kViewShowHideStatusBarMi);
   EXPECT_TRUE(form.StatusBarCheckBox().Checked());
   EXPECT_TRUE(w2->StatusBar().Main_sb().Visible());
 

@@ -89,7 +89,7 @@ class OpenURLFlowTest : public app_test::ShellTest {
     Pump();
     return w;
   }
-  static TOpenURLFlow& Flow(TMainForm* w) { return *static_cast<TOpenURLFlow*>(w->URLFlow.get()); }
+  static TOpenURLFlow& Flow(TMainForm* w) { return *static_cast<TOpenURLFlow*>(w->URLFlow()); }
   static TOpenURLForm& Dialog(TMainForm* w) { return *Flow(w).Form(); }
   static bool WindowEnabled(TMainForm* w) { return gtk_widget_is_sensitive(GTK_WIDGET(w->Window())); }
   static int ClientHeight(TOpenURLForm& d) {
@@ -118,7 +118,9 @@ class OpenURLFlowTest : public app_test::ShellTest {
     g_object_unref(pixbuf);
     return rgb;
   }
-  static bool Shown(TMainForm* w) { return w->Provider() != nullptr && w->DocumentSource == 2; }
+  static bool Shown(TMainForm* w) {
+    return w->Provider() != nullptr && w->DocumentSource() == app::DocumentOrigin::kDownloaded;
+  }
   static void Screenshot(const std::string& name) {
     if (const char* folder = std::getenv("VIEWER_SHOTS")) {
       Pump(200);
@@ -135,7 +137,7 @@ class OpenURLFlowTest : public app_test::ShellTest {
 
 TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   TOpenURLForm& d = Dialog(w);
   ASSERT_TRUE(PumpUntil([&] { return d.Visible() && ClientHeight(d) > 1; }));
   const int ppi = widgets::MonitorOfWidget(GTK_WIDGET(d.Window())).pixels_per_inch;
@@ -193,15 +195,15 @@ TEST_F(OpenURLFlowTest, DialogLayoutFollowsTheAuthTypeAndTheDensity) {
 TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
   TMainForm* w = NewWindow();
   auto tree_shown = [&] { return w->Tree() && gtk_widget_get_visible(w->Tree()->Widget()); };
-  auto welcome_shown = [&] { return w->AllPanel.Visible(); };
+  auto welcome_shown = [&] { return w->Welcome().AllPanel().Visible(); };
   Screenshot("open-url-before-welcome.png");
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   ASSERT_TRUE(PumpUntil([&] { return Dialog(w).Visible(); }));
   Pump(100);
   // The disabled window's welcome page keeps one background: the emblem's corner, outside its
   // rounded tile, looks like the page beside it.
   GtkWidget* emblem = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(w->AllPanel.Container()));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w->Welcome().AllPanel().Container()));
   for (GList* c = children; c; c = c->next) {
     if (GTK_IS_DRAWING_AREA(c->data)) emblem = GTK_WIDGET(c->data);
   }
@@ -209,7 +211,7 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
   ASSERT_TRUE(emblem && gtk_widget_get_visible(emblem));
   const GtkAllocation at = emblem->allocation;
   EXPECT_EQ(PixelAt(emblem->window, 1, 1),
-            PixelAt(w->AllPanel.Widget()->window, at.x - 3, at.y + 1));
+            PixelAt(w->Welcome().AllPanel().Widget()->window, at.x - 3, at.y + 1));
   Screenshot("open-url-over-welcome.png");
   Dialog(w).CancelButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
@@ -222,7 +224,7 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
   enum class Leave { kCancel, kEscape, kFailedCheck };
   for (Leave leave : {Leave::kCancel, Leave::kEscape, Leave::kFailedCheck}) {
     SCOPED_TRACE(static_cast<int>(leave));
-    w->FileOpenURLMiClick();
+    w->RunCommand(app::CommandId::kFileOpenURLMi);
     TOpenURLForm& d = Dialog(w);
     ASSERT_TRUE(PumpUntil([&] { return d.Visible(); }));
     if (leave == Leave::kCancel) Screenshot("open-url-over-document.png");
@@ -240,7 +242,7 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
     Pump();
     EXPECT_TRUE(tree_shown());
     EXPECT_FALSE(welcome_shown());
-    EXPECT_FALSE(w->OpenURLLabel.Visible());
+    EXPECT_FALSE(w->OpenURLLabel().Visible());
     EXPECT_EQ(w->Provider(), shown);
     EXPECT_TRUE(WindowEnabled(w));
     EXPECT_TRUE(w->Item(app::CommandId::kFileOpenURLMi)->Enabled());
@@ -250,7 +252,7 @@ TEST_F(OpenURLFlowTest, LeavingTheDialogShowsWhatTheWindowShowedBefore) {
 
 TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   const std::string url = server_.Url("/doc.json");
   // A user name and password written into the address go neither to the server nor to the
   // recent list.
@@ -282,16 +284,16 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
 
   // Refresh Data downloads it again, without the dialog.
   const int before = gets_.load();
-  w->RefreshDocument();
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
   ASSERT_TRUE(PumpUntil([&] { return gets_.load() > before && Shown(w) && !w->Loading(); }, 30000));
   EXPECT_FALSE(Dialog(w).Visible());
 
   // File > Open URL... shows the last URL again; a local file ends the download.
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   EXPECT_EQ(Dialog(w).URLEdit().Text(), typed);
   Dialog(w).CancelButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
-  w->DocumentSource = 0;
+  w->SetDocumentSource(app::DocumentOrigin::kLocal);
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1]")));
   EXPECT_FALSE(base::PathExists(file));
   EXPECT_EQ(Flow(w).URL(), "");
@@ -315,7 +317,7 @@ TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
   };
   using Names = std::vector<std::string>;
   auto download = [&](TMainForm* w, const std::string& path) {
-    w->FileOpenURLMiClick();
+    w->RunCommand(app::CommandId::kFileOpenURLMi);
     OpenThrough(w, server_.Url(path));
     return PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000);
   };
@@ -324,10 +326,10 @@ TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
   ASSERT_TRUE(download(w1, "/doc.json"));
   ASSERT_TRUE(download(w2, "/doc.json"));
   // Refreshing keeps it, pasted text in one window too: the other still shows it.
-  w1->RefreshDocument();
+  w1->RunCommand(app::CommandId::kViewRefreshDataMi);
   ASSERT_TRUE(PumpUntil([&] { return Shown(w1) && !w1->Loading(); }, 30000));
   EXPECT_EQ(files(), Names{"doc.json"});
-  w1->View->ReadClipboardText = [](std::string& text) {
+  w1->View()->ReadClipboardText = [](std::string& text) {
     text = "[1,2]";
     return true;
   };
@@ -350,12 +352,12 @@ TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
 
 TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) {
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   OpenThrough(w, server_.Url("/flaky.json"));
   ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
   const core::TVProvider* shown = w->Provider();
   refuse_.store(true);
-  w->RefreshDocument();
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
   TOpenURLForm& d = Dialog(w);
   ASSERT_TRUE(
       PumpUntil([&] { return d.ErrorLabel().Caption() == "Access denied. (Error 401)"; }, 30000));
@@ -368,7 +370,7 @@ TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) 
 
 TEST_F(OpenURLFlowTest, AnHtmlPageIsRefusedAsInvalidJson) {
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   OpenThrough(w, server_.Url("/page.html"));
   TOpenURLForm& d = Dialog(w);
   ASSERT_TRUE(
@@ -383,7 +385,7 @@ TEST_F(OpenURLFlowTest, AnHtmlPageIsRefusedAsInvalidJson) {
 
 TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   TOpenURLForm& d = Dialog(w);
   const std::string url = server_.Url("/private.json");
   OpenThrough(w, url);
@@ -411,7 +413,7 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
   // another host falls back to None.
   CredentialManager().Credentials.clear();
   TMainForm* other = NewWindow();
-  other->FileOpenURLMiClick();
+  other->RunCommand(app::CommandId::kFileOpenURLMi);
   TOpenURLForm& d2 = Dialog(other);
   d2.URLEdit().SetText(server_.Url("/other"));
   EXPECT_EQ(gtk_combo_box_get_active(d2.AuthComboBox()), vuaBasic);
@@ -440,7 +442,7 @@ TEST_F(OpenURLFlowTest, CheckFailuresShowTheirTextAndCredentialsAreRemembered) {
 // A check refused for its oversized answer and a download that cannot be written say why.
 TEST_F(OpenURLFlowTest, FailuresShowTheirCause) {
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   TOpenURLForm& d = Dialog(w);
   {
     test_util::RawServer big("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') +
@@ -478,7 +480,7 @@ TEST_F(OpenURLFlowTest, SelfSignedServerCannotConnect) {
   });
   tls.Start();
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   OpenThrough(w, tls.Url("/doc.json"));
   TOpenURLForm& d = Dialog(w);
   ASSERT_TRUE(PumpUntil([&] { return d.ErrorLabel().Caption() == "Cannot connect."; }, 30000));
@@ -491,12 +493,13 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   TMainForm* w = NewWindow();
   // A recent URL starts the check at once.
   app::Settings().Recent.Add(server_.Url("/doc.json"));
-  w->OpenRecentItemsOnClick(static_cast<int>(app::Settings().Recent.List().size()) - 1);
+  TMainForm::UpdateRecentMenus();
+  w->Item(app::CommandId::kFileOpenRecentMi)->Items().front()->Click();
   ASSERT_TRUE(PumpUntil([&] { return Shown(w); }, 30000));
 
   // A pasted URL shows the dialog and waits.
   const std::string pasted = server_.Url("/get-missing");
-  w->View->ReadClipboardText = [&](std::string& text) {
+  w->View()->ReadClipboardText = [&](std::string& text) {
     text = pasted;
     return true;
   };
@@ -510,7 +513,7 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == "Download failed. Check network and retry."; },
                         30000));
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).style, widgets::PanelStyle::psOwnerDraw);
-  EXPECT_TRUE(w->AllPanel.Visible());
+  EXPECT_TRUE(w->Welcome().AllPanel().Visible());
   EXPECT_TRUE(WindowEnabled(w));
   Screenshot("download-failed.png");
   ASSERT_TRUE(w->StatusBar().Main_sb().OnClick);
@@ -550,7 +553,7 @@ TEST_F(OpenURLFlowTest, ClosingTheDialogDuringTheCheckStartsNothing) {
     res.set_content("[1]", "application/json");
   });
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   OpenThrough(w, server_.Url("/late.json"));
   TOpenURLForm& d = Dialog(w);
   EXPECT_EQ(d.ErrorLabel().Caption(), "Connecting...");
@@ -561,7 +564,7 @@ TEST_F(OpenURLFlowTest, ClosingTheDialogDuringTheCheckStartsNothing) {
   EXPECT_FALSE(Flow(w).API().Running());
   Pump(2500);
   EXPECT_FALSE(d.Visible());
-  EXPECT_EQ(w->DocumentSource, 0);
+  EXPECT_EQ(w->DocumentSource(), app::DocumentOrigin::kLocal);
   EXPECT_EQ(w->Provider() ? w->Provider()->DataLength() : 0, 0);
   EXPECT_TRUE(w->Item(app::CommandId::kFileOpenURLMi)->Enabled());
 }
@@ -576,10 +579,11 @@ TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
     });
   });
   TMainForm* w = NewWindow();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   OpenThrough(w, server_.Url("/slow.json"));
-  ASSERT_TRUE(PumpUntil([&] { return w->DocumentSource == 1; }, 30000));
-  EXPECT_TRUE(w->OpenURLLabel.Visible());
+  ASSERT_TRUE(
+      PumpUntil([&] { return w->DocumentSource() == app::DocumentOrigin::kDownloading; }, 30000));
+  EXPECT_TRUE(w->OpenURLLabel().Visible());
   const std::string folder = ConfigFolder() + "cache/Vantrel/Viewer/Downloads";
   auto empty = [&] { return std::system(("test -z \"$(ls -A '" + folder + "' 2>/dev/null)\"").c_str()) == 0; };
   // Under way: the partial file is there and the status bar counts.
@@ -604,14 +608,14 @@ TEST_F(OpenURLFlowTest, CredentialsDroppedWithAnExposedKeyAreMentionedOnce) {
   TMainForm* w = NewWindow();
   EXPECT_EQ(CredentialManager().Find(url), nullptr);
   EXPECT_FALSE(base::PathExists(files.store));
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   TOpenURLForm& d = Dialog(w);
   EXPECT_TRUE(d.ErrorLabel().Visible());
   EXPECT_EQ(d.ErrorLabel().Caption(), "Saved credentials deleted: key was unsafe.");
   Screenshot("open-url-credentials-dropped.png");
   d.Close();
   Pump();
-  w->FileOpenURLMiClick();
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
   EXPECT_FALSE(d.ErrorLabel().Visible());
 
   d.URLEdit().SetText(url);

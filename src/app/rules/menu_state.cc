@@ -30,49 +30,49 @@ NodeValueKind NodeValueKindOf(std::string_view value) {
   }
 }
 
-std::array<std::pair<CommandId, bool>, 14> MenuState::Items() const {
-  using enum CommandId;
-  return {{{kEditFindMi, EditFindMi},
-           {kEditCopyDataMi, EditCopyDataMi},
-           {kEditCopyDataAsMi, EditCopyDataAsMi},
-           {kFileExportDataAsMi, FileExportDataAsMi},
-           {kEditCopySelectionNameMi, EditCopySelectionNameMi},
-           {kEditCopySelectionValueMi, EditCopySelectionValueMi},
-           {kEditCopySelectionValueAsMi, EditCopySelectionValueAsMi},
-           {kFileExportSelectionAsMi, FileExportSelectionAsMi},
-           {kEditCopySelectionPathMI, EditCopySelectionPathMI},
-           {kViewCollapseCurrentLevelMi, ViewCollapseCurrentLevelMi},
-           {kViewExpandNextLevelMi, ViewExpandNextLevelMi},
-           {kViewExpandAllMi, ViewExpandAllMi},
-           {kViewRefreshDataMi, ViewRefreshDataMi},
-           {kViewCollapseAllMi, ViewCollapseAllMi}}};
-}
-
 MenuState MenuStateFor(const MenuStateFacts& facts) {
+  using enum CommandId;
   MenuState s;
-  if (!facts.HasNode && !facts.HasDocument) return s;
-  const bool document_copyable = facts.DocumentLength <= kCopyLimitBytes;
-  const bool document_expandable = facts.DocumentLength <= kExpandLimitBytes;
-  s.EditFindMi = true;
-  s.EditCopyDataMi = document_copyable;
-  s.EditCopyDataAsMi = document_copyable;
-  s.FileExportDataAsMi = true;
-  s.ViewExpandAllMi = document_expandable;
-  s.ViewRefreshDataMi = facts.RefreshKind != 2;
-  s.ViewCollapseAllMi = true;
-  if (!facts.HasNode) return s;
+  // The menus and the load commands, while a load runs or the URL flow holds them.
+  for (CommandId id : kMenuBarMenus) s.Set(id, !facts.MenusHeld);
+  s.Set(kFileMi, true);
+  for (CommandId id : kFileMenuLoadItems) s.Set(id, !facts.MenusHeld);
+  // Stepping through the matches.
+  s.Set(kEditFindNextMi, facts.CanFindNext);
+  s.Set(kEditFindPrevMi, facts.CanFindPrev);
 
-  const bool container =
-      facts.Kind == NodeValueKind::kObject || facts.Kind == NodeValueKind::kArray;
-  const bool value_copyable = facts.ValueLength <= kCopyLimitBytes;
-  const bool focus = facts.TreeIsActiveControl;
-  s.EditCopySelectionNameMi = facts.HasName && focus;
-  s.EditCopySelectionValueMi = value_copyable && focus;
-  s.EditCopySelectionValueAsMi = container && value_copyable && focus;
-  s.FileExportSelectionAsMi = container;
-  s.EditCopySelectionPathMI = focus;
-  s.ViewCollapseCurrentLevelMi = facts.BelowTopLevel;
-  s.ViewExpandNextLevelMi = container && document_expandable;
+  // The document's items, as the tree last reported.
+  for (CommandId id : kDocumentItems) s.Set(id, false);
+  const FocusFacts& f = facts.Focus;
+  if (f.HasNode || f.HasDocument) {
+    const bool document_copyable = f.DocumentLength <= kCopyLimitBytes;
+    const bool document_expandable = f.DocumentLength <= kExpandLimitBytes;
+    s.Set(kEditFindMi, true);
+    s.Set(kEditCopyDataMi, document_copyable);
+    s.Set(kEditCopyDataAsMi, document_copyable);
+    s.Set(kFileExportDataAsMi, true);
+    s.Set(kViewExpandAllMi, document_expandable);
+    s.Set(kViewRefreshDataMi, facts.RefreshKind != DocumentKind::kClipboard);
+    s.Set(kViewCollapseAllMi, true);
+    if (f.HasNode) {
+      const bool container = f.Kind == NodeValueKind::kObject || f.Kind == NodeValueKind::kArray;
+      const bool value_copyable = f.ValueLength <= kCopyLimitBytes;
+      const bool focus = f.TreeIsActiveControl;
+      s.Set(kEditCopySelectionNameMi, f.HasName && focus);
+      s.Set(kEditCopySelectionValueMi, value_copyable && focus);
+      s.Set(kEditCopySelectionValueAsMi, container && value_copyable && focus);
+      s.Set(kFileExportSelectionAsMi, container);
+      s.Set(kEditCopySelectionPathMI, focus);
+      s.Set(kViewCollapseCurrentLevelMi, f.BelowTopLevel);
+      s.Set(kViewExpandNextLevelMi, container && document_expandable);
+    }
+  }
+  // What happened since the report.
+  if (facts.RefreshKindChanged)
+    s.Set(kViewRefreshDataMi, facts.RefreshKind == DocumentKind::kFiles);
+  if (facts.SelectionPending) {
+    for (CommandId id : kSelectionItems) s.Set(id, false);
+  }
   return s;
 }
 

@@ -1,10 +1,14 @@
-// Menu state for the focused node: size limits, node kinds, focus and clipboard documents.
+// Menu state: the focused node (size limits, node kinds, focus, clipboard documents), and the
+// window's facts across the whole menu (held menus, the end of a load, the refresh kind, the
+// find bar's steps).
 #include "app/rules/menu_state.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace app {
 namespace {
@@ -29,11 +33,11 @@ TEST(NodeValueKindTest, FirstByteDecides) {
 
 using enum CommandId;
 
-// The enabled items of a state.
+// The enabled document items of a state.
 std::set<CommandId> Enabled(const MenuState& state) {
   std::set<CommandId> ids;
-  for (const auto& [id, on] : state.Items()) {
-    if (on) ids.insert(id);
+  for (CommandId id : kDocumentItems) {
+    if (state.Enabled(id)) ids.insert(id);
   }
   return ids;
 }
@@ -57,30 +61,30 @@ TEST(MenuStateTest, LimitsAreStrictlyMore) {
   };
   for (const auto& c : cases) {
     MenuStateFacts facts;
-    facts.HasNode = true;
-    facts.Kind = NodeValueKind::kObject;
-    facts.DocumentLength = c.document;
-    facts.ValueLength = c.value;
-    facts.TreeIsActiveControl = true;
-    facts.RefreshKind = 1;
+    facts.Focus.HasNode = true;
+    facts.Focus.Kind = NodeValueKind::kObject;
+    facts.Focus.DocumentLength = c.document;
+    facts.Focus.ValueLength = c.value;
+    facts.Focus.TreeIsActiveControl = true;
+    facts.RefreshKind = DocumentKind::kFiles;
     const MenuState s = MenuStateFor(facts);
-    EXPECT_EQ(s.EditCopyDataMi, c.copy_data) << c.document;
-    EXPECT_EQ(s.EditCopyDataAsMi, c.copy_data) << c.document;
-    EXPECT_EQ(s.EditCopySelectionValueMi, c.copy_value) << c.value;
-    EXPECT_EQ(s.EditCopySelectionValueAsMi, c.copy_value) << c.value;
-    EXPECT_EQ(s.ViewExpandAllMi, c.expand_all) << c.document;
-    EXPECT_EQ(s.ViewExpandNextLevelMi, c.expand_all) << c.document;
+    EXPECT_EQ(s.Enabled(kEditCopyDataMi), c.copy_data) << c.document;
+    EXPECT_EQ(s.Enabled(kEditCopyDataAsMi), c.copy_data) << c.document;
+    EXPECT_EQ(s.Enabled(kEditCopySelectionValueMi), c.copy_value) << c.value;
+    EXPECT_EQ(s.Enabled(kEditCopySelectionValueAsMi), c.copy_value) << c.value;
+    EXPECT_EQ(s.Enabled(kViewExpandAllMi), c.expand_all) << c.document;
+    EXPECT_EQ(s.Enabled(kViewExpandNextLevelMi), c.expand_all) << c.document;
   }
 }
 
 TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
   MenuStateFacts base;
-  base.HasNode = true;
-  base.HasName = true;
-  base.DocumentLength = 100;
-  base.ValueLength = 10;
-  base.TreeIsActiveControl = true;
-  base.RefreshKind = 1;
+  base.Focus.HasNode = true;
+  base.Focus.HasName = true;
+  base.Focus.DocumentLength = 100;
+  base.Focus.ValueLength = 10;
+  base.Focus.TreeIsActiveControl = true;
+  base.RefreshKind = DocumentKind::kFiles;
 
   const std::set<CommandId> always = {kEditFindMi,     kEditCopyDataMi,  kEditCopyDataAsMi,
                                         kFileExportDataAsMi, kViewExpandAllMi, kViewCollapseAllMi};
@@ -97,8 +101,8 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
   std::vector<Case> cases;
 
   MenuStateFacts member_object = base;
-  member_object.Kind = NodeValueKind::kObject;
-  member_object.BelowTopLevel = true;
+  member_object.Focus.Kind = NodeValueKind::kObject;
+  member_object.Focus.BelowTopLevel = true;
   cases.push_back({"member object below the top", member_object,
                    with({kEditCopySelectionNameMi, kEditCopySelectionValueMi,
                          kEditCopySelectionValueAsMi, kFileExportSelectionAsMi,
@@ -106,29 +110,29 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
                          kViewExpandNextLevelMi, kViewRefreshDataMi})});
 
   MenuStateFacts array_item = base;
-  array_item.HasName = false;
-  array_item.Kind = NodeValueKind::kString;
-  array_item.BelowTopLevel = true;
+  array_item.Focus.HasName = false;
+  array_item.Focus.Kind = NodeValueKind::kString;
+  array_item.Focus.BelowTopLevel = true;
   cases.push_back({"string array item", array_item,
                    with({kEditCopySelectionValueMi, kEditCopySelectionPathMI,
                          kViewCollapseCurrentLevelMi, kViewRefreshDataMi})});
 
   MenuStateFacts top_array = base;
-  top_array.HasName = false;
-  top_array.Kind = NodeValueKind::kArray;
+  top_array.Focus.HasName = false;
+  top_array.Focus.Kind = NodeValueKind::kArray;
   cases.push_back({"top-level array", top_array,
                    with({kEditCopySelectionValueMi, kEditCopySelectionValueAsMi,
                          kFileExportSelectionAsMi, kEditCopySelectionPathMI,
                          kViewExpandNextLevelMi, kViewRefreshDataMi})});
 
   MenuStateFacts unfocused = member_object;
-  unfocused.TreeIsActiveControl = false;
+  unfocused.Focus.TreeIsActiveControl = false;
   cases.push_back({"tree not the active control", unfocused,
                    with({kFileExportSelectionAsMi, kViewCollapseCurrentLevelMi,
                          kViewExpandNextLevelMi, kViewRefreshDataMi})});
 
   MenuStateFacts pasted = member_object;
-  pasted.RefreshKind = 2;
+  pasted.RefreshKind = DocumentKind::kClipboard;
   cases.push_back({"clipboard document", pasted,
                    with({kEditCopySelectionNameMi, kEditCopySelectionValueMi,
                          kEditCopySelectionValueAsMi, kFileExportSelectionAsMi,
@@ -136,21 +140,95 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
                          kViewExpandNextLevelMi})});
 
   MenuStateFacts no_node = member_object;
-  no_node.HasNode = false;
+  no_node.Focus.HasNode = false;
   cases.push_back({"no node", no_node, {}});
 
   // An empty object or array shows no node: the whole document can still be searched, copied,
   // exported and refreshed.
   MenuStateFacts empty_document = no_node;
-  empty_document.HasDocument = true;
+  empty_document.Focus.HasDocument = true;
   cases.push_back({"document without a node", empty_document, with({kViewRefreshDataMi})});
 
   for (const Case& c : cases) EXPECT_EQ(Enabled(MenuStateFor(c.facts)), c.enabled) << c.what;
 }
 
-TEST(MenuStateTest, ItemsAreDistinctAndCoverTheSelectionLists) {
+// Every command the rules leave disabled, across the whole menu.
+std::set<CommandId> Disabled(const MenuState& state) {
   std::set<CommandId> ids;
-  for (const auto& [id, on] : MenuState{}.Items()) ids.insert(id);
+  for (size_t i = 0; i < kCommandCount; ++i) {
+    const auto id = static_cast<CommandId>(i);
+    if (!state.Enabled(id)) ids.insert(id);
+  }
+  return ids;
+}
+
+TEST(MenuStateTest, WindowFactsAcrossTheWholeMenu) {
+  const std::set<CommandId> steps = {kEditFindNextMi, kEditFindPrevMi};
+  const std::set<CommandId> held = {kFileMacMi,
+                                    kEditMi,
+                                    kViewMi,
+                                    kHelpMi,
+                                    kFileNewWindowMi,
+                                    kFileOpenMi,
+                                    kFileOpenDirectoryMi,
+                                    kFileOpenURLMi,
+                                    kFileOpenFromClipboardMI,
+                                    kFileOpenRecentMi};
+  auto join = [](std::initializer_list<std::set<CommandId>> parts) {
+    std::set<CommandId> all;
+    for (const auto& part : parts) all.insert(part.begin(), part.end());
+    return all;
+  };
+  const std::set<CommandId> document(kDocumentItems.begin(), kDocumentItems.end());
+  const std::set<CommandId> selection(kSelectionItems.begin(), kSelectionItems.end());
+
+  MenuStateFacts welcome;
+  MenuStateFacts shown;  // a member object below the top, focused in the active tree
+  shown.Focus.HasNode = true;
+  shown.Focus.HasName = true;
+  shown.Focus.Kind = NodeValueKind::kObject;
+  shown.Focus.BelowTopLevel = true;
+  shown.Focus.TreeIsActiveControl = true;
+  shown.RefreshKind = DocumentKind::kFiles;
+
+  struct Case {
+    const char* what;
+    MenuStateFacts facts;
+    std::set<CommandId> disabled;
+  };
+  std::vector<Case> cases = {{"welcome page", welcome, join({document, steps})},
+                             {"document shown", shown, steps}};
+  MenuStateFacts c = welcome;
+  c.MenusHeld = true;
+  cases.push_back({"load on the welcome page", c, join({document, steps, held})});
+  c = shown;
+  c.MenusHeld = true;
+  // The document's items stay as the tree reported them; File and File > Close stay on.
+  cases.push_back({"URL flow holding the menus over a document", c, join({steps, held})});
+  c = shown;
+  c.SelectionPending = true;
+  cases.push_back({"load just ended", c, join({steps, selection})});
+  c = shown;
+  c.CanFindNext = true;
+  cases.push_back({"search with a later match", c, {kEditFindPrevMi}});
+  c.CanFindPrev = true;
+  cases.push_back({"search ended with matches", c, {}});
+  c = welcome;
+  c.RefreshKind = DocumentKind::kFiles;
+  c.RefreshKindChanged = true;
+  std::set<CommandId> but_refresh = join({document, steps});
+  but_refresh.erase(kViewRefreshDataMi);
+  cases.push_back({"files announced before any document", c, but_refresh});
+  c = shown;
+  c.RefreshKind = DocumentKind::kClipboard;
+  c.RefreshKindChanged = true;
+  cases.push_back({"pasted after the tree reported", c, join({steps, {kViewRefreshDataMi}})});
+
+  for (const Case& k : cases) EXPECT_EQ(Disabled(MenuStateFor(k.facts)), k.disabled) << k.what;
+}
+
+TEST(MenuStateTest, ItemsAreDistinctAndCoverTheSelectionLists) {
+  const std::set<CommandId> ids(kDocumentItems.begin(), kDocumentItems.end());
   EXPECT_EQ(ids.size(), 14u);
   for (CommandId item : kCopySelectionItems) EXPECT_TRUE(ids.count(item));
   for (CommandId item : kSelectionItems) EXPECT_TRUE(ids.count(item));
