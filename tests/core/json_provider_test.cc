@@ -668,7 +668,9 @@ TEST_F(ProviderTest, LargeFileChangedOrCancelledWhileReadShowsOnlyItsNewText) {
     EXPECT_EQ(loaded, change[0] == 'r');
     EXPECT_EQ(Store().Root()->ChildCount(), change[0] == 'r' ? old_count + 2 : 0u);
     EXPECT_EQ(errors_.empty(), change[0] != 's');
-    if (loaded) EXPECT_EQ(Provider().DataLength(), static_cast<int64_t>(longer.size()));
+    if (loaded) {
+      EXPECT_EQ(Provider().DataLength(), static_cast<int64_t>(longer.size()));
+    }
     view_.SetStopped(false);
   }
 }

@@ -462,7 +462,9 @@ TEST_F(ViewSearchTest, NestedLoopDuringTheWalkToAMatch) {
     // Match 2 lies in the second document, which is still collapsed: the walk expands it.
     ReentrantTreeControl::during_expand = [&] {
       c.nested();
-      if (view_.FindValue() == "zzz") ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
+      if (view_.FindValue() == "zzz") {
+        ASSERT_TRUE(RunLoopUntil([&] { return !view_.FindRunning(); }));
+      }
     };
     view_.GoToFindResult(2);
     ReentrantTreeControl::during_expand = nullptr;
