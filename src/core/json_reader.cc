@@ -3,6 +3,7 @@
 // kernel picked for this processor (json_reader_simd.cc).
 #include "core/json_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -155,6 +156,12 @@ const char* SkipJsonBlanksAndComments(const char* p) {
 const char* SkipJsonValue(const char* position) {
   if (!position) return nullptr;
   return json_kernels::ActiveKernel().skip_value(position);
+}
+
+const char* SkipListedJsonValue(const char* position, int open_containers) {
+  if (!position) return nullptr;
+  return json_kernels::ActiveKernel().skip_listed_value(
+      position, std::clamp(open_containers, 0, kMaxJsonDepth));
 }
 
 const char* FindJsonStringEnd(const char* opening_quote) {

@@ -24,7 +24,7 @@
 
 // Threads: the character tables are constants built at compile time; the only other state is the
 // block kernel picked once on first use (thread-safe), so every routine may run on any number of
-// threads at once. SkipJsonValue, FindJsonStringEnd,
+// threads at once. SkipJsonValue, SkipListedJsonValue, FindJsonStringEnd,
 // ScanJsonMemberName, DecodeJsonUnicode and DetectBOM only read. ReadJsonScalar and
 // ReadJsonMemberName decode in place: give them only a writable copy that belongs to the caller.
 //
@@ -192,6 +192,20 @@ const char* SkipJsonValue(const char* position);
 inline char* SkipJsonValue(char* position) {
   return const_cast<char*>(SkipJsonValue(static_cast<const char*>(position)));
 }
+
+// SkipJsonValue as the tree's listing uses it, stricter in two ways so that what it accepts the
+// statistics walk and the export writers read too:
+// - Depth counts from the top of the document: `open_containers` containers already enclose the
+//   value, and with those open at most kMaxJsonDepth may be (a negative count counts as 0, one
+//   above the limit as the limit).
+// - An object holds members: each a name as ScanJsonMemberName recognises it (only blanks between
+//   the name and its `:`), one value, then a comma or the closing brace; comments may stand
+//   around them. So `{"a"}`, `{"a":}`, `{"a":1 2}`, `{"a" "b":1}`, `{"a"=1}`, `{-1:2}` and
+//   `{"a"/*c*/:1}` are rejected, where SkipJsonValue passes them.
+// Arrays, scalars and the top level read as in SkipJsonValue, and a name must be one that
+// SkipJsonValue reads as one (`{'a b':1}` and `{1[0]:2}` are rejected by both): what this skip
+// accepts, SkipJsonValue accepts and ends at the same byte.
+const char* SkipListedJsonValue(const char* position, int open_containers);
 
 // `opening_quote` points at a double quote. Returns the closing quote, or the terminating NUL when
 // the string is not closed, or a backslash that stands directly before the NUL. Callers test

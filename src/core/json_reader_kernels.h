@@ -1,7 +1,7 @@
-// The block kernels behind SkipJsonValue and FindJsonStringEnd, one per instruction set. The loop
-// is written once (json_reader_kernel.inc) and compiled per kernel; the fastest kernel the
-// processor runs is picked once, on first use. Tests reach every kernel through this header to
-// check each against the plain reference reader.
+// The block kernels behind SkipJsonValue, SkipListedJsonValue and FindJsonStringEnd, one per
+// instruction set. The loop is written once (json_reader_kernel.inc) and compiled per kernel; the
+// fastest kernel the processor runs is picked once, on first use. Tests reach every kernel
+// through this header to check each against the plain reference reader.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,11 @@ struct Kernel {
   // skip_value that also adds to *handoffs the number of times its block loop met text it leaves
   // to the step-by-step loop (none for standard JSON); for tests and benchmarks.
   const char* (*skip_value_traced)(const char* position, size_t* handoffs);
+  // SkipListedJsonValue, position not nullptr and open_containers from 0 to kMaxJsonDepth; and
+  // the same counting its hand-backs.
+  const char* (*skip_listed_value)(const char* position, int open_containers);
+  const char* (*skip_listed_value_traced)(const char* position, int open_containers,
+                                          size_t* handoffs);
 };
 
 // SSE2 is part of x86-64, so this kernel always runs.

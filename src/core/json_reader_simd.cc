@@ -240,14 +240,22 @@ JSON_BLOCK_FN BlockMasks Classify(const char* block) {
 SIMD_TARGET_END
 
 const Kernel& Sse2Kernel() {
-  static constexpr Kernel kernel{"sse2", sse2::SkipValueImpl, sse2::FindStringEndImpl,
-                                 sse2::SkipValueTraced};
+  static constexpr Kernel kernel{"sse2",
+                                 sse2::SkipValueImpl,
+                                 sse2::FindStringEndImpl,
+                                 sse2::SkipValueTracedImpl,
+                                 sse2::SkipListedValueImpl,
+                                 sse2::SkipListedValueTracedImpl};
   return kernel;
 }
 
 const Kernel* Avx2Kernel() {
-  static constexpr Kernel kernel{"avx2", avx2::SkipValueImpl, avx2::FindStringEndImpl,
-                                 avx2::SkipValueTraced};
+  static constexpr Kernel kernel{"avx2",
+                                 avx2::SkipValueImpl,
+                                 avx2::FindStringEndImpl,
+                                 avx2::SkipValueTracedImpl,
+                                 avx2::SkipListedValueImpl,
+                                 avx2::SkipListedValueTracedImpl};
   __builtin_cpu_init();
   bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
                 __builtin_cpu_supports("pclmul");
@@ -255,8 +263,12 @@ const Kernel* Avx2Kernel() {
 }
 
 const Kernel* Avx512Kernel() {
-  static constexpr Kernel kernel{"avx512", avx512::SkipValueImpl, avx512::FindStringEndImpl,
-                                 avx512::SkipValueTraced};
+  static constexpr Kernel kernel{"avx512",
+                                 avx512::SkipValueImpl,
+                                 avx512::FindStringEndImpl,
+                                 avx512::SkipValueTracedImpl,
+                                 avx512::SkipListedValueImpl,
+                                 avx512::SkipListedValueTracedImpl};
   __builtin_cpu_init();
   bool usable = Avx2Kernel() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return usable ? &kernel : nullptr;

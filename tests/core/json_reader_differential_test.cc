@@ -42,6 +42,14 @@ int CompareAll(const std::string& text, size_t max_starts = SIZE_MAX) {
       if (want != got && ++mismatches <= 3)
         ADD_FAILURE() << kernel->name << " skip from " << i << " gives " << got << ", reference " << want
                       << " on [" << text << "]";
+      // The listing's skip, inside no container and inside the most that leave it one.
+      for (int open : {0, kMaxJsonDepth - 1}) {
+        want = Offset(base, reference::SkipListedJsonValue(base + i, open));
+        got = Offset(base, kernel->skip_listed_value(base + i, open));
+        if (want != got && ++mismatches <= 3)
+          ADD_FAILURE() << kernel->name << " listed skip in " << open << " from " << i << " gives "
+                        << got << ", reference " << want << " on [" << text << "]";
+      }
       if (base[i] == '"') {
         want = Offset(base, reference::FindJsonStringEnd(base + i));
         got = Offset(base, kernel->find_string_end(base + i));
@@ -235,6 +243,78 @@ TEST(JsonReaderDifferentialTest, PlainJsonThroughTheBlockLoop) {
       if (handoffs > 0 && ++mismatches <= 3)
         ADD_FAILURE() << kernel->name << " handed back " << handoffs << " times on " << doc;
     }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Objects as the listing's skip must tell them apart in the block loop: member names of every form
+// (bare names of number and literal bytes among them), members without a value or with two,
+// containers where none may stand, missing and doubled commas; blank runs move every byte across
+// the block edges.
+class ObjectShapeGenerator {
+ public:
+  explicit ObjectShapeGenerator(uint32_t seed) : rng_(seed) {}
+
+  std::string Document() {
+    std::string out = "[";
+    out.append(Pick(70), ' ');
+    Object(out, 0);
+    out += "]";
+    return out;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+  std::string Blanks() { return Pick(3) ? "" : std::string(Pick(40), Pick(2) ? ' ' : '\n'); }
+
+  void Value(std::string& out, int depth) {
+    static const char* const kScalars[] = {"1", "-2.5e+3", "\"v\"", "true", "null", "\"a\\\"b\""};
+    switch (depth > 3 ? Pick(4) : Pick(6)) {
+      case 4: Object(out, depth + 1); break;
+      case 5: out += "[" + Blanks() + kScalars[Pick(6)] + "," + Blanks() + "{}]"; break;
+      default: out += kScalars[Pick(6)]; break;
+    }
+  }
+
+  void Object(std::string& out, int depth) {
+    static const char* const kNames[] = {
+        "\"k\"", "\"k\" ", "\"\"",  "1",     "1.5", "-1",         "1e+5",  "true",   "null",
+        "1[2]",  "1]",     "1true", "'a b'", "k",   "\"k\"\"j\"", "null]", "1true]", "a[0]"};
+    out += "{";
+    int members = Pick(4);
+    for (int i = 0; i < members; ++i) {
+      out += Blanks();
+      out += Pick(3) ? kNames[0] : kNames[Pick(18)];
+      switch (Pick(12)) {
+        case 0: break;                         // a name without a value
+        case 1: out += "/*c*/:"; break;        // a comment before the colon
+        case 2: out += ":" + Blanks(); break;  // an empty value
+        default:
+          out += ":" + Blanks();
+          Value(out, depth);
+          if (Pick(10) == 0) {
+            out += Blanks();
+            Value(out, depth);  // a second value
+          }
+          break;
+      }
+      out += Blanks();
+      if (i + 1 < members || Pick(4) == 0) out += Pick(12) ? "," : Pick(2) ? "" : ",,";
+    }
+    out += Blanks() + "}";
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(JsonReaderDifferentialTest, ObjectsThroughTheListedBlockLoop) {
+  ObjectShapeGenerator generator(31337);
+  DocumentGenerator mutator(5);
+  int mismatches = 0;
+  for (int i = 0; i < 4000 && mismatches == 0; ++i) {
+    std::string doc = generator.Document();
+    mismatches += CompareAll(doc, 3);
+    mismatches += CompareAll(mutator.Mutate(doc), 3);
   }
   EXPECT_EQ(mismatches, 0);
 }

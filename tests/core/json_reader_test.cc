@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/json_reader_kernels.h"
@@ -23,17 +24,24 @@ struct Implementation {
   std::string name;
   const char* (*skip)(const char*);
   const char* (*find_string_end)(const char*);
+  const char* (*skip_listed)(const char*, int);
 };
 
 std::vector<Implementation> AllImplementations() {
   std::vector<Implementation> all = {
       {"public", [](const char* p) { return SkipJsonValue(p); },
-       [](const char* p) { return FindJsonStringEnd(p); }},
-      {"reference", reference::SkipJsonValue, reference::FindJsonStringEnd},
-      {"sse2", json_kernels::Sse2Kernel().skip_value, json_kernels::Sse2Kernel().find_string_end},
+       [](const char* p) { return FindJsonStringEnd(p); },
+       [](const char* p, int open) { return SkipListedJsonValue(p, open); }},
+      {"reference", reference::SkipJsonValue, reference::FindJsonStringEnd,
+       reference::SkipListedJsonValue},
   };
-  for (const auto* kernel : {json_kernels::Avx2Kernel(), json_kernels::Avx512Kernel()})
-    if (kernel) all.push_back({kernel->name, kernel->skip_value, kernel->find_string_end});
+  for (const auto* kernel :
+       {&json_kernels::Sse2Kernel(), json_kernels::Avx2Kernel(), json_kernels::Avx512Kernel()}) {
+    if (kernel) {
+      all.push_back(
+          {kernel->name, kernel->skip_value, kernel->find_string_end, kernel->skip_listed_value});
+    }
+  }
   return all;
 }
 
@@ -233,6 +241,104 @@ TEST(SkipJsonValueTest, DepthCountsOpenContainersOnly) {
   ExactText text(wide);
   for (const auto& impl : AllImplementations())
     EXPECT_EQ(text.Offset(impl.skip(text.data())), static_cast<long>(wide.size())) << impl.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SkipListedJsonValue
+
+// Where the listing's skip and SkipJsonValue part: objects hold members, each a name, one value,
+// and a comma or the closing brace, as the statistics walk and the export writers read them.
+TEST(SkipListedJsonValueTest, ObjectsHoldMembersOnly) {
+  const SkipCase cases[] = {
+      // A member without a value, with an empty one, or with two.
+      {"{\"a\"}", -1},
+      {"{a}", -1},
+      {"[{\"x\":{\"a\"}}]", -1},
+      {"{\"a\":1,\"b\"}", -1},
+      {"{\"a\":}", -1},
+      {"{\"a\":,\"b\":1}", -1},
+      {"{:1}", -1},
+      {"{\"a\":1 2}", -1},
+      {"{\"a\":1 \"b\"}", -1},
+      {"{\"a\":\"x\"\"y\"}", -1},
+      {"{\"a\":1true}", -1},
+      {"{\"a\":new Date(1) 2}", -1},
+      {"{\"a\":{} {}}", -1},
+      {"{\"a\":{} 1}", -1},
+      {"{\"a\":1{}}", -1},
+      {"{\"a\":1[2]}", -1},
+      // Names the member readers do not read.
+      {"{\"a\" \"b\":1}", -1},
+      {"{\"a\"=1}", -1},
+      {"{\"a\"/*c*/:1}", -1},
+      {"{-1:2}", -1},
+      {"{1e+5:2}", -1},
+      {"{a b:1}", -1},
+      {"{/x/:1}", -1},
+      {"{new Date(1):2}", -1},
+      // Names SkipJsonValue does not read as one name either.
+      {"{'a b':1}", -1},
+      {"{1[2]:3}", -1},
+      {"{1]:3}", -1},
+      {"{null]:3}", -1},
+      {"{1true]:3}", -1},
+      // What they read: bare names of every kind, comments around members, trailing commas.
+      {"{}", kEnd},
+      {"{ }", kEnd},
+      {"{\"a\":1,}", kEnd},
+      {"{a=1, b : 2}", kEnd},
+      {"{1:2}", kEnd},
+      {"{1.5:2}", kEnd},
+      {"{true:1,null:2}", kEnd},
+      {"{1a[2]:3, a[0]:4, null[1]:5, 1true[2]:6, true :7}", kEnd},
+      {"{1true:2}", kEnd},
+      {"{'a':1}", kEnd},
+      {"{ /*c*/ \"a\" : /*d*/ 1 /*e*/ , // f\n \"b\":2}", kEnd},
+      {"{\"a\":/x/g,\"b\":new Date(1)}", kEnd},
+      {"{\"a\":[1 2,,3,],\"b\":{\"c\":[{}]}}", kEnd},
+      {"[1 2 {\"a\":'x'} [3][4]]", kEnd},
+      {"{\"a\":1} 5", 8},
+      {"5 {\"a\"}", 2},
+  };
+  for (const auto& impl : AllImplementations()) {
+    for (const auto& c : cases) {
+      ExactText text(c.text);
+      long expected = c.expected == kEnd ? static_cast<long>(c.text.size()) : c.expected;
+      EXPECT_EQ(text.Offset(impl.skip_listed(text.data(), 0)), expected)
+          << impl.name << " on [" << c.text << "]";
+    }
+  }
+}
+
+// Depth counts from the top of the document: the containers around the value count as open.
+TEST(SkipListedJsonValueTest, CountsTheContainersAroundTheValue) {
+  for (const auto& impl : AllImplementations()) {
+    for (int open : {0, 1, 2, 250, 437, 500, 501}) {
+      const int room = kMaxJsonDepth - open;
+      for (const auto& [begin, inner, end] :
+           {std::tuple{"[", "1", "]"}, std::tuple{"{\"k\":", "0", "}"}}) {
+        // A long first item keeps the block loop on past the first block.
+        std::string fits = room > 0 ? "[" + std::string(200, ' ') + "1," +
+                                          Nested(room - 1, begin, inner, end) + "]"
+                                    : "7";
+        ExactText ok(fits);
+        EXPECT_EQ(ok.Offset(impl.skip_listed(ok.data(), open)), static_cast<long>(fits.size()))
+            << impl.name << " in " << open << " " << begin;
+        std::string deeper =
+            "[" + std::string(200, ' ') + "1," + Nested(room, begin, inner, end) + "]";
+        ExactText too_deep(deeper);
+        EXPECT_EQ(impl.skip_listed(too_deep.data(), open), nullptr)
+            << impl.name << " in " << open << " " << begin;
+      }
+    }
+  }
+  // Counts out of range are clamped.
+  ExactText scalar("7");
+  EXPECT_EQ(SkipListedJsonValue(scalar.data(), 900), scalar.data() + 1);
+  ExactText array("[1]");
+  EXPECT_EQ(SkipListedJsonValue(array.data(), 900), nullptr);
+  EXPECT_EQ(SkipListedJsonValue(array.data(), -5), array.data() + 3);
+  EXPECT_EQ(SkipListedJsonValue(static_cast<const char*>(nullptr), 0), nullptr);
 }
 
 // A caller that feeds the result back in (the top-level scan) always ends: a NUL reached inside an

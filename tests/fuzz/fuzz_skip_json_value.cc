@@ -1,5 +1,7 @@
-// SkipJsonValue: every kernel agrees with the plain reference from several starts, and the
-// top-level loop that the scanner runs (feed each result back in) always ends inside the text.
+// SkipJsonValue and the listing's SkipListedJsonValue: every kernel agrees with the plain
+// reference from several starts (the listing's skip inside no container, one, and all but one),
+// and the top-level loop that the scanner runs (feed each result back in) always ends inside the
+// text. What the listing's skip accepts, SkipJsonValue accepts the same way.
 #include <cstdint>
 
 #include "core/json_reader.h"
@@ -23,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto* kernel : kernels) {
       if (!kernel) continue;
       fuzz::Check(kernel->skip_value(begin + start) == want);
+    }
+    for (int open : {0, 1, core::kMaxJsonDepth - 1}) {
+      const char* listed = reference::SkipListedJsonValue(begin + start, open);
+      fuzz::Check(!listed || listed == want);
+      for (const auto* kernel : kernels) {
+        if (!kernel) continue;
+        fuzz::Check(kernel->skip_listed_value(begin + start, open) == listed);
+      }
     }
   }
 
