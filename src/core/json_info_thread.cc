@@ -314,12 +314,15 @@ class InfoWalker {
   InfoWalker(base::OrderedDictionary& key_paths, StopFn stopped)
       : key_paths_(key_paths), stopped_(stopped) {}
 
-  // Walks the documents that start in [begin, end) of `text`.
-  TVJSONInfoResult Run(const char* text, const char* begin, const char* end) {
+  // Walks the documents that start in [begin, end) of `text`, which `open_containers` (at most
+  // kMaxJsonDepth) containers enclose.
+  TVJSONInfoResult Run(const char* text, const char* begin, const char* end, int open_containers) {
+    most_open_ = kMaxJsonDepth - open_containers;
     Step step = NextDocument(begin);
     while (step.kind == StepKind::kValue && step.p < end) {
       const char* p = step.p;
       if (*p == '{' || *p == '[') {
+        if (most_open_ < 1) return {TVJSONInfoOutcome::kTooDeep, static_cast<size_t>(p - text)};
         Outcome outcome = WalkDocument(p);
         if (outcome == Outcome::kStopped) return {TVJSONInfoOutcome::kStopped, 0};
         if (outcome != Outcome::kDone) {
@@ -446,7 +449,7 @@ class InfoWalker {
     }
   }
 
-  bool CanOpen() const { return top_ - stack_.get() + 1 < kMaxJsonDepth; }
+  bool CanOpen() const { return top_ - stack_.get() + 1 < most_open_; }
 
   // Counts a member of the innermost object and finds its cache entry (`expected` when that was
   // recognised already).
@@ -585,6 +588,8 @@ class InfoWalker {
   // document has closed).
   std::unique_ptr<Frame[]> stack_{new Frame[kMaxJsonDepth]};
   Frame* top_ = nullptr;
+  // The containers a document may open: the limit less those around the span.
+  int most_open_ = kMaxJsonDepth;
   std::string path_;  // the prefix of the innermost frame when it has no node
   std::string key_;   // the key being added
 };
@@ -598,7 +603,8 @@ TVJSONInfoResult Walk(const base::DocumentBuffer& text, TopLevelSpan span,
     InfoWalker<StopFn> walker(key_paths, stopped);
     const char* const start = text.data();
     TVJSONInfoResult result = walker.Run(start, start + std::min(span.Begin, text.size()),
-                                         start + std::min(span.End, text.size()));
+                                         start + std::min(span.End, text.size()),
+                                         std::clamp(span.OpenContainers, 0, kMaxJsonDepth));
     counters = walker.counters();
     return result;
   } catch (const std::bad_alloc&) {

@@ -75,9 +75,12 @@ struct TVJSONInfoResult {
 
 // The top-level documents a walk reads: those that start at or after byte `Begin` of the text and
 // before byte `End` (an `End` past the text: up to its first NUL). The default is the whole text.
+// A span may also hold a value inside a document: `OpenContainers` containers then enclose it,
+// and count towards the limit of 501 open containers as they do in the document.
 struct TopLevelSpan {
   size_t Begin = 0;
   size_t End = SIZE_MAX;
+  int OpenContainers = 0;
 };
 
 // The walk itself, on the calling thread, over the documents of `span`. `text` is read up to its

@@ -82,8 +82,9 @@ class TVJSONProvider::EntryReader {
   explicit EntryReader(const char* start = nullptr) : start_(start) {}
 
   // Finds where the top level at or after `from` begins (TopLevelStart); kEntry when found. A
-  // text that begins with a scalar is read as documents whatever `sequence` says.
-  Step Begin(const char* from, bool sequence, const char* limit) {
+  // text that begins with a scalar is read as documents whatever `sequence` says. `around`
+  // containers enclose what is listed: 0 for the root, the depth of an expanded node's value.
+  Step Begin(const char* from, bool sequence, const char* limit, int around = 0) {
     if (limit) {
       // The scalar test reads up to the byte after `false`; a comment may still be open.
       const char* first = SkipJsonBlanksAndComments(from);
@@ -96,8 +97,10 @@ class TVJSONProvider::EntryReader {
     first_ = p;
     if (sequence || documents) {
       mode_ = Mode::kDocuments;
+      open_ = around;
     } else {
       mode_ = *p == '[' ? Mode::kItems : Mode::kMembers;
+      open_ = around + 1;
       ++p;
     }
     closing_ = mode_ == Mode::kItems ? ']' : '}';
@@ -119,6 +122,8 @@ class TVJSONProvider::EntryReader {
   const char* EndOfListing() const { return mode_ == Mode::kDocuments ? p_ : p_ + 1; }
   // The container's opening bracket, or in documents mode the first document.
   const char* First() const { return first_; }
+  // The containers open around each entry's value.
+  int OpenContainers() const { return open_; }
   // Where the next step starts reading.
   const char* Position() const { return p_; }
 
@@ -159,11 +164,13 @@ class TVJSONProvider::EntryReader {
     return ReadValue(at, p, e);
   }
 
-  // The value at `p`, and the position after it and its blanks. A value SkipJsonValue rejects
-  // leaves its position in `e` and a value_len of -1.
+  // The value at `p`, and the position after it and its blanks. A value the listing's skip
+  // rejects leaves its position in `e` and a value_len of -1. That skip counts depth from the
+  // top of the document and holds objects to members, so every value listed is one the
+  // statistics and the export writers read, and its own listing never stops short.
   Step ReadValue(const char** at, const char* value, Entry* e) const {
     e->value_pos = static_cast<uint64_t>(value - start_);
-    const char* p = SkipJsonValue(value);
+    const char* p = SkipListedJsonValue(value, open_);
     if (!p) {
       e->value_len = -1;
       return Step::kFail;
@@ -179,6 +186,7 @@ class TVJSONProvider::EntryReader {
   const char* start_;
   const char* first_ = nullptr;
   const char* p_ = nullptr;
+  int open_ = 0;
   Mode mode_ = Mode::kItems;
   char closing_ = ']';
 };
@@ -433,8 +441,10 @@ struct TVJSONProvider::ListingResult {
   // Just after the listed container when the listing reached its closing bracket (or the end of
   // the text in documents mode); nullptr otherwise.
   const char* end = nullptr;
-  // The value the listing stopped at because SkipJsonValue rejects it; nullptr otherwise.
+  // The value the listing stopped at because the listing's skip rejects it; nullptr otherwise.
   const char* rejected = nullptr;
+  // The containers open around the listed entries' values.
+  int open = 0;
 };
 
 const char* NextContainerStart(const char* p) {
@@ -477,6 +487,7 @@ bool TVJSONProvider::BeginLoad(int32_t file_count, int64_t total_size) {
   write_pos_ = 0;
   parts_.clear();
   top_level_ = {};
+  top_level_open_ = 0;
   if (file_count >= 2) {
     assembly_ = base::DocumentBuffer::Allocate(static_cast<size_t>(std::max<int64_t>(0, total_size)) +
                                                static_cast<size_t>(file_count));
@@ -558,11 +569,12 @@ bool TVJSONProvider::InitChildren(Node* node) {
   if (!is_root) return !result.failed;
   if (!RootCoversText(result)) return false;
   if (result.failed) {
-    ExplainRejectedValue(result.rejected);
+    ExplainRejectedValue(result.rejected, result.open);
     return false;
   }
   const char* const start = Data()->data();
   top_level_ = {static_cast<size_t>(result.begin - start), static_cast<size_t>(result.end - start)};
+  top_level_open_ = result.open;
   return true;
 }
 
@@ -589,11 +601,11 @@ bool TVJSONProvider::RootCoversText(const ListingResult& result) {
   return false;
 }
 
-void TVJSONProvider::ExplainRejectedValue(const char* value) {
+void TVJSONProvider::ExplainRejectedValue(const char* value, int open_containers) {
   if (!value) return;
   // The reader does not say why it rejects a value; the statistics walk, which reads the same
-  // grammar, does. Only the rejected value is walked: its depth counts from there, as the
-  // reader's does.
+  // grammar, does. Only the rejected value is walked, with the containers around it open, so
+  // that its depth counts from the top of the document as the listing's skip counts it.
   base::DocumentBufferPtr data = Data();
   // A document after a comma is listed from the comma, which the walk steps over.
   const Step first = NextDocument(value);
@@ -601,7 +613,8 @@ void TVJSONProvider::ExplainRejectedValue(const char* value) {
   const size_t at = static_cast<size_t>(first.p - data->data());
   base::OrderedDictionary key_paths;
   TVJSONInfoCounters counters;
-  const TVJSONInfoResult walk = WalkJsonInfo(*data, key_paths, counters, nullptr, {at, at + 1});
+  const TVJSONInfoResult walk =
+      WalkJsonInfo(*data, key_paths, counters, nullptr, {at, at + 1, open_containers});
   if (walk.Outcome != TVJSONInfoOutcome::kTooDeep) return;
   const SourcePosition where = SourceOf(walk.ErrorOffset);
   SetLoadError(where.FileOr("The document") + " is nested deeper than the " +
@@ -646,10 +659,12 @@ TVJSONProvider::ListingResult TVJSONProvider::ParseChildren(Node* node, bool seq
   EntryReader reader(start);
   if (resume) {
     reader = prelisting->reader;
-  } else if (reader.Begin(is_root ? start : start + node->Data().ValuePos, sequence, nullptr) !=
-             EntryReader::Step::kEntry) {
+  } else if (is_root ? reader.Begin(start, sequence, nullptr) != EntryReader::Step::kEntry
+                     : reader.Begin(start + node->Data().ValuePos, sequence, nullptr,
+                                    top_level_open_ + node->Level()) != EntryReader::Step::kEntry) {
     return result;
   }
+  result.open = reader.OpenContainers();
 
   NodeStore& store = Viewer->Store();
   std::array<Entry, kBatchSize> batch;

@@ -135,9 +135,10 @@ class TVJSONProvider : public TVProvider {
   // False, with the load error set, when the text holds a NUL before its end (the root's listing
   // `result` stopped there): a part that is UTF-16 says so, any other names the NUL's offset.
   bool RootCoversText(const ListingResult& result);
-  // Sets the load error when the root's listing stopped at `value` (nullptr: at no value)
-  // because it is nested too deeply; other causes keep the load's own message.
-  void ExplainRejectedValue(const char* value);
+  // Sets the load error when the root's listing stopped at `value` (nullptr: at no value), which
+  // `open_containers` containers enclose, because it is nested too deeply; other causes keep the
+  // load's own message.
+  void ExplainRejectedValue(const char* value, int open_containers);
 
   // One part of the buffer (a file, or the pasted text): where it begins in the buffer and its
   // length there, its name as the load gave it, and the bytes of the byte-order mark dropped
@@ -169,6 +170,9 @@ class TVJSONProvider : public TVProvider {
   // The documents the root shows, once it is listed; converted exports and the statistics read
   // these and nothing else of the text.
   TopLevelSpan top_level_;
+  // The containers around the values of the root's nodes: 1 when the root lists one container,
+  // 0 when it lists documents. A node's value lies in this many and its level more.
+  int top_level_open_ = 0;
   // The top level listed while the file was read; dropped once the root is listed.
   std::unique_ptr<Prelisting> prelisting_;
   uint64_t parallel_listing_minimum_ = kParallelListingMinimum;

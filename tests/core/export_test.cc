@@ -657,5 +657,64 @@ TEST_F(WholeDocumentTest, BracketsInCommentsBetweenDocumentsStartNoDocument) {
   });
 }
 
+// A member the statistics and the writers cannot read, a name without a value among them, is
+// refused by the load at any depth, as it is at the top: the tree could not show it either.
+// Arrays keep their missing commas.
+TEST_F(WholeDocumentTest, AMemberWithoutAValueIsRefusedAtAnyDepth) {
+  for (const char* text : {"{\"a\"}", "{\"x\":{\"a\"}}", "[{\"a\":1,\"b\"}]", "{\"x\":{\"a\":}}",
+                           "{\"x\":{\"a\":1 2}}", "[{\"a\" \"b\":1}]", "{\"x\":{\"a\"=1}}",
+                           "[{\"a\":{} {}}]", "[{\"a\"/*c*/:1}]", "{\"a\":1}\n{\"x\":{\"b\"}}"}) {
+    SCOPED_TRACE(text);
+    errors.clear();
+    EXPECT_FALSE(LoadFile(text));
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFileNotValid});
+  }
+  ExpectConverted({
+      {"[{\"a\":1}{\"b\":2} [3]]", 3, 1, 6, "[{\"a\":1},{\"b\":2},[3]]",
+       "\r\n[\r\n\t{\r\n\t\t\"a\": 1\r\n\t},\r\n\t{\r\n\t\t\"b\": "
+       "2\r\n\t},\r\n\t[\r\n\t\t3\r\n\t]\r\n]",
+       "<0><a>1</a></0><1><b>2</b></1><2><0>3</0></2>",
+       "\".a\",\".b\",\"\"\r\n1,,\r\n,2,\r\n,,3\r\n"},
+  });
+}
+
+// Nesting counts from the top of the document everywhere: 501 open containers, the root's own
+// among them, load, expand, count and convert; one more is refused by the load, which names the
+// depth and where it is passed.
+TEST_F(WholeDocumentTest, NestingCountsFromTheTop) {
+  const std::string deepest = "{\"a\":" + std::string(500, '[') + std::string(500, ']') + "}";
+  ASSERT_TRUE(LoadFile(deepest));
+  ASSERT_TRUE(WaitForStatistics());
+  EXPECT_TRUE(Provider().MoreInfoIsAvailable());
+  EXPECT_EQ(Provider().Counters().ArrayCount, 500);
+  Node* node = At({"a"});
+  for (int level = 1; level < 500; ++level) node = Child(node, "[0]");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Data().Value(Data()), "[]");
+  for (TVFormat format : {F::vfJSON, F::vfXML, F::vfCSV}) {
+    for (TVTextFormat text_format : {T::vtfMinified, T::vtfFormatted}) {
+      EXPECT_NE(Export(Root(), format, text_format), "<none>") << Provider().LastExportError();
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << Provider().LastExportError();
+
+  struct Refused {
+    std::string text;
+    size_t at;  // the 502nd bracket
+  };
+  for (const Refused& c :
+       {Refused{"{\"a\":" + std::string(501, '[') + std::string(501, ']') + "}", 505},
+        Refused{std::string(502, '[') + std::string(502, ']'), 501},
+        Refused{"1\n" + std::string(502, '[') + std::string(502, ']'), 503}}) {
+    SCOPED_TRACE(c.at);
+    errors.clear();
+    EXPECT_FALSE(LoadFile(c.text));
+    EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFileNotValid});
+    EXPECT_EQ(Provider().LastLoadError(),
+              "The document is nested deeper than the 501 levels the viewer opens, at byte " +
+                  std::to_string(c.at) + ".");
+  }
+}
+
 }  // namespace
 }  // namespace core

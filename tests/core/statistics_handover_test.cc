@@ -115,19 +115,19 @@ TEST_F(StatisticsHandoverTest, CsvExportOfANodeUnderAnEscapedName) {
   EXPECT_TRUE(Read(PathOf("node.csv")).ends_with("b.d\"\"\"\r\n1,2\r\n"));
 }
 
-TEST_F(StatisticsHandoverTest, CsvExportIsRefusedWhenTheStatisticsFailed) {
-  // The tree lists each value with its own depth, but the statistics walk counts from the
-  // document's top: 502 open containers are one too many for it.
-  ASSERT_TRUE(LoadFile("{\"a\":" + std::string(501, '[') + std::string(501, ']') + "}"));
+TEST_F(StatisticsHandoverTest, CsvExportIsRefusedWithoutStatistics) {
+  // A document that loads has its statistics, as deep as the tree opens it (501 containers,
+  // the root's counted); once they are gone (stopped) its CSV has no columns to come from.
+  ASSERT_TRUE(LoadFile("{\"a\":" + std::string(500, '[') + std::string(500, ']') + "}"));
   ASSERT_TRUE(WaitForStatistics());
-  ASSERT_EQ(Provider().InfoState(), TVJSONInfoState::kFailed);
+  ASSERT_EQ(Provider().InfoState(), TVJSONInfoState::kDone);
+  Provider().StopMoreInfo();
   ui->save_answer = PathOf("bad.csv");
   EXPECT_FALSE(Provider().ExportToFile(Root(), TVFormat::vfCSV, TVTextFormat::vtfSimple));
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_NE(ui->messages[0].find("could not be collected"), std::string::npos) << ui->messages[0];
   EXPECT_FALSE(std::filesystem::exists(PathOf("bad.csv")));
   EXPECT_FALSE(Provider().MoreInfoIsAvailable());
-  EXPECT_EQ(more_info_count, 0);
 }
 
 }  // namespace
