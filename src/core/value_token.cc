@@ -60,6 +60,22 @@ const char* MatchRegex(const char* p) {
   return q;
 }
 
+// Appends `raw` (the bytes between a string's quotes) with every backslash the reader cannot
+// decode, one before a control byte or a byte above 0x7F, doubled: such a backslash then stands
+// for itself, as the tree shows it and as the JSON writer keeps it in string values.
+void AppendDecodable(std::string_view raw, std::string& out) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    out += raw[i];
+    if (raw[i] != '\\') continue;
+    if (i + 1 < raw.size() &&
+        kJsonUnescape[static_cast<uint8_t>(raw[i + 1])] != json_tables::kUnescapeError) {
+      out += raw[++i];  // an escape the reader decodes, as written
+    } else {
+      out += '\\';
+    }
+  }
+}
+
 }  // namespace
 
 ValueToken ScanValueToken(const char* p) {
@@ -208,26 +224,45 @@ Step NextDocument(const char* p) {
 }
 
 bool DecodeQuotedName(std::string_view raw, std::string& scratch, std::string_view* name) {
-  // ReadJsonMemberName wants the whole name with its colon.
-  scratch.assign(1, '"');
-  scratch.append(raw);
-  scratch.append("\":", 2);
-  char* position = scratch.data();
-  int32_t length = 0;
-  char* decoded = ReadJsonMemberName(position, &length);
-  if (!decoded) return false;
-  *name = std::string_view(decoded, static_cast<size_t>(length));
-  return true;
+  // ReadJsonMemberName wants the whole name with its colon. Most names decode as written; the
+  // few with a backslash the reader cannot decode are read again with it standing for itself.
+  for (bool as_written : {true, false}) {
+    scratch.assign(1, '"');
+    if (as_written) {
+      scratch.append(raw);
+    } else {
+      AppendDecodable(raw, scratch);
+    }
+    scratch.append("\":", 2);
+    char* position = scratch.data();
+    int32_t length = 0;
+    if (char* decoded = ReadJsonMemberName(position, &length)) {
+      *name = std::string_view(decoded, static_cast<size_t>(length));
+      return true;
+    }
+  }
+  return false;
 }
 
 bool DecodeQuotedString(const ValueToken& token, std::string& scratch, std::string_view* text) {
-  scratch.assign(token.start, static_cast<size_t>(token.end - token.start));
-  JsonFieldReader reader;
-  reader.Cursor = scratch.data();
-  ReadJsonScalar(reader);
-  if (!reader.Cursor || !reader.IsString) return false;
-  *text = std::string_view(reader.Value, static_cast<size_t>(reader.ValueLength));
-  return true;
+  const std::string_view raw(token.start + 1, static_cast<size_t>(token.end - token.start - 2));
+  for (bool as_written : {true, false}) {
+    scratch.assign(1, '"');
+    if (as_written) {
+      scratch.append(raw);
+    } else {
+      AppendDecodable(raw, scratch);
+    }
+    scratch += '"';
+    JsonFieldReader reader;
+    reader.Cursor = scratch.data();
+    ReadJsonScalar(reader);
+    if (reader.Cursor && reader.IsString) {
+      *text = std::string_view(reader.Value, static_cast<size_t>(reader.ValueLength));
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsStrictJsonNumber(const char* p, const char* end) {

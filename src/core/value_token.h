@@ -206,8 +206,10 @@ inline Step NextMember(const char* p, bool first) {
 Step NextDocument(const char* p);
 
 // Decodes the escapes of a double-quoted member name, given by its raw bytes between the quotes,
-// with ReadJsonMemberName working on `scratch`. Returns false when the reader cannot decode it;
-// else *name points into `scratch` (valid until its next use).
+// with ReadJsonMemberName working on `scratch`. A backslash the reader cannot decode (before a
+// control byte or a byte above 0x7F) stands for itself, as the tree shows it and as the JSON
+// writer keeps it in string values. Returns false only for a name the reader cannot take at all
+// (longer than INT32_MAX bytes); else *name points into `scratch` (valid until its next use).
 bool DecodeQuotedName(std::string_view raw, std::string& scratch, std::string_view* name);
 // Decodes a kString token with ReadJsonScalar working on `scratch`; the same contract.
 bool DecodeQuotedString(const ValueToken& token, std::string& scratch, std::string_view* text);

@@ -657,6 +657,27 @@ TEST_F(WholeDocumentTest, BracketsInCommentsBetweenDocumentsStartNoDocument) {
   });
 }
 
+// What loads, the tree shows and every form writes: a member name with a backslash the reader
+// cannot decode is read as the tree shows it, standing for itself (as in string values); bare
+// names of number bytes are names at any depth.
+TEST_F(WholeDocumentTest, WhatLoadsIsWrittenInEveryForm) {
+  const std::string e_acute = "\xC3\xA9";
+  ExpectConverted({
+      {"{\"k\\" + e_acute + "\":1}", 1, 1, 1, "{\"k\\\\" + e_acute + "\":1}",
+       "{\r\n\t\"k\\\\" + e_acute + "\": 1\r\n}", "<k\\" + e_acute + ">1</k\\" + e_acute + ">",
+       "\"k\\\\" + e_acute + "\"\r\n1\r\n"},
+      {"[{\"k\\\t\":\"v\\\t\"}]", 1, 1, 2, "[{\"k\\\\\\t\":\"v\\\\\\t\"}]",
+       "\r\n[\r\n\t{\r\n\t\t\"k\\\\\\t\": \"v\\\\\\t\"\r\n\t}\r\n]",
+       "<0><k\\&#x09;>v\\&#x09;</k\\&#x09;></0>", "\".k\\\\\\t\"\r\n\"v\\\t\"\r\n"},
+      {"{\"x\":{1.5:2}}", 1, 1, 2, "{\"x\":{\"1.5\":2}}",
+       "{\r\n\t\"x\": {\r\n\t\t\"1.5\": 2\r\n\t}\r\n}", "<x><1.5>2</1.5></x>",
+       "\"x.1.5\"\r\n2\r\n"},
+  });
+  // The name's row shows it as written.
+  ASSERT_TRUE(LoadFile("{\"k\\" + e_acute + "\":1}"));
+  EXPECT_EQ(Root()->FirstChild()->Data().Name(Data()), "k\\" + e_acute);
+}
+
 // A member the statistics and the writers cannot read, a name without a value among them, is
 // refused by the load at any depth, as it is at the top: the tree could not show it either.
 // Arrays keep their missing commas.

@@ -161,12 +161,33 @@ TEST(ExportDocuments, OneLineBreakBetweenDocuments) {
 TEST(ExportFailure, UnreadableTextIsReportedWithItsOffset) {
   // Every writer refuses these; the output so far stays, but the result is never success.
   const std::vector<std::string> inputs = {
-      R"({"a":1)",   "[1,2",          R"({"a"})",           R"({"a":})",    "[abc]",
-      "[True]",      "[NaN]",         "[.5]",               "[+1]",         R"({"a":1,,"b":2})",
-      R"(["abc)",    "[1]]",          "[/* open",           "[1 // no end", "{,}",
-      "[1}",         R"({"a":1])",    ":",                  "['a b']",      "[null/*c*/]",
-      "[new Date(1]", "[x(\"a\\\"b\")]", "{\"a\":1}\n{\"b\":", "[/abc",       "{\"a\":1 2}",
-      "\"open",      "[\"a\"\x80]",   "{\"k\\\t\":1}",
+      R"({"a":1)",
+      "[1,2",
+      R"({"a"})",
+      R"({"a":})",
+      "[abc]",
+      "[True]",
+      "[NaN]",
+      "[.5]",
+      "[+1]",
+      R"({"a":1,,"b":2})",
+      R"(["abc)",
+      "[1]]",
+      "[/* open",
+      "[1 // no end",
+      "{,}",
+      "[1}",
+      R"({"a":1])",
+      ":",
+      "['a b']",
+      "[null/*c*/]",
+      "[new Date(1]",
+      "[x(\"a\\\"b\")]",
+      "{\"a\":1}\n{\"b\":",
+      "[/abc",
+      "{\"a\":1 2}",
+      "\"open",
+      "[\"a\"\x80]",
   };
   for (Form form : {Form::kJson, Form::kJsonFormatted, Form::kXml, Form::kXmlFormatted}) {
     for (const std::string& input : inputs) {
@@ -180,12 +201,34 @@ TEST(ExportFailure, UnreadableTextIsReportedWithItsOffset) {
   EXPECT_EQ(Write(Form::kJson, "{\"a\":1}\n{\"b\":[1,tru]}", &result), "{\"a\":1}\n{\"b\":[1,");
   EXPECT_EQ(result.offset, 16u);
   EXPECT_EQ(result.Message(), "Malformed JSON at byte 16");
-  // A string the reader cannot decode fails the XML writers, which decode it; the JSON writers
-  // keep escapes as written and only make the backslash visible.
-  EXPECT_EQ(Write(Form::kXml, "[\"\\\t\"]", &result), "<0>");
-  EXPECT_EQ(result.error, ExportError::kMalformed);
-  EXPECT_EQ(Write(Form::kJson, "[\"\\\t\"]", &result), R"(["\\\t"])");
-  EXPECT_TRUE(result.ok());
+}
+
+// A backslash the reader cannot decode (before a control byte or a byte above 0x7F) is read, in
+// member names as in string values, as the tree shows it: standing for itself. So the JSON
+// writers make it visible (the string value as written, the name decoded and escaped again, which
+// comes to the same), and the XML writers write it as text: a document that loads is written in
+// every form.
+TEST(ExportDocuments, ABackslashTheReaderCannotDecodeStandsForItself) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::vector<Golden> cases = {
+      {Form::kJson, "[\"\\\t\"]", R"(["\\\t"])"},
+      {Form::kJson, "{\"k\\\t\":1}", R"({"k\\\t":1})"},
+      {Form::kJson, "{\"a\\" + e_acute + "\":\"a\\" + e_acute + "\"}",
+       "{\"a\\\\" + e_acute + "\":\"a\\\\" + e_acute + "\"}"},
+      {Form::kJsonFormatted, "{\"n\\n\\" + e_acute + "\":1}",
+       "{\r\n\t\"n\\n\\\\" + e_acute + "\": 1\r\n}"},
+      {Form::kXml, "[\"\\\t\"]", "<0>\\&#x09;</0>"},
+      {Form::kXml, "{\"k\\\t\":1}", "<k\\&#x09;>1</k\\&#x09;>"},
+      {Form::kXml, "{\"a\\" + e_acute + "\":\"b\\n\\" + e_acute + "\"}",
+       "<a\\" + e_acute + ">b&#x0a;\\" + e_acute + "</a\\" + e_acute + ">"},
+      {Form::kXmlFormatted, "{\"a\\" + e_acute + "\":[1]}",
+       "<a\\" + e_acute + ">1</a\\" + e_acute + ">\r\n"},
+  };
+  for (const Golden& c : cases) {
+    ExportResult result;
+    EXPECT_EQ(Write(c.form, c.input, &result), c.expected) << FormName(c.form) << " of " << c.input;
+    EXPECT_TRUE(result.ok()) << FormName(c.form) << " of " << c.input << ": " << result.Message();
+  }
 }
 
 TEST(ExportDepth, StopsCleanlyPastTheReadersLimit) {

@@ -1,9 +1,9 @@
 // The root's listing on any text, loaded from a file: listed by two to seven ranges at once, and
 // listed while the file is read a byte at a time, it gives what the one listing of the whole text
 // gives: outcome, children, error and its message, with progress that never goes back. And what
-// a load shows, the whole document's minified export writes and the statistics count: both read
-// it or both stop, and then a line per document, as many as the statistics count, one for a
-// container the root lists and else one per row of the root.
+// a load shows, every node of the tree expands, the statistics count and every converted form of
+// the whole document writes, a line per document in minified JSON, as many as the statistics
+// count: one for a container the root lists and else one per row of the root.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +15,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/main_loop.h"
 #include "base/ordered_dictionary.h"
 #include "core/byte_by_byte_provider.h"
+#include "core/csv_writer.h"
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
 #include "core/json_info_thread.h"
@@ -40,6 +42,8 @@ constexpr size_t kMaxFollowedInput = 2 << 10;
 // that the rest is listed as documents.
 constexpr uint64_t kFrontsBeforeRanges = 64;
 constexpr unsigned kMaxRanges = 7;
+// The nodes of one loaded text that the check expands at most.
+constexpr size_t kMaxExpandedNodes = 4096;
 
 struct Child {
   uint64_t name_pos;
@@ -104,35 +108,58 @@ class Lister {
     return outcome;
   }
 
-  // After a List: the documents the tree shows are those the converted export writes and the
-  // statistics count.
+  // After a List that loaded: the documents the tree shows, down to every node, are those the
+  // statistics count and the converted forms write, each without a failure.
   void CheckConverted() {
     auto* provider = static_cast<core::TVJSONProvider*>(view_.Provider());
     const base::DocumentBufferPtr data = provider->Data();
     if (!data) return;  // a failed load closed the document
     core::Node* root = view_.Viewer()->Store().Root();
-    core::TTextWriter writer;
-    const core::TVExportStatus exported = provider->Export(
-        writer, root, core::TVFormat::vfJSON, core::TVTextFormat::vtfMinified, true);
-    const std::string minified = writer.TakeText();
     base::OrderedDictionary keys;
     core::TVJSONInfoCounters counters;
     const core::TVJSONInfoResult walk =
         core::WalkJsonInfo(*data, keys, counters, nullptr, provider->TopLevel());
-    // The two read the same grammar, which inside a value is stricter than the listing's skip
-    // (a member name without a value, depth counted from the top): they fail together, except
-    // that the writer decodes member names, which the walk takes raw, so a name whose escapes
-    // cannot be decoded stops the writer alone.
-    const bool walked = walk.Outcome == core::TVJSONInfoOutcome::kDone;
-    const bool undecodable_name = exported.Result.error == core::ExportError::kMalformed &&
-                                  data->data()[exported.Result.offset] == '"';
-    if (walked != exported.ok() && !(walked && undecodable_name)) __builtin_trap();
-    if (!exported.ok()) return;
+    if (walk.Outcome != core::TVJSONInfoOutcome::kDone) __builtin_trap();
+    std::string minified;
+    for (core::TVFormat format : {core::TVFormat::vfJSON, core::TVFormat::vfXML}) {
+      for (core::TVTextFormat layout :
+           {core::TVTextFormat::vtfMinified, core::TVTextFormat::vtfFormatted}) {
+        core::TTextWriter writer;
+        if (!provider->Export(writer, root, format, layout, true).Result.ok()) __builtin_trap();
+        if (format == core::TVFormat::vfJSON && layout == core::TVTextFormat::vtfMinified) {
+          minified = writer.TakeText();
+        }
+      }
+    }
+    // The CSV columns are the walk's key paths: these loads leave the provider's own statistics
+    // thread out.
+    const core::TopLevelSpan span = provider->TopLevel();
+    const size_t begin = std::min(span.Begin, data->size());
+    const std::string_view shown =
+        data->view().substr(begin, std::min(span.End, data->size()) - begin);
+    core::TTextWriter csv;
+    if (!core::WriteCsv(csv, "", keys, shown).ok()) __builtin_trap();
     const int64_t lines =
         minified.empty() ? 0 : std::count(minified.begin(), minified.end(), '\n') + 1;
     if (lines != counters.DocumentCount) __builtin_trap();
     if (counters.DocumentCount != 1 && counters.DocumentCount != root->ChildCount()) {
       __builtin_trap();
+    }
+    ExpandEverything(provider, root);
+  }
+
+  // Every node that shows an expand button lists its children to the end (as many nodes as a run
+  // can afford).
+  static void ExpandEverything(core::TVJSONProvider* provider, core::Node* root) {
+    std::vector<core::Node*> pending = {root};
+    for (size_t budget = kMaxExpandedNodes; !pending.empty() && budget > 0; --budget) {
+      core::Node* node = pending.back();
+      pending.pop_back();
+      if (!node->IsRoot() && node->HasChildren() && node->ChildCount() == 0 &&
+          !provider->InitChildren(node)) {
+        __builtin_trap();
+      }
+      for (core::Node* c = node->FirstChild(); c; c = c->NextSibling()) pending.push_back(c);
     }
   }
 
