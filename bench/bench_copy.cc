@@ -25,9 +25,7 @@ class BenchExportUi : public core::IExportUi {
  public:
   explicit BenchExportUi(std::string out) : out_(std::move(out)) {}
   bool ConfirmLargeCopy() override { return true; }
-  std::optional<std::string> AskSaveFileName(const core::TVSaveFileRequest&) override {
-    return out_;
-  }
+  std::optional<std::string> AskSaveFileName(const core::SaveFileRequest&) override { return out_; }
   bool SetClipboardText(std::string text) override {
     clipboard_bytes = text.size();
     return true;
@@ -123,7 +121,7 @@ BENCH_COMMAND(provider_export,
   const int64_t span = SpanLength(provider, loaded.node);
   if (format == core::TVFormat::vfCSV) {
     // The columns come from the statistics thread the load started; wait for it as a user would.
-    while (provider.InfoState() == core::TVJSONInfoState::kRunning) {
+    while (provider.InfoState() == core::JSONInfoState::kRunning) {
       g_main_context_iteration(nullptr, TRUE);
     }
   }

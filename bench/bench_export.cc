@@ -46,12 +46,12 @@ BENCH_COMMAND(export, "export FILE FORMAT [OUT]  (json-min|json-formatted|xml-mi
   bench::Extras extras;
   if (format == "csv") {
     bench::Stopwatch keys_clock;
-    core::TVJSONInfoCounters counters;
-    core::TVJSONInfoResult walk = core::WalkJsonInfo(*buffer, key_paths, counters);
+    core::JSONInfoCounters counters;
+    core::JSONInfoResult walk = core::WalkJsonInfo(*buffer, key_paths, counters);
     extras.push_back({"key_paths", std::to_string(key_paths.Count())});
     extras.push_back({"key_paths_seconds", std::to_string(keys_clock.Seconds())});
     extras.push_back(
-        {"key_paths_complete", walk.Outcome == core::TVJSONInfoOutcome::kDone ? "true" : "false"});
+        {"key_paths_complete", walk.Outcome == core::JSONInfoOutcome::kDone ? "true" : "false"});
   }
 
   base::FileStatus created;

@@ -212,7 +212,7 @@ double PainterScreenSeconds(const base::DocumentBuffer& buffer, const std::strin
     uint64_t fills = 0;
   } canvas;
   bench::Stopwatch clock;
-  core::TVFindRegexCache cache;
+  core::FindRegexCache cache;
   constexpr size_t kCell = 3 << 10;
   for (size_t cell = 0; cell < 40 && (cell + 1) * kCell <= buffer.size(); ++cell) {
     const std::vector<int64_t> ranges = {1, static_cast<int64_t>(kCell)};
@@ -232,7 +232,7 @@ double PainterScreenSeconds(const base::DocumentBuffer& buffer, const std::strin
 // each found again the way the painter does.
 double PaintScreenSeconds(const base::DocumentBuffer& buffer, const std::string& pattern) {
   bench::Stopwatch clock;
-  core::TVFindRegexCache cache;
+  core::FindRegexCache cache;
   constexpr size_t kCell = 3 << 10;
   uint64_t matches = 0;
   for (size_t cell = 0; cell < 40 && (cell + 1) * kCell <= buffer.size(); ++cell) {

@@ -15,14 +15,14 @@
 
 namespace {
 
-const char* OutcomeName(core::TVJSONInfoOutcome outcome) {
+const char* OutcomeName(core::JSONInfoOutcome outcome) {
   switch (outcome) {
-    case core::TVJSONInfoOutcome::kRunning: return "running";
-    case core::TVJSONInfoOutcome::kDone: return "done";
-    case core::TVJSONInfoOutcome::kStopped: return "stopped";
-    case core::TVJSONInfoOutcome::kMalformed: return "malformed";
-    case core::TVJSONInfoOutcome::kTooDeep: return "too_deep";
-    case core::TVJSONInfoOutcome::kFailed: return "failed";
+    case core::JSONInfoOutcome::kRunning: return "running";
+    case core::JSONInfoOutcome::kDone: return "done";
+    case core::JSONInfoOutcome::kStopped: return "stopped";
+    case core::JSONInfoOutcome::kMalformed: return "malformed";
+    case core::JSONInfoOutcome::kTooDeep: return "too_deep";
+    case core::JSONInfoOutcome::kFailed: return "failed";
   }
   return "?";
 }
@@ -51,9 +51,9 @@ BENCH_COMMAND(stats, "stats FILE") {
   bench::Report("skip", bytes, skip_seconds);
 
   base::OrderedDictionary key_paths;
-  core::TVJSONInfoCounters c;
+  core::JSONInfoCounters c;
   bench::Stopwatch walk_clock;
-  core::TVJSONInfoResult result = core::WalkJsonInfo(*buffer, key_paths, c);
+  core::JSONInfoResult result = core::WalkJsonInfo(*buffer, key_paths, c);
   const double walk_seconds = walk_clock.Seconds();
   bench::Report(
       "stats", bytes, walk_seconds,
@@ -73,7 +73,7 @@ BENCH_COMMAND(stats, "stats FILE") {
   // The same walk on its thread, from start to the done event on a plain main loop.
   base::MarkMainThread();
   bool done = false;
-  core::TVJSONInfoCounters thread_counters;
+  core::JSONInfoCounters thread_counters;
   bench::Stopwatch thread_clock;
   auto thread = core::TVJSONInfoThread::Create(
       buffer, nullptr, nullptr, [&](const core::TVJSONInfoThread& sender) {
@@ -81,7 +81,7 @@ BENCH_COMMAND(stats, "stats FILE") {
         done = true;
       });
   if (!thread) return 1;
-  while (!done && thread->Result().Outcome == core::TVJSONInfoOutcome::kRunning)
+  while (!done && thread->Result().Outcome == core::JSONInfoOutcome::kRunning)
     g_main_context_iteration(nullptr, TRUE);
   while (!done && g_main_context_iteration(nullptr, FALSE)) {
   }
@@ -89,5 +89,5 @@ BENCH_COMMAND(stats, "stats FILE") {
   bench::Report("stats_thread", bytes, thread_seconds,
                 {{"done", done ? "true" : "false"},
                  {"same_counters", thread_counters == c ? "true" : "false"}});
-  return result.Outcome == core::TVJSONInfoOutcome::kDone ? 0 : 1;
+  return result.Outcome == core::JSONInfoOutcome::kDone ? 0 : 1;
 }

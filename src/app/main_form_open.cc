@@ -432,7 +432,7 @@ std::string TMainForm::DocumentStatisticsText() const {
   const core::TVProvider* provider = Provider();
   TDocumentCounts counts;
   if (const core::TVJSONProvider* json = JsonProvider()) {
-    const core::TVJSONInfoCounters& c = json->Counters();
+    const core::JSONInfoCounters& c = json->Counters();
     counts = {c.KeyCount,    c.ObjectCount,  c.ArrayCount, c.StringCount,
               c.NumberCount, c.BooleanCount, c.NullCount,  c.DocumentCount};
   }

@@ -49,7 +49,7 @@ void TMainForm::ViewOnExportProgress() {
 void TMainForm::ViewOnMoreInfo() {
   const core::TVJSONProvider* json = JsonProvider();
   if (!json || json->Format() != core::TVFormat::vfJSON) return;
-  const core::TVJSONInfoCounters& c = json->Counters();
+  const core::JSONInfoCounters& c = json->Counters();
   status_bar_.ShowStatistics(json->DataLength(), c.KeyCount, c.DocumentCount);
 }
 

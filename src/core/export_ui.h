@@ -14,7 +14,7 @@
 namespace core {
 
 // One request of the save dialog.
-struct TVSaveFileRequest {
+struct SaveFileRequest {
   std::string FileName;    // proposed name, without folder
   std::string InitialDir;  // folder the dialog opens in; empty: the dialog's own choice
   // Pairs of description and pattern separated by "|", e.g. "JSON|*.json|XML|*.xml|CSV|*.csv".
@@ -31,7 +31,7 @@ class IExportUi {
   virtual bool ConfirmLargeCopy() = 0;
   // Shows the save dialog; the chosen full path, or nullopt when the user cancelled (also when
   // the user declined to replace an existing file and then cancelled).
-  virtual std::optional<std::string> AskSaveFileName(const TVSaveFileRequest& request) = 0;
+  virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
   // Puts `text` on the clipboard as plain text; false when it could not be placed there.
   virtual bool SetClipboardText(std::string text) = 0;
   // Tells the user why an operation did not run (an information message with an OK button).

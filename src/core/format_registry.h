@@ -18,7 +18,7 @@ struct FormatClasses {
   std::function<std::unique_ptr<TVProvider>()> Provider;
   // `owner` is the window control that hosts the tree; opaque to the headless core.
   std::function<std::unique_ptr<ITreeControl>(void* owner)> TreeControl;
-  TVStringFinderClass Finder = nullptr;
+  StringFinderClass Finder = nullptr;
 };
 
 class FormatClassRegistry {

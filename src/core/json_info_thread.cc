@@ -316,34 +316,34 @@ class InfoWalker {
 
   // Walks the documents that start in [begin, end) of `text`, which `open_containers` (at most
   // kMaxJsonDepth) containers enclose.
-  TVJSONInfoResult Run(const char* text, const char* begin, const char* end, int open_containers) {
+  JSONInfoResult Run(const char* text, const char* begin, const char* end, int open_containers) {
     most_open_ = kMaxJsonDepth - open_containers;
     Step step = NextDocument(begin);
     while (step.kind == StepKind::kValue && step.p < end) {
       const char* p = step.p;
       if (*p == '{' || *p == '[') {
-        if (most_open_ < 1) return {TVJSONInfoOutcome::kTooDeep, static_cast<size_t>(p - text)};
+        if (most_open_ < 1) return {JSONInfoOutcome::kTooDeep, static_cast<size_t>(p - text)};
         Outcome outcome = WalkDocument(p);
-        if (outcome == Outcome::kStopped) return {TVJSONInfoOutcome::kStopped, 0};
+        if (outcome == Outcome::kStopped) return {JSONInfoOutcome::kStopped, 0};
         if (outcome != Outcome::kDone) {
-          return {outcome == Outcome::kTooDeep ? TVJSONInfoOutcome::kTooDeep
-                                               : TVJSONInfoOutcome::kMalformed,
+          return {outcome == Outcome::kTooDeep ? JSONInfoOutcome::kTooDeep
+                                               : JSONInfoOutcome::kMalformed,
                   static_cast<size_t>(p - text)};
         }
       } else {
         // A scalar document: no member, item or key path, only its text to read.
         const char* after = ScanValueToken(p).end;
-        if (!after) return {TVJSONInfoOutcome::kMalformed, static_cast<size_t>(p - text)};
+        if (!after) return {JSONInfoOutcome::kMalformed, static_cast<size_t>(p - text)};
         p = after;
       }
       ++counters_.DocumentCount;
-      if (stopped_()) return {TVJSONInfoOutcome::kStopped, 0};
+      if (stopped_()) return {JSONInfoOutcome::kStopped, 0};
       step = NextDocument(p);
     }
-    return {TVJSONInfoOutcome::kDone, 0};
+    return {JSONInfoOutcome::kDone, 0};
   }
 
-  const TVJSONInfoCounters& counters() const { return counters_; }
+  const JSONInfoCounters& counters() const { return counters_; }
 
  private:
   enum class Outcome { kDone, kStopped, kMalformed, kTooDeep };
@@ -520,8 +520,8 @@ class InfoWalker {
   }
 
   void Push(char bracket, PathCache::Node* node, size_t prefix_length) {
-    static_assert(offsetof(TVJSONInfoCounters, ArrayCount) ==
-                  offsetof(TVJSONInfoCounters, ObjectCount) + sizeof(int64_t));
+    static_assert(offsetof(JSONInfoCounters, ArrayCount) ==
+                  offsetof(JSONInfoCounters, ObjectCount) + sizeof(int64_t));
     ++(&counters_.ObjectCount)[bracket == '['];  // no branch on the kind of container
     *++top_ = Frame{node, prefix_length, 0, bracket == '{', false};
   }
@@ -583,7 +583,7 @@ class InfoWalker {
   StopFn stopped_;
   base::OrderedDictionary::Cache dictionary_cache_;
   PathCache cache_;
-  TVJSONInfoCounters counters_;
+  JSONInfoCounters counters_;
   // The open containers, the document's own first; top_ is the innermost (below stack_ once the
   // document has closed).
   std::unique_ptr<Frame[]> stack_{new Frame[kMaxJsonDepth]};
@@ -595,31 +595,31 @@ class InfoWalker {
 };
 
 template <typename StopFn>
-TVJSONInfoResult Walk(const base::DocumentBuffer& text, TopLevelSpan span,
-                      base::OrderedDictionary& key_paths, TVJSONInfoCounters& counters,
-                      StopFn stopped) {
-  counters = TVJSONInfoCounters{};
+JSONInfoResult Walk(const base::DocumentBuffer& text, TopLevelSpan span,
+                    base::OrderedDictionary& key_paths, JSONInfoCounters& counters,
+                    StopFn stopped) {
+  counters = JSONInfoCounters{};
   try {
     InfoWalker<StopFn> walker(key_paths, stopped);
     const char* const start = text.data();
-    TVJSONInfoResult result = walker.Run(start, start + std::min(span.Begin, text.size()),
-                                         start + std::min(span.End, text.size()),
-                                         std::clamp(span.OpenContainers, 0, kMaxJsonDepth));
+    JSONInfoResult result = walker.Run(start, start + std::min(span.Begin, text.size()),
+                                       start + std::min(span.End, text.size()),
+                                       std::clamp(span.OpenContainers, 0, kMaxJsonDepth));
     counters = walker.counters();
     return result;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  return {TVJSONInfoOutcome::kFailed, 0};
+  return {JSONInfoOutcome::kFailed, 0};
 }
 
 std::atomic<uint64_t> g_next_run_id{1};
 
 }  // namespace
 
-TVJSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
-                              TVJSONInfoCounters& counters, const std::atomic<bool>* stop,
-                              TopLevelSpan span) {
+JSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
+                            JSONInfoCounters& counters, const std::atomic<bool>* stop,
+                            TopLevelSpan span) {
   if (stop) {
     return Walk(text, span, key_paths, counters,
                 [stop] { return stop->load(std::memory_order_relaxed); });
@@ -659,27 +659,27 @@ TVJSONInfoThread::TVJSONInfoThread(base::DocumentBufferPtr text, Event on_termin
       on_terminate_(std::move(on_terminate)),
       text_(std::move(text)) {}
 
-TVJSONInfoResult TVJSONInfoThread::Result() const {
-  TVJSONInfoOutcome outcome = outcome_.load(std::memory_order_acquire);
-  return {outcome, outcome == TVJSONInfoOutcome::kRunning ? 0 : error_offset_};
+JSONInfoResult TVJSONInfoThread::Result() const {
+  JSONInfoOutcome outcome = outcome_.load(std::memory_order_acquire);
+  return {outcome, outcome == JSONInfoOutcome::kRunning ? 0 : error_offset_};
 }
 
-TVJSONInfoCounters TVJSONInfoThread::Counters() const {
-  if (outcome_.load(std::memory_order_acquire) == TVJSONInfoOutcome::kRunning) return {};
+JSONInfoCounters TVJSONInfoThread::Counters() const {
+  if (outcome_.load(std::memory_order_acquire) == JSONInfoOutcome::kRunning) return {};
   return counters_;
 }
 
 void TVJSONInfoThread::Execute() {
-  TVJSONInfoResult result{TVJSONInfoOutcome::kDone, 0};
+  JSONInfoResult result{JSONInfoOutcome::kDone, 0};
   // The buffer is let go as soon as the walk ends, so a reload or a close frees the old text
   // without waiting for this run's object to go.
   if (base::DocumentBufferPtr text = std::move(text_))
     result = Walk(*text, span_, *key_paths_, counters_, [this] { return Terminated(); });
-  if (result.Outcome == TVJSONInfoOutcome::kDone && Terminated())
-    result.Outcome = TVJSONInfoOutcome::kStopped;
+  if (result.Outcome == JSONInfoOutcome::kDone && Terminated())
+    result.Outcome = JSONInfoOutcome::kStopped;
   error_offset_ = result.ErrorOffset;
   outcome_.store(result.Outcome, std::memory_order_release);
-  if (result.Outcome != TVJSONInfoOutcome::kDone) return;
+  if (result.Outcome != JSONInfoOutcome::kDone) return;
   // Stop() runs on the main thread like this closure, so testing the flag here, not only before
   // posting, is what guarantees that a stopped run never reports done.
   Synchronize([this] {

@@ -44,7 +44,7 @@
 namespace core {
 
 // The eight counters of a document, in their fixed order.
-struct TVJSONInfoCounters {
+struct JSONInfoCounters {
   int64_t KeyCount = 0;       // members of every object and items of every array
   int64_t ObjectCount = 0;    // objects that are a member value or an item
   int64_t ArrayCount = 0;     // arrays that are a member value or an item
@@ -54,11 +54,11 @@ struct TVJSONInfoCounters {
   int64_t NullCount = 0;
   int64_t DocumentCount = 0;  // top-level documents (counted only here)
 
-  bool operator==(const TVJSONInfoCounters&) const = default;
+  bool operator==(const JSONInfoCounters&) const = default;
 };
 
 // How a walk ended.
-enum class TVJSONInfoOutcome : uint8_t {
+enum class JSONInfoOutcome : uint8_t {
   kRunning,    // TVJSONInfoThread only: the walk has not ended yet
   kDone,       // the end of the text was reached: the counters are complete
   kStopped,    // the stop flag was seen
@@ -67,8 +67,8 @@ enum class TVJSONInfoOutcome : uint8_t {
   kFailed,     // an exception inside the walk (memory exhausted, too many keys)
 };
 
-struct TVJSONInfoResult {
-  TVJSONInfoOutcome Outcome = TVJSONInfoOutcome::kRunning;
+struct JSONInfoResult {
+  JSONInfoOutcome Outcome = JSONInfoOutcome::kRunning;
   // kMalformed and kTooDeep: byte offset in the text where the walk gave up; otherwise 0.
   size_t ErrorOffset = 0;
 };
@@ -91,9 +91,9 @@ struct TopLevelSpan {
 // the keys hold what was met before the walk ended (kFailed leaves the counters zero). `stop`, when given, is tested after every key path recorded and
 // every value; once it is set the walk ends with kStopped. Never throws: memory exhaustion (and
 // the dictionary's key limit) gives kFailed.
-TVJSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
-                              TVJSONInfoCounters& counters,
-                              const std::atomic<bool>* stop = nullptr, TopLevelSpan span = {});
+JSONInfoResult WalkJsonInfo(const base::DocumentBuffer& text, base::OrderedDictionary& key_paths,
+                            JSONInfoCounters& counters, const std::atomic<bool>* stop = nullptr,
+                            TopLevelSpan span = {});
 
 class TVJSONInfoThread : public base::Thread {
  public:
@@ -136,10 +136,10 @@ class TVJSONInfoThread : public base::Thread {
   // This run's dictionary. Complete once on_done ran; while the run lasts it grows.
   const std::shared_ptr<base::OrderedDictionary>& KeyPaths() const { return key_paths_; }
   // kRunning until the walk ended, then how it ended. Any thread.
-  TVJSONInfoResult Result() const;
+  JSONInfoResult Result() const;
   // The counters once the walk ended (inside on_done, on_terminate or later); all zero while it
   // runs. Complete only when Result().Outcome is kDone.
-  TVJSONInfoCounters Counters() const;
+  JSONInfoCounters Counters() const;
 
  protected:
   void Execute() override;
@@ -159,9 +159,9 @@ class TVJSONInfoThread : public base::Thread {
   base::DocumentBufferPtr text_;
   TopLevelSpan span_;
   // Written by the walking thread before outcome_ is released; read after outcome_ is acquired.
-  TVJSONInfoCounters counters_;
+  JSONInfoCounters counters_;
   size_t error_offset_ = 0;
-  std::atomic<TVJSONInfoOutcome> outcome_{TVJSONInfoOutcome::kRunning};
+  std::atomic<JSONInfoOutcome> outcome_{JSONInfoOutcome::kRunning};
 };
 
 }  // namespace core

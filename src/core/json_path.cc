@@ -10,7 +10,7 @@
 
 namespace core {
 
-std::string TVJSONPathError::Message() const {
+std::string JSONPathError::Message() const {
   return "Error in " + std::to_string(Position) + ": " + Text;
 }
 
@@ -27,7 +27,7 @@ class PathReader {
  public:
   explicit PathReader(std::string_view path) : path_(path) {}
 
-  TVJSONPathError Read(std::vector<TVJSONPath::Step>* steps) {
+  JSONPathError Read(std::vector<TVJSONPath::Step>* steps) {
     if (Peek() != '$') return Fail(kJSONPathDollarNotFound);
     ++pos_;
     while (pos_ < path_.size()) {
@@ -36,10 +36,10 @@ class PathReader {
         ++pos_;
         if (Peek() == '.') {
           ++pos_;
-          step.Kind = TVJSONPath::StepKind::Descendant;
+          step.Kind = TVJSONPath::StepKind::kDescendant;
         } else if (Peek() == '*') {
           ++pos_;
-          step.Kind = TVJSONPath::StepKind::Wildcard;
+          step.Kind = TVJSONPath::StepKind::kWildcard;
         } else if (Peek() == '[') {
           ++pos_;
           ReadBracket(&step);
@@ -62,13 +62,13 @@ class PathReader {
   // The byte at the read position; NUL past the end (which no rule accepts).
   char Peek() const { return pos_ < path_.size() ? path_[pos_] : '\0'; }
 
-  TVJSONPathError Fail(const char* text) {
-    if (!error_) error_ = TVJSONPathError{static_cast<int32_t>(pos_ + 1), text};
+  JSONPathError Fail(const char* text) {
+    if (!error_) error_ = JSONPathError{static_cast<int32_t>(pos_ + 1), text};
     return error_;
   }
 
   void ReadName(TVJSONPath::Step* step) {
-    step->Kind = TVJSONPath::StepKind::Name;
+    step->Kind = TVJSONPath::StepKind::kName;
     const size_t start = pos_;
     std::string name;
     if (Peek() == '"') {
@@ -115,7 +115,7 @@ class PathReader {
         step->Start = number;
         ReadSlice(step);
       } else if (Peek() == ',') {
-        step->Kind = TVJSONPath::StepKind::List;
+        step->Kind = TVJSONPath::StepKind::kList;
         step->Entries.push_back(number);
         while (Peek() == ',') {
           ++pos_;
@@ -125,7 +125,7 @@ class PathReader {
         }
         for (int32_t entry : step->Entries) step->NeedsCount |= entry < 0;
       } else {
-        step->Kind = TVJSONPath::StepKind::Index;
+        step->Kind = TVJSONPath::StepKind::kIndex;
         step->Index = number;
         step->NeedsCount = number < 0;
       }
@@ -133,7 +133,7 @@ class PathReader {
       ReadSlice(step);
     } else if (c == '*') {
       ++pos_;
-      step->Kind = TVJSONPath::StepKind::Wildcard;
+      step->Kind = TVJSONPath::StepKind::kWildcard;
     } else {
       ReadName(step);
     }
@@ -147,7 +147,7 @@ class PathReader {
 
   // At the first `:` of a slice.
   void ReadSlice(TVJSONPath::Step* step) {
-    step->Kind = TVJSONPath::StepKind::Slice;
+    step->Kind = TVJSONPath::StepKind::kSlice;
     ++pos_;
     if (Peek() != ']') {
       if (Peek() != ':') {
@@ -198,14 +198,14 @@ class PathReader {
 
   std::string_view path_;
   size_t pos_ = 0;
-  TVJSONPathError error_;
+  JSONPathError error_;
 };
 
 }  // namespace
 
-TVJSONPathError TVJSONPath::Compile(std::string_view path) {
+JSONPathError TVJSONPath::Compile(std::string_view path) {
   steps_.clear();
-  TVJSONPathError error = PathReader(path).Read(&steps_);
+  JSONPathError error = PathReader(path).Read(&steps_);
   if (error) steps_.clear();
   return error;
 }
@@ -247,7 +247,7 @@ void TVJSONPath::VisitObject(const char* p, Level& level, size_t depth) {
   StepSet& next = level.next;
   std::erase_if(active, [this](uint32_t i) {
     StepKind kind = steps_[i].Kind;
-    return kind == StepKind::Index || kind == StepKind::Slice || kind == StepKind::List;
+    return kind == StepKind::kIndex || kind == StepKind::kSlice || kind == StepKind::kList;
   });
   while (!active.empty()) {
     if (Stopped()) return;
@@ -264,7 +264,7 @@ void TVJSONPath::VisitObject(const char* p, Level& level, size_t depth) {
     bool name_taken = false;
     for (uint32_t i : active) {
       const Step& step = steps_[i];
-      if (step.Kind == StepKind::Name) {
+      if (step.Kind == StepKind::kName) {
         if (!SelectsName(step, name.NameStart, name.NameLength)) continue;
         name_taken = true;
       }
@@ -276,7 +276,7 @@ void TVJSONPath::VisitObject(const char* p, Level& level, size_t depth) {
     if (name_taken) {
       std::erase_if(active, [&](uint32_t i) {
         const Step& step = steps_[i];
-        return step.Kind == StepKind::Name && SelectsName(step, name.NameStart, name.NameLength);
+        return step.Kind == StepKind::kName && SelectsName(step, name.NameStart, name.NameLength);
       });
     }
     p = after;
@@ -287,7 +287,7 @@ void TVJSONPath::VisitArray(const char* p, Level& level, size_t depth) {
   StepSet& active = level.active;
   StepSet& next = level.next;
   StepSet& left = level.left;
-  std::erase_if(active, [this](uint32_t i) { return steps_[i].Kind == StepKind::Name; });
+  std::erase_if(active, [this](uint32_t i) { return steps_[i].Kind == StepKind::kName; });
   bool needs_count = false;
   for (uint32_t i : active) needs_count |= steps_[i].NeedsCount;
   const int64_t count = needs_count ? CountItems(p) : std::numeric_limits<int32_t>::max();
@@ -319,7 +319,7 @@ void TVJSONPath::Advance(uint32_t step_index, StepSet* next, bool* report) const
   else
     next->push_back(step_index + 1);
   // A descendant step also applies again one level further down.
-  if (steps_[step_index].Kind == StepKind::Descendant) next->push_back(step_index);
+  if (steps_[step_index].Kind == StepKind::kDescendant) next->push_back(step_index);
 }
 
 // Reports `value` when a last step selected it, then applies `next` below it: the value comes out
@@ -366,20 +366,16 @@ TVJSONPath::Selection TVJSONPath::SelectIndex(const Step& step, int64_t index, i
   };
   Selection s;
   switch (step.Kind) {
-    case StepKind::Wildcard:
-    case StepKind::Descendant:
-      s.selected = true;
-      break;
-    case StepKind::Name:
-      s.leave = true;
-      break;
-    case StepKind::Index: {
+    case StepKind::kWildcard:
+    case StepKind::kDescendant: s.selected = true; break;
+    case StepKind::kName: s.leave = true; break;
+    case StepKind::kIndex: {
       int64_t target = resolve(step.Index);
       s.selected = index == target;
       s.leave = index >= target;
       break;
     }
-    case StepKind::Slice: {
+    case StepKind::kSlice: {
       if (step.StepBy == 0 || (step.NeedsCount && count < 0)) {
         s.leave = true;
         break;
@@ -398,7 +394,7 @@ TVJSONPath::Selection TVJSONPath::SelectIndex(const Step& step, int64_t index, i
                                    : (last - index) % -static_cast<int64_t>(step.StepBy) == 0;
       break;
     }
-    case StepKind::List: {
+    case StepKind::kList: {
       for (int32_t entry : step.Entries) {
         if (resolve(entry) == index) s.selected = true;
       }

@@ -42,7 +42,7 @@ namespace core {
 
 // A syntax error of a path: where and what. Message() is the text shown to the user, for example
 // "Error in 4: Invalid Number".
-struct TVJSONPathError {
+struct JSONPathError {
   int32_t Position = 0;  // 1-based byte in the path where the error was found; 0: no error
   std::string Text;      // one of the kJSONPath... texts below
   std::string Message() const;
@@ -57,10 +57,10 @@ inline constexpr const char* kJSONPathColonNotFound = ": not found";
 
 class TVJSONPath {
  public:
-  enum class StepKind { Index, Slice, List, Name, Wildcard, Descendant };
+  enum class StepKind { kIndex, kSlice, kList, kName, kWildcard, kDescendant };
 
   struct Step {
-    StepKind Kind = StepKind::Wildcard;
+    StepKind Kind = StepKind::kWildcard;
     int32_t Index = 0;                          // Index
     bool HasStart = false, HasEnd = false;      // Slice: omitted bounds
     int32_t Start = 0, End = 0, StepBy = 1;     // Slice
@@ -84,7 +84,7 @@ class TVJSONPath {
 
   // Compiles `path`, replacing any earlier steps. On a syntax error returns it (and keeps no
   // steps); otherwise returns an empty error.
-  TVJSONPathError Compile(std::string_view path);
+  JSONPathError Compile(std::string_view path);
 
   // Applies the steps from `first_step` on to the first value of `text`, which must end with a NUL
   // (a document buffer does), calling OnMatch for every selected value. With no step left the

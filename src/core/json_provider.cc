@@ -612,10 +612,10 @@ void TVJSONProvider::ExplainRejectedValue(const char* value, int open_containers
   if (first.kind != StepKind::kValue) return;
   const size_t at = static_cast<size_t>(first.p - data->data());
   base::OrderedDictionary key_paths;
-  TVJSONInfoCounters counters;
-  const TVJSONInfoResult walk =
+  JSONInfoCounters counters;
+  const JSONInfoResult walk =
       WalkJsonInfo(*data, key_paths, counters, nullptr, {at, at + 1, open_containers});
-  if (walk.Outcome != TVJSONInfoOutcome::kTooDeep) return;
+  if (walk.Outcome != JSONInfoOutcome::kTooDeep) return;
   const SourcePosition where = SourceOf(walk.ErrorOffset);
   SetLoadError(where.FileOr("The document") + " is nested deeper than the " +
                std::to_string(kMaxJsonDepth) + " levels the viewer opens, at byte " +

@@ -33,7 +33,7 @@
 namespace core {
 
 // Where the statistics of the current document stand.
-enum class TVJSONInfoState {
+enum class JSONInfoState {
   kNone,     // no statistics: nothing loaded, or stopped
   kRunning,  // the thread walks the buffer
   kDone,     // counters and key paths complete (MoreInfoIsAvailable)
@@ -85,8 +85,8 @@ class TVJSONProvider : public TVProvider {
   // node's key-path prefix, only once the statistics are complete and hold a key path. Ends with
   // an "Export" timing record once a file name was chosen in the save dialog (before that the
   // timer is only stopped).
-  TVExportStatus Export(TTextWriter& writer, Node* node, TVFormat format, TVTextFormat text_format,
-                        bool is_copy) override;
+  ExportStatus Export(TTextWriter& writer, Node* node, TVFormat format, TVTextFormat text_format,
+                      bool is_copy) override;
   // A CSV export needs complete statistics: refused while they run, and when they could not be
   // collected.
   std::string ExportRefusal(const Node* node, TVFormat format) const override;
@@ -99,11 +99,11 @@ class TVJSONProvider : public TVProvider {
   // Stops the current run without waiting; its events are dropped. Forgets the counters and key
   // paths: MoreInfoIsAvailable() turns false.
   void StopMoreInfo() override;
-  TVJSONInfoState InfoState() const { return info_state_; }
+  JSONInfoState InfoState() const { return info_state_; }
   // How the last run ended (kRunning while one runs or none ran).
-  const TVJSONInfoResult& InfoResult() const { return info_result_; }
+  const JSONInfoResult& InfoResult() const { return info_result_; }
   // The eight counters, complete while MoreInfoIsAvailable(); zero otherwise.
-  const TVJSONInfoCounters& Counters() const { return counters_; }
+  const JSONInfoCounters& Counters() const { return counters_; }
   // The distinct leaf key paths in first-seen order; complete while MoreInfoIsAvailable(), empty
   // otherwise. Never null.
   std::shared_ptr<const base::OrderedDictionary> KeyPaths() const { return key_paths_; }
@@ -184,9 +184,9 @@ class TVJSONProvider : public TVProvider {
   std::shared_ptr<base::ThreadSink> info_sink_;
   uint64_t info_run_id_ = 0;
   bool info_walk_waits_ = false;  // begun by StartMoreInfo, not yet started by RunMoreInfo
-  TVJSONInfoState info_state_ = TVJSONInfoState::kNone;
-  TVJSONInfoResult info_result_;
-  TVJSONInfoCounters counters_;
+  JSONInfoState info_state_ = JSONInfoState::kNone;
+  JSONInfoResult info_result_;
+  JSONInfoCounters counters_;
   std::shared_ptr<const base::OrderedDictionary> key_paths_;
 };
 

@@ -42,29 +42,27 @@ std::string TVJSONProvider::ExportNodePath(const Node* node) const {
 std::string TVJSONProvider::ExportRefusal(const Node* /*node*/, TVFormat format) const {
   if (format != TVFormat::vfCSV) return {};
   switch (info_state_) {
-    case TVJSONInfoState::kDone:
-      return {};
-    case TVJSONInfoState::kRunning:
+    case JSONInfoState::kDone: return {};
+    case JSONInfoState::kRunning:
       return "The CSV columns come from the document statistics, which are still being "
              "collected. Please try again when they are complete.";
-    case TVJSONInfoState::kNone:
-    case TVJSONInfoState::kFailed:
-      break;
+    case JSONInfoState::kNone:
+    case JSONInfoState::kFailed: break;
   }
   std::string text =
       "The CSV columns come from the document statistics, which could not be collected for "
       "this document";
-  if (info_result_.Outcome == TVJSONInfoOutcome::kMalformed) {
+  if (info_result_.Outcome == JSONInfoOutcome::kMalformed) {
     text += ": its text cannot be read as JSON at byte " + std::to_string(info_result_.ErrorOffset);
-  } else if (info_result_.Outcome == TVJSONInfoOutcome::kTooDeep) {
+  } else if (info_result_.Outcome == JSONInfoOutcome::kTooDeep) {
     text += ": it is nested too deeply at byte " + std::to_string(info_result_.ErrorOffset);
   }
   return text + ".";
 }
 
-TVExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat format,
-                                      TVTextFormat text_format, bool is_copy) {
-  TVExportStatus status;
+ExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat format,
+                                    TVTextFormat text_format, bool is_copy) {
+  ExportStatus status;
   StartTick("Export", this);
   base::DocumentBufferPtr data = Data();
   const bool complete = node && node->IsRoot();
@@ -96,7 +94,7 @@ TVExportStatus TVJSONProvider::Export(TTextWriter& writer, Node* node, TVFormat 
         break;
       case TVFormat::vfCSV:
         // Columns only from complete statistics: a running walk still adds keys.
-        if (info_state_ == TVJSONInfoState::kDone && key_paths_->Count() > 0) {
+        if (info_state_ == JSONInfoState::kDone && key_paths_->Count() > 0) {
           status.Written = true;
           status.Result = WriteCsv(writer, complete ? std::string() : KeyPathPrefix(node, *data),
                                    *key_paths_, documents);
@@ -139,7 +137,7 @@ void TVJSONProvider::StartMoreInfo() {
       [this](const TVJSONInfoThread& sender) { RunCallback([&] { InfoDone(sender); }); }, sink);
   info_sink_ = std::move(sink);
   info_run_id_ = info_thread_->RunId();
-  info_state_ = TVJSONInfoState::kRunning;
+  info_state_ = JSONInfoState::kRunning;
   info_walk_waits_ = true;
 }
 
@@ -151,8 +149,8 @@ void TVJSONProvider::RunMoreInfo() {
   info_sink_.reset();
   info_thread_.reset();
   info_run_id_ = 0;
-  info_state_ = TVJSONInfoState::kFailed;
-  info_result_ = {TVJSONInfoOutcome::kFailed, 0};
+  info_state_ = JSONInfoState::kFailed;
+  info_result_ = {JSONInfoOutcome::kFailed, 0};
 }
 
 void TVJSONProvider::StopMoreInfo() {
@@ -163,7 +161,7 @@ void TVJSONProvider::StopMoreInfo() {
   if (info_thread_) info_thread_->Stop();
   info_thread_.reset();
   info_run_id_ = 0;
-  info_state_ = TVJSONInfoState::kNone;
+  info_state_ = JSONInfoState::kNone;
   info_result_ = {};
   counters_ = {};
   // The stopped run keeps filling its own dictionary, never this one.
@@ -175,7 +173,7 @@ void TVJSONProvider::InfoDone(const TVJSONInfoThread& sender) {
   counters_ = sender.Counters();
   key_paths_ = sender.KeyPaths();
   info_result_ = sender.Result();
-  info_state_ = TVJSONInfoState::kDone;
+  info_state_ = JSONInfoState::kDone;
   SetMoreInfoIsAvailable(true);
   if (View && View->OnMoreInfo) View->OnMoreInfo(nullptr);
 }
@@ -183,9 +181,9 @@ void TVJSONProvider::InfoDone(const TVJSONInfoThread& sender) {
 void TVJSONProvider::InfoTerminated(const TVJSONInfoThread& sender) {
   if (info_run_id_ == 0 || sender.RunId() != info_run_id_) return;
   info_thread_.reset();
-  if (info_state_ == TVJSONInfoState::kRunning) {
+  if (info_state_ == JSONInfoState::kRunning) {
     info_result_ = sender.Result();
-    info_state_ = TVJSONInfoState::kFailed;
+    info_state_ = JSONInfoState::kFailed;
   }
 }
 

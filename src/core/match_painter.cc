@@ -86,7 +86,7 @@ uint64_t CellMatchWindow(std::string_view pattern, TVStringFinderOptions options
 }
 
 std::optional<PaintedMatch> PaintCellMatches(MatchCanvas& canvas, const CellMatchQuery& query,
-                                             TVFindRegexCache& cache) {
+                                             FindRegexCache& cache) {
   const uint64_t visible = VisibleCellBytes(query.text, query.length);
   const bool cut_cell = visible < query.length;
   std::optional<PaintedMatch> current;

@@ -81,6 +81,6 @@ struct PaintedMatch {
 // Paints the matches of one cell; returns the current match's extent when it was painted.
 // `cache` holds the compiled pattern between calls (FindMatch's contract).
 std::optional<PaintedMatch> PaintCellMatches(MatchCanvas& canvas, const CellMatchQuery& query,
-                                             TVFindRegexCache& cache);
+                                             FindRegexCache& cache);
 
 }  // namespace core

@@ -15,11 +15,10 @@ void AppendCapped(std::string& out, std::string_view part, size_t limit) {
 
 }  // namespace
 
-TVValueKind ValueKindOf(std::string_view value) {
-  if (value.empty()) return TVValueKind::vkOther;
+CellValueKind ValueKindOf(std::string_view value) {
+  if (value.empty()) return CellValueKind::kOther;
   switch (value.front()) {
-    case '"':
-      return TVValueKind::vkString;
+    case '"': return CellValueKind::kString;
     case '-':
     case '.':
     case '0':
@@ -31,27 +30,21 @@ TVValueKind ValueKindOf(std::string_view value) {
     case '6':
     case '7':
     case '8':
-    case '9':
-      return TVValueKind::vkNumber;
+    case '9': return CellValueKind::kNumber;
     case 't':
     case 'f':
     case 'T':
-    case 'F':
-      return TVValueKind::vkBoolean;
+    case 'F': return CellValueKind::kBoolean;
     case 'n':
-    case 'N':
-      return TVValueKind::vkNull;
-    case '[':
-      return TVValueKind::vkArray;
-    case '{':
-      return TVValueKind::vkObject;
-    default:
-      return TVValueKind::vkOther;
+    case 'N': return CellValueKind::kNull;
+    case '[': return CellValueKind::kArray;
+    case '{': return CellValueKind::kObject;
+    default: return CellValueKind::kOther;
   }
 }
 
-TVNodeTexts GetNodeTexts(const Node& node, const base::DocumentBuffer& buffer) {
-  TVNodeTexts t;
+NodeTexts GetNodeTexts(const Node& node, const base::DocumentBuffer& buffer) {
+  NodeTexts t;
   const TVNodeData& data = node.Data();
   if (data.HasName) {
     t.Name = data.Name(buffer);
@@ -66,12 +59,8 @@ TVNodeTexts GetNodeTexts(const Node& node, const base::DocumentBuffer& buffer) {
   const std::string_view value = data.Value(buffer);
   t.Kind = ValueKindOf(value);
   switch (t.Kind) {
-    case TVValueKind::vkObject:
-      t.Summary = node.HasChildren() ? "{...}" : "{}";
-      break;
-    case TVValueKind::vkArray:
-      t.Summary = node.HasChildren() ? "[...]" : "[]";
-      break;
+    case CellValueKind::kObject: t.Summary = node.HasChildren() ? "{...}" : "{}"; break;
+    case CellValueKind::kArray: t.Summary = node.HasChildren() ? "[...]" : "[]"; break;
     default:
       t.Scalar = value;
       t.ScalarPos = static_cast<uint64_t>(value.data() - buffer.data());
@@ -80,7 +69,7 @@ TVNodeTexts GetNodeTexts(const Node& node, const base::DocumentBuffer& buffer) {
   return t;
 }
 
-std::string TVNodeTexts::Label(size_t limit) const {
+std::string NodeTexts::Label(size_t limit) const {
   std::string out;
   out.reserve(std::min<uint64_t>(limit, LabelLength()));
   AppendCapped(out, IndexLabel, limit);
@@ -89,7 +78,7 @@ std::string TVNodeTexts::Label(size_t limit) const {
   return out;
 }
 
-std::string TVNodeTexts::Value(size_t limit) const {
+std::string NodeTexts::Value(size_t limit) const {
   std::string out;
   out.reserve(std::min<uint64_t>(limit, Scalar.size() + Summary.size()));
   AppendCapped(out, Scalar, limit);
@@ -97,7 +86,7 @@ std::string TVNodeTexts::Value(size_t limit) const {
   return out;
 }
 
-std::string TVNodeTexts::CellText(size_t limit) const {
+std::string NodeTexts::CellText(size_t limit) const {
   std::string out;
   out.reserve(std::min<uint64_t>(limit, Length()));
   AppendCapped(out, IndexLabel, limit);
@@ -108,7 +97,7 @@ std::string TVNodeTexts::CellText(size_t limit) const {
   return out;
 }
 
-TVNodeTexts::Ranges TVNodeTexts::MatchRanges() const {
+NodeTexts::Ranges NodeTexts::MatchRanges() const {
   Ranges r;
   const auto label = static_cast<int64_t>(IndexLabel.size());
   const auto name = static_cast<int64_t>(Name.size());
@@ -124,7 +113,7 @@ TVNodeTexts::Ranges TVNodeTexts::MatchRanges() const {
   return r;
 }
 
-int64_t TVNodeTexts::CellPositionOf(uint64_t offset) const {
+int64_t NodeTexts::CellPositionOf(uint64_t offset) const {
   const uint64_t label = IndexLabel.size();
   if (!Name.empty() && offset >= NamePos && offset - NamePos < Name.size())
     return static_cast<int64_t>(label + (offset - NamePos) + 1);
@@ -133,7 +122,7 @@ int64_t TVNodeTexts::CellPositionOf(uint64_t offset) const {
   return 0;
 }
 
-std::array<TVNodeTexts::Span, 2> TVNodeTexts::BufferSpansFrom(uint64_t cell_pos) const {
+std::array<NodeTexts::Span, 2> NodeTexts::BufferSpansFrom(uint64_t cell_pos) const {
   std::array<Span, 2> spans{};
   // A part occupying cell positions [first, first + size) keeps the bytes from cell_pos on.
   auto tail = [cell_pos](uint64_t first, uint64_t size, uint64_t buffer_pos) {

@@ -19,12 +19,12 @@
 
 namespace core {
 
-// A value's kind, from its first byte; a node without value text is vkOther.
-enum class TVValueKind { vkString, vkNumber, vkBoolean, vkNull, vkArray, vkObject, vkOther };
+// A value's kind, from its first byte; a node without value text is kOther.
+enum class CellValueKind { kString, kNumber, kBoolean, kNull, kArray, kObject, kOther };
 
-TVValueKind ValueKindOf(std::string_view value);
+CellValueKind ValueKindOf(std::string_view value);
 
-struct TVNodeTexts {
+struct NodeTexts {
   static constexpr std::string_view kSeparator = " : ";
 
   // "[", the index among the siblings, "] " for a node without a name (an array item or a
@@ -37,7 +37,7 @@ struct TVNodeTexts {
   std::string_view Scalar;
   // "{...}" / "[...]" for a container with the has-children mark, "{}" / "[]" without it.
   std::string_view Summary;
-  TVValueKind Kind = TVValueKind::vkOther;
+  CellValueKind Kind = CellValueKind::kOther;
   // Buffer offsets of Name's and Scalar's first bytes (meaningful when they are not empty).
   uint64_t NamePos = 0;
   uint64_t ScalarPos = 0;
@@ -73,6 +73,6 @@ struct TVNodeTexts {
 };
 
 // The texts of `node`, read from `buffer` (positions past its end read as empty).
-TVNodeTexts GetNodeTexts(const Node& node, const base::DocumentBuffer& buffer);
+NodeTexts GetNodeTexts(const Node& node, const base::DocumentBuffer& buffer);
 
 }  // namespace core

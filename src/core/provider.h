@@ -42,7 +42,7 @@ class Node;
 class TTextWriter;
 
 // What one run of Export did.
-struct TVExportStatus {
+struct ExportStatus {
   // Output went to the writer: a node and a handled format (and, for CSV, the statistics).
   bool Written = false;
   // Why a writer stopped, or the writer's target failed; ok() when the output is complete.
@@ -115,8 +115,8 @@ class TVProvider {
   virtual bool IsLarger(const Node* node, int32_t mib) const = 0;
   // Writes the text of `node` in `format` and `text_format` to `writer` and flushes it. A
   // nullptr node or an unhandled format writes nothing. Does not close the writer.
-  virtual TVExportStatus Export(TTextWriter& writer, Node* node, TVFormat format,
-                                TVTextFormat text_format, bool is_copy) = 0;
+  virtual ExportStatus Export(TTextWriter& writer, Node* node, TVFormat format,
+                              TVTextFormat text_format, bool is_copy) = 0;
   // Why a copy or export of `node` in `format` cannot run now, as a message for the user; empty
   // when it can. The base refuses nothing.
   virtual std::string ExportRefusal(const Node* node, TVFormat format) const;

@@ -24,7 +24,7 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string ExportMessage(const TVExportStatus& status, const std::string& path) {
+std::string ExportMessage(const ExportStatus& status, const std::string& path) {
   std::string message = status.Result.Message();
   return path.empty() ? message : message + " (" + path + ")";
 }
@@ -82,7 +82,7 @@ bool TVProvider::CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_
     if (text_format != TVTextFormat::vtfFormatted) {
       writer.Reserve(static_cast<size_t>(node->IsRoot() ? DataLength() : node->Data().ValueLen) + 64);
     }
-    TVExportStatus status = Export(writer, node, format, text_format, /*is_copy=*/true);
+    ExportStatus status = Export(writer, node, format, text_format, /*is_copy=*/true);
     if (!status.ok()) {
       return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard, ExportMessage(status, {}));
     }
@@ -113,7 +113,7 @@ bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_for
     return false;
   }
   const DocumentMark mark = MarkDocument();
-  TVSaveFileRequest request;
+  SaveFileRequest request;
   request.FileName = ProposedExportFileName(
       file_names_.empty() ? std::string() : file_names_.front(),
       node->IsRoot() ? std::string() : ExportNodePath(node), format, text_format);
@@ -142,7 +142,7 @@ bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_for
   if (!writer) return FailCopyOrExport(TVViewErrorType::vveExportToFile, created.message);
   bool written = false;
   try {
-    TVExportStatus status = Export(*writer, node, format, text_format, /*is_copy=*/false);
+    ExportStatus status = Export(*writer, node, format, text_format, /*is_copy=*/false);
     written = status.Written;
     // Only a complete output replaces the chosen file; a failed one is discarded with the writer
     // and an existing file keeps its bytes.

@@ -406,7 +406,7 @@ void TVStringFinder::FindRegex() {
 // Painting
 
 int64_t FindMatch(std::string_view text, std::string_view pattern, int64_t& match_len, int& step,
-                  TVFindRegexCache& cache, int64_t start, TVStringFinderOptions options) {
+                  FindRegexCache& cache, int64_t start, TVStringFinderOptions options) {
   match_len = static_cast<int64_t>(pattern.size());
   step = 0;
   const size_t from = start < 1 ? 0 : static_cast<size_t>(start - 1);

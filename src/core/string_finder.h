@@ -160,14 +160,14 @@ class TVStringFinder : public base::Thread {
 
 // The factory the view's class registry holds for a format: TVStringFinder::Create or
 // TVJSONFinder::Create.
-using TVStringFinderClass = std::shared_ptr<TVStringFinder> (*)(
+using StringFinderClass = std::shared_ptr<TVStringFinder> (*)(
     std::shared_ptr<base::ThreadSink> sink, base::DocumentBufferPtr text, std::string pattern,
     TVStringFinder::FoundEvent on_found, TVStringFinder::TerminateEvent on_terminate,
     int64_t start_pos, TVStringFinderOptions options, int32_t interval);
 
 // The compiled pattern FindMatch keeps between calls; its owner (the tree control) resets it when
 // the search changes.
-using TVFindRegexCache = std::unique_ptr<base::Regex>;
+using FindRegexCache = std::unique_ptr<base::Regex>;
 
 // The one-shot matcher for painting matches inside one cell's text (main thread; any thread may
 // call it with its own cache). `start` is 1-based; returns the 1-based position of the first
@@ -180,6 +180,6 @@ using TVFindRegexCache = std::unique_ptr<base::Regex>;
 // compiled into `cache` when it is empty (a pattern that does not compile gives 0 and leaves
 // `cache` empty). So iterating FindMatch from `pos + step` over a text yields the thread's hits.
 int64_t FindMatch(std::string_view text, std::string_view pattern, int64_t& match_len, int& step,
-                  TVFindRegexCache& cache, int64_t start, TVStringFinderOptions options);
+                  FindRegexCache& cache, int64_t start, TVStringFinderOptions options);
 
 }  // namespace core

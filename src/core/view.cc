@@ -130,7 +130,7 @@ void TVView::Find(const std::string& value, TVStringFinderOptions options) {
     return;
   }
   RepaintTree();
-  TVStringFinderClass create = FormatClassRegistry::Entry(provider_->Format()).Finder;
+  StringFinderClass create = FormatClassRegistry::Entry(provider_->Format()).Finder;
   if (!create) return;
   StartTick("Find", this);
   const uint64_t run = ++find_run_;

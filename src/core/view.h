@@ -40,7 +40,7 @@ using TVViewErrorEvent = std::function<void(TVView* ASender, TVViewErrorType AVi
 using TVViewScanEvent = std::function<void(TVView* ASender, double APercent)>;
 using TVViewFindEvent = std::function<void(TVView* ASender, bool AFake)>;
 using TLoadStringFromFileEvent = std::function<void(int64_t ASize, int64_t ARead)>;
-using TNotifyEvent = std::function<void(void* ASender)>;
+using NotifyEvent = std::function<void(void* ASender)>;
 
 class TVView {
  public:
@@ -54,9 +54,9 @@ class TVView {
 
   // Events, set by the window; each fires only when set.
   TVViewErrorEvent OnError;
-  TNotifyEvent OnExportProgress;  // sender: the provider
+  NotifyEvent OnExportProgress;  // sender: the provider
   TLoadStringFromFileEvent OnLoadProgress;
-  TNotifyEvent OnMoreInfo;  // sender: null
+  NotifyEvent OnMoreInfo;  // sender: null
   TVViewScanEvent OnScanProgress;
   TVViewFindEvent OnUpdateFind;
 

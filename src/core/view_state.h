@@ -14,7 +14,7 @@ namespace core {
 
 class Node;
 
-struct TVViewState {
+struct ViewState {
   TVViewMode ViewMode = TVViewMode::vvmSimple;
   // Names and values are drawn with their \uXXXX escapes decoded.
   bool UnicodeSuportMode = true;

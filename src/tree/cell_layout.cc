@@ -49,7 +49,7 @@ CellLayout::~CellLayout() {
   g_object_unref(ellipsis_layout_);
 }
 
-void CellLayout::Set(const core::TVNodeTexts& texts, bool split, bool show_value, bool decode,
+void CellLayout::Set(const core::NodeTexts& texts, bool split, bool show_value, bool decode,
                      int visible_width) {
   if (!split) {
     SetPiece(pieces_[0], texts.CellText(core::kMaxCellBytes), 0, texts.Length(), decode, visible_width);

@@ -40,7 +40,8 @@ class CellLayout : public core::MatchGeometry {
   // when `show_value`, the value after it (a cut label ends the cell). `decode`: \u escapes are
   // shown decoded where the cut leaves them whole. `visible_width`: pixels from the cell's left
   // edge to the right edge of what can be seen.
-  void Set(const core::TVNodeTexts& texts, bool split, bool show_value, bool decode, int visible_width);
+  void Set(const core::NodeTexts& texts, bool split, bool show_value, bool decode,
+           int visible_width);
 
   // MatchGeometry over the pieces set last.
   int XAt(uint64_t position, bool exact) override;

@@ -25,7 +25,7 @@ GtkWindow* GtkExportUi::ParentWindow() const {
 
 bool GtkExportUi::ConfirmLargeCopy() { return TVantrelDlg::Execute(ParentWindow()); }
 
-std::optional<std::string> GtkExportUi::AskSaveFileName(const core::TVSaveFileRequest& request) {
+std::optional<std::string> GtkExportUi::AskSaveFileName(const core::SaveFileRequest& request) {
   widgets::TSaveDialog dialog;
   dialog.FileName = request.FileName;
   dialog.InitialDir = request.InitialDir;

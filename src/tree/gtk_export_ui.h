@@ -20,7 +20,7 @@ class GtkExportUi : public core::IExportUi {
   GtkExportUi& operator=(const GtkExportUi&) = delete;
 
   bool ConfirmLargeCopy() override;
-  std::optional<std::string> AskSaveFileName(const core::TVSaveFileRequest& request) override;
+  std::optional<std::string> AskSaveFileName(const core::SaveFileRequest& request) override;
   bool SetClipboardText(std::string text) override;
   void ShowMessage(const std::string& title, const std::string& text) override;
 

@@ -69,8 +69,9 @@ void TVJSONPopupMenu::Prepare() {
   opened_on_ = document;
   if (!node || !document) return;
   if (OnFocusNode) OnFocusNode(node);
-  const core::TVValueKind kind = core::ValueKindOf(node->Data().Value(*document));
-  const bool container = kind == core::TVValueKind::vkObject || kind == core::TVValueKind::vkArray;
+  const core::CellValueKind kind = core::ValueKindOf(node->Data().Value(*document));
+  const bool container =
+      kind == core::CellValueKind::kObject || kind == core::CellValueKind::kArray;
   const bool copyable = !provider->IsLarger(node, core::TVProvider::kCopyRefuseMiB);
   CopyNameItem_->SetVisible(node->Data().HasName);
   CopyValueAsItem_->SetVisible(container);

@@ -25,8 +25,9 @@ using widgets::Canvas;
 using widgets::Rect;
 using widgets::TColor;
 
-bool AnyResultIn(std::span<const uint64_t> results, const std::array<core::TVNodeTexts::Span, 2>& spans) {
-  for (const core::TVNodeTexts::Span& span : spans) {
+bool AnyResultIn(std::span<const uint64_t> results,
+                 const std::array<core::NodeTexts::Span, 2>& spans) {
+  for (const core::NodeTexts::Span& span : spans) {
     if (span.begin >= span.end) continue;
     auto it = std::lower_bound(results.begin(), results.end(), span.begin);
     if (it != results.end() && *it < span.end) return true;
@@ -73,7 +74,7 @@ void TVJSONViewer::DoPopup(core::Node* node, guint button, guint32 time) {
 
 // --- Texts ----------------------------------------------------------------------------------
 
-core::TVNodeTexts TVJSONViewer::GetNodeTexts(core::Node* node) const {
+core::NodeTexts TVJSONViewer::GetNodeTexts(core::Node* node) const {
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data || !node || node->IsRoot()) return {};
   return core::GetNodeTexts(*node, *data);
@@ -116,8 +117,8 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, core::Node* node, const widgets::R
   // Held for the whole paint: the texts view it.
   const base::DocumentBufferPtr data = Provider ? Provider->Data() : nullptr;
   if (!data) return cell.left;
-  const core::TVViewState state = ViewState();
-  const core::TVNodeTexts texts = core::GetNodeTexts(*node, *data);
+  const core::ViewState state = ViewState();
+  const core::NodeTexts texts = core::GetNodeTexts(*node, *data);
   const bool split = state.ViewMode == core::TVViewMode::vvmNameValue;
   // An expanded container shows only its label in vvmNameValue.
   cell_layout_->Set(texts, split, !split || !node->Expanded(), state.UnicodeSuportMode,
@@ -134,7 +135,7 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, core::Node* node, const widgets::R
     } else {
       const std::string text =
           texts.CellText(core::kMaxCellBytes + core::CellMatchWindow(state.FindValue, state.FindOptions));
-      const core::TVNodeTexts::Ranges ranges = texts.MatchRanges();
+      const core::NodeTexts::Ranges ranges = texts.MatchRanges();
       core::CellMatchQuery query;
       query.text = text;
       query.length = texts.Length();
@@ -152,21 +153,13 @@ int TVJSONViewer::DoPaintText(Canvas& canvas, core::Node* node, const widgets::R
 
   TColor kind_color;
   switch (texts.Kind) {
-    case core::TVValueKind::vkString:
-      kind_color = Themed(core::TreeColor::kString);
-      break;
-    case core::TVValueKind::vkNumber:
-      kind_color = Themed(core::TreeColor::kNumber);
-      break;
-    case core::TVValueKind::vkBoolean:
-    case core::TVValueKind::vkNull:
-      kind_color = Themed(core::TreeColor::kBoolean);
-      break;
-    case core::TVValueKind::vkArray:
-    case core::TVValueKind::vkObject:
-      kind_color = Themed(core::TreeColor::kObject);
-      break;
-    case core::TVValueKind::vkOther:
+    case core::CellValueKind::kString: kind_color = Themed(core::TreeColor::kString); break;
+    case core::CellValueKind::kNumber: kind_color = Themed(core::TreeColor::kNumber); break;
+    case core::CellValueKind::kBoolean:
+    case core::CellValueKind::kNull: kind_color = Themed(core::TreeColor::kBoolean); break;
+    case core::CellValueKind::kArray:
+    case core::CellValueKind::kObject: kind_color = Themed(core::TreeColor::kObject); break;
+    case core::CellValueKind::kOther:
     default:
       kind_color = Themed(core::TreeColor::kTextHigh);
       break;

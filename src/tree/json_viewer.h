@@ -40,7 +40,7 @@ class TVJSONViewer : public TVViewer {
 
   // The five texts of `node`, viewing the provider's buffer: valid until the document is closed
   // (hold Provider->Data() to keep them longer). Empty texts without a document.
-  core::TVNodeTexts GetNodeTexts(core::Node* node) const;
+  core::NodeTexts GetNodeTexts(core::Node* node) const;
   // The cell text as the text hook gives it: at most kMaxCellBytes bytes of it, raw.
   std::string CellText(core::Node* node) const;
   // The tooltip text of `node`: its raw value text, cut after kMaxTooltipBytes (at a character

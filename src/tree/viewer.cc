@@ -113,8 +113,8 @@ void TVViewer::SetView(core::TVView* view, core::TVProvider* provider) {
   Provider = provider;
 }
 
-core::TVViewState TVViewer::ViewState() const {
-  core::TVViewState state;
+core::ViewState TVViewer::ViewState() const {
+  core::ViewState state;
   if (!View) return state;
   state.ViewMode = View->ViewMode;
   state.UnicodeSuportMode = View->UnicodeSuportMode();

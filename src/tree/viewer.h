@@ -62,7 +62,7 @@ class TVViewer : public widgets::VirtualTree, public core::ITreeControl {
   core::TVView* View = nullptr;
   // The view's display and search state as the control reads it at every paint; without a view
   // rows are drawn in vvmSimple with no matches.
-  core::TVViewState ViewState() const;
+  core::ViewState ViewState() const;
 
   // --- Colours: all start as 0; the main window sets them from the settings ($BBGGRR). After a
   // change call Repaint(). Each drawing step takes the dark table while widgets::IsDarkTheme().
@@ -150,7 +150,7 @@ class TVViewer : public widgets::VirtualTree, public core::ITreeControl {
   void ScrollHorizontallyLater(int offset);
 
   // Main thread only.
-  core::TVFindRegexCache regex_cache_;
+  core::FindRegexCache regex_cache_;
   bool keep_match_visible_ = false;
   // The hourglass of an expansion, from its expanding hook to its expanded hook.
   std::unique_ptr<widgets::BusyCursor> expansion_cursor_;

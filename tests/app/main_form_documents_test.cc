@@ -137,7 +137,7 @@ TEST_F(DocumentsTest, TheBundledSampleShowsManyRowsAtOnce) {
   ASSERT_TRUE(w->OpenFiles({sample}));
   EXPECT_GE(w->Tree()->Store().Root()->ChildCount(), 10u);
   ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
-  const core::TVJSONInfoCounters& counts = w->JsonProvider()->Counters();
+  const core::JSONInfoCounters& counts = w->JsonProvider()->Counters();
   for (const int64_t count : {counts.ObjectCount, counts.ArrayCount, counts.StringCount,
                               counts.BooleanCount, counts.NullCount})
     EXPECT_GT(count, 0);

@@ -266,7 +266,7 @@ TEST_F(ExportTest, SaveDialogRequest) {
   ASSERT_TRUE(WaitForStatistics());
   EXPECT_FALSE(Provider().ExportToFile(Root(), F::vfCSV, T::vtfSimple));
   ASSERT_EQ(ui->save_requests.size(), 3u);
-  const TVSaveFileRequest& xml = ui->save_requests[0];
+  const SaveFileRequest& xml = ui->save_requests[0];
   EXPECT_EQ(xml.FileName, "data - $.items[3] - Formatted.xml");
   EXPECT_EQ(xml.Filter, "JSON|*.json|XML|*.xml|CSV|*.csv");
   EXPECT_EQ(xml.FilterIndex, 2);
@@ -332,9 +332,9 @@ TEST_F(ExportTest, UncreatableFileReportsTheSystemsReason) {
 // A provider whose conversion writes part of its output and then fails.
 class FailingConversionProvider : public TVJSONProvider {
  public:
-  TVExportStatus Export(TTextWriter& writer, Node* node, TVFormat format, TVTextFormat text_format,
-                        bool is_copy) override {
-    TVExportStatus status = TVJSONProvider::Export(writer, node, format, text_format, is_copy);
+  ExportStatus Export(TTextWriter& writer, Node* node, TVFormat format, TVTextFormat text_format,
+                      bool is_copy) override {
+    ExportStatus status = TVJSONProvider::Export(writer, node, format, text_format, is_copy);
     status.Result.error = ExportError::kMalformed;
     status.Result.offset = 7;
     return status;

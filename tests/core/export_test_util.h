@@ -32,7 +32,7 @@ class ScriptedExportUi : public IExportUi {
     if (during_dialog) during_dialog();
     return confirm_answer;
   }
-  std::optional<std::string> AskSaveFileName(const TVSaveFileRequest& request) override {
+  std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override {
     save_requests.push_back(request);
     if (during_dialog) during_dialog();
     return save_answer;
@@ -54,7 +54,7 @@ class ScriptedExportUi : public IExportUi {
   std::function<void()> during_dialog;  // runs while a dialog is "open" (its nested loop)
   // Record.
   int confirm_count = 0;
-  std::vector<TVSaveFileRequest> save_requests;
+  std::vector<SaveFileRequest> save_requests;
   int clipboard_sets = 0;
   std::string clipboard;
   std::vector<std::string> messages;
@@ -161,7 +161,7 @@ class ViewFixture {
   }
   bool WaitForStatistics() {
     return test_util::RunLoopUntil(
-        [this] { return Provider().InfoState() != TVJSONInfoState::kRunning; });
+        [this] { return Provider().InfoState() != JSONInfoState::kRunning; });
   }
 
   std::shared_ptr<ScriptedExportUi> ui = std::make_shared<ScriptedExportUi>();

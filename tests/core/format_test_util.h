@@ -17,7 +17,7 @@ namespace core::testing {
 
 // Registers the JSON provider, the headless tree control and `finder` (none by default) under
 // vfJSON; the test clears the entry when done.
-inline void RegisterHeadlessJson(TVStringFinderClass finder = nullptr) {
+inline void RegisterHeadlessJson(StringFinderClass finder = nullptr) {
   FormatClassRegistry::Entry(TVFormat::vfJSON) = {
       [] { return std::make_unique<TVJSONProvider>(); },
       [](void*) { return std::make_unique<HeadlessTreeControl>(); }, finder};

@@ -21,12 +21,12 @@
 namespace core {
 namespace {
 
-using Outcome = TVJSONInfoOutcome;
+using Outcome = JSONInfoOutcome;
 using testing_util::Nested;
 
 struct Walked {
-  TVJSONInfoResult result;
-  TVJSONInfoCounters counters;
+  JSONInfoResult result;
+  JSONInfoCounters counters;
   std::vector<std::string> keys;
 };
 
@@ -41,12 +41,12 @@ Walked WalkText(std::string_view text) {
 
 // Counters in their fixed order: keys, objects, arrays, strings, numbers, booleans, nulls,
 // documents.
-TVJSONInfoCounters C(int64_t k, int64_t o, int64_t a, int64_t s, int64_t n, int64_t b, int64_t nu,
-                     int64_t d) {
-  return TVJSONInfoCounters{k, o, a, s, n, b, nu, d};
+JSONInfoCounters C(int64_t k, int64_t o, int64_t a, int64_t s, int64_t n, int64_t b, int64_t nu,
+                   int64_t d) {
+  return JSONInfoCounters{k, o, a, s, n, b, nu, d};
 }
 
-std::string Show(const TVJSONInfoCounters& c) {
+std::string Show(const JSONInfoCounters& c) {
   return "K" + std::to_string(c.KeyCount) + " O" + std::to_string(c.ObjectCount) + " A" +
          std::to_string(c.ArrayCount) + " S" + std::to_string(c.StringCount) + " N" +
          std::to_string(c.NumberCount) + " B" + std::to_string(c.BooleanCount) + " Nu" +
@@ -56,7 +56,7 @@ std::string Show(const TVJSONInfoCounters& c) {
 struct Case {
   const char* name;
   std::string text;
-  TVJSONInfoCounters counters;
+  JSONInfoCounters counters;
   std::vector<std::string> keys;
 };
 
@@ -161,7 +161,7 @@ TEST(JsonInfoWalkTest, OnlyTheDocumentsOfTheSpanAreRead) {
   struct Spanned {
     std::string text;
     TopLevelSpan span;
-    TVJSONInfoCounters counters;
+    JSONInfoCounters counters;
   };
   const std::vector<Spanned> cases = {
       {")]}'\n[1]", {5}, C(1, 0, 0, 0, 1, 0, 0, 1)},
@@ -174,7 +174,7 @@ TEST(JsonInfoWalkTest, OnlyTheDocumentsOfTheSpanAreRead) {
     SCOPED_TRACE(c.text);
     auto buffer = base::DocumentBuffer::FromString(c.text);
     base::OrderedDictionary keys;
-    TVJSONInfoCounters counters;
+    JSONInfoCounters counters;
     EXPECT_EQ(WalkJsonInfo(*buffer, keys, counters, nullptr, c.span).Outcome, Outcome::kDone);
     EXPECT_EQ(Show(counters), Show(c.counters));
   }
@@ -275,7 +275,7 @@ TEST(JsonInfoWalkTest, StopFlagEndsTheWalk) {
   text += "]";
   auto buffer = base::DocumentBuffer::FromString(text);
   base::OrderedDictionary keys;
-  TVJSONInfoCounters counters;
+  JSONInfoCounters counters;
   std::atomic<bool> stop{true};
   EXPECT_EQ(WalkJsonInfo(*buffer, keys, counters, &stop).Outcome, Outcome::kStopped);
   EXPECT_LE(keys.Count(), 1u);  // the flag is tested after the first key at the latest
@@ -333,7 +333,7 @@ TEST(JsonInfoWalkTest, KeyPathsKeepFirstSeenOrderAndExistingIndexes) {
   auto buffer = base::DocumentBuffer::FromString(R"([{"b":1,"a":{"c":2}},{"d":3,"b":4}])");
   base::OrderedDictionary keys;
   keys.Add(".d");  // already present: keeps index 0
-  TVJSONInfoCounters counters;
+  JSONInfoCounters counters;
   ASSERT_EQ(WalkJsonInfo(*buffer, keys, counters).Outcome, Outcome::kDone);
   EXPECT_EQ(keys.Keys(), (std::vector<std::string>{".d", ".b", ".a.c"}));
   // A second walk into the same dictionary adds nothing.
@@ -391,7 +391,7 @@ class DocumentGenerator {
   explicit DocumentGenerator(uint32_t seed) : rng_(seed) {}
 
   // A text of several top-level documents, with the expected counters and key paths.
-  std::string Make(TVJSONInfoCounters& counters, std::vector<std::string>& keys) {
+  std::string Make(JSONInfoCounters& counters, std::vector<std::string>& keys) {
     counters_ = {};
     keys_.clear();
     seen_.clear();
@@ -547,7 +547,7 @@ class DocumentGenerator {
   }
 
   std::mt19937 rng_;
-  TVJSONInfoCounters counters_;
+  JSONInfoCounters counters_;
   std::vector<std::string> keys_;
   std::set<std::string> seen_;
 };
@@ -555,7 +555,7 @@ class DocumentGenerator {
 TEST(JsonInfoWalkTest, RandomLenientDocumentsMatchTheRules) {
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     DocumentGenerator generator(seed);
-    TVJSONInfoCounters expected;
+    JSONInfoCounters expected;
     std::vector<std::string> expected_keys;
     const std::string text = generator.Make(expected, expected_keys);
     Walked w = WalkText(text);
@@ -577,7 +577,7 @@ TEST(JsonInfoWalkTest, KeyPathsCoverEveryCsvCell) {
     SCOPED_TRACE(text);
     auto buffer = base::DocumentBuffer::FromString(text);
     base::OrderedDictionary keys;
-    TVJSONInfoCounters counters;
+    JSONInfoCounters counters;
     ASSERT_EQ(WalkJsonInfo(*buffer, keys, counters).Outcome, Outcome::kDone);
     // The writer decodes in place: it gets a writable copy, padded like the document.
     auto copy = base::DocumentBuffer::Allocate(buffer->size());
@@ -610,7 +610,7 @@ struct Owner {
   int done_events = 0;
   int stale_events = 0;
   int terminations = 0;
-  TVJSONInfoCounters counters;
+  JSONInfoCounters counters;
   std::shared_ptr<base::OrderedDictionary> key_paths;
 
   std::shared_ptr<TVJSONInfoThread> Start(base::DocumentBufferPtr text,
@@ -677,7 +677,7 @@ TEST_F(JsonInfoThreadTest, NullTextIsAnEmptyDocument) {
   ASSERT_TRUE(owner.Start(nullptr));
   ASSERT_TRUE(RunLoopUntil([&] { return owner.terminations == 1; }));
   EXPECT_EQ(owner.done_events, 1);
-  EXPECT_EQ(Show(owner.counters), Show(TVJSONInfoCounters{}));
+  EXPECT_EQ(Show(owner.counters), Show(JSONInfoCounters{}));
 }
 
 // The walk may have finished and its done event be on its way when the owner stops the thread:

@@ -18,7 +18,7 @@ std::vector<std::string> Select(const std::string& document, const std::string& 
                                 std::vector<uint64_t>* offsets = nullptr) {
   auto buffer = base::DocumentBuffer::FromString(document);
   TVJSONPath engine;
-  TVJSONPathError error = engine.Compile(path);
+  JSONPathError error = engine.Compile(path);
   EXPECT_FALSE(error) << path << ": " << error.Message();
   std::vector<std::string> values;
   engine.OnMatch = [&](uint64_t offset) {
@@ -144,7 +144,7 @@ TEST(JsonPathTest, CompileErrorTable) {
   };
   for (const ErrorCase& c : cases) {
     TVJSONPath engine;
-    TVJSONPathError error = engine.Compile(c.path);
+    JSONPathError error = engine.Compile(c.path);
     EXPECT_EQ(error.Message(), c.message) << c.path;
     EXPECT_TRUE(engine.Steps().empty());
   }
@@ -155,20 +155,20 @@ TEST(JsonPathTest, CompiledSteps) {
   ASSERT_FALSE(engine.Compile("$..a[-2147483648][1:2:3][4,-5][*].*[\"q\"\"x\"]"));
   const auto& steps = engine.Steps();
   ASSERT_EQ(steps.size(), 8u);
-  EXPECT_EQ(steps[0].Kind, TVJSONPath::StepKind::Descendant);
-  EXPECT_EQ(steps[1].Kind, TVJSONPath::StepKind::Name);
+  EXPECT_EQ(steps[0].Kind, TVJSONPath::StepKind::kDescendant);
+  EXPECT_EQ(steps[1].Kind, TVJSONPath::StepKind::kName);
   EXPECT_EQ(steps[1].Name, "a");
-  EXPECT_EQ(steps[2].Kind, TVJSONPath::StepKind::Index);
+  EXPECT_EQ(steps[2].Kind, TVJSONPath::StepKind::kIndex);
   EXPECT_EQ(steps[2].Index, INT32_MIN);
-  EXPECT_EQ(steps[3].Kind, TVJSONPath::StepKind::Slice);
+  EXPECT_EQ(steps[3].Kind, TVJSONPath::StepKind::kSlice);
   EXPECT_EQ(steps[3].Start, 1);
   EXPECT_EQ(steps[3].End, 2);
   EXPECT_EQ(steps[3].StepBy, 3);
-  EXPECT_EQ(steps[4].Kind, TVJSONPath::StepKind::List);
+  EXPECT_EQ(steps[4].Kind, TVJSONPath::StepKind::kList);
   EXPECT_EQ(steps[4].Entries, (std::vector<int32_t>{4, -5}));
   EXPECT_TRUE(steps[4].NeedsCount);
-  EXPECT_EQ(steps[5].Kind, TVJSONPath::StepKind::Wildcard);
-  EXPECT_EQ(steps[6].Kind, TVJSONPath::StepKind::Wildcard);
+  EXPECT_EQ(steps[5].Kind, TVJSONPath::StepKind::kWildcard);
+  EXPECT_EQ(steps[6].Kind, TVJSONPath::StepKind::kWildcard);
   EXPECT_EQ(steps[7].Name, "q\"\"x");  // a doubled quote stays two quote characters
 
   ASSERT_FALSE(engine.Compile("$." + std::string(300, 'n')));

@@ -46,9 +46,9 @@ inline bool Literal(const char* p, const char* word) {
 }
 
 inline const char* SkipJsonValue(const char* p) {
-  enum Mode { Item, MemberValue, MemberName };
+  enum Mode { kItem, kMemberValue, kMemberName };
   if (!p) return nullptr;
-  Mode mode = Item;
+  Mode mode = kItem;
   std::vector<Mode> stack;
   for (;;) {
     p = SkipBlanks(p);
@@ -72,24 +72,24 @@ inline const char* SkipJsonValue(const char* p) {
       p += 5;
       value = true;
     } else if (c == '{' || c == '[') {
-      if (mode == MemberName || stack.size() > 500) return nullptr;
+      if (mode == kMemberName || stack.size() > 500) return nullptr;
       stack.push_back(mode);
-      mode = c == '{' ? MemberName : Item;
+      mode = c == '{' ? kMemberName : kItem;
       ++p;
     } else if (c == '}' || c == ']') {
-      if (c == '}' ? mode == Item : mode != Item) return nullptr;
+      if (c == '}' ? mode == kItem : mode != kItem) return nullptr;
       if (stack.empty()) return nullptr;
       mode = stack.back();
       stack.pop_back();
       ++p;
       value = true;
     } else if (c == ':' || c == '=') {
-      if (mode != MemberName) return nullptr;
-      mode = MemberValue;
+      if (mode != kMemberName) return nullptr;
+      mode = kMemberValue;
       ++p;
     } else if (c == ',') {
-      if (mode == MemberName) return nullptr;
-      if (mode == MemberValue) mode = MemberName;
+      if (mode == kMemberName) return nullptr;
+      if (mode == kMemberValue) mode = kMemberName;
       ++p;
     } else if (c == '\'') {
       ++p;
@@ -122,7 +122,7 @@ inline const char* SkipJsonValue(const char* p) {
         if (*p == 0) return nullptr;  // the text ended inside the call form
         ++p;
         value = true;  // a call form ends at its parenthesis
-      } else if (mode != MemberName) {
+      } else if (mode != kMemberName) {
         return nullptr;
       }
     } else if (c == '/') {
@@ -156,7 +156,7 @@ inline const char* SkipJsonValue(const char* p) {
     } else {
       return nullptr;
     }
-    if (value && stack.empty() && mode != MemberName) return SkipBlanks(p);
+    if (value && stack.empty() && mode != kMemberName) return SkipBlanks(p);
   }
 }
 
@@ -217,26 +217,26 @@ inline const char* ListedMemberNameEnd(const char* p) {
 // The listing's skip: SkipJsonValue with its depth counted from `open_containers`, and objects
 // that hold members only: a name, one value, then a comma or the closing brace.
 inline const char* SkipListedJsonValue(const char* p, int open_containers) {
-  enum Mode { Item, MemberName, MemberValue, MemberDone };
+  enum Mode { kItem, kMemberName, kMemberValue, MemberDone };
   if (!p) return nullptr;
   if (open_containers < 0) open_containers = 0;
   if (open_containers > 501) open_containers = 501;
   const size_t most_open = static_cast<size_t>(501 - open_containers);
-  Mode mode = Item;
+  Mode mode = kItem;
   std::vector<Mode> stack;
   for (;;) {
     p = SkipBlanks(p);
     char c = *p;
     bool comment = c == '/' && (p[1] == '*' || p[1] == '/');
-    if ((mode == MemberName || mode == MemberDone) && c != '}' && !comment) {
+    if ((mode == kMemberName || mode == MemberDone) && c != '}' && !comment) {
       if (mode == MemberDone) {
         if (c != ',') return nullptr;
-        mode = MemberName;
+        mode = kMemberName;
         ++p;
       } else {
         p = ListedMemberNameEnd(p);
         if (!p) return nullptr;
-        mode = MemberValue;
+        mode = kMemberValue;
       }
       continue;
     }
@@ -261,17 +261,17 @@ inline const char* SkipListedJsonValue(const char* p, int open_containers) {
     } else if (c == '{' || c == '[') {
       if (stack.size() >= most_open) return nullptr;
       stack.push_back(mode);
-      mode = c == '{' ? MemberName : Item;
+      mode = c == '{' ? kMemberName : kItem;
       ++p;
     } else if (c == '}' || c == ']') {
-      if (c == '}' ? (mode == Item || mode == MemberValue) : mode != Item) return nullptr;
+      if (c == '}' ? (mode == kItem || mode == kMemberValue) : mode != kItem) return nullptr;
       if (stack.empty()) return nullptr;
       mode = stack.back();
       stack.pop_back();
       ++p;
       value = true;
     } else if (c == ',') {
-      if (mode != Item) return nullptr;
+      if (mode != kItem) return nullptr;
       ++p;
     } else if (c == '\'') {
       ++p;
@@ -341,7 +341,7 @@ inline const char* SkipListedJsonValue(const char* p, int open_containers) {
     } else {
       return nullptr;  // `:` and `=` outside a member name, and every other byte
     }
-    if (value && mode == MemberValue) mode = MemberDone;
+    if (value && mode == kMemberValue) mode = MemberDone;
     if (value && stack.empty()) return SkipBlanks(p);
   }
 }

@@ -48,7 +48,7 @@ Painted Paint(const std::string& text, std::vector<int64_t> ranges, std::string_
               TVStringFinderOptions options, int64_t current = 0, uint64_t length = 0,
               bool results_beyond_cut = false, bool re2_only = false) {
   RecordingCanvas canvas;
-  TVFindRegexCache cache;
+  FindRegexCache cache;
   if (re2_only) {
     base::Regex::Options regex_options;
     regex_options.case_sensitive = (options & vsfoCaseSensitive) != 0;
@@ -156,7 +156,7 @@ TEST(MatchPainterTest, MatchAcrossTheCutIsClippedToTheDrawnText) {
   std::string text(3000, 'x');
   text.replace(2044, 4, "yyyy");  // positions 2045..2048
   RecordingCanvas canvas;
-  TVFindRegexCache cache;
+  FindRegexCache cache;
   CellMatchQuery q;
   q.text = text;
   q.length = 3000;
@@ -207,7 +207,7 @@ TEST(MatchPainterTest, LinearChainPaintsWhatRe2Paints) {
 
 TEST(MatchPainterTest, RegexIsCompiledOnceIntoTheCache) {
   RecordingCanvas canvas;
-  TVFindRegexCache cache;
+  FindRegexCache cache;
   const std::vector<int64_t> all = {1, 3};
   CellMatchQuery q;
   q.text = "abc";

@@ -38,10 +38,10 @@ class NodeTextsTest : public ::testing::Test {
     }
     return n;
   }
-  TVNodeTexts Texts(std::initializer_list<uint32_t> path) {
+  NodeTexts Texts(std::initializer_list<uint32_t> path) {
     core::Node* n = NodeAt(path);
     EXPECT_NE(n, nullptr);
-    return n ? GetNodeTexts(*n, *view_.Provider()->Data()) : TVNodeTexts{};
+    return n ? GetNodeTexts(*n, *view_.Provider()->Data()) : NodeTexts{};
   }
 
   tree_test::TempFolder folder_;
@@ -52,18 +52,18 @@ class NodeTextsTest : public ::testing::Test {
 TEST(ValueKindTest, FirstByteDecides) {
   const struct {
     std::string_view value;
-    TVValueKind kind;
+    CellValueKind kind;
   } cases[] = {
-      {"\"s\"", TVValueKind::vkString}, {"-1", TVValueKind::vkNumber},
-      {".5", TVValueKind::vkNumber},    {"0", TVValueKind::vkNumber},
-      {"9e3", TVValueKind::vkNumber},   {"true", TVValueKind::vkBoolean},
-      {"f", TVValueKind::vkBoolean},    {"True", TVValueKind::vkBoolean},
-      {"FALSE", TVValueKind::vkBoolean}, {"null", TVValueKind::vkNull},
-      {"Null", TVValueKind::vkNull},    {"[", TVValueKind::vkArray},
-      {"{}", TVValueKind::vkObject},    {"'q'", TVValueKind::vkOther},
-      {"/re/", TVValueKind::vkOther},   {"new Date(1)", TVValueKind::vkNull},
-      {"undefined", TVValueKind::vkOther}, {"", TVValueKind::vkOther},
-      {"+1", TVValueKind::vkOther},
+      {"\"s\"", CellValueKind::kString},    {"-1", CellValueKind::kNumber},
+      {".5", CellValueKind::kNumber},       {"0", CellValueKind::kNumber},
+      {"9e3", CellValueKind::kNumber},      {"true", CellValueKind::kBoolean},
+      {"f", CellValueKind::kBoolean},       {"True", CellValueKind::kBoolean},
+      {"FALSE", CellValueKind::kBoolean},   {"null", CellValueKind::kNull},
+      {"Null", CellValueKind::kNull},       {"[", CellValueKind::kArray},
+      {"{}", CellValueKind::kObject},       {"'q'", CellValueKind::kOther},
+      {"/re/", CellValueKind::kOther},      {"new Date(1)", CellValueKind::kNull},
+      {"undefined", CellValueKind::kOther}, {"", CellValueKind::kOther},
+      {"+1", CellValueKind::kOther},
   };
   for (const auto& c : cases) EXPECT_EQ(ValueKindOf(c.value), c.kind) << c.value;
 }
@@ -74,31 +74,31 @@ TEST_F(NodeTextsTest, CellTextPerKind) {
   const struct {
     std::initializer_list<uint32_t> path;
     std::string cell;
-    TVValueKind kind;
+    CellValueKind kind;
   } cases[] = {
-      {{0}, "id : 42", TVValueKind::vkNumber},
-      {{1}, "config : {...}", TVValueKind::vkObject},
-      {{2}, "empty : {}", TVValueKind::vkObject},
-      {{3}, "items : [...]", TVValueKind::vkArray},
-      {{3, 0}, "[0]  : 5", TVValueKind::vkNumber},
-      {{3, 1}, "[1]  : true", TVValueKind::vkBoolean},
-      {{3, 2}, "[2]  : null", TVValueKind::vkNull},
-      {{3, 3}, "[3]  : \"x\"", TVValueKind::vkString},
-      {{3, 4}, "[4]  : 'q'", TVValueKind::vkOther},
-      {{3, 5}, "[5]  : false", TVValueKind::vkBoolean},
-      {{3, 6}, "[6]  : []", TVValueKind::vkArray},
-      {{3, 7}, "[7]  : [...]", TVValueKind::vkArray},
-      {{3, 8}, "[8]  : {}", TVValueKind::vkObject},
-      {{3, 9}, "[9]  : {...}", TVValueKind::vkObject},
-      {{3, 10}, "[10]  : -0.5", TVValueKind::vkNumber},
-      {{3, 11}, "[11]  : /re/i", TVValueKind::vkOther},
-      {{3, 9, 0}, "k : 2", TVValueKind::vkNumber},
-      {{4}, " : \"blank\"", TVValueKind::vkString},
+      {{0}, "id : 42", CellValueKind::kNumber},
+      {{1}, "config : {...}", CellValueKind::kObject},
+      {{2}, "empty : {}", CellValueKind::kObject},
+      {{3}, "items : [...]", CellValueKind::kArray},
+      {{3, 0}, "[0]  : 5", CellValueKind::kNumber},
+      {{3, 1}, "[1]  : true", CellValueKind::kBoolean},
+      {{3, 2}, "[2]  : null", CellValueKind::kNull},
+      {{3, 3}, "[3]  : \"x\"", CellValueKind::kString},
+      {{3, 4}, "[4]  : 'q'", CellValueKind::kOther},
+      {{3, 5}, "[5]  : false", CellValueKind::kBoolean},
+      {{3, 6}, "[6]  : []", CellValueKind::kArray},
+      {{3, 7}, "[7]  : [...]", CellValueKind::kArray},
+      {{3, 8}, "[8]  : {}", CellValueKind::kObject},
+      {{3, 9}, "[9]  : {...}", CellValueKind::kObject},
+      {{3, 10}, "[10]  : -0.5", CellValueKind::kNumber},
+      {{3, 11}, "[11]  : /re/i", CellValueKind::kOther},
+      {{3, 9, 0}, "k : 2", CellValueKind::kNumber},
+      {{4}, " : \"blank\"", CellValueKind::kString},
       // Names and values keep their escapes: decoding is a matter of drawing.
-      {{5}, "esc\\u0041 : \"v\\u0042\"", TVValueKind::vkString},
+      {{5}, "esc\\u0041 : \"v\\u0042\"", CellValueKind::kString},
   };
   for (const auto& c : cases) {
-    const TVNodeTexts t = Texts(c.path);
+    const NodeTexts t = Texts(c.path);
     EXPECT_EQ(t.CellText(4096), c.cell);
     EXPECT_EQ(t.Length(), c.cell.size()) << c.cell;
     EXPECT_EQ(t.Label(4096) + t.Value(4096), c.cell);
@@ -112,7 +112,7 @@ TEST_F(NodeTextsTest, TopLevelDocumentsAndIndexLabels) {
   std::string items = "[";
   for (int i = 0; i < 13; ++i) items += i ? ",true" : "true";
   Load(items + "]");
-  const TVNodeTexts t = Texts({12});
+  const NodeTexts t = Texts({12});
   EXPECT_EQ(t.CellText(100), "[12]  : true");
   EXPECT_EQ(t.Label(100), "[12]  : ");
   EXPECT_EQ(t.Value(100), "true");
@@ -121,7 +121,7 @@ TEST_F(NodeTextsTest, TopLevelDocumentsAndIndexLabels) {
 TEST_F(NodeTextsTest, CappedTextsNeverCopyMoreThanAsked) {
   const std::string big(100000, 'x');
   Load("{\"name\": \"" + big + "\"}");
-  const TVNodeTexts t = Texts({0});
+  const NodeTexts t = Texts({0});
   EXPECT_EQ(t.Length(), 4 + 3 + big.size() + 2);
   EXPECT_EQ(t.CellText(10), "name : \"xx");
   EXPECT_EQ(t.Label(3), "nam");
@@ -133,28 +133,28 @@ TEST_F(NodeTextsTest, MatchRangesCoverNameAndScalarOnly) {
   Load(R"({"key": "value", "obj": {"a": 1}, "": 7, "arr": [10]})");
   {
     // "key : "value"": the name at 1..3, the scalar at 7..13.
-    const TVNodeTexts::Ranges r = Texts({0}).MatchRanges();
+    const NodeTexts::Ranges r = Texts({0}).MatchRanges();
     ASSERT_EQ(r.size, 4u);
     EXPECT_EQ((std::array<int64_t, 4>{r.pairs[0], r.pairs[1], r.pairs[2], r.pairs[3]}),
               (std::array<int64_t, 4>{1, 3, 7, 13}));
   }
   {
     // A container's summary is no range.
-    const TVNodeTexts::Ranges r = Texts({1}).MatchRanges();
+    const NodeTexts::Ranges r = Texts({1}).MatchRanges();
     ASSERT_EQ(r.size, 2u);
     EXPECT_EQ(r.pairs[0], 1);
     EXPECT_EQ(r.pairs[1], 3);
   }
   {
     // The empty name gives no range; " : 7" has its scalar at 4.
-    const TVNodeTexts::Ranges r = Texts({2}).MatchRanges();
+    const NodeTexts::Ranges r = Texts({2}).MatchRanges();
     ASSERT_EQ(r.size, 2u);
     EXPECT_EQ(r.pairs[0], 4);
     EXPECT_EQ(r.pairs[1], 4);
   }
   {
     // "[0]  : 10": the index label is no range.
-    const TVNodeTexts::Ranges r = Texts({3, 0}).MatchRanges();
+    const NodeTexts::Ranges r = Texts({3, 0}).MatchRanges();
     ASSERT_EQ(r.size, 2u);
     EXPECT_EQ(r.pairs[0], 8);
     EXPECT_EQ(r.pairs[1], 9);
@@ -164,7 +164,7 @@ TEST_F(NodeTextsTest, MatchRangesCoverNameAndScalarOnly) {
 TEST_F(NodeTextsTest, BufferOffsetsMapIntoTheCell) {
   const std::string doc = R"({"key": "value", "n": [12]})";
   Load(doc);
-  const TVNodeTexts key = Texts({0});
+  const NodeTexts key = Texts({0});
   const auto off = [&](std::string_view s) { return static_cast<uint64_t>(doc.find(s)); };
   EXPECT_EQ(key.CellPositionOf(off("key")), 1);
   EXPECT_EQ(key.CellPositionOf(off("key") + 2), 3);
@@ -173,7 +173,7 @@ TEST_F(NodeTextsTest, BufferOffsetsMapIntoTheCell) {
   EXPECT_EQ(key.CellPositionOf(off("\"key")), 0);       // the name's quote is not in the cell
   EXPECT_EQ(key.CellPositionOf(off(": \"value")), 0);   // nor the document's colon
   EXPECT_EQ(key.CellPositionOf(off(", \"n")), 0);
-  const TVNodeTexts item = Texts({1, 0});
+  const NodeTexts item = Texts({1, 0});
   EXPECT_EQ(item.CellPositionOf(off("12")), 8);  // "[0]  : 12"
   EXPECT_EQ(item.CellPositionOf(off("2]")), 9);
 }
@@ -181,7 +181,7 @@ TEST_F(NodeTextsTest, BufferOffsetsMapIntoTheCell) {
 TEST_F(NodeTextsTest, BufferSpansBehindACut) {
   const std::string doc = R"({"name": "0123456789"})";
   Load(doc);
-  const TVNodeTexts t = Texts({0});  // name : "0123456789"
+  const NodeTexts t = Texts({0});  // name : "0123456789"
   const uint64_t name = doc.find("name"), value = doc.find("\"0123");
   auto spans = t.BufferSpansFrom(0);
   EXPECT_EQ(spans[0].begin, name);

@@ -17,13 +17,13 @@ class StatisticsHandoverTest : public ::testing::Test, public ViewFixture {};
 
 TEST_F(StatisticsHandoverTest, DoneEventPublishesTheCountsWithANullSender) {
   ASSERT_TRUE(LoadFile(R"({"a":1,"b":[true,null,"x"],"c":{"d":2.5}})"));
-  EXPECT_EQ(Provider().InfoState(), TVJSONInfoState::kRunning);
+  EXPECT_EQ(Provider().InfoState(), JSONInfoState::kRunning);
   EXPECT_FALSE(Provider().MoreInfoIsAvailable());
   ASSERT_TRUE(RunLoopUntil([this] { return more_info_count > 0; }));
   EXPECT_TRUE(more_info_sender_null);
   EXPECT_TRUE(Provider().MoreInfoIsAvailable());
-  EXPECT_EQ(Provider().InfoState(), TVJSONInfoState::kDone);
-  TVJSONInfoCounters expected;
+  EXPECT_EQ(Provider().InfoState(), JSONInfoState::kDone);
+  JSONInfoCounters expected;
   expected.KeyCount = 7;
   expected.ObjectCount = 1;
   expected.ArrayCount = 1;
@@ -44,9 +44,9 @@ TEST_F(StatisticsHandoverTest, AStoppedRunsEventsAreDropped) {
   RunLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(more_info_count, 0);
   EXPECT_FALSE(Provider().MoreInfoIsAvailable());
-  EXPECT_EQ(Provider().InfoState(), TVJSONInfoState::kNone);
+  EXPECT_EQ(Provider().InfoState(), JSONInfoState::kNone);
   EXPECT_EQ(Provider().KeyPaths()->Count(), 0u);
-  EXPECT_EQ(Provider().Counters(), TVJSONInfoCounters{});
+  EXPECT_EQ(Provider().Counters(), JSONInfoCounters{});
 }
 
 TEST_F(StatisticsHandoverTest, AReloadTakesOnlyTheNewDocumentsStatistics) {
@@ -120,7 +120,7 @@ TEST_F(StatisticsHandoverTest, CsvExportIsRefusedWithoutStatistics) {
   // the root's counted); once they are gone (stopped) its CSV has no columns to come from.
   ASSERT_TRUE(LoadFile("{\"a\":" + std::string(500, '[') + std::string(500, ']') + "}"));
   ASSERT_TRUE(WaitForStatistics());
-  ASSERT_EQ(Provider().InfoState(), TVJSONInfoState::kDone);
+  ASSERT_EQ(Provider().InfoState(), JSONInfoState::kDone);
   Provider().StopMoreInfo();
   ui->save_answer = PathOf("bad.csv");
   EXPECT_FALSE(Provider().ExportToFile(Root(), TVFormat::vfCSV, TVTextFormat::vtfSimple));

@@ -50,7 +50,7 @@ struct SearchLog {
 };
 
 struct SearchRequest {
-  TVStringFinderClass create = &TVStringFinder::Create;
+  StringFinderClass create = &TVStringFinder::Create;
   std::string pattern;
   TVStringFinderOptions options = 0;
   int64_t start_pos = 1;
@@ -380,7 +380,7 @@ TEST_F(StringFinderTest, JsonFinderPathMode) {
 // FindMatch
 
 Hits FindMatchHits(std::string_view text, std::string_view pattern, TVStringFinderOptions options,
-                   TVFindRegexCache& cache) {
+                   FindRegexCache& cache) {
   Hits hits;
   int64_t start = 1;
   for (;;) {
@@ -416,7 +416,7 @@ TEST(FindMatchTest, MatchTable) {
       {"xxAbyy", "(", kRegex, 1, 0, 1},    // does not compile
   };
   for (const Case& c : cases) {
-    TVFindRegexCache cache;
+    FindRegexCache cache;
     int64_t len = -1;
     int step = -1;
     EXPECT_EQ(FindMatch(c.text, c.pattern, len, step, cache, c.start, c.options), c.pos)
@@ -427,7 +427,7 @@ TEST(FindMatchTest, MatchTable) {
 }
 
 TEST(FindMatchTest, CacheHoldsTheCompiledPatternOnlyWhenItCompiles) {
-  TVFindRegexCache cache;
+  FindRegexCache cache;
   int64_t len;
   int step;
   for (int i = 0; i < 3; ++i) {
@@ -467,7 +467,7 @@ TEST_F(StringFinderTest, FindMatchAgreesWithTheThread) {
     request.pattern = c.pattern;
     request.options = c.options;
     Hits thread = Search(buffer, request).AllHits();
-    TVFindRegexCache cache;
+    FindRegexCache cache;
     EXPECT_EQ(FindMatchHits(text, c.pattern, c.options, cache), thread) << c.pattern;
     EXPECT_FALSE(thread.empty()) << c.pattern;
   }
@@ -480,7 +480,7 @@ TEST_F(StringFinderTest, FindMatchAgreesWithTheThread) {
     request.pattern = pattern;
     request.options = kRegex;
     Hits thread = Search(dense_buffer, request).AllHits();
-    TVFindRegexCache cache;
+    FindRegexCache cache;
     EXPECT_EQ(FindMatchHits(dense, pattern, kRegex, cache), thread) << pattern;
   }
 }
@@ -545,7 +545,7 @@ TEST_F(StringFinderTest, EveryStartOfAMatchIsAHitOrInsideOne) {
   const std::string text = SearchCorpus().substr(0, 64 << 10);
   for (const char* pattern :
        {"\\d+", ".+", "[a-z]+", "\\w+@?", "a*", "\"[^\"]*\"", "(ab|abc)c?", "b?c", ".{0,40}9"}) {
-    TVFindRegexCache cache;
+    FindRegexCache cache;
     Hits starts;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (int64_t start = 1;;) {

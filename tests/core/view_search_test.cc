@@ -82,9 +82,7 @@ class ViewSearchTest : public ::testing::Test {
     fs::remove_all(folder_);
     FormatClassRegistry::Clear(TVFormat::vfJSON);
   }
-  void Register(TVStringFinderClass finder) {
-    testing::RegisterHeadlessJson(finder);
-  }
+  void Register(StringFinderClass finder) { testing::RegisterHeadlessJson(finder); }
   void Load(const std::string& text) {
     fs::path path = folder_ / "doc.json";
     std::ofstream(path, std::ios::binary) << text;

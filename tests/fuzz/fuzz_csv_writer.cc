@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reads what stands there as values.
   if (OnlyContainers(text)) {
     base::OrderedDictionary statistics_keys;
-    core::TVJSONInfoCounters counters;
+    core::JSONInfoCounters counters;
     if (core::WalkJsonInfo(*document, statistics_keys, counters).Outcome ==
-        core::TVJSONInfoOutcome::kDone) {
+        core::JSONInfoOutcome::kDone) {
       core::TTextWriter writer;
       Check(core::WriteCsv(writer, "", statistics_keys, text).error !=
             core::ExportError::kMissingKeyPath);

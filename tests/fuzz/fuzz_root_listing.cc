@@ -116,10 +116,10 @@ class Lister {
     if (!data) return;  // a failed load closed the document
     core::Node* root = view_.Viewer()->Store().Root();
     base::OrderedDictionary keys;
-    core::TVJSONInfoCounters counters;
-    const core::TVJSONInfoResult walk =
+    core::JSONInfoCounters counters;
+    const core::JSONInfoResult walk =
         core::WalkJsonInfo(*data, keys, counters, nullptr, provider->TopLevel());
-    if (walk.Outcome != core::TVJSONInfoOutcome::kDone) __builtin_trap();
+    if (walk.Outcome != core::JSONInfoOutcome::kDone) __builtin_trap();
     std::string minified;
     for (core::TVFormat format : {core::TVFormat::vfJSON, core::TVFormat::vfXML}) {
       for (core::TVTextFormat layout :

@@ -29,10 +29,10 @@ void CheckListedValueIsRead(std::string_view text) {
   if (!end || *core::SkipJsonBlanksAndComments(start) == '\0') return;
   const size_t length = static_cast<size_t>(end - start);
   base::OrderedDictionary keys;
-  core::TVJSONInfoCounters counters;
-  const core::TVJSONInfoResult walk =
+  core::JSONInfoCounters counters;
+  const core::JSONInfoResult walk =
       core::WalkJsonInfo(*document, keys, counters, nullptr, {0, length});
-  fuzz::Check(walk.Outcome == core::TVJSONInfoOutcome::kDone);
+  fuzz::Check(walk.Outcome == core::JSONInfoOutcome::kDone);
   const std::string_view value = document->view().substr(0, length);
   core::TTextWriter json, formatted, xml, csv;
   fuzz::Check(core::ReformatJsonDocuments(json, value, false).ok());

@@ -34,8 +34,8 @@ class CellLayoutTest : public ::testing::Test {
     g_object_unref(layout);
     return x;
   }
-  static core::TVNodeTexts Member(std::string_view name, std::string_view scalar) {
-    core::TVNodeTexts t;
+  static core::NodeTexts Member(std::string_view name, std::string_view scalar) {
+    core::NodeTexts t;
     t.Name = name;
     t.Scalar = scalar;
     t.Kind = core::ValueKindOf(scalar);
@@ -46,7 +46,7 @@ class CellLayoutTest : public ::testing::Test {
 };
 
 TEST_F(CellLayoutTest, WholeCellAndSplitCellPlaceBytesAlike) {
-  const core::TVNodeTexts t = Member("name", "\"value\"");
+  const core::NodeTexts t = Member("name", "\"value\"");
   CellLayout layout(context_);
   layout.Set(t, /*split=*/false, true, true, 10000);
   const std::string cell = "name : \"value\"";
@@ -61,7 +61,7 @@ TEST_F(CellLayoutTest, WholeCellAndSplitCellPlaceBytesAlike) {
 }
 
 TEST_F(CellLayoutTest, DecodedEscapesMoveWhatFollows) {
-  const core::TVNodeTexts t = Member("a\\u0041b", "1");
+  const core::NodeTexts t = Member("a\\u0041b", "1");
   CellLayout layout(context_);
   layout.Set(t, false, true, /*decode=*/true, 10000);
   EXPECT_EQ(layout.XAt(7, true), Width("aA"));  // the raw 'b'
@@ -71,7 +71,7 @@ TEST_F(CellLayoutTest, DecodedEscapesMoveWhatFollows) {
 
 TEST_F(CellLayoutTest, LongTextIsShapedOnlyAsFarAsItShows) {
   const std::string value = "\"" + std::string(1500, 'x') + "\"";
-  const core::TVNodeTexts t = Member("k", value);
+  const core::NodeTexts t = Member("k", value);
   const std::string cell = "k : " + value;
   CellLayout layout(context_);
   layout.Set(t, false, true, true, /*visible_width=*/100);
@@ -85,7 +85,7 @@ TEST_F(CellLayoutTest, LongTextIsShapedOnlyAsFarAsItShows) {
 
 TEST_F(CellLayoutTest, CutCellEndsInTheMarkAndIsNotDecoded) {
   const std::string value = "\"\\u0041" + std::string(3000, 'y') + "\"";
-  const core::TVNodeTexts t = Member("k", value);
+  const core::NodeTexts t = Member("k", value);
   CellLayout layout(context_);
   layout.Set(t, false, true, /*decode=*/true, 100000);
   const std::string drawn = ("k : " + value).substr(0, 2047);

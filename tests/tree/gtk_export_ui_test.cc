@@ -39,7 +39,7 @@ TEST(GtkExportUi, RoutesToTheDialogsAndTheClipboard) {
     return "/tmp/chosen.csv";
   };
   widgets::TSaveDialog::SetHook(save);
-  core::TVSaveFileRequest request;
+  core::SaveFileRequest request;
   request.FileName = "x.csv";
   request.Filter = "JSON|*.json|XML|*.xml|CSV|*.csv";
   request.FilterIndex = 3;
