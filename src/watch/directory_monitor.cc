@@ -103,7 +103,7 @@ WatchStatus TDirectoryMonitor::Start() {
   watcher_ = std::move(watcher);
   sink_ = std::move(sink);
   if (OnActivate) {
-    TNotifyEvent handler = OnActivate;
+    NotifyEvent handler = OnActivate;
     handler(*this);
   }
   return {};
@@ -116,7 +116,7 @@ void TDirectoryMonitor::Stop() {
   sink_.reset();
   watcher_.reset();
   if (OnDeactivate) {
-    TNotifyEvent handler = OnDeactivate;
+    NotifyEvent handler = OnDeactivate;
     handler(*this);
   }
 }

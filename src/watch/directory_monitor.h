@@ -32,7 +32,7 @@ class TDirectoryMonitor {
  public:
   using TDirectoryChangeEvent =
       std::function<void(TDirectoryMonitor& sender, const TDirectoryItemInfo& info)>;
-  using TNotifyEvent = std::function<void(TDirectoryMonitor& sender)>;
+  using NotifyEvent = std::function<void(TDirectoryMonitor& sender)>;
 
   // Empty lists, stopped.
   TDirectoryMonitor() = default;
@@ -73,8 +73,8 @@ class TDirectoryMonitor {
   // name after its last '/' equals one of the names, ASCII letters compared without case; the
   // folder part is not looked at.
   TDirectoryChangeEvent OnDirectoryChange;
-  TNotifyEvent OnActivate;
-  TNotifyEvent OnDeactivate;
+  NotifyEvent OnActivate;
+  NotifyEvent OnDeactivate;
 
  private:
   void DoDirectoryChange(const TDirectoryItemInfo& info);

@@ -17,11 +17,11 @@ constexpr int kWaitMilliseconds = 100;
 
 // Waits on the epoll set, reads every record and reports the changes, until asked to end. Owns
 // the inotify instance (and so every watch): they go when the thread object is freed.
-class TDirectoryWatcherThread : public base::Thread {
+class DirectoryWatcherThread : public base::Thread {
  public:
-  TDirectoryWatcherThread(std::shared_ptr<base::ThreadSink> sink,
-                          std::unique_ptr<InotifyWatches> watches,
-                          TDirectoryWatcherChangeEvent on_change)
+  DirectoryWatcherThread(std::shared_ptr<base::ThreadSink> sink,
+                         std::unique_ptr<InotifyWatches> watches,
+                         TDirectoryWatcherChangeEvent on_change)
       : Thread(std::move(sink)), watches_(std::move(watches)), on_change_(std::move(on_change)) {}
 
  protected:
@@ -87,7 +87,7 @@ WatchStatus TDirectoryWatcher::Start() {
   for (size_t i = 0; status.ok() && i < folders_.size(); ++i) status = watches->AddRoot(folders_[i]);
   if (!status.ok()) return status;
 
-  auto thread = std::make_shared<TDirectoryWatcherThread>(sink_, std::move(watches), on_change_);
+  auto thread = std::make_shared<DirectoryWatcherThread>(sink_, std::move(watches), on_change_);
   if (!thread->Start()) return {WatchError::kSystemError, {}, EAGAIN};
   thread_ = thread;
   started_ = true;
