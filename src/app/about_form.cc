@@ -101,8 +101,8 @@ void TAboutForm::LoadLogo() {
 void TAboutForm::WireLinks() {
   auto wire = [this](widgets::Label& label, TUIText url_text, const char* fallback) {
     label.SetFontStyle(false, true);
-    label.OnMouseEnter = [&label] { label.SetCursor(widgets::TCursor::crHandPoint); };
-    label.OnMouseLeave = [&label] { label.SetCursor(widgets::TCursor::crDefault); };
+    label.OnMouseEnter = [&label] { label.SetCursor(widgets::Cursor::kHandPoint); };
+    label.OnMouseLeave = [&label] { label.SetCursor(widgets::Cursor::kDefault); };
     label.OnClick = [this, url_text, fallback] {
       if (OpenLink) OpenLink(TextOr(url_text, fallback));
     };
@@ -156,7 +156,7 @@ bool TAboutForm::FormShortCut(guint keyval) {
 }
 
 void TAboutForm::FormClose(widgets::CloseAction& action) {
-  action = widgets::CloseAction::caFree;
+  action = widgets::CloseAction::kFree;
   if (g_about == this) g_about = nullptr;
 }
 

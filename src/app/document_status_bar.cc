@@ -21,8 +21,8 @@ constexpr int kFormatPanel = 0;
 constexpr int kSizePanel = 1;
 constexpr int kProgressPanel = 2;
 // Failure text colours ($BBGGRR): a light red on a dark theme, a red on a light one.
-constexpr widgets::TColor kFailedDark = 0x6D76FF;
-constexpr widgets::TColor kFailedLight = 0x2F2FE0;
+constexpr widgets::ColorValue kFailedDark = 0x6D76FF;
+constexpr widgets::ColorValue kFailedLight = 0x2F2FE0;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ DocumentStatusBar::DocumentStatusBar() {
 
 void DocumentStatusBar::Reset() {
   for (int i = 0; i < Main_sb_.PanelCount(); ++i) {
-    Main_sb_.SetPanelStyle(i, widgets::PanelStyle::psText);
+    Main_sb_.SetPanelStyle(i, widgets::PanelStyle::kText);
     Main_sb_.SetPanelText(i, "");
     Main_sb_.SetPanelHint(i, "");
   }
@@ -83,7 +83,7 @@ void DocumentStatusBar::ShowFailure(const std::string& text, std::function<void(
   Main_sb_.SetPanelText(kProgressPanel, text);
   // A cause with a long path runs past a narrow window: the whole text is the panel's hint.
   Main_sb_.SetPanelHint(kProgressPanel, text);
-  Main_sb_.SetPanelStyle(kProgressPanel, widgets::PanelStyle::psOwnerDraw);
+  Main_sb_.SetPanelStyle(kProgressPanel, widgets::PanelStyle::kOwnerDraw);
   LayoutStatusPanels();
 }
 

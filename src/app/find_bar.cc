@@ -186,8 +186,8 @@ TFindBarView FindBar::Show(const TFindReport& report) {
   FindResult_lbl_.SetCaption(view.Label);
   FindResult_lbl_.SetVisible(view.LabelVisible);
   // The find box turns light red for a regular expression that does not compile.
-  Find_edt_.SetColor(view.EditColor ? static_cast<widgets::TColor>(*view.EditColor)
-                                    : widgets::clDefault);
+  Find_edt_.SetColor(view.EditColor ? static_cast<widgets::ColorValue>(*view.EditColor)
+                                    : widgets::kDefaultColor);
   return view;
 }
 
@@ -306,6 +306,6 @@ void FindBar::PlaceControls() {
   }
 }
 
-void FindBar::CounterRealized() { FindResult_lbl_.SetCursor(widgets::TCursor::crHandPoint); }
+void FindBar::CounterRealized() { FindResult_lbl_.SetCursor(widgets::Cursor::kHandPoint); }
 
 }  // namespace app

@@ -111,7 +111,7 @@ class FindBar {
   // The result label's hand cursor needs its window, which exists once it is realized.
   void CounterRealized();
 
-  widgets::Panel Find_pnl_{widgets::PanelLayout::plHorizontal};
+  widgets::Panel Find_pnl_{widgets::PanelLayout::kHorizontal};
   widgets::ToggleButton CaseSensitivity_tb_{"Aa"};
   widgets::ToggleButton Regex_tb_{".*"};
   widgets::Edit Find_edt_;

@@ -7,9 +7,9 @@ namespace app {
 TFormShortCutDecision DecideFormShortCut(const widgets::ShortCut& key,
                                          const TFormShortCutState& state) {
   using A = TFormShortCutAction;
-  const bool shift = key.shift & widgets::ssShift;
-  const bool alt = key.shift & widgets::ssAlt;
-  const bool ctrl = key.shift & widgets::ssCtrl;
+  const bool shift = key.shift & widgets::kShift;
+  const bool alt = key.shift & widgets::kAlt;
+  const bool ctrl = key.shift & widgets::kCtrl;
   auto step = [&]() -> TFormShortCutDecision {
     if (shift) return {state.PrevFindEnabled ? A::fsaClickPrevFind : A::fsaNone, true};
     return {state.NextFindEnabled ? A::fsaClickNextFind : A::fsaNone, true};

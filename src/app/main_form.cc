@@ -203,7 +203,7 @@ void TMainForm::FormClose(widgets::CloseAction& action) {
   View_->SetStopped(true);
   if (DocumentSource_ == DocumentOrigin::kDownloading && URLFlow_) URLFlow_->CancelURL();
   // The window is freed once closed, and leaves the window list now.
-  action = widgets::CloseAction::caFree;
+  action = widgets::CloseAction::kFree;
   registration_.Remove();
   // Another window goes on.
   if (TWindowList::Count() > 0) return;
@@ -334,9 +334,9 @@ void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType)
   widgets::MessageDialogRequest request;
   request.title = std::string(kErrorTitle);
   request.text = text;
-  request.type = widgets::MsgDlgType::mtError;
-  request.buttons = widgets::mbOK;
-  widgets::MessageDlg(Window(), request);
+  request.type = widgets::MessageDialogType::kError;
+  request.buttons = widgets::kButtonOk;
+  widgets::RunMessageDialog(Window(), request);
   core::LogTick("Error", {{"Message", text}}, this);
 }
 

@@ -317,7 +317,7 @@ class TMainForm : public widgets::Form {
   NodePathBar path_bar_;
   WelcomePage welcome_;
   widgets::MainMenu MainMenu_;
-  widgets::Panel TopSepLabel_{widgets::PanelLayout::plHorizontal};
+  widgets::Panel TopSepLabel_{widgets::PanelLayout::kHorizontal};
   widgets::Label OpenURLLabel_{"Getting data..."};
   GtkWidget* client_area_ = nullptr;  // holds the welcome page, the label and the tree
   // The menu bar's entries by id, filled by BuildMainMenu.

@@ -48,12 +48,12 @@ class TreeCommandScope {
   TreeCommandScope(DocumentSession& session, tree::TVViewer* tree, bool managed_cursor)
       : busy_(session.HoldBusy()), tree_(tree), managed_(managed_cursor) {
     if (managed_ && tree_) tree_->ManagedCursor = true;
-    widgets::SetScreenCursor(widgets::TCursor::crHourGlass);
+    widgets::SetScreenCursor(widgets::Cursor::kHourGlass);
     ProcessMessagesOnce();
   }
   // The busy flag is put back last, by its member's own destructor.
   ~TreeCommandScope() {
-    widgets::SetScreenCursor(widgets::TCursor::crDefault);
+    widgets::SetScreenCursor(widgets::Cursor::kDefault);
     ProcessMessagesOnce();
     if (managed_ && tree_) tree_->ManagedCursor = false;
   }
@@ -120,7 +120,7 @@ void TMainForm::ConnectFindBar() {
   // focus.
   find_bar_.OnEditFocusChanged = [this](bool focused) {
     Item(CommandId::kFileOpenFromClipboardMI)
-        ->SetShortCut(focused ? widgets::ShortCut{} : widgets::ShortCut{GDK_v, widgets::ssCtrl});
+        ->SetShortCut(focused ? widgets::ShortCut{} : widgets::ShortCut{GDK_v, widgets::kCtrl});
   };
   find_bar_.OnStepNext = [this] { View_->FindNext(); };
   find_bar_.OnStepPrev = [this] { View_->FindPrev(); };

@@ -105,7 +105,7 @@ class TMainForm::LoadBracket {
 
 void TMainForm::FileOpenMiClick() {
   if (session_.Busy()) return;
-  widgets::TOpenDialog dialog;
+  widgets::OpenDialog dialog;
   dialog.Filter = kOpenFilter;
   dialog.MultiSelect = true;
   dialog.InitialDir = StartFolderOf(*this);
@@ -123,8 +123,8 @@ void TMainForm::Main2LabelClick() { FileOpenMiClick(); }
 
 void TMainForm::FileOpenDirectoryMiClick() {
   if (session_.Busy()) return;
-  widgets::TOpenDialog dialog;
-  dialog.What = widgets::TOpenDialog::Kind::okFolders;
+  widgets::OpenDialog dialog;
+  dialog.What = widgets::OpenDialog::Kind::kFolders;
   dialog.Title = "Open Folder";
   dialog.MultiSelect = true;
   dialog.InitialDir = StartFolderOf(*this);
@@ -189,10 +189,10 @@ bool TMainForm::OpenFile(const std::string& FileName) {
     widgets::MessageDialogRequest request;
     request.title = TextOr(MainFormOpenFileNotFoundErrorTitleStr, "Error");
     request.text = TextOr(MainFormOpenFileNotFoundErrorMsgStr, "File not found");
-    request.type = widgets::MsgDlgType::mtError;
-    request.buttons = widgets::mbOK;
+    request.type = widgets::MessageDialogType::kError;
+    request.buttons = widgets::kButtonOk;
     ScopedFlag busy = session_.HoldBusy();
-    widgets::MessageDlg(Window(), request);
+    widgets::RunMessageDialog(Window(), request);
     return false;
   }
   const std::optional<bool> ok = RunLoad(
@@ -341,13 +341,13 @@ void TMainForm::AutoReloadAs(bool ask) {
     request.text = Provider()->FileNames().size() == 1
                        ? "This file has been modified by another application\r\nReload it?"
                        : "A file has been modified by another application\r\nReload it?";
-    request.type = widgets::MsgDlgType::mtConfirmation;
-    request.buttons = widgets::mbYes | widgets::mbNo;
+    request.type = widgets::MessageDialogType::kConfirmation;
+    request.buttons = widgets::kButtonYes | widgets::kButtonNo;
     ScopedFlag busy = session_.HoldBusy();
     session_.AskStarted();
-    const int answer = widgets::MessageDlg(Window(), request);
+    const int answer = widgets::RunMessageDialog(Window(), request);
     session_.AskEnded();
-    reload = answer == widgets::mrYes;
+    reload = answer == widgets::kResultYes;
   }
   if (View_->Stopped()) return;
   const bool reloaded = reload && ReloadDocument();

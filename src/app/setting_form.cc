@@ -31,7 +31,7 @@ TSettingForm* g_settings_form = nullptr;
 constexpr int kClientWidth = 520;
 constexpr int kClientHeight = 280;
 constexpr int kMargin = 12;
-constexpr widgets::TColor kSeparatorColor = 0xD0D0D0;
+constexpr widgets::ColorValue kSeparatorColor = 0xD0D0D0;
 
 // Where the separator lines start and how long they are at the least.
 constexpr int kLineLeft = 16;
@@ -262,18 +262,19 @@ void TSettingForm::SetAutoRefreshSetting(int index) {
   a.Instant = flags->Instant;
 }
 
-void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button, widgets::TColor color) {
+void TSettingForm::SetRowColor(TreeColor row, widgets::ColorButton& button,
+                               widgets::ColorValue color) {
   button.SetColor(color);
   // The theme in force now, which may differ from the one the window was opened in.
   Settings().Style.Colors.At(row, widgets::IsDarkTheme()) = color;
   if (OnRowColorChanged) OnRowColorChanged(row);
 }
 
-void TSettingForm::SetEvenColor(widgets::ColorButton& button, widgets::TColor color) {
+void TSettingForm::SetEvenColor(widgets::ColorButton& button, widgets::ColorValue color) {
   SetRowColor(TreeColor::kContentEven, button, color);
 }
 
-void TSettingForm::SetOddColor(widgets::ColorButton& button, widgets::TColor color) {
+void TSettingForm::SetOddColor(widgets::ColorButton& button, widgets::ColorValue color) {
   SetRowColor(TreeColor::kContentOdd, button, color);
 }
 
@@ -339,7 +340,7 @@ bool TSettingForm::FormShortCut(guint keyval) {
 
 void TSettingForm::FormClose(widgets::CloseAction& action) {
   Settings().Save();
-  action = widgets::CloseAction::caFree;
+  action = widgets::CloseAction::kFree;
   if (g_settings_form == this) g_settings_form = nullptr;
 }
 

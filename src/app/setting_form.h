@@ -60,8 +60,8 @@ class TSettingForm : public widgets::Form {
   void SetAutoRefreshSetting(int index);
   // Gives the row colour to the button and to the settings key of the theme in force, then
   // OnRowColorChanged.
-  void SetEvenColor(widgets::ColorButton& button, widgets::TColor color);
-  void SetOddColor(widgets::ColorButton& button, widgets::TColor color);
+  void SetEvenColor(widgets::ColorButton& button, widgets::ColorValue color);
+  void SetOddColor(widgets::ColorButton& button, widgets::ColorValue color);
 
   // --- The controls, for tests ------------------------------------------------------------------
   widgets::Label& AutoRefreshLabel1() { return AutoRefreshLabel1_; }
@@ -93,7 +93,7 @@ class TSettingForm : public widgets::Form {
   void SetValues();
   void Layout();
   // One row colour: the button, the key of the theme in force, then OnRowColorChanged.
-  void SetRowColor(core::TreeColor row, widgets::ColorButton& button, widgets::TColor color);
+  void SetRowColor(core::TreeColor row, widgets::ColorButton& button, widgets::ColorValue color);
 
   // Handlers of the controls.
   void AutoRefreshDropDownSelect();

@@ -21,7 +21,7 @@ constexpr int kWelcomeLineGap = 2;
 }  // namespace
 
 WelcomePage::WelcomePage() {
-  const widgets::TColor window_color = widgets::SystemThemeColors().window;
+  const widgets::ColorValue window_color = widgets::SystemThemeColors().window;
   AllPanel_.SetColor(window_color);
   const GdkColor background = widgets::ColorToGdk(window_color);
   BuildEmblem(background);
@@ -113,11 +113,11 @@ void WelcomePage::LayoutWelcome() {
 }
 
 void WelcomePage::LinkLabelMouseEnter(widgets::Label& sender) {
-  sender.SetCursor(widgets::TCursor::crHandPoint);
+  sender.SetCursor(widgets::Cursor::kHandPoint);
 }
 
 void WelcomePage::LinkLabelMouseLeave(widgets::Label& sender) {
-  sender.SetCursor(widgets::TCursor::crDefault);
+  sender.SetCursor(widgets::Cursor::kDefault);
 }
 
 }  // namespace app

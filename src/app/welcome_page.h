@@ -25,7 +25,7 @@
 namespace app {
 
 // Grey of the welcome texts, and of the window's "Getting data..." label.
-inline constexpr widgets::TColor kWelcomeTextColor = widgets::RGBToColor(0x80, 0x80, 0x80);
+inline constexpr widgets::ColorValue kWelcomeTextColor = widgets::ColorFromRGB(0x80, 0x80, 0x80);
 
 class WelcomePage {
  public:
@@ -66,7 +66,7 @@ class WelcomePage {
   void LinkLabelMouseEnter(widgets::Label& sender);
   void LinkLabelMouseLeave(widgets::Label& sender);
 
-  widgets::Panel AllPanel_{widgets::PanelLayout::plFixed};
+  widgets::Panel AllPanel_{widgets::PanelLayout::kFixed};
   widgets::Label Main1Label_;
   widgets::Label Main2Label_;
   widgets::Label Main3Label_;

@@ -25,21 +25,23 @@ GtkWindow* GtkUpdateShell::TakeParent() {
 }
 
 int GtkUpdateShell::ShowMessage(const std::string& title, const std::string& text,
-                                widgets::MsgDlgType type, widgets::MsgDlgButtons buttons) {
-  return widgets::MessageDlg(TakeParent(), {title, text, type, buttons});
+                                widgets::MessageDialogType type,
+                                widgets::MessageDialogButtons buttons) {
+  return widgets::RunMessageDialog(TakeParent(), {title, text, type, buttons});
 }
 
 void GtkUpdateShell::ShowInformation(const std::string& title, const std::string& text) {
-  ShowMessage(title, text, widgets::MsgDlgType::mtInformation, widgets::mbOK);
+  ShowMessage(title, text, widgets::MessageDialogType::kInformation, widgets::kButtonOk);
 }
 
 bool GtkUpdateShell::AskYesNo(const std::string& title, const std::string& text) {
-  return ShowMessage(title, text, widgets::MsgDlgType::mtInformation,
-                     widgets::mbYes | widgets::mbNo) == widgets::mrYes;
+  return ShowMessage(title, text, widgets::MessageDialogType::kInformation,
+                     widgets::kButtonYes | widgets::kButtonNo) == widgets::kResultYes;
 }
 
 bool GtkUpdateShell::ShowWarning(const std::string& title, const std::string& text) {
-  return ShowMessage(title, text, widgets::MsgDlgType::mtWarning, widgets::mbOK) == widgets::mrOk;
+  return ShowMessage(title, text, widgets::MessageDialogType::kWarning, widgets::kButtonOk) ==
+         widgets::kResultOk;
 }
 
 // A browser that cannot be started is not reported.

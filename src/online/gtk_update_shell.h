@@ -35,8 +35,8 @@ class GtkUpdateShell final : public UpdateShell {
  private:
   // The next dialog's parent (see SetAsker); forgets the asker.
   GtkWindow* TakeParent();
-  int ShowMessage(const std::string& title, const std::string& text, widgets::MsgDlgType type,
-                  widgets::MsgDlgButtons buttons);
+  int ShowMessage(const std::string& title, const std::string& text,
+                  widgets::MessageDialogType type, widgets::MessageDialogButtons buttons);
 
   GtkWindow* asker_ = nullptr;  // a weak pointer: GLib clears it when the window is finalized
 };

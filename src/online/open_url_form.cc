@@ -40,10 +40,10 @@ constexpr int kBottomGap = 20;
 constexpr int kCheckIndicatorSize = 13;
 
 // Message colours ($BBGGRR): neutral for "Connecting...", red for errors.
-constexpr widgets::TColor kNeutralDark = 0xFFFFFF;
-constexpr widgets::TColor kNeutralLight = 0x2E2B29;
-constexpr widgets::TColor kErrorDark = 0x6D76FF;
-constexpr widgets::TColor kErrorLight = 0x2F2FE0;
+constexpr widgets::ColorValue kNeutralDark = 0xFFFFFF;
+constexpr widgets::ColorValue kNeutralLight = 0x2E2B29;
+constexpr widgets::ColorValue kErrorDark = 0x6D76FF;
+constexpr widgets::ColorValue kErrorLight = 0x2F2FE0;
 
 constexpr const char* kRefusedSecret = "Credentials must not contain control characters.";
 
@@ -295,7 +295,7 @@ void TOpenURLForm::Connect() {
 
 void TOpenURLForm::FormShow() { URLEdit_.SetFocus(); }
 
-void TOpenURLForm::FormClose(widgets::CloseAction& action) { action = widgets::CloseAction::caHide; }
+void TOpenURLForm::FormClose(widgets::CloseAction& action) { action = widgets::CloseAction::kHide; }
 
 bool TOpenURLForm::FormShortCut(guint keyval) {
   if (keyval == GDK_Return || keyval == GDK_KP_Enter) {

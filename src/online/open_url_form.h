@@ -107,7 +107,7 @@ class TOpenURLForm : public widgets::Form {
   void PlaceLabel(widgets::Label& label, int top, int height);
   void Place(GtkWidget* widget, int left, int top, int width, int height);
 
-  widgets::Panel NonePanel_{widgets::PanelLayout::plFixed};
+  widgets::Panel NonePanel_{widgets::PanelLayout::kFixed};
   widgets::Label URLLabel_;
   widgets::Edit URLEdit_;
   widgets::Label AuthLabel_;

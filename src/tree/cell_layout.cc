@@ -136,8 +136,8 @@ int CellLayout::EllipsisWidth() {
   return width;
 }
 
-int CellLayout::Draw(cairo_t* cr, const widgets::Rect& clip, int x, widgets::TColor first,
-                     widgets::TColor second) {
+int CellLayout::Draw(cairo_t* cr, const widgets::Rect& clip, int x, widgets::ColorValue first,
+                     widgets::ColorValue second) {
   int right = x;
   for (int i = 0; i < count_; ++i) {
     const Piece& piece = pieces_[i];

@@ -50,8 +50,8 @@ class CellLayout : public core::MatchGeometry {
   // Draws the pieces with their left edge at `x`, vertically centred in `clip` and clipped to it:
   // the first piece in `first`, the second in `second`. Returns the right edge of the text (as
   // estimated while a piece is shaped only in part).
-  int Draw(cairo_t* cr, const widgets::Rect& clip, int x, widgets::TColor first,
-           widgets::TColor second);
+  int Draw(cairo_t* cr, const widgets::Rect& clip, int x, widgets::ColorValue first,
+           widgets::ColorValue second);
 
  private:
   struct Piece {

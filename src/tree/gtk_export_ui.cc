@@ -26,7 +26,7 @@ GtkWindow* GtkExportUi::ParentWindow() const {
 bool GtkExportUi::ConfirmLargeCopy() { return TVantrelDlg::Execute(ParentWindow()); }
 
 std::optional<std::string> GtkExportUi::AskSaveFileName(const core::SaveFileRequest& request) {
-  widgets::TSaveDialog dialog;
+  widgets::SaveDialog dialog;
   dialog.FileName = request.FileName;
   dialog.InitialDir = request.InitialDir;
   dialog.Filter = request.Filter;
@@ -41,7 +41,8 @@ bool GtkExportUi::SetClipboardText(std::string text) {
 }
 
 void GtkExportUi::ShowMessage(const std::string& title, const std::string& text) {
-  widgets::MessageDlg(ParentWindow(), {title, text, widgets::MsgDlgType::mtInformation, widgets::mbOK});
+  widgets::RunMessageDialog(
+      ParentWindow(), {title, text, widgets::MessageDialogType::kInformation, widgets::kButtonOk});
 }
 
 }  // namespace tree

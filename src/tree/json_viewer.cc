@@ -22,8 +22,8 @@ namespace tree {
 namespace {
 
 using widgets::Canvas;
+using widgets::ColorValue;
 using widgets::Rect;
-using widgets::TColor;
 
 bool AnyResultIn(std::span<const uint64_t> results,
                  const std::array<core::NodeTexts::Span, 2>& spans) {

@@ -23,10 +23,10 @@ namespace tree {
 namespace {
 
 // Selection colours, fixed once at creation by the theme.
-constexpr widgets::TColor kSelectionDark = 0x884312;
-constexpr widgets::TColor kSelectionLight = 0xFEE7C7;
-constexpr widgets::TColor kUnfocusedSelectionDark = 0x423D3B;
-constexpr widgets::TColor kUnfocusedSelectionLight = 0xD6D6D6;
+constexpr widgets::ColorValue kSelectionDark = 0x884312;
+constexpr widgets::ColorValue kSelectionLight = 0xFEE7C7;
+constexpr widgets::ColorValue kUnfocusedSelectionDark = 0x423D3B;
+constexpr widgets::ColorValue kUnfocusedSelectionLight = 0xD6D6D6;
 // Where the current match lands when the painter scrolls it into view horizontally.
 constexpr int kMatchMargin = 8;
 // The tree's sizes at 96 pixels per inch: a level's indent, the margins before the first level
@@ -191,7 +191,7 @@ void TVViewer::DoBeforeItemErase(widgets::Canvas&, core::Node*, const widgets::R
   const TColor even = Themed(core::TreeColor::kContentEven);
   const TColor odd = Themed(core::TreeColor::kContentOdd);
   const TColor chosen = even == odd ? even : (info.row_index % 2 != 0 ? odd : even);
-  if (chosen != widgets::clNone) color = chosen;
+  if (chosen != widgets::kNoColor) color = chosen;
 }
 
 bool TVViewer::DoExpanding(core::Node* node) {
@@ -266,7 +266,7 @@ bool TVViewer::KeyActionFilter(guint keyval, GdkModifierType state) {
 
 // --- For the subclass -----------------------------------------------------------------------
 
-widgets::TColor TVViewer::Themed(core::TreeColor color) const {
+widgets::ColorValue TVViewer::Themed(core::TreeColor color) const {
   return Colors.Get(color, widgets::IsDarkTheme());
 }
 

@@ -53,7 +53,7 @@ namespace tree {
 
 class TVViewer : public widgets::VirtualTree, public core::ITreeControl {
  public:
-  using TColor = widgets::TColor;
+  using TColor = widgets::ColorValue;
 
   ~TVViewer() override;
 

@@ -31,14 +31,14 @@ Canvas::~Canvas() { g_object_unref(layout_); }
 
 void Canvas::SetFont(const PangoFontDescription* font) { pango_layout_set_font_description(layout_, font); }
 
-void Canvas::FillRect(const Rect& r, TColor color) {
+void Canvas::FillRect(const Rect& r, ColorValue color) {
   if (r.empty()) return;
   SetSourceColor(cr_, color);
   cairo_rectangle(cr_, r.left, r.top, r.width, r.height);
   cairo_fill(cr_);
 }
 
-void Canvas::Line(int x1, int y1, int x2, int y2, TColor color, int width) {
+void Canvas::Line(int x1, int y1, int x2, int y2, ColorValue color, int width) {
   SetSourceColor(cr_, color);
   cairo_set_line_width(cr_, width);
   cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
@@ -49,7 +49,7 @@ void Canvas::Line(int x1, int y1, int x2, int y2, TColor color, int width) {
   cairo_stroke(cr_);
 }
 
-void Canvas::DottedLine(int x1, int y1, int x2, int y2, TColor color) {
+void Canvas::DottedLine(int x1, int y1, int x2, int y2, ColorValue color) {
   if (x1 != x2 && y1 != y2) {
     Line(x1, y1, x2, y2, color);
     return;
@@ -72,7 +72,7 @@ void Canvas::DottedLine(int x1, int y1, int x2, int y2, TColor color) {
   cairo_restore(cr_);
 }
 
-void Canvas::Rectangle(const Rect& r, TColor color) {
+void Canvas::Rectangle(const Rect& r, ColorValue color) {
   if (r.empty()) return;
   SetSourceColor(cr_, color);
   cairo_set_line_width(cr_, 1);
@@ -86,7 +86,7 @@ void Canvas::SetLayoutText(std::string_view text) {
   pango_layout_set_text(layout_, scratch_.data(), static_cast<int>(scratch_.size()));
 }
 
-int Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor color) {
+int Canvas::TextOut(const Rect& clip, int x, std::string_view text, ColorValue color) {
   if (text.empty()) return 0;
   SetLayoutText(text);
   int w = 0, h = 0;
@@ -102,7 +102,7 @@ int Canvas::TextOut(const Rect& clip, int x, std::string_view text, TColor color
   return w;
 }
 
-void Canvas::TextOutFitted(const Rect& clip, int x, std::string_view text, TColor color) {
+void Canvas::TextOutFitted(const Rect& clip, int x, std::string_view text, ColorValue color) {
   const int room = clip.right() - x;
   if (text.empty() || clip.empty() || room <= 0) return;
   pango_layout_set_width(layout_, room * PANGO_SCALE);

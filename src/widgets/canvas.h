@@ -33,20 +33,20 @@ class Canvas {
   // Font of the following text calls; nullptr keeps the context's default font.
   void SetFont(const PangoFontDescription* font);
 
-  void FillRect(const Rect& r, TColor color);
+  void FillRect(const Rect& r, ColorValue color);
   // A straight line from (x1, y1) to (x2, y2) including both end pixels.
-  void Line(int x1, int y1, int x2, int y2, TColor color, int width = 1);
+  void Line(int x1, int y1, int x2, int y2, ColorValue color, int width = 1);
   // Dotted line of single pixels, every other pixel from the start (tree lines); horizontal or
   // vertical.
-  void DottedLine(int x1, int y1, int x2, int y2, TColor color);
-  void Rectangle(const Rect& r, TColor color);
+  void DottedLine(int x1, int y1, int x2, int y2, ColorValue color);
+  void Rectangle(const Rect& r, ColorValue color);
 
   // Draws one line of text with its left edge at x, vertically centred in `clip`, clipped to it.
   // Returns the text's full width (as TextWidth), drawn or not.
-  int TextOut(const Rect& clip, int x, std::string_view text, TColor color);
+  int TextOut(const Rect& clip, int x, std::string_view text, ColorValue color);
   // Draws one line of text as TextOut does, but ended with an ellipsis where it would pass the
   // right edge of `clip`, so a cut text never runs into what stands beyond the edge.
-  void TextOutFitted(const Rect& clip, int x, std::string_view text, TColor color);
+  void TextOutFitted(const Rect& clip, int x, std::string_view text, ColorValue color);
   // Width in pixels of `text` as TextOut would draw it; trailing blanks count.
   int TextWidth(std::string_view text);
   // Height of one line of text in the current font.

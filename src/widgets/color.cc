@@ -2,7 +2,7 @@
 
 namespace widgets {
 
-GdkColor ColorToGdk(TColor c) {
+GdkColor ColorToGdk(ColorValue c) {
   GdkColor g;
   g.pixel = 0;
   g.red = static_cast<guint16>(Red(c) * 257);
@@ -11,12 +11,12 @@ GdkColor ColorToGdk(TColor c) {
   return g;
 }
 
-TColor ColorFromGdk(const GdkColor& c) {
-  return RGBToColor(static_cast<uint8_t>(c.red >> 8), static_cast<uint8_t>(c.green >> 8),
-                    static_cast<uint8_t>(c.blue >> 8));
+ColorValue ColorFromGdk(const GdkColor& c) {
+  return ColorFromRGB(static_cast<uint8_t>(c.red >> 8), static_cast<uint8_t>(c.green >> 8),
+                      static_cast<uint8_t>(c.blue >> 8));
 }
 
-void SetSourceColor(cairo_t* cr, TColor c) {
+void SetSourceColor(cairo_t* cr, ColorValue c) {
   cairo_set_source_rgb(cr, Red(c) / 255.0, Green(c) / 255.0, Blue(c) / 255.0);
 }
 

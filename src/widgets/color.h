@@ -12,28 +12,30 @@
 
 namespace widgets {
 
-using TColor = int32_t;
+using ColorValue = int32_t;
 
 // "No colour": callers leave the area as the platform would draw it.
-inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr ColorValue kNoColor = 0x1FFFFFFF;
 // "The platform's own colour" for text and selection.
-inline constexpr TColor clDefault = 0x20000000;
+inline constexpr ColorValue kDefaultColor = 0x20000000;
 
-constexpr TColor RGBToColor(uint8_t r, uint8_t g, uint8_t b) {
-  return static_cast<TColor>(r | (g << 8) | (b << 16));
+constexpr ColorValue ColorFromRGB(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<ColorValue>(r | (g << 8) | (b << 16));
 }
-constexpr uint8_t Red(TColor c) { return static_cast<uint8_t>(c & 0xFF); }
-constexpr uint8_t Green(TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
-constexpr uint8_t Blue(TColor c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+constexpr uint8_t Red(ColorValue c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t Green(ColorValue c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
+constexpr uint8_t Blue(ColorValue c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
 // GdkColor channels are 16-bit: byte x 257 maps 0xFF to 0xFFFF exactly. The pixel field is 0.
-GdkColor ColorToGdk(TColor c);
+GdkColor ColorToGdk(ColorValue c);
 // The high byte of each 16-bit channel.
-TColor ColorFromGdk(const GdkColor& c);
+ColorValue ColorFromGdk(const GdkColor& c);
 // 0.3 x red + 0.59 x green + 0.11 x blue, each channel 0..255 (the core's rule).
-inline double ColorLuminance(TColor c) { return core::ColorLuminance(static_cast<uint32_t>(c)); }
-// Sets the cairo source to `c` (opaque). Marker values (clNone, clDefault) are the caller's
+inline double ColorLuminance(ColorValue c) {
+  return core::ColorLuminance(static_cast<uint32_t>(c));
+}
+// Sets the cairo source to `c` (opaque). Marker values (kNoColor, kDefaultColor) are the caller's
 // business; passing one paints its low 24 bits.
-void SetSourceColor(cairo_t* cr, TColor c);
+void SetSourceColor(cairo_t* cr, ColorValue c);
 
 }  // namespace widgets

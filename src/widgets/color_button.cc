@@ -38,7 +38,7 @@ void ColorButton::SetSwatchSize(int swatch, int border) {
   gtk_alignment_set_padding(GTK_ALIGNMENT(frame_), border, border, border, border);
 }
 
-void ColorButton::SetColor(TColor color) {
+void ColorButton::SetColor(ColorValue color) {
   color_ = color;
   gtk_widget_queue_draw(swatch_);
 }

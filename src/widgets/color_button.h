@@ -22,8 +22,8 @@ class ColorButton : public Control {
 
   // Side of the colour square and the gap around it, in pixels.
   void SetSwatchSize(int swatch, int border);
-  TColor Color() const { return color_; }
-  void SetColor(TColor color);
+  ColorValue Color() const { return color_; }
+  void SetColor(ColorValue color);
   // Title of the colour dialog.
   void SetDialogTitle(const std::string& title) { dialog_title_ = title; }
   const std::string& DialogTitle() const { return dialog_title_; }
@@ -36,7 +36,7 @@ class ColorButton : public Control {
 
   GtkWidget* swatch_;
   GtkWidget* frame_;
-  TColor color_ = 0;
+  ColorValue color_ = 0;
   std::string dialog_title_ = "Color";
 };
 

@@ -36,9 +36,9 @@ void Edit::SetPlaceholder(const std::string& text) {
   gtk_widget_queue_draw(Widget());
 }
 
-void Edit::SetColor(TColor color) {
+void Edit::SetColor(ColorValue color) {
   color_ = color;
-  if (color == clDefault || color == clNone) {
+  if (color == kDefaultColor || color == kNoColor) {
     gtk_widget_modify_base(Widget(), GTK_STATE_NORMAL, nullptr);
     return;
   }
@@ -59,7 +59,7 @@ gboolean Edit::OnExpose(GdkEventExpose* event) {
   int area_height = 0;
   gdk_drawable_get_size(entry->text_area, nullptr, &area_height);
   cairo_t* cr = gdk_cairo_create(entry->text_area);
-  SetSourceColor(cr, RGBToColor(0x80, 0x80, 0x80));
+  SetSourceColor(cr, ColorFromRGB(0x80, 0x80, 0x80));
   // The entry's own inner border is 2 pixels in the default themes.
   cairo_move_to(cr, 2, (area_height - text_height) / 2);
   pango_cairo_show_layout(cr, layout);

@@ -23,9 +23,9 @@ class Edit : public Control {
   // "" shows none.
   void SetPlaceholder(const std::string& text);
   const std::string& Placeholder() const { return placeholder_; }
-  // Background of the text area; clDefault: the theme's.
-  void SetColor(TColor color);
-  TColor Color() const { return color_; }
+  // Background of the text area; kDefaultColor: the theme's.
+  void SetColor(ColorValue color);
+  ColorValue Color() const { return color_; }
   void SelectAll();
 
   GtkEntry* EntryWidget() const { return GTK_ENTRY(Widget()); }
@@ -39,7 +39,7 @@ class Edit : public Control {
   void OnFocusMoved(GtkWidget* focus);
 
   std::string placeholder_;
-  TColor color_ = clDefault;
+  ColorValue color_ = kDefaultColor;
   bool focused_ = false;
   SignalConnection set_focus_;  // on the toplevel, connected once the edit has one
 };

@@ -124,23 +124,23 @@ void Form::Activate() {
 bool Form::Close() {
   Guard guard(*this);
   if (OnCloseQuery && !OnCloseQuery()) return false;
-  CloseAction action = CloseAction::caHide;
+  CloseAction action = CloseAction::kHide;
   if (OnClose) OnClose(action);
-  if (action == CloseAction::caNone) return false;
+  if (action == CloseAction::kNone) return false;
   if (modal_loop_) {
     // A modal form only ends its loop; ShowModal hides it.
-    if (modal_result_ == mrNone) modal_result_ = mrCancel;
+    if (modal_result_ == kResultNone) modal_result_ = kResultCancel;
     modal_loop_->Quit();
   } else {
     Hide();
   }
-  if (action == CloseAction::caFree) Release();
+  if (action == CloseAction::kFree) Release();
   return true;
 }
 
 int Form::ShowModal() {
   Guard guard(*this);
-  modal_result_ = mrNone;
+  modal_result_ = kResultNone;
   EventLoop loop;
   modal_loop_ = &loop;
   gtk_window_set_modal(window_, TRUE);
@@ -155,7 +155,7 @@ int Form::ShowModal() {
 
 void Form::SetModalResult(int result) {
   modal_result_ = result;
-  if (result != mrNone && modal_loop_) modal_loop_->Quit();
+  if (result != kResultNone && modal_loop_) modal_loop_->Quit();
 }
 
 void Form::Release() {

@@ -2,7 +2,7 @@
 // refused, modal showing and deferred destruction.
 //
 // Closing runs OnCloseQuery (false refuses), then OnClose with an action the handler may change:
-// caNone keeps the window, caHide hides it, caFree hides it and releases the form. The window
+// kNone keeps the window, kHide hides it, kFree hides it and releases the form. The window
 // manager's close button and Alt+F4 go through the same Close().
 //
 // A form is owned by whoever created it until Release(), which hands it to the application to be
@@ -24,18 +24,18 @@ namespace widgets {
 
 class EventLoop;
 
-enum class CloseAction { caNone, caHide, caFree };
+enum class CloseAction { kNone, kHide, kFree };
 
 // Modal results, numbered as the component library numbers them.
 enum ModalResult : int {
-  mrNone = 0,
-  mrOk = 1,
-  mrCancel = 2,
-  mrAbort = 3,
-  mrRetry = 4,
-  mrIgnore = 5,
-  mrYes = 6,
-  mrNo = 7,
+  kResultNone = 0,
+  kResultOk = 1,
+  kResultCancel = 2,
+  kResultAbort = 3,
+  kResultRetry = 4,
+  kResultIgnore = 5,
+  kResultYes = 6,
+  kResultNo = 7,
 };
 
 class Form {
@@ -79,8 +79,8 @@ class Form {
   bool Close();
 
   // Shows the form modally in a nested loop until a modal result is set or the form is closed
-  // (mrCancel), and returns the result. Returns the result so far (usually mrNone) when the
-  // application terminates meanwhile. The form is hidden afterwards, not destroyed.
+  // (kResultCancel), and returns the result. Returns the result so far (usually kResultNone) when
+  // the application terminates meanwhile. The form is hidden afterwards, not destroyed.
   int ShowModal();
   // A non-zero result ends a running ShowModal.
   void SetModalResult(int result);
@@ -131,7 +131,7 @@ class Form {
   GtkBox* client_;
   int depth_ = 0;
   bool release_pending_ = false;
-  int modal_result_ = mrNone;
+  int modal_result_ = kResultNone;
   EventLoop* modal_loop_ = nullptr;
   int last_width_ = -1;
   int last_height_ = -1;

@@ -34,7 +34,7 @@ void Label::SetCaption(const std::string& caption) { gtk_label_set_text(label_, 
 
 std::string Label::Caption() const { return gtk_label_get_text(label_); }
 
-void Label::SetFontColor(TColor color) {
+void Label::SetFontColor(ColorValue color) {
   color_ = color;
   ApplyAttributes();
 }
@@ -47,8 +47,8 @@ void Label::SetFontStyle(bool bold, bool underline) {
 
 void Label::SetAlignment(float x) { gtk_misc_set_alignment(GTK_MISC(label_), x, 0.5f); }
 
-void Label::SetColor(TColor color) {
-  if (color == clDefault || color == clNone) {
+void Label::SetColor(ColorValue color) {
+  if (color == kDefaultColor || color == kNoColor) {
     gtk_widget_modify_bg(Widget(), GTK_STATE_NORMAL, nullptr);
     return;
   }
@@ -56,7 +56,7 @@ void Label::SetColor(TColor color) {
   gtk_widget_modify_bg(Widget(), GTK_STATE_NORMAL, &c);
 }
 
-void Label::SetCursor(TCursor cursor) { SetWidgetCursor(Widget(), cursor); }
+void Label::SetCursor(Cursor cursor) { SetWidgetCursor(Widget(), cursor); }
 
 int Label::TextWidth() const {
   int w = 0;
@@ -72,7 +72,7 @@ int Label::TextHeight() const {
 
 void Label::ApplyAttributes() {
   PangoAttrList* attrs = pango_attr_list_new();
-  if (color_ != clDefault && color_ != clNone) {
+  if (color_ != kDefaultColor && color_ != kNoColor) {
     GdkColor c = ColorToGdk(color_);
     pango_attr_list_insert(attrs, pango_attr_foreground_new(c.red, c.green, c.blue));
   }

@@ -21,16 +21,16 @@ class Label : public Control {
 
   void SetCaption(const std::string& caption);
   std::string Caption() const;
-  // Background; clDefault: the theme's.
-  void SetColor(TColor color);
-  // clDefault: the theme's text colour.
-  void SetFontColor(TColor color);
-  TColor FontColor() const { return color_; }
+  // Background; kDefaultColor: the theme's.
+  void SetColor(ColorValue color);
+  // kDefaultColor: the theme's text colour.
+  void SetFontColor(ColorValue color);
+  ColorValue FontColor() const { return color_; }
   void SetFontStyle(bool bold, bool underline);
   // Horizontal alignment of the text inside the label's own width (0 left, 0.5 centre, 1 right).
   void SetAlignment(float x);
-  // Cursor over the label; crDefault: the parent's.
-  void SetCursor(TCursor cursor);
+  // Cursor over the label; kDefault: the parent's.
+  void SetCursor(Cursor cursor);
 
   // Width and height of the text as laid out now, in pixels.
   int TextWidth() const;
@@ -46,7 +46,7 @@ class Label : public Control {
   void ApplyAttributes();
 
   GtkLabel* label_;
-  TColor color_ = clDefault;
+  ColorValue color_ = kDefaultColor;
   bool bold_ = false;
   bool underline_ = false;
 };

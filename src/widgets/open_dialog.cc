@@ -10,8 +10,8 @@
 namespace widgets {
 namespace {
 
-TOpenDialog::Hook& TheHook() {
-  static TOpenDialog::Hook hook;
+OpenDialog::Hook& TheHook() {
+  static OpenDialog::Hook hook;
   return hook;
 }
 
@@ -25,9 +25,9 @@ std::string HoldingFolder(const std::string& path) {
 
 }  // namespace
 
-void TOpenDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
+void OpenDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
 
-bool TOpenDialog::Execute(GtkWindow* parent) {
+bool OpenDialog::Execute(GtkWindow* parent) {
   FileNames.clear();
   Folder.clear();
   if (TheHook()) {
@@ -40,7 +40,7 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
   Application* app = Application::Current();
   if (!app || app->Terminated()) return false;
 
-  const bool folders = What == Kind::okFolders;
+  const bool folders = What == Kind::kFolders;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       Title.c_str(), parent,
       folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
@@ -52,7 +52,7 @@ bool TOpenDialog::Execute(GtkWindow* parent) {
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, MultiSelect);
 
-  if (!folders) TSaveDialog::AddFilters(chooser, Filter, FilterIndex);
+  if (!folders) SaveDialog::AddFilters(chooser, Filter, FilterIndex);
   if (!InitialDir.empty()) gtk_file_chooser_set_current_folder(chooser, InitialDir.c_str());
 
   if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {

@@ -13,11 +13,11 @@
 
 namespace widgets {
 
-class TOpenDialog {
+class OpenDialog {
  public:
-  enum class Kind { okFiles, okFolders };
+  enum class Kind { kFiles, kFolders };
 
-  Kind What = Kind::okFiles;
+  Kind What = Kind::kFiles;
   std::string Title = "Open";
   std::string Filter;  // files only; matched without regard to case
   int FilterIndex = 1;  // 1-based; out of range selects the first entry
@@ -35,7 +35,7 @@ class TOpenDialog {
 
   // Answers instead of the user: the chosen paths, nullopt for cancel; an empty hook shows the
   // dialog.
-  using Hook = std::function<std::optional<std::vector<std::string>>(const TOpenDialog& dialog)>;
+  using Hook = std::function<std::optional<std::vector<std::string>>(const OpenDialog& dialog)>;
   static void SetHook(Hook hook);
 };
 

@@ -5,12 +5,9 @@ namespace {
 
 GtkWidget* NewInner(PanelLayout layout, int spacing) {
   switch (layout) {
-    case PanelLayout::plVertical:
-      return gtk_vbox_new(FALSE, spacing);
-    case PanelLayout::plHorizontal:
-      return gtk_hbox_new(FALSE, spacing);
-    case PanelLayout::plFixed:
-      break;
+    case PanelLayout::kVertical: return gtk_vbox_new(FALSE, spacing);
+    case PanelLayout::kHorizontal: return gtk_hbox_new(FALSE, spacing);
+    case PanelLayout::kFixed: break;
   }
   return gtk_fixed_new();
 }
@@ -24,8 +21,8 @@ Panel::Panel(PanelLayout layout, int spacing)
   gtk_widget_show(Widget());
 }
 
-void Panel::SetColor(TColor color) {
-  if (color == clDefault || color == clNone) {
+void Panel::SetColor(ColorValue color) {
+  if (color == kDefaultColor || color == kNoColor) {
     gtk_widget_modify_bg(Widget(), GTK_STATE_NORMAL, nullptr);
     return;
   }

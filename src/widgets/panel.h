@@ -10,16 +10,16 @@
 
 namespace widgets {
 
-enum class PanelLayout { plVertical, plHorizontal, plFixed };
+enum class PanelLayout { kVertical, kHorizontal, kFixed };
 
 class Panel : public Control {
  public:
   explicit Panel(PanelLayout layout, int spacing = 0);
 
-  // Background; clDefault: the theme's.
-  void SetColor(TColor color);
+  // Background; kDefaultColor: the theme's.
+  void SetColor(ColorValue color);
   PanelLayout Layout() const { return layout_; }
-  // The container children go into: a GtkBox, or a GtkFixed for plFixed.
+  // The container children go into: a GtkBox, or a GtkFixed for kFixed.
   GtkWidget* Container() const { return inner_; }
 
   // Box layouts: appends `child` at the start (left or top) or at the end.

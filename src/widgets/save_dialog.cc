@@ -11,8 +11,8 @@
 namespace widgets {
 namespace {
 
-TSaveDialog::Hook& TheHook() {
-  static TSaveDialog::Hook hook;
+SaveDialog::Hook& TheHook() {
+  static SaveDialog::Hook hook;
   return hook;
 }
 
@@ -28,7 +28,7 @@ gboolean MatchesEntry(const GtkFileFilterInfo* info, gpointer data) {
     if (!info->display_name) return FALSE;
     const auto& patterns = *static_cast<const std::vector<std::string>*>(data);
     for (const std::string& pattern : patterns) {
-      if (TSaveDialog::MatchesPattern(info->display_name, pattern)) return TRUE;
+      if (SaveDialog::MatchesPattern(info->display_name, pattern)) return TRUE;
     }
     return FALSE;
   });
@@ -38,7 +38,7 @@ void FreePatterns(gpointer data) { delete static_cast<std::vector<std::string>*>
 
 }  // namespace
 
-std::vector<TSaveDialog::FilterEntry> TSaveDialog::ParseFilter(const std::string& filter) {
+std::vector<SaveDialog::FilterEntry> SaveDialog::ParseFilter(const std::string& filter) {
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -66,14 +66,13 @@ std::vector<TSaveDialog::FilterEntry> TSaveDialog::ParseFilter(const std::string
   return entries;
 }
 
-bool TSaveDialog::MatchesPattern(const std::string& name, const std::string& pattern) {
+bool SaveDialog::MatchesPattern(const std::string& name, const std::string& pattern) {
   // "*.*" means every file, as the filter strings are written, not only names with a dot.
   if (pattern == "*" || pattern == "*.*") return true;
   return g_pattern_match_simple(Lower(pattern).c_str(), Lower(name).c_str());
 }
 
-void TSaveDialog::AddFilters(GtkFileChooser* chooser, const std::string& filter,
-                             int filter_index) {
+void SaveDialog::AddFilters(GtkFileChooser* chooser, const std::string& filter, int filter_index) {
   const std::vector<FilterEntry> entries = ParseFilter(filter);
   const size_t selected = filter_index >= 1 && static_cast<size_t>(filter_index) <= entries.size()
                               ? static_cast<size_t>(filter_index - 1)
@@ -88,9 +87,9 @@ void TSaveDialog::AddFilters(GtkFileChooser* chooser, const std::string& filter,
   }
 }
 
-void TSaveDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
+void SaveDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
 
-bool TSaveDialog::Execute(GtkWindow* parent) {
+bool SaveDialog::Execute(GtkWindow* parent) {
   if (TheHook()) {
     std::optional<std::string> answer = TheHook()(*this);
     if (answer) FileName = *answer;

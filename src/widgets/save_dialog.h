@@ -14,7 +14,7 @@
 
 namespace widgets {
 
-class TSaveDialog {
+class SaveDialog {
  public:
   std::string Title = "Save As";
   std::string FileName;    // proposed name (no folder); after Execute, the chosen full path
@@ -42,7 +42,7 @@ class TSaveDialog {
 
   // Answers instead of the user: the chosen path, nullopt for cancel; an empty hook shows the
   // dialog. For tests of callers.
-  using Hook = std::function<std::optional<std::string>(const TSaveDialog& dialog)>;
+  using Hook = std::function<std::optional<std::string>(const SaveDialog& dialog)>;
   static void SetHook(Hook hook);
 };
 

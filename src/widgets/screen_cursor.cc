@@ -3,23 +3,20 @@
 namespace widgets {
 namespace {
 
-TCursor g_cursor = TCursor::crDefault;
-TCursor g_before_busy = TCursor::crDefault;
+Cursor g_cursor = Cursor::kDefault;
+Cursor g_before_busy = Cursor::kDefault;
 int g_busy_depth = 0;
 
-GdkCursor* NewGdkCursor(GdkDisplay* display, TCursor cursor) {
+GdkCursor* NewGdkCursor(GdkDisplay* display, Cursor cursor) {
   switch (cursor) {
-    case TCursor::crHourGlass:
-      return gdk_cursor_new_for_display(display, GDK_WATCH);
-    case TCursor::crHandPoint:
-      return gdk_cursor_new_for_display(display, GDK_HAND2);
-    case TCursor::crDefault:
-      break;
+    case Cursor::kHourGlass: return gdk_cursor_new_for_display(display, GDK_WATCH);
+    case Cursor::kHandPoint: return gdk_cursor_new_for_display(display, GDK_HAND2);
+    case Cursor::kDefault: break;
   }
   return nullptr;  // the parent's (the default arrow)
 }
 
-void SetOn(GdkWindow* window, TCursor cursor) {
+void SetOn(GdkWindow* window, Cursor cursor) {
   GdkCursor* c = NewGdkCursor(gdk_drawable_get_display(window), cursor);
   gdk_window_set_cursor(window, c);
   if (c) gdk_cursor_unref(c);
@@ -27,7 +24,7 @@ void SetOn(GdkWindow* window, TCursor cursor) {
 
 }  // namespace
 
-void SetScreenCursor(TCursor cursor) {
+void SetScreenCursor(Cursor cursor) {
   g_cursor = cursor;
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next) ApplyScreenCursorTo(GTK_WIDGET(l->data));
@@ -35,13 +32,13 @@ void SetScreenCursor(TCursor cursor) {
   gdk_flush();
 }
 
-TCursor ScreenCursor() { return g_cursor; }
+Cursor ScreenCursor() { return g_cursor; }
 
 void ApplyScreenCursorTo(GtkWidget* toplevel) {
   if (toplevel->window) SetOn(toplevel->window, g_cursor);
 }
 
-void SetWidgetCursor(GtkWidget* widget, TCursor cursor) {
+void SetWidgetCursor(GtkWidget* widget, Cursor cursor) {
   gtk_widget_realize(widget);
   if (widget->window) SetOn(widget->window, cursor);
 }
@@ -49,7 +46,7 @@ void SetWidgetCursor(GtkWidget* widget, TCursor cursor) {
 BusyCursor::BusyCursor() {
   if (g_busy_depth++ == 0) {
     g_before_busy = g_cursor;
-    SetScreenCursor(TCursor::crHourGlass);
+    SetScreenCursor(Cursor::kHourGlass);
   }
 }
 

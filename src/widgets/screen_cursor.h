@@ -7,17 +7,17 @@
 
 namespace widgets {
 
-enum class TCursor { crDefault, crHourGlass, crHandPoint };
+enum class Cursor { kDefault, kHourGlass, kHandPoint };
 
 // Shows `cursor` over every toplevel window now and over forms shown later, and flushes the
 // display so it appears before a long operation starts.
-void SetScreenCursor(TCursor cursor);
-TCursor ScreenCursor();
+void SetScreenCursor(Cursor cursor);
+Cursor ScreenCursor();
 // Puts the current screen cursor on one toplevel (no-op before it is realized).
 void ApplyScreenCursorTo(GtkWidget* toplevel);
-// A cursor for one widget's own GdkWindow (an event box around a link label): crDefault
+// A cursor for one widget's own GdkWindow (an event box around a link label): kDefault
 // removes it. A widget without a window of its own would change its parent's cursor.
-void SetWidgetCursor(GtkWidget* widget, TCursor cursor);
+void SetWidgetCursor(GtkWidget* widget, Cursor cursor);
 
 // The hourglass for a scope, nesting: the outermost BusyCursor sets it and restores the cursor
 // that was shown before it; inner ones change nothing.

@@ -39,17 +39,17 @@ ShortCut MakeShortCut(guint keyval, ShiftState shift) { return {NormalizeKey(key
 
 ShiftState ShiftStateFromModifiers(guint modifiers) {
   ShiftState s = 0;
-  if (modifiers & GDK_SHIFT_MASK) s |= ssShift;
-  if (modifiers & GDK_MOD1_MASK) s |= ssAlt;
-  if (modifiers & GDK_CONTROL_MASK) s |= ssCtrl;
+  if (modifiers & GDK_SHIFT_MASK) s |= kShift;
+  if (modifiers & GDK_MOD1_MASK) s |= kAlt;
+  if (modifiers & GDK_CONTROL_MASK) s |= kCtrl;
   return s;
 }
 
 GdkModifierType ModifiersFromShiftState(ShiftState shift) {
   guint m = 0;
-  if (shift & ssShift) m |= GDK_SHIFT_MASK;
-  if (shift & ssAlt) m |= GDK_MOD1_MASK;
-  if (shift & ssCtrl) m |= GDK_CONTROL_MASK;
+  if (shift & kShift) m |= GDK_SHIFT_MASK;
+  if (shift & kAlt) m |= GDK_MOD1_MASK;
+  if (shift & kCtrl) m |= GDK_CONTROL_MASK;
   return static_cast<GdkModifierType>(m);
 }
 
@@ -70,9 +70,9 @@ ShortCut ShortCutFromKeyEvent(const GdkEventKey* event) {
 std::string ShortCutToText(const ShortCut& shortcut) {
   if (shortcut.empty()) return "";
   std::string text;
-  if (shortcut.shift & ssCtrl) text += "Ctrl+";
-  if (shortcut.shift & ssShift) text += "Shift+";
-  if (shortcut.shift & ssAlt) text += "Alt+";
+  if (shortcut.shift & kCtrl) text += "Ctrl+";
+  if (shortcut.shift & kShift) text += "Shift+";
+  if (shortcut.shift & kAlt) text += "Alt+";
   const guint key = shortcut.key;
   if (key >= GDK_F1 && key <= GDK_F35) {
     char buf[8];

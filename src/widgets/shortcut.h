@@ -16,9 +16,9 @@ namespace widgets {
 
 // Modifier keys of a shortcut or held now, as bits.
 using ShiftState = uint32_t;
-inline constexpr ShiftState ssShift = 1;
-inline constexpr ShiftState ssAlt = 2;
-inline constexpr ShiftState ssCtrl = 4;
+inline constexpr ShiftState kShift = 1;
+inline constexpr ShiftState kAlt = 2;
+inline constexpr ShiftState kCtrl = 4;
 
 struct ShortCut {
   guint key = 0;  // a normalised GDK key value (see NormalizeKey); 0: no shortcut

@@ -102,15 +102,15 @@ gboolean StatusBar::OnExpose(GdkEventExpose* event) {
   {
     Canvas canvas(cr, gtk_widget_get_pango_context(area_));
     canvas.SetFont(style->font_desc);
-    const TColor text_color = ColorFromGdk(style->text[GTK_STATE_NORMAL]);
-    const TColor line_color = ColorFromGdk(style->dark[GTK_STATE_NORMAL]);
+    const ColorValue text_color = ColorFromGdk(style->text[GTK_STATE_NORMAL]);
+    const ColorValue line_color = ColorFromGdk(style->dark[GTK_STATE_NORMAL]);
     for (int i = 0; i < PanelCount(); ++i) {
       const Rect r = PanelRect(i);
       if (r.empty()) continue;
       cairo_save(cr);
       cairo_rectangle(cr, r.left, r.top, r.width, r.height);
       cairo_clip(cr);
-      if (panels_[i].style == PanelStyle::psOwnerDraw) {
+      if (panels_[i].style == PanelStyle::kOwnerDraw) {
         if (OnDrawPanel) OnDrawPanel(canvas, i, r);
       } else {
         // A text too long for its panel ends in an ellipsis before the next panel's line.

@@ -22,12 +22,12 @@
 
 namespace widgets {
 
-enum class PanelStyle { psText, psOwnerDraw };
+enum class PanelStyle { kText, kOwnerDraw };
 
 struct StatusPanel {
   std::string text;
   int width = 50;
-  PanelStyle style = PanelStyle::psText;
+  PanelStyle style = PanelStyle::kText;
   std::string hint;
 };
 

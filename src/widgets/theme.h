@@ -10,8 +10,8 @@
 namespace widgets {
 
 struct ThemeColors {
-  TColor window;       // background of text areas and lists
-  TColor window_text;  // text drawn on it
+  ColorValue window;       // background of text areas and lists
+  ColorValue window_text;  // text drawn on it
 };
 
 ThemeColors SystemThemeColors();

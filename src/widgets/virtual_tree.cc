@@ -151,8 +151,8 @@ void VirtualTree::SetButtonSize(int pixels) {
   Invalidate();
 }
 
-void VirtualTree::SetSelectionColors(TColor focused, TColor focused_border, TColor unfocused,
-                                     TColor unfocused_border) {
+void VirtualTree::SetSelectionColors(ColorValue focused, ColorValue focused_border,
+                                     ColorValue unfocused, ColorValue unfocused_border) {
   sel_focused_ = focused;
   sel_focused_border_ = focused_border;
   sel_unfocused_ = unfocused;
@@ -165,18 +165,18 @@ void VirtualTree::SetSelectionCurveRadius(int pixels) {
   Invalidate();
 }
 
-void VirtualTree::SetBackgroundColor(TColor color) {
+void VirtualTree::SetBackgroundColor(ColorValue color) {
   background_ = color;
   Invalidate();
 }
 
-TColor VirtualTree::BackgroundColor() const {
-  return background_ == clDefault ? SystemThemeColors().window : background_;
+ColorValue VirtualTree::BackgroundColor() const {
+  return background_ == kDefaultColor ? SystemThemeColors().window : background_;
 }
 
-TColor VirtualTree::TextColor() const { return SystemThemeColors().window_text; }
+ColorValue VirtualTree::TextColor() const { return SystemThemeColors().window_text; }
 
-void VirtualTree::SetButtonColors(TColor border, TColor fill) {
+void VirtualTree::SetButtonColors(ColorValue border, ColorValue fill) {
   button_border_ = border;
   button_fill_ = fill;
   Invalidate();
@@ -361,11 +361,11 @@ HitInfo VirtualTree::HitTest(int x, int y) const {
   const int level = hit.node->Level();
   const int own = LevelLeft(level);
   if (x >= own + indent_) {
-    hit.part = HitPart::hpCell;
+    hit.part = HitPart::kCell;
   } else if (x >= own && hit.node->HasChildren()) {
-    hit.part = HitPart::hpButton;  // the whole indent cell of the node's own level
+    hit.part = HitPart::kButton;  // the whole indent cell of the node's own level
   } else {
-    hit.part = HitPart::hpIndent;
+    hit.part = HitPart::kIndent;
   }
   return hit;
 }
@@ -488,7 +488,7 @@ void VirtualTree::DoDrawTreeLine(Canvas& canvas, Node*, bool, int, int x1, int y
 void VirtualTree::DoPaintButton(Canvas& canvas, Node*, int cx, int cy, bool expanded) {
   const int half = button_size_ / 2;
   const Rect box{cx - half, cy - half, button_size_, button_size_};
-  canvas.FillRect(box, button_fill_ == clNone ? BackgroundColor() : button_fill_);
+  canvas.FillRect(box, button_fill_ == kNoColor ? BackgroundColor() : button_fill_);
   canvas.Rectangle(box, button_border_);
   const int arm = half - 2;
   canvas.Line(cx - arm, cy, cx + arm, cy, button_border_);
@@ -566,19 +566,19 @@ void VirtualTree::PaintRow(Canvas& canvas, Node* node, int64_t row, int y) {
   info.selected = node == focused_.Get(store_);
   info.tree_focused = GTK_WIDGET_HAS_FOCUS(area_);
 
-  TColor background = BackgroundColor();
+  ColorValue background = BackgroundColor();
   DoBeforeItemErase(canvas, node, info, background);
   // Every pixel of the row is painted: the back buffer still holds the previous frame.
-  canvas.FillRect(info.row, background == clNone ? BackgroundColor() : background);
+  canvas.FillRect(info.row, background == kNoColor ? BackgroundColor() : background);
 
   if (info.selected) {
     GtkStyle* style = gtk_widget_get_style(area_);
-    TColor fill = info.tree_focused ? sel_focused_ : sel_unfocused_;
-    TColor border = info.tree_focused ? sel_focused_border_ : sel_unfocused_border_;
-    const TColor theme = ColorFromGdk(
-        style->base[info.tree_focused ? GTK_STATE_SELECTED : GTK_STATE_ACTIVE]);
-    if (fill == clDefault) fill = theme;
-    if (border == clDefault) border = theme;
+    ColorValue fill = info.tree_focused ? sel_focused_ : sel_unfocused_;
+    ColorValue border = info.tree_focused ? sel_focused_border_ : sel_unfocused_border_;
+    const ColorValue theme =
+        ColorFromGdk(style->base[info.tree_focused ? GTK_STATE_SELECTED : GTK_STATE_ACTIVE]);
+    if (fill == kDefaultColor) fill = theme;
+    if (border == kDefaultColor) border = theme;
     cairo_t* cr = canvas.cairo();
     const double r = selection_radius_;
     const double x0 = info.row.left + 0.5, y0 = info.row.top + 0.5;
@@ -638,11 +638,10 @@ gboolean VirtualTree::OnButtonPress(GdkEventButton* event) {
   }
   if (event->button != 1 || !hit.node) return TRUE;
   if (event->type == GDK_BUTTON_PRESS) {
-    if (hit.part == HitPart::hpButton)
-      ToggleNode(hit.node);
+    if (hit.part == HitPart::kButton) ToggleNode(hit.node);
     else
       SetFocusedNode(hit.node, false);
-  } else if (event->type == GDK_2BUTTON_PRESS && hit.part != HitPart::hpButton) {
+  } else if (event->type == GDK_2BUTTON_PRESS && hit.part != HitPart::kButton) {
     // The button already toggled on each of the two presses.
     ToggleNode(hit.node);
   }

@@ -49,11 +49,11 @@ class PopupMenu;
 class TextTooltip;
 
 // What a point of the client area hits.
-enum class HitPart { hpNowhere, hpIndent, hpButton, hpCell };
+enum class HitPart { kNowhere, kIndent, kButton, kCell };
 
 struct HitInfo {
   core::Node* node = nullptr;  // nullptr below the last row
-  HitPart part = HitPart::hpNowhere;
+  HitPart part = HitPart::kNowhere;
 };
 
 // Per-row facts handed to the paint hooks.
@@ -102,18 +102,18 @@ class VirtualTree {
   // one, which keeps the sign centred.
   void SetButtonSize(int pixels);
   int ButtonSize() const { return button_size_; }
-  // Selection fill and border, with the tree focused and unfocused. clDefault: the theme's.
-  void SetSelectionColors(TColor focused, TColor focused_border, TColor unfocused,
-                          TColor unfocused_border);
+  // Selection fill and border, with the tree focused and unfocused. kDefaultColor: the theme's.
+  void SetSelectionColors(ColorValue focused, ColorValue focused_border, ColorValue unfocused,
+                          ColorValue unfocused_border);
   // Radius of the selection's rounded corners (0: square).
   void SetSelectionCurveRadius(int pixels);
-  // Background of rows the erase hook leaves alone; clDefault: the theme's window colour.
-  void SetBackgroundColor(TColor color);
-  TColor BackgroundColor() const;
+  // Background of rows the erase hook leaves alone; kDefaultColor: the theme's window colour.
+  void SetBackgroundColor(ColorValue color);
+  ColorValue BackgroundColor() const;
   // The theme's window-text colour, which the default text painting uses.
-  TColor TextColor() const;
-  // Colours of the expand buttons: the box's border and sign, and its fill (clNone: background).
-  void SetButtonColors(TColor border, TColor fill);
+  ColorValue TextColor() const;
+  // Colours of the expand buttons: the box's border and sign, and its fill (kNoColor: background).
+  void SetButtonColors(ColorValue border, ColorValue fill);
 
   // --- Nodes, focus and selection -------------------------------------------------------------
   // The focused node is also the selected one. Setting it scrolls it into view (vertically only),
@@ -205,9 +205,9 @@ class VirtualTree {
   // The focused node changed (nullptr: no focus).
   virtual void DoFocusChanged(core::Node* node);
   // The background of a row: set `color` (it comes in as the background colour) or leave it;
-  // clNone also gives the background colour.
+  // kNoColor also gives the background colour.
   virtual void DoBeforeItemErase(Canvas& canvas, core::Node* node, const RowPaintInfo& info,
-                                 TColor& color) {}
+                                 ColorValue& color) {}
   // One straight piece of tree line at indentation `level`; the default draws it dotted in the
   // button border colour.
   virtual void DoDrawTreeLine(Canvas& canvas, core::Node* node, bool horizontal, int level,
@@ -273,13 +273,13 @@ class VirtualTree {
   int text_margin_ = 4;
   int button_size_ = 9;
   int selection_radius_ = 0;
-  TColor background_ = clDefault;
-  TColor sel_focused_ = clDefault;
-  TColor sel_focused_border_ = clDefault;
-  TColor sel_unfocused_ = clDefault;
-  TColor sel_unfocused_border_ = clDefault;
-  TColor button_border_ = 0x808080;
-  TColor button_fill_ = clNone;
+  ColorValue background_ = kDefaultColor;
+  ColorValue sel_focused_ = kDefaultColor;
+  ColorValue sel_focused_border_ = kDefaultColor;
+  ColorValue sel_unfocused_ = kDefaultColor;
+  ColorValue sel_unfocused_border_ = kDefaultColor;
+  ColorValue button_border_ = 0x808080;
+  ColorValue button_fill_ = kNoColor;
   int64_t top_row_ = 0;
   int offset_x_ = 0;
   int content_width_ = 0;

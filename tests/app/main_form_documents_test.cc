@@ -60,7 +60,7 @@ class DocumentsTest : public ShellTest {
     widgets::SetMessageDialogHook(
         [this, answer](const widgets::MessageDialogRequest& r) -> std::optional<int> {
           dialogs.push_back(r);
-          if (r.title != "Auto Reload") return widgets::mrOk;
+          if (r.title != "Auto Reload") return widgets::kResultOk;
           Pump(150);
           return answer;
         });
@@ -337,8 +337,8 @@ TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
   TMainForm* w = NewWindow();
   std::vector<std::string> answer = {a};
   std::string filter;
-  widgets::TOpenDialog::SetHook(
-      [&](const widgets::TOpenDialog& d) -> std::optional<std::vector<std::string>> {
+  widgets::OpenDialog::SetHook(
+      [&](const widgets::OpenDialog& d) -> std::optional<std::vector<std::string>> {
         filter = d.Filter;
         return answer;
       });
@@ -351,7 +351,7 @@ TEST_F(DocumentsTest, OpenDialogOpensOneFileAloneAndSeveralTogether) {
   w->Welcome().Main2Label().OnClick();
   EXPECT_EQ(w->Provider()->FileNames(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(app::Settings().Recent.List(), std::vector<std::string>{a});
-  widgets::TOpenDialog::SetHook({});
+  widgets::OpenDialog::SetHook({});
 }
 
 // Each chooser starts in the folder chosen from last (in any window), else in the folder of the
@@ -364,8 +364,8 @@ TEST_F(DocumentsTest, ChoosersStartInTheLastFolderUsedElseTheDocumentsElseHome) 
   const std::string b = WriteFile("d2/b.json", R"({"b":2})");
   std::vector<std::string> starts;
   std::optional<std::vector<std::string>> answer;
-  widgets::TOpenDialog::SetHook(
-      [&](const widgets::TOpenDialog& d) -> std::optional<std::vector<std::string>> {
+  widgets::OpenDialog::SetHook(
+      [&](const widgets::OpenDialog& d) -> std::optional<std::vector<std::string>> {
         starts.push_back(d.InitialDir);
         return answer;
       });
@@ -387,7 +387,7 @@ TEST_F(DocumentsTest, ChoosersStartInTheLastFolderUsedElseTheDocumentsElseHome) 
   answer = std::nullopt;
   fresh->Item(app::CommandId::kFileOpenMi)->Click();
   w->Item(app::CommandId::kFileOpenDirectoryMi)->Click();
-  widgets::TOpenDialog::SetHook({});
+  widgets::OpenDialog::SetHook({});
   const std::string home = g_get_home_dir();
   EXPECT_EQ(starts, (std::vector<std::string>{starts[0], home, home, d1, d1, d2, d2}));
 }
@@ -428,7 +428,7 @@ class AutoRefreshTest : public DocumentsTest, public ::testing::WithParamInterfa
 TEST_P(AutoRefreshTest, ChangeOfTheOpenFile) {
   const RefreshCase& c = GetParam();
   WriteConfig(std::string(R"({"AutoRefresh":)") + c.config + "}");
-  AnswerReloadWith(widgets::mrYes);
+  AnswerReloadWith(widgets::kResultYes);
   const std::string a = WriteFile("a.json", R"({"needle":1})");
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({a}));
@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DocumentsTest, AnsweringNoKeepsTheDocumentAndAsksAgainOnlyForANewChange) {
   WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":false,"Instant":true}})");
-  AnswerReloadWith(widgets::mrNo);
+  AnswerReloadWith(widgets::kResultNo);
   const std::string a = WriteFile("a.json", R"({"a":1})");
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFiles({a}));

@@ -123,11 +123,12 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   w->Finder().Find_edt().SetText("(un");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w); }));
   Pump();
-  EXPECT_EQ(w->Finder().Find_edt().Color(), static_cast<widgets::TColor>(app::kInvalidFindColor));
+  EXPECT_EQ(w->Finder().Find_edt().Color(),
+            static_cast<widgets::ColorValue>(app::kInvalidFindColor));
   w->Finder().Find_edt().SetText("(un)");
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 1; }));
   Pump();
-  EXPECT_EQ(w->Finder().Find_edt().Color(), widgets::clDefault);
+  EXPECT_EQ(w->Finder().Find_edt().Color(), widgets::kDefaultColor);
 }
 
 TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {
@@ -304,7 +305,7 @@ TEST_F(FindBarTest, ExpandAllComesBackToTheCurrentMatchAndCollapseAllDoesNot) {
   EXPECT_EQ(tree->FocusedNode(), w->View()->ResultNode());
   EXPECT_EQ(tree->Store().IndexPath(tree->FocusedNode()), match);
   EXPECT_TRUE(tree->Store().IsVisible(tree->FocusedNode()));
-  EXPECT_EQ(widgets::ScreenCursor(), widgets::TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), widgets::Cursor::kDefault);
   w->RunCommand(app::CommandId::kViewCollapseAllMi);
   EXPECT_EQ(tree->FocusedNode(), tree->Store().Root()->FirstChild());
 }

@@ -407,7 +407,7 @@ TEST_F(ShellTest, ErrorDialogForEveryKindIsTimedInTheLog) {
   widgets::SetMessageDialogHook([&](const widgets::MessageDialogRequest& r) -> std::optional<int> {
     dialogs.push_back(r);
     clock.AdvanceMs(250);
-    return widgets::mrOk;
+    return widgets::kResultOk;
   });
   const struct {
     TVViewErrorType kind;
@@ -431,8 +431,8 @@ TEST_F(ShellTest, ErrorDialogForEveryKindIsTimedInTheLog) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, "Error");
     EXPECT_EQ(dialogs[0].text, c.text);
-    EXPECT_EQ(dialogs[0].type, widgets::MsgDlgType::mtError);
-    EXPECT_EQ(dialogs[0].buttons, widgets::mbOK);
+    EXPECT_EQ(dialogs[0].type, widgets::MessageDialogType::kError);
+    EXPECT_EQ(dialogs[0].buttons, widgets::kButtonOk);
     EXPECT_EQ(core::TickLogText(),
               std::string("[{\"Task\":\"Error\",\"Time\":250,\"Message\":\"") + c.text + "\"}]");
   }

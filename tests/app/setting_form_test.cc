@@ -54,7 +54,7 @@ class SettingFormTest : public ShellTest {
   static tree::TVViewer* Tree(TMainForm* w) { return w->Tree(); }
 
   // The colour painted behind the first row of `w`'s tree, at its right end.
-  static widgets::TColor FirstRowColor(TMainForm* w) {
+  static widgets::ColorValue FirstRowColor(TMainForm* w) {
     tree::TVViewer* tree = Tree(w);
     GtkWidget* area = tree->Area();
     Pump(30);
@@ -63,7 +63,7 @@ class SettingFormTest : public ShellTest {
                                      tree->DefaultNodeHeight() / 2, 0, 0, 1, 1);
     if (!shot) return -1;
     const guchar* p = gdk_pixbuf_get_pixels(shot);
-    const widgets::TColor color = widgets::RGBToColor(p[0], p[1], p[2]);
+    const widgets::ColorValue color = widgets::ColorFromRGB(p[0], p[1], p[2]);
     g_object_unref(shot);
     return color;
   }
@@ -166,7 +166,7 @@ TEST_F(SettingFormTest, ARowColourReachesEveryOpenWindow) {
   ASSERT_TRUE(PumpUntil([&] { return form.Visible(); }));
 
   // Chosen in the colour dialog, confirmed with OK.
-  const widgets::TColor chosen = widgets::RGBToColor(0x20, 0x80, 0xC0);
+  const widgets::ColorValue chosen = widgets::ColorFromRGB(0x20, 0x80, 0xC0);
   widgets_test::WhenShown("Even rows color", [&](GtkWindow* dialog) {
     GtkColorSelection* selection = GTK_COLOR_SELECTION(
         gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(dialog)));

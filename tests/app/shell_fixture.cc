@@ -40,7 +40,7 @@ void ShellTest::SetUp() {
   core::SaveTickLog(false, false);
   widgets::SetMessageDialogHook([this](const widgets::MessageDialogRequest& r) -> std::optional<int> {
     dialogs.push_back(r);
-    return widgets::mrOk;
+    return widgets::kResultOk;
   });
   application = std::make_unique<widgets::Application>();
   process = std::make_unique<app::TViewerProcess>();

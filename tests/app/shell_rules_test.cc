@@ -88,9 +88,9 @@ TEST(ViewErrorText, TheReasonFollowsTheTextOnALineOfItsOwn) {
 
 TEST(FormShortCut, DecisionTable) {
   using A = TFormShortCutAction;
-  using widgets::ssAlt;
-  using widgets::ssCtrl;
-  using widgets::ssShift;
+  using widgets::kAlt;
+  using widgets::kCtrl;
+  using widgets::kShift;
   TFormShortCutState all;  // every control enabled, the find box focused
   all.FindEditFocused = true;
   all.FindEditEnabled = true;
@@ -111,28 +111,31 @@ TEST(FormShortCut, DecisionTable) {
   };
   const Case cases[] = {
       {"F3", GDK_F3, 0, all, {A::fsaClickNextFind, true}},
-      {"Shift+F3", GDK_F3, ssShift, all, {A::fsaClickPrevFind, true}},
-      {"Ctrl+F3 is F3", GDK_F3, ssCtrl, tree, {A::fsaClickNextFind, true}},
-      {"Ctrl+Shift+F3 is Shift+F3", GDK_F3, ssCtrl | ssShift, tree, {A::fsaClickPrevFind, true}},
+      {"Shift+F3", GDK_F3, kShift, all, {A::fsaClickPrevFind, true}},
+      {"Ctrl+F3 is F3", GDK_F3, kCtrl, tree, {A::fsaClickNextFind, true}},
+      {"Ctrl+Shift+F3 is Shift+F3", GDK_F3, kCtrl | kShift, tree, {A::fsaClickPrevFind, true}},
       // Disabled buttons: the key is still taken, so the menu's Find Next never runs.
       {"F3, buttons disabled", GDK_F3, 0, none, {A::fsaNone, true}},
-      {"Shift+F3, buttons disabled", GDK_F3, ssShift, none, {A::fsaNone, true}},
+      {"Shift+F3, buttons disabled", GDK_F3, kShift, none, {A::fsaNone, true}},
       {"Enter in the find box", GDK_Return, 0, all, {A::fsaClickNextFind, true}},
-      {"Shift+Enter in the find box", GDK_Return, ssShift, all, {A::fsaClickPrevFind, true}},
+      {"Shift+Enter in the find box", GDK_Return, kShift, all, {A::fsaClickPrevFind, true}},
       {"Enter in the tree", GDK_Return, 0, tree, {A::fsaNone, false}},
-      {"Alt+C", GDK_c, ssAlt, tree, {A::fsaToggleCaseSensitivity, true}},
-      {"Alt+Shift+C", GDK_c, ssAlt | ssShift, tree, {A::fsaToggleCaseSensitivity, true}},
-      {"Alt+C, no document", GDK_c, ssAlt, none, {A::fsaNone, true}},
-      {"Alt+R", GDK_r, ssAlt, tree, {A::fsaToggleRegex, true}},
-      {"Alt+R, no document", GDK_r, ssAlt, none, {A::fsaNone, true}},
+      {"Alt+C", GDK_c, kAlt, tree, {A::fsaToggleCaseSensitivity, true}},
+      {"Alt+Shift+C", GDK_c, kAlt | kShift, tree, {A::fsaToggleCaseSensitivity, true}},
+      {"Alt+C, no document", GDK_c, kAlt, none, {A::fsaNone, true}},
+      {"Alt+R", GDK_r, kAlt, tree, {A::fsaToggleRegex, true}},
+      {"Alt+R, no document", GDK_r, kAlt, none, {A::fsaNone, true}},
       // The menu's Copy Selection Value As > Formatted Value keeps its shortcut.
-      {"Ctrl+Shift+Alt+C", GDK_c, ssCtrl | ssShift | ssAlt, tree, {A::fsaNone, false}},
-      {"Ctrl+Alt+R", GDK_r, ssCtrl | ssAlt, tree, {A::fsaNone, false}},
+      {"Ctrl+Shift+Alt+C", GDK_c, kCtrl | kShift | kAlt, tree, {A::fsaNone, false}},
+      {"Ctrl+Alt+R", GDK_r, kCtrl | kAlt, tree, {A::fsaNone, false}},
       {"C alone", GDK_c, 0, tree, {A::fsaNone, false}},
-      {"Ctrl+V, find box disabled, shortcut away", GDK_v, ssCtrl, pasted,
+      {"Ctrl+V, find box disabled, shortcut away",
+       GDK_v,
+       kCtrl,
+       pasted,
        {A::fsaLoadFromClipboard, true}},
-      {"Ctrl+V, shortcut in place", GDK_v, ssCtrl, none, {A::fsaNone, false}},
-      {"Ctrl+V, find box enabled", GDK_v, ssCtrl, all, {A::fsaNone, false}},
+      {"Ctrl+V, shortcut in place", GDK_v, kCtrl, none, {A::fsaNone, false}},
+      {"Ctrl+V, find box enabled", GDK_v, kCtrl, all, {A::fsaNone, false}},
       {"V alone", GDK_v, 0, pasted, {A::fsaNone, false}},
       {"F5", GDK_F5, 0, all, {A::fsaNone, false}},
   };
@@ -143,17 +146,17 @@ TEST(FormShortCut, DecisionTable) {
 }
 
 TEST(ShortCutText, ModifiersInMenuOrder) {
+  using widgets::kAlt;
+  using widgets::kCtrl;
+  using widgets::kShift;
   using widgets::MakeShortCut;
   using widgets::ShortCutToText;
-  using widgets::ssAlt;
-  using widgets::ssCtrl;
-  using widgets::ssShift;
-  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_N, ssCtrl | ssShift)), "Ctrl+Shift+N");
-  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_e, ssCtrl | ssShift | ssAlt)), "Ctrl+Shift+Alt+E");
-  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_Right, ssShift | ssAlt)), "Shift+Alt+Right");
-  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_comma, ssCtrl)), "Ctrl+,");
-  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_equal, ssCtrl)), "Ctrl+=");
-  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_F4, ssAlt)), "Alt+F4");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_N, kCtrl | kShift)), "Ctrl+Shift+N");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_e, kCtrl | kShift | kAlt)), "Ctrl+Shift+Alt+E");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_Right, kShift | kAlt)), "Shift+Alt+Right");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_comma, kCtrl)), "Ctrl+,");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_equal, kCtrl)), "Ctrl+=");
+  EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_F4, kAlt)), "Alt+F4");
   EXPECT_EQ(ShortCutToText(MakeShortCut(GDK_KP_Enter)), "Enter");
   EXPECT_EQ(ShortCutToText({}), "");
 }

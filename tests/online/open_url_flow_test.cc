@@ -512,7 +512,7 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   d.OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == "Download failed. Check network and retry."; },
                         30000));
-  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).style, widgets::PanelStyle::psOwnerDraw);
+  EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).style, widgets::PanelStyle::kOwnerDraw);
   EXPECT_TRUE(w->Welcome().AllPanel().Visible());
   EXPECT_TRUE(WindowEnabled(w));
   Screenshot("download-failed.png");

@@ -136,7 +136,7 @@ TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
   EXPECT_EQ(dialogs[0].title, "A new version of Vantrel JSON Viewer is available");
   EXPECT_EQ(dialogs[0].text,
             "Vantrel Viewer 99.0.0.1 is now available. Would you like to get the update right now?");
-  EXPECT_EQ(dialogs[0].buttons, widgets::mbYes | widgets::mbNo);
+  EXPECT_EQ(dialogs[0].buttons, widgets::kButtonYes | widgets::kButtonNo);
 
   // Against a stopped service the check says it could not be made.
   service_->Stop();
@@ -144,7 +144,7 @@ TEST_F(OnlineShellTest, StartUpReportsAndOffersTheNewerVersion) {
   ASSERT_TRUE(app_test::PumpUntil([&] { return dialogs.size() == 2; }));
   EXPECT_EQ(dialogs[1].title, "Vantrel JSON Viewer update");
   EXPECT_EQ(dialogs[1].text, kUpdateCheckFailedText);
-  EXPECT_EQ(dialogs[1].type, widgets::MsgDlgType::mtInformation);
+  EXPECT_EQ(dialogs[1].type, widgets::MessageDialogType::kInformation);
 }
 
 // The button asks the service even with the automatic check off, and always tells the outcome.

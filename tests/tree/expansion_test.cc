@@ -18,7 +18,7 @@ namespace tree_test {
 namespace {
 
 using core::Node;
-using widgets::TCursor;
+using widgets::Cursor;
 
 // Four top-level members: three objects with nested objects, and an array of scalars.
 constexpr const char* kDoc =
@@ -90,28 +90,28 @@ TEST_F(ExpansionTest, CollapseAllLeavesChildrenOnlyToTheLastTwo) {
 }
 
 TEST_F(ExpansionTest, RefusedExpansionsScanNothingAndLeaveTheCursor) {
-  ASSERT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  ASSERT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // A scalar and an empty container have no has-children mark: refused before any scan.
   EXPECT_FALSE(Expand(t.Node({4})));
   ASSERT_TRUE(Expand(t.Node({3})));
   EXPECT_FALSE(Expand(t.Node({3, 2})));
   EXPECT_EQ(t.provider().scans, 1);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // The provider refuses (the view is being stopped): the node stays collapsed and the hourglass
   // it showed during the attempt is gone.
-  TCursor during = TCursor::crDefault;
+  Cursor during = Cursor::kDefault;
   t.provider().during_scan = [&](Node*) { during = widgets::ScreenCursor(); };
   t.provider().refuse = true;
   Node* a = t.Node({0});
   EXPECT_FALSE(Expand(a));
-  EXPECT_EQ(during, TCursor::crHourGlass);
+  EXPECT_EQ(during, Cursor::kHourGlass);
   EXPECT_FALSE(a->Expanded());
   EXPECT_EQ(a->ChildCount(), 0u);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // A successful expansion puts the cursor back too.
   t.provider().refuse = false;
   EXPECT_TRUE(Expand(a));
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
 }
 
 TEST_F(ExpansionTest, PartialListingStaysForTheNextExpansion) {
@@ -121,7 +121,7 @@ TEST_F(ExpansionTest, PartialListingStaysForTheNextExpansion) {
   EXPECT_FALSE(a->Expanded());
   EXPECT_EQ(a->ChildCount(), 2u);
   EXPECT_EQ(t.provider().scans, 1);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // The children found are shown without a new scan.
   EXPECT_TRUE(Expand(a));
   EXPECT_EQ(t.provider().scans, 1);
@@ -129,15 +129,15 @@ TEST_F(ExpansionTest, PartialListingStaysForTheNextExpansion) {
 }
 
 TEST_F(ExpansionTest, ManagedCursorIsLeftAlone) {
-  widgets::SetScreenCursor(TCursor::crHandPoint);
+  widgets::SetScreenCursor(Cursor::kHandPoint);
   t.tree().ManagedCursor = true;
-  TCursor during = TCursor::crDefault;
+  Cursor during = Cursor::kDefault;
   t.provider().during_scan = [&](Node*) { during = widgets::ScreenCursor(); };
   EXPECT_TRUE(Expand(t.Node({0})));
-  EXPECT_EQ(during, TCursor::crHandPoint);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crHandPoint);
+  EXPECT_EQ(during, Cursor::kHandPoint);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kHandPoint);
   t.tree().ManagedCursor = false;
-  widgets::SetScreenCursor(TCursor::crDefault);
+  widgets::SetScreenCursor(Cursor::kDefault);
 }
 
 TEST_F(ExpansionTest, DocumentClosedDuringTheExpansionLoop) {
@@ -146,7 +146,7 @@ TEST_F(ExpansionTest, DocumentClosedDuringTheExpansionLoop) {
   EXPECT_FALSE(Expand(t.Node({0})));
   EXPECT_EQ(t.store().NodeCount(), 0u);
   EXPECT_EQ(t.provider().scans, 0);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // The control works on for the next document.
   ASSERT_TRUE(t.Load(kDoc));
   EXPECT_TRUE(Expand(t.Node({1})));
@@ -173,7 +173,7 @@ TEST_F(ExpansionTest, NodeFreedDuringTheExpansionLoop) {
   EXPECT_EQ(t.provider().scans, scans);
   EXPECT_EQ(a->ChildCount(), 0u);
   EXPECT_EQ(t.tree().FocusedParent(), nullptr);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // Painting with the freed focused parent is safe, and A scans again when expanded.
   Snapshot shot(t.tree());
   EXPECT_GT(shot.width(), 0);
@@ -188,7 +188,7 @@ TEST_F(ExpansionTest, SameNodeExpandedDuringTheLoopIsScannedOnce) {
   EXPECT_TRUE(a->Expanded());
   EXPECT_EQ(a->ChildCount(), 2u);
   EXPECT_EQ(t.provider().scans, 1);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
 }
 
 TEST_F(ExpansionTest, CollapseCurrentLevel) {
@@ -212,12 +212,12 @@ TEST_F(ExpansionTest, CollapseCurrentLevel) {
   EXPECT_FALSE(t.Node({0})->Expanded());
   EXPECT_FALSE(t.Node({1})->Expanded());
   EXPECT_FALSE(t.tree().ManagedCursor);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
 }
 
 TEST_F(ExpansionTest, ExpandNextLevel) {
   // No focus: the top level, scanning as needed and leaving scalars alone.
-  TCursor during = TCursor::crDefault;
+  Cursor during = Cursor::kDefault;
   bool managed = false;
   t.provider().during_scan = [&](Node*) {
     during = widgets::ScreenCursor();
@@ -228,7 +228,7 @@ TEST_F(ExpansionTest, ExpandNextLevel) {
   EXPECT_TRUE(t.Node({3})->Expanded());
   EXPECT_FALSE(t.Node({4})->Expanded());
   EXPECT_EQ(t.provider().scans, 4);
-  EXPECT_EQ(during, TCursor::crHourGlass);
+  EXPECT_EQ(during, Cursor::kHourGlass);
   EXPECT_TRUE(managed);
   // A focused node: it and its siblings.
   t.tree().SetFocusedNode(t.Node({0, 1}));
@@ -237,7 +237,7 @@ TEST_F(ExpansionTest, ExpandNextLevel) {
   EXPECT_TRUE(t.Node({0, 1})->Expanded());
   EXPECT_FALSE(t.Node({1, 0})->Expanded());
   EXPECT_FALSE(t.tree().ManagedCursor);
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
   // A caller that manages the cursor keeps managing it afterwards.
   t.tree().ManagedCursor = true;
   t.tree().ExpandNextLevel();
@@ -274,7 +274,7 @@ TEST_F(ExpansionTest, MouseAndKeys) {
   // A double click on a text toggles.
   widgets_test::SendButton(area, t.CellX(0) + 10, t.RowY(3), 1, GDK_2BUTTON_PRESS);
   EXPECT_TRUE(t.Node({1})->Expanded());
-  EXPECT_EQ(widgets::ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(widgets::ScreenCursor(), Cursor::kDefault);
 }
 
 }  // namespace

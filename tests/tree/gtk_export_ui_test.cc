@@ -33,25 +33,26 @@ TEST(GtkExportUi, RoutesToTheDialogsAndTheClipboard) {
   EXPECT_FALSE(ui.ConfirmLargeCopy());
   TVantrelDlg::SetHook(nullptr);
 
-  widgets::TSaveDialog::Hook save = [](const widgets::TSaveDialog& d) -> std::optional<std::string> {
+  widgets::SaveDialog::Hook save = [](const widgets::SaveDialog& d) -> std::optional<std::string> {
     EXPECT_EQ(d.FileName, "x.csv");
     EXPECT_EQ(d.FilterIndex, 3);
     return "/tmp/chosen.csv";
   };
-  widgets::TSaveDialog::SetHook(save);
+  widgets::SaveDialog::SetHook(save);
   core::SaveFileRequest request;
   request.FileName = "x.csv";
   request.Filter = "JSON|*.json|XML|*.xml|CSV|*.csv";
   request.FilterIndex = 3;
   EXPECT_EQ(ui.AskSaveFileName(request).value_or(""), "/tmp/chosen.csv");
-  widgets::TSaveDialog::SetHook([](const widgets::TSaveDialog&) { return std::optional<std::string>(); });
+  widgets::SaveDialog::SetHook(
+      [](const widgets::SaveDialog&) { return std::optional<std::string>(); });
   EXPECT_FALSE(ui.AskSaveFileName(request).has_value());
-  widgets::TSaveDialog::SetHook(nullptr);
+  widgets::SaveDialog::SetHook(nullptr);
 
   std::string message;
   widgets::SetMessageDialogHook([&](const widgets::MessageDialogRequest& r) -> std::optional<int> {
     message = r.title + ": " + r.text;
-    return widgets::mrOk;
+    return widgets::kResultOk;
   });
   ui.ShowMessage("Export", "Not now.");
   EXPECT_EQ(message, "Export: Not now.");

@@ -42,15 +42,15 @@ TEST(PaintingTest, RowBackgroundsFollowVisibleRows) {
   Snapshot shot(t.tree());
   const int x = shot.width() - 3;
   // Rows read even, odd, even, odd, even from the top, whatever their depth.
-  const widgets::TColor expected[] = {c::kEven, c::kOdd, c::kEven, c::kOdd, c::kEven};
+  const widgets::ColorValue expected[] = {c::kEven, c::kOdd, c::kEven, c::kOdd, c::kEven};
   for (int row = 0; row < 5; ++row) EXPECT_EQ(shot.At(x, t.RowY(row)), expected[row]) << row;
 
-  // Equal colours: every row gets it. clNone: the widget's own background.
+  // Equal colours: every row gets it. kNoColor: the widget's own background.
   core::TreeColors& colors = t.tree().Colors;
   colors.At(core::TreeColor::kContentOdd, false) = c::kEven;
   EXPECT_EQ(Snapshot(t.tree()).At(x, t.RowY(1)), c::kEven);
-  colors.At(core::TreeColor::kContentEven, false) = widgets::clNone;
-  colors.At(core::TreeColor::kContentOdd, false) = widgets::clNone;
+  colors.At(core::TreeColor::kContentEven, false) = widgets::kNoColor;
+  colors.At(core::TreeColor::kContentOdd, false) = widgets::kNoColor;
   EXPECT_EQ(Snapshot(t.tree()).At(x, t.RowY(1)), t.tree().BackgroundColor());
 }
 
@@ -60,7 +60,7 @@ class ModesTest : public ::testing::Test {
     ASSERT_TRUE(t.Load(R"({"s": "str", "n": 12, "b": true, "z": null, "o": {"k": 1}, "q": 'x'})"));
   }
   // Pixels of `color` in the text cell of row `row` (a top-level node).
-  int Ink(int64_t row, widgets::TColor color) {
+  int Ink(int64_t row, widgets::ColorValue color) {
     Snapshot shot(t.tree());
     return shot.Count(CellArea(t, row, 0), color, 40);
   }
@@ -71,13 +71,13 @@ TEST_F(ModesTest, NameValueColoursTheValueByKind) {
   t.view().ViewMode = TVViewMode::vvmNameValue;
   const struct {
     int row;
-    widgets::TColor value;
+    widgets::ColorValue value;
   } rows[] = {{0, c::kString}, {1, c::kNumber}, {2, c::kBoolean},
               {3, c::kBoolean}, {4, c::kObject}, {5, c::kTextHigh}};
-  const widgets::TColor kinds[] = {c::kString, c::kNumber, c::kBoolean, c::kObject};
+  const widgets::ColorValue kinds[] = {c::kString, c::kNumber, c::kBoolean, c::kObject};
   for (const auto& r : rows) {
     EXPECT_GT(Ink(r.row, c::kTextHigh), 0) << r.row;  // the label
-    for (widgets::TColor kind : kinds)
+    for (widgets::ColorValue kind : kinds)
       if (kind == r.value)
         EXPECT_GT(Ink(r.row, kind), 0) << r.row;
       else
@@ -124,7 +124,7 @@ TEST_F(ModesTest, DarkThemeTakesTheDarkTwins) {
 
 // x-extents of the runs of `color` in a row's cell, left to right.
 std::vector<std::pair<int, int>> Runs(const Snapshot& shot, const Rect& cell,
-                                      widgets::TColor color) {
+                                      widgets::ColorValue color) {
   std::vector<std::pair<int, int>> runs;
   const int y = cell.top + 2;  // above the glyphs, where only the fills show
   for (int x = cell.left; x < cell.right(); ++x) {
@@ -285,7 +285,7 @@ TEST(PaintingTest, IndentButtonAndLinesScaleWithTheDensity) {
     const int y = t.RowY(0);
     // Along the row's middle: the button's box (its border colour), then the stub, then the
     // background up to the label's first ink.
-    constexpr widgets::TColor kButtonBorder = 0x808080;
+    constexpr widgets::ColorValue kButtonBorder = 0x808080;
     int box_left = -1, box_right = -1;
     for (int x = 0; x < t.CellX(0); ++x)
       if (shot.At(x, y) == kButtonBorder) {
@@ -295,7 +295,7 @@ TEST(PaintingTest, IndentButtonAndLinesScaleWithTheDensity) {
     ASSERT_GE(box_left, 0);
     int stub = 0;
     while (shot.At(box_right + 1 + stub, y) == c::kLines) ++stub;
-    const widgets::TColor background = shot.At(box_right + 1 + stub, y);
+    const widgets::ColorValue background = shot.At(box_right + 1 + stub, y);
     int ink = box_right + 1 + stub;
     for (; ink < shot.width(); ++ink) {
       bool found = false;

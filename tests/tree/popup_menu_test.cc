@@ -48,7 +48,7 @@ std::string Shown(GtkMenu* menu) {
 class PopupMenuTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    widgets::TSaveDialog::SetHook(nullptr);
+    widgets::SaveDialog::SetHook(nullptr);
     tree::TVantrelDlg::SetHook(nullptr);
   }
 
@@ -156,7 +156,7 @@ TEST_F(PopupMenuTest, ExportItemsWriteTheChosenFile) {
   const std::string path = std::filesystem::temp_directory_path() /
                            ("popup_export_" + std::to_string(::getpid()) + ".xml");
   std::string proposed;
-  widgets::TSaveDialog::SetHook([&](const widgets::TSaveDialog& d) -> std::optional<std::string> {
+  widgets::SaveDialog::SetHook([&](const widgets::SaveDialog& d) -> std::optional<std::string> {
     proposed = d.FileName;
     return path;
   });

@@ -34,19 +34,19 @@ Snapshot::Snapshot(tree::TVJSONViewer& tree)
 
 Snapshot::~Snapshot() { cairo_surface_destroy(image_); }
 
-widgets::TColor Snapshot::At(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return widgets::clNone;
+widgets::ColorValue Snapshot::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return widgets::kNoColor;
   const unsigned char* data = cairo_image_surface_get_data(image_);
   uint32_t pixel;
   std::memcpy(&pixel, data + y * cairo_image_surface_get_stride(image_) + x * 4, 4);
-  return widgets::RGBToColor((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  return widgets::ColorFromRGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-int Snapshot::Count(const widgets::Rect& r, widgets::TColor color, int tolerance) const {
+int Snapshot::Count(const widgets::Rect& r, widgets::ColorValue color, int tolerance) const {
   int n = 0;
   for (int y = std::max(0, r.top); y < std::min(height_, r.bottom()); ++y)
     for (int x = std::max(0, r.left); x < std::min(width_, r.right()); ++x) {
-      const widgets::TColor c = At(x, y);
+      const widgets::ColorValue c = At(x, y);
       if (std::abs(widgets::Red(c) - widgets::Red(color)) <= tolerance &&
           std::abs(widgets::Green(c) - widgets::Green(color)) <= tolerance &&
           std::abs(widgets::Blue(c) - widgets::Blue(color)) <= tolerance)
@@ -93,7 +93,7 @@ void TreeFixture::SetColors() {
   using core::TreeColor;
   struct Pair {
     TreeColor color;
-    widgets::TColor light, dark;
+    widgets::ColorValue light, dark;
   };
   const Pair pairs[] = {
       {TreeColor::kContentEven, kEven, kEvenDark},

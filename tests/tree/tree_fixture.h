@@ -35,17 +35,17 @@ class CountingProvider : public core::TVJSONProvider {
 
 // Colours every test can tell apart on the screen ($BBGGRR).
 namespace colors {
-inline constexpr widgets::TColor kEven = 0xF4F4F4, kOdd = 0xD8F0D8;
-inline constexpr widgets::TColor kLines = 0x909090, kMedium = 0x2060E0;
-inline constexpr widgets::TColor kFocused = 0x00A5FF, kMatch = 0x80FFFF;
-inline constexpr widgets::TColor kString = 0x008000, kObject = 0x800080, kBoolean = 0x0000D0,
-                                 kNumber = 0xD00000, kTextHigh = 0x202020;
-inline constexpr widgets::TColor kEvenDark = 0x202020, kOddDark = 0x303848;
-inline constexpr widgets::TColor kLinesDark = 0x707070, kMediumDark = 0x40C0F0;
-inline constexpr widgets::TColor kFocusedDark = 0x005090, kMatchDark = 0x505000;
-inline constexpr widgets::TColor kStringDark = 0x60E060, kObjectDark = 0xF080F0,
-                                 kBooleanDark = 0x8080FF, kNumberDark = 0xFFA060,
-                                 kTextHighDark = 0xF0F0F0;
+inline constexpr widgets::ColorValue kEven = 0xF4F4F4, kOdd = 0xD8F0D8;
+inline constexpr widgets::ColorValue kLines = 0x909090, kMedium = 0x2060E0;
+inline constexpr widgets::ColorValue kFocused = 0x00A5FF, kMatch = 0x80FFFF;
+inline constexpr widgets::ColorValue kString = 0x008000, kObject = 0x800080, kBoolean = 0x0000D0,
+                                     kNumber = 0xD00000, kTextHigh = 0x202020;
+inline constexpr widgets::ColorValue kEvenDark = 0x202020, kOddDark = 0x303848;
+inline constexpr widgets::ColorValue kLinesDark = 0x707070, kMediumDark = 0x40C0F0;
+inline constexpr widgets::ColorValue kFocusedDark = 0x005090, kMatchDark = 0x505000;
+inline constexpr widgets::ColorValue kStringDark = 0x60E060, kObjectDark = 0xF080F0,
+                                     kBooleanDark = 0x8080FF, kNumberDark = 0xFFA060,
+                                     kTextHighDark = 0xF0F0F0;
 }  // namespace colors
 
 // The painted client area of the tree, for pixel checks.
@@ -57,9 +57,9 @@ class Snapshot {
   Snapshot& operator=(const Snapshot&) = delete;
 
   // The colour at (x, y) as $BBGGRR.
-  widgets::TColor At(int x, int y) const;
+  widgets::ColorValue At(int x, int y) const;
   // Pixels inside `r` whose colour is within `tolerance` (per channel) of `color`.
-  int Count(const widgets::Rect& r, widgets::TColor color, int tolerance = 24) const;
+  int Count(const widgets::Rect& r, widgets::ColorValue color, int tolerance = 24) const;
   int width() const { return width_; }
   int height() const { return height_; }
   void SavePng(const std::string& path) const;

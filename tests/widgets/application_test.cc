@@ -52,7 +52,7 @@ TEST(Application, TerminateUnwindsEveryNestedLoopInOrder) {
   EXPECT_FALSE(late.Run());
   // A dialog asking for a nested loop after terminate gets nothing either.
   Form f;
-  EXPECT_EQ(f.ShowModal(), mrNone);
+  EXPECT_EQ(f.ShowModal(), kResultNone);
 }
 
 TEST(Application, OuterQuitWaitsForInnerLoop) {
@@ -105,9 +105,7 @@ TEST(Application, ReleasedFormLivesUntilItsMethodsReturn) {
   Application app;
   bool deleted = false;
   auto* form = new TrackedForm(&deleted);
-  form->OnClose = [&](CloseAction& action) {
-    action = CloseAction::caFree;
-  };
+  form->OnClose = [&](CloseAction& action) { action = CloseAction::kFree; };
   form->Show();
   bool seen_alive_after_nested_loop = false;
   Later([&] {
@@ -138,14 +136,14 @@ TEST(Application, FormReleasedInsideItsOwnModalLoopSurvivesIt) {
       dialog->Release();  // e.g. its owner window closes while the dialog waits
       widgets_test::Pump(20);
       EXPECT_FALSE(deleted);
-      dialog->SetModalResult(mrOk);
+      dialog->SetModalResult(kResultOk);
     });
     result = dialog->ShowModal();
     EXPECT_FALSE(deleted);  // still inside ShowModal's caller frame, the form answered
     Later([&] { app.Terminate(); }, 20);
   });
   app.Run();
-  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(result, kResultOk);
   EXPECT_TRUE(deleted);
 }
 
@@ -204,11 +202,11 @@ TEST(Form, CenterFormOverItsParent) {
 TEST(Form, ModalFormEndsWithResultOrCancelOnClose) {
   Application app;
   Form form;
-  Later([&] { form.SetModalResult(mrYes); });
-  EXPECT_EQ(form.ShowModal(), mrYes);
+  Later([&] { form.SetModalResult(kResultYes); });
+  EXPECT_EQ(form.ShowModal(), kResultYes);
   EXPECT_FALSE(form.Visible());
   Later([&] { form.Close(); });
-  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(form.ShowModal(), kResultCancel);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(Signal, ThrowingEventHandlerReturnsFalse) {
 }
 
 TEST(Color, BgrValuesMapToGdkChannels) {
-  const TColor c = 0x123456;  // $BBGGRR: red 0x56, green 0x34, blue 0x12
+  const ColorValue c = 0x123456;  // $BBGGRR: red 0x56, green 0x34, blue 0x12
   EXPECT_EQ(Red(c), 0x56);
   EXPECT_EQ(Green(c), 0x34);
   EXPECT_EQ(Blue(c), 0x12);
@@ -80,7 +80,7 @@ TEST(Color, BgrValuesMapToGdkChannels) {
   EXPECT_EQ(g.blue, 0x12 * 257);
   EXPECT_EQ(ColorToGdk(0xFFFFFF).red, 0xFFFF);
   EXPECT_EQ(ColorFromGdk(g), c);
-  EXPECT_EQ(RGBToColor(0xFE, 0xE7, 0xC7), 0xC7E7FE);
+  EXPECT_EQ(ColorFromRGB(0xFE, 0xE7, 0xC7), 0xC7E7FE);
 }
 
 TEST(Screen, PixelsPerInchRule) {
@@ -125,7 +125,7 @@ TEST(Screen, ScaleToDpiRoundsHalvesToEven) {
 
 TEST(Theme, DarkWhenTextIsLighterThanTheWindow) {
   struct Case {
-    TColor window, text;
+    ColorValue window, text;
     bool dark;
   } cases[] = {{0xFFFFFF, 0x000000, false}, {0x303030, 0xFFFFFF, true}, {0x808080, 0x808080, false},
                // Luminance weighs green most: pure green text on a red window is "lighter".
@@ -179,14 +179,14 @@ class ImageCanvas {
     cairo_surface_destroy(surface_);
   }
   Canvas& canvas() { return *canvas_; }
-  TColor Pixel(int x, int y) {
+  ColorValue Pixel(int x, int y) {
     cairo_surface_flush(surface_);
     const unsigned char* d = cairo_image_surface_get_data(surface_);
     const uint32_t v =
         *reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(surface_) + x * 4);
-    return RGBToColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return ColorFromRGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   }
-  bool AnyPixelNot(const Rect& r, TColor c) {
+  bool AnyPixelNot(const Rect& r, ColorValue c) {
     for (int y = r.top; y < r.bottom(); ++y)
       for (int x = r.left; x < r.right(); ++x)
         if (Pixel(x, y) != c) return true;
@@ -226,15 +226,17 @@ TEST(Canvas, FillsLinesAndClipsText) {
   EXPECT_FALSE(img.AnyPixelNot({0, 22, 200, 38}, 0xFFFFFF));
 }
 
-TEST(MessageDlg, HookAnswersWithoutShowing) {
+TEST(RunMessageDialog, HookAnswersWithoutShowing) {
   MessageDialogRequest seen;
   SetMessageDialogHook([&](const MessageDialogRequest& r) -> std::optional<int> {
     seen = r;
-    return mrNo;
+    return kResultNo;
   });
-  EXPECT_EQ(MessageDlg(nullptr, {"Title", "Text", MsgDlgType::mtConfirmation, mbYes | mbNo}), mrNo);
+  EXPECT_EQ(RunMessageDialog(nullptr, {"Title", "Text", MessageDialogType::kConfirmation,
+                                       kButtonYes | kButtonNo}),
+            kResultNo);
   EXPECT_EQ(seen.title, "Title");
-  EXPECT_EQ(seen.buttons, mbYes | mbNo);
+  EXPECT_EQ(seen.buttons, kButtonYes | kButtonNo);
   SetMessageDialogHook({});
 }
 
@@ -249,12 +251,12 @@ GtkWidget* ShownDialog() {
   return found;
 }
 
-TEST(MessageDlg, RealDialogAnswersKeysAndEscape) {
+TEST(RunMessageDialog, RealDialogAnswersKeysAndEscape) {
   Application app;
   struct Script {
     guint key;
     int expected;
-  } script[] = {{GDK_Escape, mrCancel}, {GDK_Return, mrOk}};
+  } script[] = {{GDK_Escape, kResultCancel}, {GDK_Return, kResultOk}};
   for (const Script& s : script) {
     g_timeout_add(30, [](gpointer p) -> gboolean {
       auto* sc = static_cast<Script*>(p);
@@ -272,7 +274,8 @@ TEST(MessageDlg, RealDialogAnswersKeysAndEscape) {
       }
       return FALSE;
     }, const_cast<Script*>(&s));
-    EXPECT_EQ(MessageDlg(nullptr, {"Error", "File is not a valid JSON", MsgDlgType::mtError, mbOK}),
+    EXPECT_EQ(RunMessageDialog(nullptr, {"Error", "File is not a valid JSON",
+                                         MessageDialogType::kError, kButtonOk}),
               s.expected);
   }
 }
@@ -298,20 +301,20 @@ TEST(PopupMenu, ItemsClickOnlyWhenEnabledAndVisible) {
 TEST(ScreenCursor, BusyCursorNestsAndRestores) {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_show(w);
-  EXPECT_EQ(ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(ScreenCursor(), Cursor::kDefault);
   {
     BusyCursor outer;
-    EXPECT_EQ(ScreenCursor(), TCursor::crHourGlass);
+    EXPECT_EQ(ScreenCursor(), Cursor::kHourGlass);
     {
       BusyCursor inner;
-      SetScreenCursor(TCursor::crHourGlass);
+      SetScreenCursor(Cursor::kHourGlass);
     }
-    EXPECT_EQ(ScreenCursor(), TCursor::crHourGlass);
+    EXPECT_EQ(ScreenCursor(), Cursor::kHourGlass);
     GdkCursor* c = gdk_window_get_cursor(w->window);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(gdk_cursor_get_cursor_type(c), GDK_WATCH);
   }
-  EXPECT_EQ(ScreenCursor(), TCursor::crDefault);
+  EXPECT_EQ(ScreenCursor(), Cursor::kDefault);
   EXPECT_EQ(gdk_window_get_cursor(w->window), nullptr);
   gtk_widget_destroy(w);
 }

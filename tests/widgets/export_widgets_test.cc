@@ -62,7 +62,7 @@ TEST(Clipboard, TextRoundTripsByteForByte) {
 }
 
 TEST(SaveDialog, FilterParsingAndMatching) {
-  auto entries = TSaveDialog::ParseFilter("JSON|*.json|XML|*.xml;*.XSD|Broken|");
+  auto entries = SaveDialog::ParseFilter("JSON|*.json|XML|*.xml;*.XSD|Broken|");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Name, "JSON");
   EXPECT_EQ(entries[0].Patterns, std::vector<std::string>{"*.json"});
@@ -75,15 +75,14 @@ TEST(SaveDialog, FilterParsingAndMatching) {
   for (const Case& c : {Case{"data.json", "*.json", true}, Case{"DATA.JSON", "*.json", true},
                         Case{"data.json5", "*.json", false}, Case{"noext", "*.*", true},
                         Case{"a.XSD", "*.xsd", true}}) {
-    EXPECT_EQ(TSaveDialog::MatchesPattern(c.name, c.pattern), c.match)
-        << c.name << " " << c.pattern;
+    EXPECT_EQ(SaveDialog::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
   }
 }
 
 TEST(SaveDialog, ProposesTheNameFolderAndFilterAndReturnsTheChosenPath) {
   Application app;
   ScratchFolder folder;
-  TSaveDialog dialog;
+  SaveDialog dialog;
   dialog.FileName = "data - $.a - Formatted.xml";
   dialog.InitialDir = folder.Path();
   dialog.Filter = "JSON|*.json|XML|*.xml|CSV|*.csv";
@@ -142,19 +141,19 @@ TEST(OpenDialog, StartsInTheGivenFolderAndTellsTheFolderChosenFrom) {
   const std::string sub = folder.Path() + "/sub";
   std::filesystem::create_directories(sub);
   std::ofstream(sub + "/a.json") << "{}";
-  for (const auto kind : {TOpenDialog::Kind::okFiles, TOpenDialog::Kind::okFolders}) {
-    TOpenDialog dialog;
+  for (const auto kind : {OpenDialog::Kind::kFiles, OpenDialog::Kind::kFolders}) {
+    OpenDialog dialog;
     dialog.What = kind;
-    dialog.Title = kind == TOpenDialog::Kind::okFiles ? "Open" : "Open Folder";
+    dialog.Title = kind == OpenDialog::Kind::kFiles ? "Open" : "Open Folder";
     dialog.InitialDir = sub;
     std::string seen;
     WhenShown(dialog.Title.c_str(), [&](GtkWindow* w) {
       seen = ShownFolder(w);
       Pump(500);  // the listing fills in the background
-      widgets_test::MaybeScreenshot(kind == TOpenDialog::Kind::okFiles ? "open_dialog"
-                                                                       : "open_folder_dialog");
+      widgets_test::MaybeScreenshot(kind == OpenDialog::Kind::kFiles ? "open_dialog"
+                                                                     : "open_folder_dialog");
       gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(w), (sub + "/a.json").c_str());
-      if (kind == TOpenDialog::Kind::okFolders)
+      if (kind == OpenDialog::Kind::kFolders)
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(w), sub.c_str());
       Pump(200);
       gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
@@ -162,7 +161,7 @@ TEST(OpenDialog, StartsInTheGivenFolderAndTellsTheFolderChosenFrom) {
     ASSERT_TRUE(dialog.Execute(nullptr)) << dialog.Title;
     EXPECT_EQ(seen, sub) << dialog.Title;
     ASSERT_EQ(dialog.FileNames.size(), 1u) << dialog.Title;
-    if (kind == TOpenDialog::Kind::okFiles) {
+    if (kind == OpenDialog::Kind::kFiles) {
       EXPECT_EQ(dialog.FileNames[0], sub + "/a.json");
       EXPECT_EQ(dialog.Folder, sub);
     } else {
@@ -196,7 +195,7 @@ TEST(OpenDialog, ATypedPathTellsItsOwnFolder) {
   std::filesystem::create_directories(other);
   std::ofstream(shown + "/a.json") << "{}";
   std::ofstream(other + "/b.json") << "{}";
-  TOpenDialog dialog;
+  OpenDialog dialog;
   dialog.InitialDir = shown;
   std::string seen;
   WhenShown("Open", [&](GtkWindow* w) {
@@ -224,7 +223,7 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
   Application app;
   ScratchFolder folder;
   std::ofstream(folder.Path() + "/old.json") << "old";
-  TSaveDialog dialog;
+  SaveDialog dialog;
   dialog.FileName = "old.json";
   dialog.InitialDir = folder.Path();
   dialog.Filter = "JSON|*.json";

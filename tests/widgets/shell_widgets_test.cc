@@ -31,34 +31,34 @@ TEST(MainMenu, OnlyItemsThatCanRunTakeTheirShortcut) {
   MainMenuItem* sub = file->AddItem("Sub", "Sub");
   std::vector<std::string> ran;
   auto record = [&](const char* name) { return [&ran, name] { ran.push_back(name); }; };
-  MainMenuItem* open = file->AddItem("Open", "Open", MakeShortCut(GDK_o, ssCtrl), record("Open"));
-  MainMenuItem* deep = sub->AddItem("Deep", "Deep", MakeShortCut(GDK_d, ssCtrl), record("Deep"));
+  MainMenuItem* open = file->AddItem("Open", "Open", MakeShortCut(GDK_o, kCtrl), record("Open"));
+  MainMenuItem* deep = sub->AddItem("Deep", "Deep", MakeShortCut(GDK_d, kCtrl), record("Deep"));
   MainMenuItem* hidden = menu.AddMenu("Hidden", "Hidden");
-  hidden->AddItem("Twin", "Twin", MakeShortCut(GDK_o, ssCtrl), record("Twin"));
+  hidden->AddItem("Twin", "Twin", MakeShortCut(GDK_o, kCtrl), record("Twin"));
   hidden->SetVisible(false);
   file->AddSeparator("Sep");
 
-  EXPECT_TRUE(menu.DispatchShortCut(MakeShortCut(GDK_o, ssCtrl)));
-  EXPECT_TRUE(menu.DispatchShortCut(MakeShortCut(GDK_D, ssCtrl)));
+  EXPECT_TRUE(menu.DispatchShortCut(MakeShortCut(GDK_o, kCtrl)));
+  EXPECT_TRUE(menu.DispatchShortCut(MakeShortCut(GDK_D, kCtrl)));
   EXPECT_EQ(ran, (std::vector<std::string>{"Open", "Deep"}));
   // Another modifier set is another shortcut.
-  EXPECT_FALSE(menu.DispatchShortCut(MakeShortCut(GDK_o, ssCtrl | ssShift)));
+  EXPECT_FALSE(menu.DispatchShortCut(MakeShortCut(GDK_o, kCtrl | kShift)));
 
   // A disabled submenu, a hidden item and a removed shortcut run nothing, and the key goes on.
   sub->SetEnabled(false);
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_d, ssCtrl)), nullptr);
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_d, kCtrl)), nullptr);
   sub->SetEnabled(true);
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_d, ssCtrl)), deep);
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_d, kCtrl)), deep);
   open->SetVisible(false);
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, ssCtrl)), nullptr);  // its twin is hidden too
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, kCtrl)), nullptr);  // its twin is hidden too
   hidden->SetVisible(true);
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, ssCtrl))->Name(), "Twin");
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, kCtrl))->Name(), "Twin");
   open->SetVisible(true);
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, ssCtrl)), open);  // menu order
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, kCtrl)), open);  // menu order
   open->SetShortCut({});
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, ssCtrl))->Name(), "Twin");
-  open->SetShortCut(MakeShortCut(GDK_o, ssCtrl));
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, ssCtrl)), open);
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, kCtrl))->Name(), "Twin");
+  open->SetShortCut(MakeShortCut(GDK_o, kCtrl));
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_o, kCtrl)), open);
 
   // Click runs only what can run; a menu with items is no command.
   ran.clear();
@@ -73,7 +73,7 @@ TEST(MainMenu, OnlyItemsThatCanRunTakeTheirShortcut) {
   EXPECT_EQ(menu.AllItems().size(), 7u);
   sub->Clear();
   EXPECT_EQ(menu.Find("Deep"), nullptr);
-  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_d, ssCtrl)), nullptr);
+  EXPECT_EQ(menu.ShortCutItem(MakeShortCut(GDK_d, kCtrl)), nullptr);
 }
 
 TEST(StatusBar, PanelsSideBySideWithTheLastTakingTheRest) {
@@ -102,7 +102,7 @@ TEST(StatusBar, PanelsSideBySideWithTheLastTakingTheRest) {
     drawn.push_back(index);
     EXPECT_EQ(r, bar.PanelRect(index));
   };
-  bar.SetPanelStyle(2, PanelStyle::psOwnerDraw);
+  bar.SetPanelStyle(2, PanelStyle::kOwnerDraw);
   ASSERT_TRUE(PumpUntil([&] { return !drawn.empty(); }));
   EXPECT_EQ(drawn.front(), 2);
 }

@@ -447,7 +447,7 @@ class PaintHookTree : public HostTree {
 
  protected:
   void DoBeforeItemErase(widgets::Canvas&, Node*, const widgets::RowPaintInfo& info,
-                         widgets::TColor& color) override {
+                         widgets::ColorValue& color) override {
     color = info.row_index % 2 ? 0x00FF00 : 0x0000FF;  // odd green, even red
   }
   void DoDrawTreeLine(widgets::Canvas&, Node* node, bool horizontal, int level, int x1, int y1,
