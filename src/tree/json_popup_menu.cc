@@ -15,7 +15,7 @@ void AttachSubmenu(widgets::MenuItem* item, widgets::PopupMenu& submenu) {
 
 }  // namespace
 
-TVJSONPopupMenu::TVJSONPopupMenu(widgets::PopupMenu& menu)
+JSONPopupMenu::JSONPopupMenu(widgets::PopupMenu& menu)
     : menu_(menu),
       copy_as_menu_(std::make_unique<widgets::PopupMenu>()),
       export_as_menu_(std::make_unique<widgets::PopupMenu>()) {
@@ -54,14 +54,14 @@ TVJSONPopupMenu::TVJSONPopupMenu(widgets::PopupMenu& menu)
   menu.OnPopup = [this] { Prepare(); };
 }
 
-TVJSONPopupMenu::~TVJSONPopupMenu() {
+JSONPopupMenu::~JSONPopupMenu() {
   // The main menu outlives this object by a moment: leave it nothing that points here.
   menu_.OnPopup = nullptr;
   for (widgets::MenuItem* item : {CopyNameItem_, CopyValueItem_, CopyPathItem_})
     item->OnClick = nullptr;
 }
 
-void TVJSONPopupMenu::Prepare() {
+void JSONPopupMenu::Prepare() {
   const PopupTarget target = Query();
   core::Node* node = target.Node;
   core::TVProvider* provider = target.Provider;
@@ -84,7 +84,7 @@ void TVJSONPopupMenu::Prepare() {
   ExportValueAsItem_->SetEnabled(true);
 }
 
-TVJSONPopupMenu::PopupTarget TVJSONPopupMenu::Target() {
+JSONPopupMenu::PopupTarget JSONPopupMenu::Target() {
   const PopupTarget target = Query();
   // A live document still holds its address, so an equal pointer is the same document.
   base::DocumentBufferPtr document = opened_on_.lock();
@@ -93,24 +93,24 @@ TVJSONPopupMenu::PopupTarget TVJSONPopupMenu::Target() {
   return target;
 }
 
-void TVJSONPopupMenu::CopyName() {
+void JSONPopupMenu::CopyName() {
   const PopupTarget target = Target();
   if (target.Node)
     widgets::SetClipboardText(std::string(target.Node->Data().Name(*target.Provider->Data())));
 }
 
-void TVJSONPopupMenu::CopyPath() {
+void JSONPopupMenu::CopyPath() {
   const PopupTarget target = Target();
   if (target.Node) widgets::SetClipboardText(core::GetPath(target.Node, *target.Provider->Data()));
 }
 
-void TVJSONPopupMenu::CopyValue(core::TVTextFormat text_format) {
+void JSONPopupMenu::CopyValue(core::TVTextFormat text_format) {
   const PopupTarget target = Target();
   if (target.Node)
     target.Provider->CopyToClipboard(target.Node, core::TVFormat::vfJSON, text_format);
 }
 
-void TVJSONPopupMenu::ExportValue(core::TVFormat format, core::TVTextFormat text_format) {
+void JSONPopupMenu::ExportValue(core::TVFormat format, core::TVTextFormat text_format) {
   const PopupTarget target = Target();
   if (target.Node) target.Provider->ExportToFile(target.Node, format, text_format);
 }

@@ -36,7 +36,7 @@ class TVProvider;
 
 namespace tree {
 
-class TVJSONPopupMenu {
+class JSONPopupMenu {
  public:
   // What the menu acts on, as the tree control has it now.
   struct PopupTarget {
@@ -48,11 +48,11 @@ class TVJSONPopupMenu {
 
   // Adds the items to `menu` (the control's, which outlives this object) and takes the menu's
   // OnPopup.
-  explicit TVJSONPopupMenu(widgets::PopupMenu& menu);
-  ~TVJSONPopupMenu();
+  explicit JSONPopupMenu(widgets::PopupMenu& menu);
+  ~JSONPopupMenu();
   // Holds the submenus and the items' callbacks, which point back at it.
-  TVJSONPopupMenu(const TVJSONPopupMenu&) = delete;
-  TVJSONPopupMenu& operator=(const TVJSONPopupMenu&) = delete;
+  JSONPopupMenu(const JSONPopupMenu&) = delete;
+  JSONPopupMenu& operator=(const JSONPopupMenu&) = delete;
 
   // --- Callbacks out, set by the tree control ---------------------------------------------------
   // Asked when the menu opens and when an item is chosen.

@@ -53,9 +53,9 @@ TVJSONViewer::~TVJSONViewer() = default;
 
 void TVJSONViewer::CreatePopupMenu() {
   TVViewer::CreatePopupMenu();
-  popup_items_ = std::make_unique<TVJSONPopupMenu>(*PopupMenu);
+  popup_items_ = std::make_unique<JSONPopupMenu>(*PopupMenu);
   popup_items_->OnQueryTarget = [this] {
-    return TVJSONPopupMenu::PopupTarget{PopupNode(), Provider};
+    return JSONPopupMenu::PopupTarget{PopupNode(), Provider};
   };
   popup_items_->OnFocusNode = [this](core::Node* node) { SetFocusedNode(node); };
 }

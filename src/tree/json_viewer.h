@@ -57,7 +57,7 @@ class TVJSONViewer : public TVViewer {
   // Also gives the provider this window's dialogs and clipboard for its copies and exports.
   void SetView(core::TVView* view, core::TVProvider* provider) override;
   // The pop-up menu's items (json_popup_menu.h).
-  TVJSONPopupMenu& PopupItems() { return *popup_items_; }
+  JSONPopupMenu& PopupItems() { return *popup_items_; }
 
  protected:
   explicit TVJSONViewer(GtkWidget* owner);
@@ -90,7 +90,7 @@ class TVJSONViewer : public TVViewer {
   widgets::NodeRef popup_node_;
   // The current row's text, laid out once for its matches and its drawing.
   std::unique_ptr<CellLayout> cell_layout_;
-  std::unique_ptr<TVJSONPopupMenu> popup_items_;
+  std::unique_ptr<JSONPopupMenu> popup_items_;
 };
 
 // Registers TVJSONViewer as the vfJSON tree control of the format class registry; the program

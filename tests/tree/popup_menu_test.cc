@@ -52,7 +52,7 @@ class PopupMenuTest : public ::testing::Test {
     tree::TVantrelDlg::SetHook(nullptr);
   }
 
-  tree::TVJSONPopupMenu& Items() { return t.tree().PopupItems(); }
+  tree::JSONPopupMenu& Items() { return t.tree().PopupItems(); }
   GtkMenu* Menu() { return t.tree().GetPopupMenu()->Widget(); }
 
   // Right-clicks the visible row `row` and returns what the menu shows ("" when none opened).
@@ -127,21 +127,21 @@ TEST_F(PopupMenuTest, ClipboardAfterEachCopy) {
   ASSERT_TRUE(t.Load(kDoc));
   struct Case {
     int64_t row;
-    MenuItem* (tree::TVJSONPopupMenu::*item)();
+    MenuItem* (tree::JSONPopupMenu::*item)();
     std::string expected;
   };
   const Case cases[] = {
       // Names and string values as written: escapes stay, quotes of a value go.
-      {0, &tree::TVJSONPopupMenu::CopyNameItem, "title"},
-      {0, &tree::TVJSONPopupMenu::CopyValueItem, R"(a\"b\nc)"},
-      {0, &tree::TVJSONPopupMenu::CopyPathItem, "$.title"},
-      {1, &tree::TVJSONPopupMenu::CopyValueItem, "12"},
-      {2, &tree::TVJSONPopupMenu::CopyValueItem, R"({"x": [1, 2]})"},
-      {2, &tree::TVJSONPopupMenu::CopyMinifiedItem, R"({"x":[1,2]})"},
-      {2, &tree::TVJSONPopupMenu::CopyFormattedItem,
+      {0, &tree::JSONPopupMenu::CopyNameItem, "title"},
+      {0, &tree::JSONPopupMenu::CopyValueItem, R"(a\"b\nc)"},
+      {0, &tree::JSONPopupMenu::CopyPathItem, "$.title"},
+      {1, &tree::JSONPopupMenu::CopyValueItem, "12"},
+      {2, &tree::JSONPopupMenu::CopyValueItem, R"({"x": [1, 2]})"},
+      {2, &tree::JSONPopupMenu::CopyMinifiedItem, R"({"x":[1,2]})"},
+      {2, &tree::JSONPopupMenu::CopyFormattedItem,
        "{\r\n\t\"x\": \r\n\t[\r\n\t\t1,\r\n\t\t2\r\n\t]\r\n}"},
-      {4, &tree::TVJSONPopupMenu::CopyNameItem, R"(a\u0041)"},
-      {4, &tree::TVJSONPopupMenu::CopyPathItem, R"($.a\\u0041)"},
+      {4, &tree::JSONPopupMenu::CopyNameItem, R"(a\u0041)"},
+      {4, &tree::JSONPopupMenu::CopyPathItem, R"($.a\\u0041)"},
   };
   for (const Case& c : cases) {
     widgets::SetClipboardText("<before>");
