@@ -1,5 +1,5 @@
 # viewer_embed_resources(OUTPUT file.cc FUNCTION name FILES file...)
-# Generates a C++ source that defines `std::span<const app::TEmbeddedResource> app::name()`,
+# Generates a C++ source that defines `std::span<const app::EmbeddedResource> app::name()`,
 # one entry per file, named by the file's base name and holding its bytes, so the program needs
 # no resource files at run time. The source is regenerated when a file changes.
 set(VIEWER_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_resources_script.cmake)

@@ -30,8 +30,8 @@ ${arrays}
 
 namespace app {
 
-std::span<const TEmbeddedResource> ${FUNCTION}() {
-  static const TEmbeddedResource kResources[] = {
+std::span<const EmbeddedResource> ${FUNCTION}() {
+  static const EmbeddedResource kResources[] = {
 ${entries}  };
   return kResources;
 }

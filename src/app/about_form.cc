@@ -99,7 +99,7 @@ void TAboutForm::LoadLogo() {
 }
 
 void TAboutForm::WireLinks() {
-  auto wire = [this](widgets::Label& label, TUIText url_text, const char* fallback) {
+  auto wire = [this](widgets::Label& label, UIText url_text, const char* fallback) {
     label.SetFontStyle(false, true);
     label.OnMouseEnter = [&label] { label.SetCursor(widgets::Cursor::kHandPoint); };
     label.OnMouseLeave = [&label] { label.SetCursor(widgets::Cursor::kDefault); };

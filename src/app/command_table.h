@@ -29,7 +29,7 @@ struct Command {
   int Level = 1;             // 0 the menu bar, 1 a menu's items, 2 a submenu's items
   const char* Caption = "";  // the caption before InitUI, and TextOr's default
   // The UI text the caption comes from (InitUI); none for a caption that stays as written.
-  std::optional<TUIText> Text;
+  std::optional<UIText> Text;
   bool CaptionByState = false;  // the Hide/Show items: their caption follows the bar's state
   widgets::ShortCut ShortCut{};
   bool Hidden = false;  // never shown (or, for Update Available, not until an update is known)

@@ -6,8 +6,8 @@
 #include "app/model/translation_tools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const app::TPOFile po(std::string_view(reinterpret_cast<const char*>(data), size));
-  app::TUITextTable table;
+  const app::POFile po(std::string_view(reinterpret_cast<const char*>(data), size));
+  app::UITextTable table;
   table.Translate(po);
   return 0;
 }

@@ -4,9 +4,9 @@
 
 namespace app {
 
-const TEmbeddedResource* FindEmbeddedResource(std::span<const TEmbeddedResource> table,
-                                              std::string_view name) {
-  for (const TEmbeddedResource& resource : table)
+const EmbeddedResource* FindEmbeddedResource(std::span<const EmbeddedResource> table,
+                                             std::string_view name) {
+  for (const EmbeddedResource& resource : table)
     if (EqualsIgnoringAsciiCase(resource.Name, name)) return &resource;
   return nullptr;
 }

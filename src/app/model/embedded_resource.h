@@ -9,7 +9,7 @@
 
 namespace app {
 
-struct TEmbeddedResource {
+struct EmbeddedResource {
   std::string_view Name;      // the source file's base name
   const unsigned char* Data;  // followed by one zero byte that Size does not count
   std::size_t Size;
@@ -18,7 +18,7 @@ struct TEmbeddedResource {
 };
 
 // The entry of `table` whose name equals `name` without regard to ASCII case, or null.
-const TEmbeddedResource* FindEmbeddedResource(std::span<const TEmbeddedResource> table,
-                                              std::string_view name);
+const EmbeddedResource* FindEmbeddedResource(std::span<const EmbeddedResource> table,
+                                             std::string_view name);
 
 }  // namespace app

@@ -66,7 +66,7 @@ void AppendQuoted(std::string_view quoted, std::string& out) {
 
 }  // namespace
 
-bool TPOFileItem::HasFlag(std::string_view flag) const {
+bool POFileItem::HasFlag(std::string_view flag) const {
   const std::string wanted = ToLowerAscii(flag);
   std::string_view rest = Flags;
   while (!rest.empty()) {
@@ -78,11 +78,11 @@ bool TPOFileItem::HasFlag(std::string_view flag) const {
   return false;
 }
 
-TPOFile::TPOFile(std::string_view text) {
+POFile::POFile(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
   enum Field { kNone, kContext, kOriginal, kTranslation, kOtherPlural };
-  TPOFileItem item;
+  POFileItem item;
   bool has_msgid = false;
   bool has_msgstr = false;
   Field field = kNone;
@@ -94,7 +94,7 @@ TPOFile::TPOFile(std::string_view text) {
       if (!item.Original.empty()) by_original_.emplace(item.Original, index);
       items_.push_back(std::move(item));
     }
-    item = TPOFileItem();
+    item = POFileItem();
     has_msgid = has_msgstr = false;
     field = kNone;
   };
@@ -158,12 +158,12 @@ TPOFile::TPOFile(std::string_view text) {
   flush();
 }
 
-const TPOFileItem* TPOFile::FindByIdentifier(std::string_view identifier) const {
+const POFileItem* POFile::FindByIdentifier(std::string_view identifier) const {
   const auto found = by_identifier_.find(ToLowerAscii(identifier));
   return found == by_identifier_.end() ? nullptr : &items_[found->second];
 }
 
-const TPOFileItem* TPOFile::FindByOriginal(std::string_view original) const {
+const POFileItem* POFile::FindByOriginal(std::string_view original) const {
   if (original.empty()) return nullptr;
   const auto found = by_original_.find(std::string(original));
   return found == by_original_.end() ? nullptr : &items_[found->second];

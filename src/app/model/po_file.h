@@ -15,7 +15,7 @@
 
 namespace app {
 
-struct TPOFileItem {
+struct POFileItem {
   std::string IdentifierLow;  // the "#:" reference in lower case; empty when there is none
   std::string Flags;          // the "#," line's text, e.g. "fuzzy, c-format"
   std::string Context;        // msgctxt
@@ -26,19 +26,19 @@ struct TPOFileItem {
   bool HasFlag(std::string_view flag) const;
 };
 
-class TPOFile {
+class POFile {
  public:
-  explicit TPOFile(std::string_view text);
+  explicit POFile(std::string_view text);
 
-  const std::vector<TPOFileItem>& Items() const { return items_; }
+  const std::vector<POFileItem>& Items() const { return items_; }
   // The first entry whose reference equals `identifier` (compared in lower case), or null.
-  const TPOFileItem* FindByIdentifier(std::string_view identifier) const;
+  const POFileItem* FindByIdentifier(std::string_view identifier) const;
   // The first entry whose msgid equals `original` exactly, or null. The header entry (empty
   // msgid) is not found this way.
-  const TPOFileItem* FindByOriginal(std::string_view original) const;
+  const POFileItem* FindByOriginal(std::string_view original) const;
 
  private:
-  std::vector<TPOFileItem> items_;
+  std::vector<POFileItem> items_;
   std::unordered_map<std::string, size_t> by_identifier_;
   std::unordered_map<std::string, size_t> by_original_;
 };

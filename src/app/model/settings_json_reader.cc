@@ -228,7 +228,7 @@ class Cursor {
   bool ok_ = true;
 };
 
-void ReadObject(Cursor& cursor, TSettingsObject& object, int depth);
+void ReadObject(Cursor& cursor, SettingsObject& object, int depth);
 
 // Walks the list at the cursor (on its '['), letting `read_item` read each item; stops after the
 // closing ']' or at a fault of the text.
@@ -249,7 +249,7 @@ void WalkList(Cursor& cursor, ReadItem read_item) {
 }
 
 // Finds the member named by one key of the file and reads its value from the cursor.
-class MemberReader final : public TSettingsVisitor {
+class MemberReader final : public SettingsVisitor {
  public:
   MemberReader(Cursor& cursor, std::string_view name, int depth)
       : cursor_(cursor), name_(name), depth_(depth) {}
@@ -268,7 +268,7 @@ class MemberReader final : public TSettingsVisitor {
     const Scalar s = cursor_.ReadScalar(depth_);
     return s.kind != Scalar::kNone && ParseInt32(s.text, value);
   }
-  bool KeptInt(std::string_view key, TKeptInt& value) override {
+  bool KeptInt(std::string_view key, KeptIntValue& value) override {
     if (!Match(key)) return false;
     const std::string_view raw = cursor_.RawValue(depth_);
     if (raw.empty()) return false;
@@ -277,7 +277,7 @@ class MemberReader final : public TSettingsVisitor {
     const Scalar s = again.ReadScalar(depth_);
     std::int32_t number;
     if (s.kind != Scalar::kNone && ParseInt32(s.text, number)) value = number;
-    else value = TKeptInt::Other(std::string(raw));
+    else value = KeptIntValue::Other(std::string(raw));
     return true;
   }
   bool Bool(std::string_view key, bool& value) override {
@@ -340,7 +340,7 @@ class MemberReader final : public TSettingsVisitor {
     }
     return false;
   }
-  void Section(std::string_view key, TSettingsObject& section) override {
+  void Section(std::string_view key, SettingsObject& section) override {
     if (!Match(key)) return;
     if (cursor_.Peek() == '{') {
       ReadObject(cursor_, section, depth_ + 1);
@@ -363,7 +363,7 @@ class MemberReader final : public TSettingsVisitor {
 };
 
 // Reads the object at the cursor (which stands on its '{') into `object`.
-void ReadObject(Cursor& cursor, TSettingsObject& object, int depth) {
+void ReadObject(Cursor& cursor, SettingsObject& object, int depth) {
   cursor.Advance();
   for (;;) {
     const char c = cursor.Peek();
@@ -392,7 +392,7 @@ void ReadObject(Cursor& cursor, TSettingsObject& object, int depth) {
 
 }  // namespace
 
-bool ReadSettingsJson(std::string_view text, TSettingsObject& object) {
+bool ReadSettingsJson(std::string_view text, SettingsObject& object) {
   Cursor cursor(text);
   if (cursor.Peek() != '{') return false;
   ReadObject(cursor, object, 1);

@@ -52,7 +52,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-class Writer final : public TSettingsVisitor {
+class Writer final : public SettingsVisitor {
  public:
   explicit Writer(std::string& out, int depth) : out_(out), depth_(depth) {}
 
@@ -77,7 +77,7 @@ class Writer final : public TSettingsVisitor {
     out_ += std::to_string(value);
     return false;
   }
-  bool KeptInt(std::string_view key, TKeptInt& value) override {
+  bool KeptInt(std::string_view key, KeptIntValue& value) override {
     Key(key);
     if (value.OtherJson().empty()) out_ += std::to_string(static_cast<std::int32_t>(value));
     else out_ += value.OtherJson();
@@ -112,7 +112,7 @@ class Writer final : public TSettingsVisitor {
     AppendJsonString(out_, known ? names[ordinal] : names.front());
     return false;
   }
-  void Section(std::string_view key, TSettingsObject& section) override {
+  void Section(std::string_view key, SettingsObject& section) override {
     Key(key);
     out_ += '{';
     Writer nested(out_, depth_ + 1);
@@ -145,7 +145,7 @@ size_t WrittenTextSize(std::string_view text) {
   return size;
 }
 
-std::string WriteSettingsJson(TSettingsObject& object, size_t expected_size) {
+std::string WriteSettingsJson(SettingsObject& object, size_t expected_size) {
   std::string out;
   out.reserve(expected_size);
   Writer writer(out, 1);

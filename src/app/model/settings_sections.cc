@@ -43,7 +43,7 @@ std::string WithoutUrlCredentials(std::string_view entry) {
   return result;
 }
 
-void TVantrelViewerWindowSettings::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelViewerWindowSettings::VisitMembers(SettingsVisitor& visitor) {
   visitor.Int("Left", Left, 150);
   visitor.Int("Top", Top, 150);
   visitor.Int("Width", Width, 600);
@@ -53,7 +53,7 @@ void TVantrelViewerWindowSettings::VisitMembers(TSettingsVisitor& visitor) {
     WindowState = static_cast<TWindowState>(state);
 }
 
-void TVantrelViewerViewSettings::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelViewerViewSettings::VisitMembers(SettingsVisitor& visitor) {
   visitor.Bool("StatusBar", StatusBar, true);
   visitor.Bool("NodePathStatusBar", NodePathStatusBar, true);
 }
@@ -121,7 +121,7 @@ TColor TVantrelViewerStyleSettings::DefaultColor(core::TreeColor color, bool dar
   return StyleEntry(color, dark).fallback;
 }
 
-void TVantrelViewerStyleSettings::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelViewerStyleSettings::VisitMembers(SettingsVisitor& visitor) {
   for (size_t i = 0; i < core::kTreeColorCount; ++i)
     visitor.Int(kLightColors[i].key, Colors.light[i], kLightColors[i].fallback);
   for (size_t i = 0; i < core::kTreeColorCount; ++i)
@@ -130,13 +130,13 @@ void TVantrelViewerStyleSettings::VisitMembers(TSettingsVisitor& visitor) {
   visitor.Int("BrandSecondary", BrandSecondary, 0x00BBFF);
 }
 
-void TVantrelViewerAutoRefreshSettings::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelViewerAutoRefreshSettings::VisitMembers(SettingsVisitor& visitor) {
   visitor.Bool("Active", Active, true);
   visitor.Bool("Silent", Silent, true);
   visitor.Bool("Instant", Instant, false);
 }
 
-void TVantrelViewerRecentSettings::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelViewerRecentSettings::VisitMembers(SettingsVisitor& visitor) {
   // The file's list replaces the one held (a visitor replaces a member only with a whole value,
   // so the list is handed over as it is, never copied: it may hold a million entries); Limit,
   // which the file holds after it, then trims it through the setter, as members are applied in
@@ -179,7 +179,7 @@ void TVantrelViewerRecentSettings::SetLimit(std::int32_t limit) {
     list_.erase(list_.begin(), list_.end() - keep);
 }
 
-void TVantrelUpdateInformation::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelUpdateInformation::VisitMembers(SettingsVisitor& visitor) {
   visitor.Text("MinVersion", MinVersion);
   visitor.Text("Version", Version);
   visitor.Text("Message", Message);
@@ -188,24 +188,22 @@ void TVantrelUpdateInformation::VisitMembers(TSettingsVisitor& visitor) {
 
 namespace {
 
-class DefaultsVisitor final : public TSettingsVisitor {
+class DefaultsVisitor final : public SettingsVisitor {
  public:
   bool Text(std::string_view, std::string&) override { return false; }
   bool Int(std::string_view, std::int32_t&) override { return false; }
-  bool KeptInt(std::string_view, TKeptInt&) override { return false; }
+  bool KeptInt(std::string_view, KeptIntValue&) override { return false; }
   bool Bool(std::string_view, bool&) override { return false; }
   bool Texts(std::string_view, std::vector<std::string>&) override { return false; }
   bool Enum(std::string_view, int&, std::span<const std::string_view>) override { return false; }
-  void Section(std::string_view, TSettingsObject& section) override {
-    section.VisitMembers(*this);
-  }
+  void Section(std::string_view, SettingsObject& section) override { section.VisitMembers(*this); }
 
  protected:
   bool DefaultInt(std::string_view, std::int32_t& value, std::int32_t fallback) override {
     value = fallback;
     return true;
   }
-  bool DefaultKeptInt(std::string_view, TKeptInt& value, std::int32_t fallback) override {
+  bool DefaultKeptInt(std::string_view, KeptIntValue& value, std::int32_t fallback) override {
     value = fallback;
     return true;
   }
@@ -222,7 +220,7 @@ class DefaultsVisitor final : public TSettingsVisitor {
 
 }  // namespace
 
-void SetDefaultsOf(TSettingsObject& object) {
+void SetDefaultsOf(SettingsObject& object) {
   DefaultsVisitor visitor;
   object.VisitMembers(visitor);
 }

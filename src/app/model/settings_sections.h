@@ -24,7 +24,7 @@ using TColor = std::int32_t;
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
 
 // Base of the sections.
-class TVantrelSettings : public TSettingsObject {
+class TVantrelSettings : public SettingsObject {
  public:
   // Puts the defaults named in the section's member list in; members without a default keep
   // their value.
@@ -34,7 +34,7 @@ class TVantrelSettings : public TSettingsObject {
 // Last placement of a main window, in pixels.
 class TVantrelViewerWindowSettings : public TVantrelSettings {
  public:
-  void VisitMembers(TSettingsVisitor& visitor) override;  // 150, 150, 600 x 800; no WindowState
+  void VisitMembers(SettingsVisitor& visitor) override;  // 150, 150, 600 x 800; no WindowState
 
   std::int32_t Left = 0;
   std::int32_t Top = 0;
@@ -46,7 +46,7 @@ class TVantrelViewerWindowSettings : public TVantrelSettings {
 // Which bars the main windows show.
 class TVantrelViewerViewSettings : public TVantrelSettings {
  public:
-  void VisitMembers(TSettingsVisitor& visitor) override;  // both true
+  void VisitMembers(SettingsVisitor& visitor) override;  // both true
 
   bool StatusBar = false;
   bool NodePathStatusBar = false;
@@ -58,7 +58,7 @@ class TVantrelViewerViewSettings : public TVantrelSettings {
 // kept and written but read by no feature.
 class TVantrelViewerStyleSettings : public TVantrelSettings {
  public:
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(SettingsVisitor& visitor) override;
 
   // The stored light key of `color` and its dark key.
   static std::string_view LightKey(core::TreeColor color);
@@ -75,7 +75,7 @@ class TVantrelViewerStyleSettings : public TVantrelSettings {
 // without asking, Instant reloads at once instead of at the next activation.
 class TVantrelViewerAutoRefreshSettings : public TVantrelSettings {
  public:
-  void VisitMembers(TSettingsVisitor& visitor) override;  // true, true, false
+  void VisitMembers(SettingsVisitor& visitor) override;  // true, true, false
 
   bool Active = false;
   bool Silent = false;
@@ -94,7 +94,7 @@ class TVantrelViewerRecentSettings : public TVantrelSettings {
  public:
   static constexpr size_t kMaxRecentShown = 100;
 
-  void VisitMembers(TSettingsVisitor& visitor) override;  // empty list, SetLimit(10)
+  void VisitMembers(SettingsVisitor& visitor) override;  // empty list, SetLimit(10)
 
   const std::vector<std::string>& List() const { return list_; }
   std::int32_t Limit() const { return limit_; }
@@ -122,7 +122,7 @@ class TVantrelViewerRecentSettings : public TVantrelSettings {
 // file fills it.
 class TVantrelUpdateInformation : public TVantrelSettings {
  public:
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(SettingsVisitor& visitor) override;
 
   std::string MinVersion;
   std::string Version;

@@ -9,7 +9,7 @@
 namespace app {
 
 // Generated from resources/po by cmake/embed_resources.cmake.
-std::span<const TEmbeddedResource> TranslationResources();
+std::span<const EmbeddedResource> TranslationResources();
 
 namespace {
 
@@ -115,20 +115,20 @@ constexpr std::array<std::string_view, kUITextCount> kNames = {
 
 }  // namespace
 
-std::string_view UITextName(TUIText id) { return kNames[id]; }
+std::string_view UITextName(UIText id) { return kNames[id]; }
 
-std::string UITextIdentifier(TUIText id) {
+std::string UITextIdentifier(UIText id) {
   return std::string(kTranslationModule) + "." + ToLowerAscii(kNames[id]);
 }
 
-TUITextTable::TUITextTable() {
+UITextTable::UITextTable() {
   for (std::size_t i = 0; i < kUITextCount; ++i) texts_[i] = kNames[i];
 }
 
-void TUITextTable::Translate(const TPOFile& po) {
+void UITextTable::Translate(const POFile& po) {
   for (std::size_t i = 0; i < kUITextCount; ++i) {
-    const auto id = static_cast<TUIText>(i);
-    const TPOFileItem* item = po.FindByIdentifier(UITextIdentifier(id));
+    const auto id = static_cast<UIText>(i);
+    const POFileItem* item = po.FindByIdentifier(UITextIdentifier(id));
     if (item == nullptr) item = po.FindByOriginal(kNames[i]);
     if (item == nullptr || item->HasFlag("fuzzy") || item->HasFlag("badformat") ||
         item->Translation.empty())
@@ -137,17 +137,17 @@ void TUITextTable::Translate(const TPOFile& po) {
   }
 }
 
-TUITextTable& UITexts() {
-  static TUITextTable table;
+UITextTable& UITexts() {
+  static UITextTable table;
   return table;
 }
 
 bool TranslateUnit(std::string_view module, std::string_view language) {
   if (ToLowerAscii(module) != kTranslationModule) return false;
   const std::string resource_name = ToUpperAscii(module) + "." + std::string(language) + ".po";
-  const TEmbeddedResource* resource = FindEmbeddedResource(TranslationResources(), resource_name);
+  const EmbeddedResource* resource = FindEmbeddedResource(TranslationResources(), resource_name);
   if (resource == nullptr) return false;
-  UITexts().Translate(TPOFile(resource->Text()));
+  UITexts().Translate(POFile(resource->Text()));
   return true;
 }
 
@@ -159,7 +159,7 @@ std::string TextOr(std::string_view text, std::string_view name, std::string_vie
   return std::string(text.empty() || text == name ? default_text : text);
 }
 
-std::string TextOr(TUIText id, std::string_view default_text) {
+std::string TextOr(UIText id, std::string_view default_text) {
   return TextOr(UITexts().Text(id), kNames[id], default_text);
 }
 

@@ -23,13 +23,13 @@
 
 namespace app {
 
-class TPOFile;
+class POFile;
 
 namespace vantrelviewertranslationtools {
 
 // One name per UI text; unscoped so that code can name a text as in
 // vantrelviewertranslationtools::MainFormCaption2Str.
-enum TUIText : std::uint8_t {
+enum UIText : std::uint8_t {
   MainFormCaption2Str,
   MainFormLabel1Str,
   MainFormLabel2Str,
@@ -131,34 +131,34 @@ enum TUIText : std::uint8_t {
 
 }  // namespace vantrelviewertranslationtools
 
-using vantrelviewertranslationtools::TUIText;
+using vantrelviewertranslationtools::UIText;
 
 inline constexpr std::size_t kUITextCount = 97;
 inline constexpr std::string_view kTranslationModule = "vantrelviewertranslationtools";
 
 // The text's name, e.g. "MainFormErrorFileNotValidStr".
-std::string_view UITextName(TUIText id);
+std::string_view UITextName(UIText id);
 // The text's identifier, e.g. "vantrelviewertranslationtools.mainformerrorfilenotvalidstr".
-std::string UITextIdentifier(TUIText id);
+std::string UITextIdentifier(UIText id);
 
-class TUITextTable {
+class UITextTable {
  public:
   // Every text is its own name.
-  TUITextTable();
+  UITextTable();
 
-  const std::string& Text(TUIText id) const { return texts_[id]; }
+  const std::string& Text(UIText id) const { return texts_[id]; }
 
   // Takes each text from `po`: the entry whose reference equals the text's identifier, else
   // the entry whose msgid equals the text's name. An entry flagged "fuzzy" or "badformat", or
   // with an empty msgstr, leaves the text as it is; texts that `po` lacks stay as they are.
-  void Translate(const TPOFile& po);
+  void Translate(const POFile& po);
 
  private:
   std::array<std::string, kUITextCount> texts_;
 };
 
 // The process-wide table.
-TUITextTable& UITexts();
+UITextTable& UITexts();
 
 // Fills the process-wide table of `module` (only kTranslationModule has one, compared without
 // regard to case) from the embedded resource named the module in upper case, ".", `language`
@@ -171,6 +171,6 @@ bool TranslateResources(std::string_view language);
 // `text` unless it is empty or equal to `name` (exact comparison); `default_text` otherwise.
 std::string TextOr(std::string_view text, std::string_view name, std::string_view default_text);
 // TextOr of the process-wide table's text for `id`, its name and `default_text`.
-std::string TextOr(TUIText id, std::string_view default_text);
+std::string TextOr(UIText id, std::string_view default_text);
 
 }  // namespace app

@@ -65,7 +65,7 @@ TVantrelViewerSettings::TVantrelViewerSettings(std::string config_folder,
 
 void TVantrelViewerSettings::SetDefaults() { SetDefaultsOf(*this); }
 
-void TVantrelViewerSettings::VisitMembers(TSettingsVisitor& visitor) {
+void TVantrelViewerSettings::VisitMembers(SettingsVisitor& visitor) {
   visitor.Text("Version", Version);
   visitor.Text("ID", ID);
   visitor.Text("LastSkipVersion", LastSkipVersion);

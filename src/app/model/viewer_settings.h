@@ -22,7 +22,7 @@ namespace app {
 // this size is not one of ours.
 inline constexpr std::uint64_t kMaxConfigSize = 16 << 20;
 
-class TVantrelViewerSettings final : public TSettingsObject {
+class TVantrelViewerSettings final : public SettingsObject {
  public:
   // `config_folder` is the per-user configuration folder (see config_folder.h), ending in '/';
   // Config.json lives in it. The object starts with its defaults and reads nothing yet. Load
@@ -45,7 +45,7 @@ class TVantrelViewerSettings final : public TSettingsObject {
   TVantrelViewerRecentSettings Recent;
   // 1: the timing log is written and sent; any other value, a value of another JSON type kept as
   // written included: neither.
-  TKeptInt Logging;
+  KeptIntValue Logging;
   TVantrelUpdateInformation UpdateInformation;
   bool CheckForUpdate = false;  // check for an update at start-up
 
@@ -86,7 +86,7 @@ class TVantrelViewerSettings final : public TSettingsObject {
   // The text Save would write now.
   std::string ToJson();
 
-  void VisitMembers(TSettingsVisitor& visitor) override;
+  void VisitMembers(SettingsVisitor& visitor) override;
 
  private:
   // Drops the oldest recent entries until `text`, rewritten, fits the maximum file size; false

@@ -7,7 +7,7 @@ namespace app {
 namespace {
 
 TEST(POFile, ReadsEntriesWithReferencesFlagsAndContinuations) {
-  const TPOFile po(
+  const POFile po(
       "\xEF\xBB\xBF# translator comment\r\n"
       "msgid \"\"\r\n"
       "msgstr \"\"\r\n"
@@ -35,11 +35,11 @@ TEST(POFile, ReadsEntriesWithReferencesFlagsAndContinuations) {
       "msgstr[1] \"plural\"\n");
   ASSERT_EQ(po.Items().size(), 4u);
 
-  const TPOFileItem& header = po.Items()[0];
+  const POFileItem& header = po.Items()[0];
   EXPECT_EQ(header.Original, "");
   EXPECT_EQ(header.Translation, "Content-Type: text/plain; charset=UTF-8\nLanguage: en\n");
 
-  const TPOFileItem& first = po.Items()[1];
+  const POFileItem& first = po.Items()[1];
   EXPECT_EQ(first.IdentifierLow, "module.firststr");
   EXPECT_EQ(first.Context, "ctx");
   EXPECT_EQ(first.Original, "FirstStr");
@@ -57,7 +57,7 @@ TEST(POFile, ReadsEntriesWithReferencesFlagsAndContinuations) {
 }
 
 TEST(POFile, FindsByIdentifierInLowerCaseAndByMsgid) {
-  const TPOFile po(
+  const POFile po(
       "#: m.astr\nmsgid \"AStr\"\nmsgstr \"a\"\n\n"
       "#: m.astr\nmsgid \"Dup\"\nmsgstr \"second\"\n\n"
       "msgid \"BStr\"\nmsgstr \"b\"\n\n"
@@ -84,10 +84,10 @@ TEST(POFile, ToleratesBrokenText) {
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    const TPOFile po(text);
-    for (const TPOFileItem& item : po.Items()) EXPECT_LE(item.Original.size(), 20u);
+    const POFile po(text);
+    for (const POFileItem& item : po.Items()) EXPECT_LE(item.Original.size(), 20u);
   }
-  const TPOFile no_msgid("msgstr \"no msgid\"\n");
+  const POFile no_msgid("msgstr \"no msgid\"\n");
   EXPECT_TRUE(no_msgid.Items().empty());
 }
 

@@ -10,7 +10,7 @@
 
 namespace app {
 
-std::span<const TEmbeddedResource> TranslationResources();
+std::span<const EmbeddedResource> TranslationResources();
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(UITextTable, NamesAndIdentifiers) {
             "vantrelviewertranslationtools.mainmenueditcopyselectionpathmistr");
   std::set<std::string_view> names;
   for (std::size_t i = 0; i < kUITextCount; ++i) {
-    const auto id = static_cast<TUIText>(i);
+    const auto id = static_cast<UIText>(i);
     EXPECT_TRUE(UITextName(id).ends_with("Str")) << UITextName(id);
     names.insert(UITextName(id));
   }
@@ -56,16 +56,16 @@ TEST(UITextTable, NamesAndIdentifiers) {
 }
 
 TEST(UITextTable, BeforeTranslationEveryTextIsItsNameAndShowsTheDefault) {
-  const TUITextTable table;
+  const UITextTable table;
   for (std::size_t i = 0; i < kUITextCount; ++i) {
-    const auto id = static_cast<TUIText>(i);
+    const auto id = static_cast<UIText>(i);
     EXPECT_EQ(table.Text(id), UITextName(id));
     EXPECT_EQ(TextOr(table.Text(id), UITextName(id), "default"), "default");
   }
 }
 
 TEST(UITextTable, TranslateTakesIdentifierThenMsgidAndSkipsFlaggedOrEmpty) {
-  const TPOFile po(R"(msgid ""
+  const POFile po(R"(msgid ""
 msgstr "Language: xx\n"
 
 #: vantrelviewertranslationtools.mainformlabel2str
@@ -98,7 +98,7 @@ msgstr ""
 msgid "NoSuchTextStr"
 msgstr "ignored"
 )");
-  TUITextTable table;
+  UITextTable table;
   table.Translate(po);
   EXPECT_EQ(table.Text(MainFormLabel2Str), "by identifier");
   EXPECT_EQ(table.Text(MainFormLabel3Str), "by msgid");
@@ -125,7 +125,7 @@ TEST(TranslateUnit, NeedsTheModuleAndAnEmbeddedLanguage) {
 // kChosen: a web address or the copyright line, which are ours to choose.
 const char* const kChosen = "(chosen)";
 struct Expected {
-  TUIText id;
+  UIText id;
   const char* shown;
 };
 const Expected kExpected[] = {
@@ -252,27 +252,27 @@ TEST(EnglishTexts, EveryTextIsShownByteExact) {
 }
 
 TEST(EnglishTexts, TheEmbeddedFileHoldsOneEntryPerTextButTwo) {
-  const TEmbeddedResource* resource =
+  const EmbeddedResource* resource =
       FindEmbeddedResource(TranslationResources(), "VANTRELVIEWERTRANSLATIONTOOLS.EN.PO");
   ASSERT_NE(resource, nullptr);
   EXPECT_EQ(resource->Data[resource->Size], 0);
-  const TPOFile po(resource->Text());
+  const POFile po(resource->Text());
   ASSERT_FALSE(po.Items().empty());
-  const TPOFileItem& header = po.Items().front();
+  const POFileItem& header = po.Items().front();
   EXPECT_EQ(header.Original, "");
   EXPECT_NE(header.Translation.find("Content-Type: text/plain; charset=UTF-8\n"), std::string::npos);
   EXPECT_NE(header.Translation.find("Language: en\n"), std::string::npos);
 
   std::set<std::string> identifiers;
   for (std::size_t i = 1; i < po.Items().size(); ++i) {
-    const TPOFileItem& item = po.Items()[i];
+    const POFileItem& item = po.Items()[i];
     EXPECT_TRUE(identifiers.insert(item.IdentifierLow).second) << item.IdentifierLow;
     EXPECT_TRUE(item.Flags.empty());
   }
   EXPECT_EQ(identifiers.size(), kUITextCount - 2);
   for (std::size_t i = 0; i < kUITextCount; ++i) {
-    const auto id = static_cast<TUIText>(i);
-    const TPOFileItem* item = po.FindByIdentifier(UITextIdentifier(id));
+    const auto id = static_cast<UIText>(i);
+    const POFileItem* item = po.FindByIdentifier(UITextIdentifier(id));
     const bool absent = id == MainFormErrorClipboardNotValidStr || id == MainMenuViewRefreshDataMiStr;
     EXPECT_EQ(item == nullptr, absent) << UITextName(id);
     if (item != nullptr) {

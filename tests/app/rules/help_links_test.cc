@@ -19,7 +19,7 @@
 
 namespace app {
 
-std::span<const TEmbeddedResource> TranslationResources();
+std::span<const EmbeddedResource> TranslationResources();
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr char kSite[] = "https://www.vantrel.example/";
 TEST(HelpLinksTest, EachAddressIsItsUITextUnderTheReservedDomain) {
   struct Case {
     THelpLink link;
-    TUIText text;
+    UIText text;
     const char* english;
   };
   const Case cases[] = {
@@ -42,7 +42,7 @@ TEST(HelpLinksTest, EachAddressIsItsUITextUnderTheReservedDomain) {
       {THelpLink::hlLegal, MainMenuHelpLegalMiURLStr, "https://www.vantrel.example/legal"},
   };
   // Before the table is filled every text is its own name: the built-in address stands in.
-  UITexts() = TUITextTable();
+  UITexts() = UITextTable();
   for (const Case& c : cases) {
     const std::string url = HelpLinkURL(c.link);
     EXPECT_TRUE(IsHttpUrl(url)) << url;
@@ -57,25 +57,25 @@ TEST(HelpLinksTest, EachAddressIsItsUITextUnderTheReservedDomain) {
     po += "msgid \"" + std::string(UITextName(c.text)) + "\"\nmsgstr \"" + c.english +
           "?lang=de\"\n\n";
   }
-  UITexts().Translate(TPOFile(po));
+  UITexts().Translate(POFile(po));
   for (const Case& c : cases) EXPECT_EQ(HelpLinkURL(c.link), std::string(c.english) + "?lang=de");
-  UITexts() = TUITextTable();
+  UITexts() = UITextTable();
 }
 
 // Every address the embedded English texts hold, links of the About and Preferences windows
 // included, lies under the reserved domain: no address of anyone else ships.
 TEST(HelpLinksTest, EmbeddedTextsNameNoOtherDomain) {
-  const TEmbeddedResource* resource =
+  const EmbeddedResource* resource =
       FindEmbeddedResource(TranslationResources(), "VANTRELVIEWERTRANSLATIONTOOLS.EN.PO");
   ASSERT_NE(resource, nullptr);
-  const TPOFile po(resource->Text());
+  const POFile po(resource->Text());
   const auto count = [](const std::string& text, std::string_view what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
   int addresses = 0;
-  for (const TPOFileItem& item : po.Items()) {
+  for (const POFileItem& item : po.Items()) {
     const std::string& text = item.Translation;
     const int ours = count(text, kSite);
     addresses += ours;
