@@ -31,11 +31,11 @@ std::string NamePart(const std::string& path) {
 }
 
 // The quiet timer's next period: until the waiting step is due, at least a millisecond.
-unsigned IntervalUntilDue(const TQuietChanges& quiet, int64_t now) {
+unsigned IntervalUntilDue(const QuietChanges& quiet, int64_t now) {
   return static_cast<unsigned>(std::max<int64_t>(1, quiet.Remaining(now)));
 }
 
-TAutoRefreshMode CurrentAutoRefreshMode() {
+AutoRefreshMode CurrentAutoRefreshMode() {
   const TVantrelViewerAutoRefreshSettings& a = Settings().AutoRefresh;
   return AutoRefreshModeOf(a.Active, a.Silent, a.Instant);
 }
@@ -142,7 +142,7 @@ void DocumentSession::HandleChange(uint64_t generation, const std::string& path)
   if (!Contains(path)) return;
   changed_files_.insert(path);
   if (!pending_refresh_) auto_refresh_.ClearPending();
-  const TAutoRefreshStep step = auto_refresh_.Changed(CurrentAutoRefreshMode());
+  const AutoRefreshStep step = auto_refresh_.Changed(CurrentAutoRefreshMode());
   pending_refresh_ = auto_refresh_.Pending();
   RunStepWhenQuiet(step);
 }
@@ -153,7 +153,7 @@ bool DocumentSession::Contains(const std::string& path) const {
 
 // --- Auto-refresh ----------------------------------------------------------------------------
 
-void DocumentSession::RunStepWhenQuiet(TAutoRefreshStep step) {
+void DocumentSession::RunStepWhenQuiet(AutoRefreshStep step) {
   const int64_t now = base::NowMs();
   quiet_changes_.Changed(step, now);
   if (!quiet_changes_.Waiting()) return;
@@ -167,8 +167,8 @@ void DocumentSession::QuietTimeElapsed() {
   // A load under way reads the newer text; its start has dropped what waited.
   if (busy_) return;
   const int64_t now = base::NowMs();
-  const TAutoRefreshStep step = quiet_changes_.Due(now);
-  if (step == TAutoRefreshStep::arsNone && quiet_changes_.Waiting()) {
+  const AutoRefreshStep step = quiet_changes_.Due(now);
+  if (step == AutoRefreshStep::kNone && quiet_changes_.Waiting()) {
     quiet_timer_.SetInterval(IntervalUntilDue(quiet_changes_, now));
     return;
   }
@@ -185,19 +185,19 @@ void DocumentSession::Activated() {
   if (!pending_refresh_) auto_refresh_.ClearPending();
   // A load under way keeps the change waiting for the next activation.
   if (busy_ || !auto_refresh_.Pending()) return;
-  const TAutoRefreshStep step = auto_refresh_.Activated(CurrentAutoRefreshMode());
+  const AutoRefreshStep step = auto_refresh_.Activated(CurrentAutoRefreshMode());
   pending_refresh_ = false;
   RunStep(step);
 }
 
-void DocumentSession::RunStep(TAutoRefreshStep step) {
-  if (step == TAutoRefreshStep::arsNone || !OnAutoReload) return;
+void DocumentSession::RunStep(AutoRefreshStep step) {
+  if (step == AutoRefreshStep::kNone || !OnAutoReload) return;
   if (ChangedFileUnfinished()) {
     // The document stays; the writer's next write is a change that tries again.
     changed_files_.clear();
     return;
   }
-  OnAutoReload(step == TAutoRefreshStep::arsAsk);
+  OnAutoReload(step == AutoRefreshStep::kAsk);
 }
 
 bool DocumentSession::ChangedFileUnfinished() const {

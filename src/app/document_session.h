@@ -14,7 +14,7 @@
 // began are dropped (the load reads the newer text). Every change is handled from the main loop
 // through the window's Later, never inside the monitor's hand-over; a burst of changes waits until
 // the files have been quiet for a while, and a stream that never rests about a second
-// (TQuietChanges).
+// (QuietChanges).
 //
 // Unfinished files. A reload or question for changes first reads each file that changed since
 // the document was loaded; when one is unfinished (core/unfinished_json.h: a log with half of its
@@ -104,9 +104,9 @@ class DocumentSession {
   // Runs a change reported for `path` while the watch generation was `generation`.
   void HandleChange(uint64_t generation, const std::string& path);
   // Takes `step` once the document's files have been quiet for a while.
-  void RunStepWhenQuiet(TAutoRefreshStep step);
+  void RunStepWhenQuiet(AutoRefreshStep step);
   void QuietTimeElapsed();
-  void RunStep(TAutoRefreshStep step);
+  void RunStep(AutoRefreshStep step);
   bool Contains(const std::string& path) const;
   // Whether a file of changed_files_ is unfinished or cannot be read whole now.
   bool ChangedFileUnfinished() const;
@@ -115,8 +115,8 @@ class DocumentSession {
   bool busy_ = false;
   bool pending_refresh_ = false;
   std::unique_ptr<watch::TDirectoryMonitor> monitor_;
-  TAutoRefreshState auto_refresh_;
-  TQuietChanges quiet_changes_;
+  AutoRefreshState auto_refresh_;
+  QuietChanges quiet_changes_;
   base::MainLoopTimer quiet_timer_{static_cast<unsigned>(kAutoRefreshQuietMs)};
   // A new generation begins with every load: changes reported before it are already in the text
   // that load reads.

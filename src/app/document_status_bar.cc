@@ -99,10 +99,10 @@ void DocumentStatusBar::LayoutStatusPanels() {
   // The bar is packed into its window, so its monitor is the window's.
   const int ppi = widgets::MonitorOfWidget(Main_sb_.Widget()).pixels_per_inch;
   const int m = widgets::ScaleToDPI(kStatusPanelMargin, ppi);
-  const TStatusPanelWidths texts{Main_sb_.TextWidth(Main_sb_.Panel(kFormatPanel).text),
-                                 Main_sb_.TextWidth(Main_sb_.Panel(kSizePanel).text),
-                                 Main_sb_.TextWidth(Main_sb_.Panel(kProgressPanel).text)};
-  const TStatusPanelWidths widths =
+  const StatusPanelWidths texts{Main_sb_.TextWidth(Main_sb_.Panel(kFormatPanel).text),
+                                Main_sb_.TextWidth(Main_sb_.Panel(kSizePanel).text),
+                                Main_sb_.TextWidth(Main_sb_.Panel(kProgressPanel).text)};
+  const StatusPanelWidths widths =
       LayoutStatusPanelWidths(texts, Main_sb_.Widget()->allocation.width, m);
   for (int i = 0; i < kStatusPanelCount; ++i) Main_sb_.SetPanelWidth(i, widths[i]);
 }
@@ -110,7 +110,7 @@ void DocumentStatusBar::LayoutStatusPanels() {
 // --- The statistics hint -----------------------------------------------------------------------------
 
 void DocumentStatusBar::Main_sbMouseMove(int X, int) {
-  TStatusPanelWidths widths{};
+  StatusPanelWidths widths{};
   for (int i = 0; i < kStatusPanelCount; ++i) widths[i] = Main_sb_.Panel(i).width;
   std::string hint;
   if (StatusPanelAt(widths, X) == kSizePanel && OnQueryStatistics) hint = OnQueryStatistics();

@@ -174,11 +174,11 @@ void FindBar::FindResult_seEditingDone() {
 
 // --- Setters ----------------------------------------------------------------------------------------
 
-TFindBarView FindBar::Show(const TFindReport& report) {
-  TFindBarContext context;
+FindBarView FindBar::Show(const FindReport& report) {
+  FindBarContext context;
   context.FindTextEmpty = Find_edt_.Text().empty();
   context.SpinBoxVisible = FindResult_se_.Visible();
-  const TFindBarView view = FindBarViewFor(report, context);
+  const FindBarView view = FindBarViewFor(report, context);
   // The arrows.
   NextFind_btn_.SetEnabled(view.NextEnabled);
   PrevFind_btn_.SetEnabled(view.PrevEnabled);

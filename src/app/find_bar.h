@@ -63,7 +63,7 @@ class FindBar {
   // --- Setters in -------------------------------------------------------------------------------
   // Shows the view's report in the bar and returns what the window shows of it elsewhere (menu
   // items, status bar).
-  TFindBarView Show(const TFindReport& report);
+  FindBarView Show(const FindReport& report);
   // The welcome page: no result, no text, the find box disabled.
   void Reset();
   void SetVisible(bool visible);

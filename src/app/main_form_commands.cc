@@ -132,7 +132,7 @@ void TMainForm::ConnectFindBar() {
 }
 
 void TMainForm::ViewOnUpdateFind(core::TVView*, bool AFake) {
-  TFindReport report;
+  FindReport report;
   report.FindCount = View_->FindCount();
   report.FindFakeCount = View_->FindFakeCount();
   report.FindProgress = View_->FindProgress();
@@ -143,7 +143,7 @@ void TMainForm::ViewOnUpdateFind(core::TVView*, bool AFake) {
   report.Fake = AFake;
   // The bar shows the report; Find Next and Find Previous follow its arrows, and the status bar
   // its search text.
-  const TFindBarView view = find_bar_.Show(report);
+  const FindBarView view = find_bar_.Show(report);
   menu_facts_.CanFindNext = view.NextEnabled;
   menu_facts_.CanFindPrev = view.PrevEnabled;
   ApplyMenuState();
@@ -268,14 +268,14 @@ void TMainForm::HelpUpdateAvailableMiClick() {
   OpenServiceURLInBrowser(Settings().UpdateInformation.URL);
 }
 void TMainForm::HelpReleaseNotesMiClick() {
-  OpenURLInBrowser(HelpLinkURL(THelpLink::hlReleaseNotes));
+  OpenURLInBrowser(HelpLinkURL(HelpLink::kReleaseNotes));
 }
 void TMainForm::HelpContactSupportMiClick() {
-  OpenURLInBrowser(HelpLinkURL(THelpLink::hlContactSupport));
+  OpenURLInBrowser(HelpLinkURL(HelpLink::kContactSupport));
 }
-void TMainForm::HelpTwitterMiClick() { OpenURLInBrowser(HelpLinkURL(THelpLink::hlX)); }
+void TMainForm::HelpTwitterMiClick() { OpenURLInBrowser(HelpLinkURL(HelpLink::kX)); }
 void TMainForm::HelpAboutMiClick() { ShowAboutForm(); }
 void TMainForm::EditPreferenceMiClick() { ShowSettingForm(); }
-void TMainForm::HelpLegalMiClick() { OpenURLInBrowser(HelpLinkURL(THelpLink::hlLegal)); }
+void TMainForm::HelpLegalMiClick() { OpenURLInBrowser(HelpLinkURL(HelpLink::kLegal)); }
 
 }  // namespace app

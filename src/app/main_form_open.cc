@@ -227,20 +227,17 @@ bool TMainForm::LoadFromClipboard() {
     if (!View_->ReadClipboardText || !View_->ReadClipboardText(text)) return false;
   }
   if (View_->Stopped()) return false;
-  const TClipboardText what = ClassifyClipboardText(text);
+  const ClipboardText what = ClassifyClipboardText(text);
   switch (what.Kind) {
-    case TClipboardTextKind::ctkNothing:
-      return false;
-    case TClipboardTextKind::ctkFileList:
-      return OpenFiles(what.FileNames);
-    case TClipboardTextKind::ctkURL:
+    case ClipboardTextKind::kNothing: return false;
+    case ClipboardTextKind::kFileList: return OpenFiles(what.FileNames);
+    case ClipboardTextKind::kURL:
       // Without online services an address opens as text.
       if (!URLFlow_ || !base::IsValidURL(text)) break;
       DocumentSource_ = DocumentOrigin::kLocal;
       URLFlow_->ShowOpenURL(base::TrimUrl(text), true, true);
       return true;
-    case TClipboardTextKind::ctkDocument:
-      break;
+    case ClipboardTextKind::kDocument: break;
   }
   DocumentSource_ = DocumentOrigin::kLocal;
   // The text already read and classified, not whatever the clipboard holds by now.
@@ -430,7 +427,7 @@ void TMainForm::UpdateRecentMenu() {
 
 std::string TMainForm::DocumentStatisticsText() const {
   const core::TVProvider* provider = Provider();
-  TDocumentCounts counts;
+  DocumentCounts counts;
   if (const core::TVJSONProvider* json = JsonProvider()) {
     const core::JSONInfoCounters& c = json->Counters();
     counts = {c.KeyCount,    c.ObjectCount,  c.ArrayCount, c.StringCount,

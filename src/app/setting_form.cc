@@ -254,7 +254,7 @@ int TSettingForm::GetAutoRefreshSetting() const {
 }
 
 void TSettingForm::SetAutoRefreshSetting(int index) {
-  const std::optional<TAutoRefreshFlags> flags = AutoRefreshFlagsOfChoice(index);
+  const std::optional<AutoRefreshFlags> flags = AutoRefreshFlagsOfChoice(index);
   if (!flags) return;
   auto& a = Settings().AutoRefresh;
   a.Active = flags->Active;
@@ -328,8 +328,8 @@ void TSettingForm::UpdateCheckButtonClick() {
 
 void TSettingForm::UpdateReleaseNoteButtonClick() {
   if (OpenLink)
-    OpenLink(TextOr(PreferenceFormUpdateReleaseNoteButtonURLStr,
-                    HelpLinkURL(THelpLink::hlReleaseNotes)));
+    OpenLink(
+        TextOr(PreferenceFormUpdateReleaseNoteButtonURLStr, HelpLinkURL(HelpLink::kReleaseNotes)));
 }
 
 bool TSettingForm::FormShortCut(guint keyval) {

@@ -7,16 +7,16 @@
 
 namespace app {
 
-TAutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant) {
-  if (!active) return TAutoRefreshMode::armNever;
-  if (instant) return silent ? TAutoRefreshMode::armSilentAtOnce : TAutoRefreshMode::armAskAtOnce;
-  return silent ? TAutoRefreshMode::armSilentWhenActivated : TAutoRefreshMode::armAskWhenActivated;
+AutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant) {
+  if (!active) return AutoRefreshMode::kNever;
+  if (instant) return silent ? AutoRefreshMode::kSilentAtOnce : AutoRefreshMode::kAskAtOnce;
+  return silent ? AutoRefreshMode::kSilentWhenActivated : AutoRefreshMode::kAskWhenActivated;
 }
 
 namespace {
 
 // Indexed by choice.
-constexpr TAutoRefreshFlags kChoices[] = {
+constexpr AutoRefreshFlags kChoices[] = {
     {false, false, false},  // Never
     {true, false, false},   // Needs confirmation
     {true, true, false},    // On focus
@@ -25,12 +25,12 @@ constexpr TAutoRefreshFlags kChoices[] = {
 
 }  // namespace
 
-std::optional<TAutoRefreshFlags> AutoRefreshFlagsOfChoice(int index) {
+std::optional<AutoRefreshFlags> AutoRefreshFlagsOfChoice(int index) {
   if (index < 0 || index >= static_cast<int>(std::size(kChoices))) return std::nullopt;
   return kChoices[index];
 }
 
-int AutoRefreshChoiceOf(const TAutoRefreshFlags& flags) {
+int AutoRefreshChoiceOf(const AutoRefreshFlags& flags) {
   // Active false is "Never" whatever the other two say.
   if (!flags.Active) return 0;
   for (int i = 0; i < static_cast<int>(std::size(kChoices)); ++i)
@@ -38,52 +38,44 @@ int AutoRefreshChoiceOf(const TAutoRefreshFlags& flags) {
   return 0;
 }
 
-TAutoRefreshStep TAutoRefreshState::Changed(TAutoRefreshMode mode) {
-  if (asking_) return TAutoRefreshStep::arsNone;
+AutoRefreshStep AutoRefreshState::Changed(AutoRefreshMode mode) {
+  if (asking_) return AutoRefreshStep::kNone;
   switch (mode) {
-    case TAutoRefreshMode::armNever:
-      return TAutoRefreshStep::arsNone;
-    case TAutoRefreshMode::armAskWhenActivated:
-    case TAutoRefreshMode::armSilentWhenActivated:
-      pending_ = true;
-      return TAutoRefreshStep::arsNone;
-    case TAutoRefreshMode::armSilentAtOnce:
-      return TAutoRefreshStep::arsReload;
-    case TAutoRefreshMode::armAskAtOnce:
-      return TAutoRefreshStep::arsAsk;
+    case AutoRefreshMode::kNever: return AutoRefreshStep::kNone;
+    case AutoRefreshMode::kAskWhenActivated:
+    case AutoRefreshMode::kSilentWhenActivated: pending_ = true; return AutoRefreshStep::kNone;
+    case AutoRefreshMode::kSilentAtOnce: return AutoRefreshStep::kReload;
+    case AutoRefreshMode::kAskAtOnce: return AutoRefreshStep::kAsk;
   }
-  return TAutoRefreshStep::arsNone;
+  return AutoRefreshStep::kNone;
 }
 
-TAutoRefreshStep TAutoRefreshState::Activated(TAutoRefreshMode mode) {
-  if (!pending_ || asking_) return TAutoRefreshStep::arsNone;
+AutoRefreshStep AutoRefreshState::Activated(AutoRefreshMode mode) {
+  if (!pending_ || asking_) return AutoRefreshStep::kNone;
   pending_ = false;
   switch (mode) {
-    case TAutoRefreshMode::armNever:
-      return TAutoRefreshStep::arsNone;
-    case TAutoRefreshMode::armSilentWhenActivated:
-    case TAutoRefreshMode::armSilentAtOnce:
-      return TAutoRefreshStep::arsReload;
-    case TAutoRefreshMode::armAskWhenActivated:
-    case TAutoRefreshMode::armAskAtOnce:
-      return TAutoRefreshStep::arsAsk;
+    case AutoRefreshMode::kNever: return AutoRefreshStep::kNone;
+    case AutoRefreshMode::kSilentWhenActivated:
+    case AutoRefreshMode::kSilentAtOnce: return AutoRefreshStep::kReload;
+    case AutoRefreshMode::kAskWhenActivated:
+    case AutoRefreshMode::kAskAtOnce: return AutoRefreshStep::kAsk;
   }
-  return TAutoRefreshStep::arsNone;
+  return AutoRefreshStep::kNone;
 }
 
-void TQuietChanges::Changed(TAutoRefreshStep step, int64_t now_ms) {
-  if (step == TAutoRefreshStep::arsNone) return;
+void QuietChanges::Changed(AutoRefreshStep step, int64_t now_ms) {
+  if (step == AutoRefreshStep::kNone) return;
   if (!Waiting()) first_change_ms_ = now_ms;
   step_ = step;
   last_change_ms_ = now_ms;
 }
 
-TAutoRefreshStep TQuietChanges::Due(int64_t now_ms) {
-  if (!Waiting() || Remaining(now_ms) > 0) return TAutoRefreshStep::arsNone;
-  return std::exchange(step_, TAutoRefreshStep::arsNone);
+AutoRefreshStep QuietChanges::Due(int64_t now_ms) {
+  if (!Waiting() || Remaining(now_ms) > 0) return AutoRefreshStep::kNone;
+  return std::exchange(step_, AutoRefreshStep::kNone);
 }
 
-int64_t TQuietChanges::Remaining(int64_t now_ms) const {
+int64_t QuietChanges::Remaining(int64_t now_ms) const {
   if (!Waiting()) return 0;
   const int64_t due = std::min(last_change_ms_ + kAutoRefreshQuietMs,
                                first_change_ms_ + kAutoRefreshMaxWaitMs);

@@ -4,7 +4,7 @@
 // silently at once ("Always"). A settings file may also ask for a question at once (Instant
 // without Silent).
 //
-// TAutoRefreshState keeps the window's side of it: whether a reload waits for the next
+// AutoRefreshState keeps the window's side of it: whether a reload waits for the next
 // activation, and whether the reload question is on screen (changes that arrive while it is
 // open are answered by it, so the question is never stacked). Changes that arrive while the
 // window loads are the window's to collect: it passes them here once the load has ended.
@@ -18,47 +18,47 @@
 
 namespace app {
 
-enum class TAutoRefreshMode {
-  armNever,
-  armAskWhenActivated,     // Active, not Silent, not Instant
-  armSilentWhenActivated,  // Active, Silent, not Instant
-  armSilentAtOnce,         // Active, Silent, Instant
-  armAskAtOnce,            // Active, Instant, not Silent
+enum class AutoRefreshMode {
+  kNever,
+  kAskWhenActivated,     // Active, not Silent, not Instant
+  kSilentWhenActivated,  // Active, Silent, not Instant
+  kSilentAtOnce,         // Active, Silent, Instant
+  kAskAtOnce,            // Active, Instant, not Silent
 };
 
 // The mode of the settings' AutoRefresh section.
-TAutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant);
+AutoRefreshMode AutoRefreshModeOf(bool active, bool silent, bool instant);
 
 // The settings' three flags.
-struct TAutoRefreshFlags {
+struct AutoRefreshFlags {
   bool Active = false;
   bool Silent = false;
   bool Instant = false;
-  bool operator==(const TAutoRefreshFlags&) const = default;
+  bool operator==(const AutoRefreshFlags&) const = default;
 };
 
 // The Preferences drop-down's four choices, index 0 to 3: "Never", "Needs confirmation",
 // "On focus", "Always". The flags of a choice; none for any other index (nothing selected).
-std::optional<TAutoRefreshFlags> AutoRefreshFlagsOfChoice(int index);
+std::optional<AutoRefreshFlags> AutoRefreshFlagsOfChoice(int index);
 // The choice that shows `flags`: the mode's own choice, and "Never" (0) for Active with Instant
 // but not Silent, which no choice gives.
-int AutoRefreshChoiceOf(const TAutoRefreshFlags& flags);
+int AutoRefreshChoiceOf(const AutoRefreshFlags& flags);
 
-enum class TAutoRefreshStep {
-  arsNone,    // nothing to do now
-  arsReload,  // reload without asking
-  arsAsk,     // ask "Reload it?", reload on Yes
+enum class AutoRefreshStep {
+  kNone,    // nothing to do now
+  kReload,  // reload without asking
+  kAsk,     // ask "Reload it?", reload on Yes
 };
 
-class TAutoRefreshState {
+class AutoRefreshState {
  public:
   // A change of a file that belongs to the open document (added or modified, not removed).
   // Never: nothing. At once: reload or ask now. When activated: remembered until Activated.
   // While the question is open: nothing (its answer covers the change).
-  TAutoRefreshStep Changed(TAutoRefreshMode mode);
+  AutoRefreshStep Changed(AutoRefreshMode mode);
   // The program became active: a remembered change is reloaded silently or asked about, as the
   // mode says now (nothing when it is Never by now); the change is forgotten either way.
-  TAutoRefreshStep Activated(TAutoRefreshMode mode);
+  AutoRefreshStep Activated(AutoRefreshMode mode);
 
   // The reload question is open from AskStarted to AskEnded.
   void AskStarted() { asking_ = true; }
@@ -84,21 +84,21 @@ class TAutoRefreshState {
 inline constexpr int64_t kAutoRefreshQuietMs = 300;
 inline constexpr int64_t kAutoRefreshMaxWaitMs = 1000;
 
-class TQuietChanges {
+class QuietChanges {
  public:
-  // A change at `now_ms` that asks for `step` (arsNone asks for nothing and changes nothing).
+  // A change at `now_ms` that asks for `step` (kNone asks for nothing and changes nothing).
   // The first change while nothing waits starts the longest wait.
-  void Changed(TAutoRefreshStep step, int64_t now_ms);
-  // The step to take at `now_ms`, once: arsNone while the quiet time runs or nothing waits.
-  TAutoRefreshStep Due(int64_t now_ms);
+  void Changed(AutoRefreshStep step, int64_t now_ms);
+  // The step to take at `now_ms`, once: kNone while the quiet time runs or nothing waits.
+  AutoRefreshStep Due(int64_t now_ms);
   // Milliseconds until the waiting step is due; 0 when none waits or it is due.
   int64_t Remaining(int64_t now_ms) const;
-  bool Waiting() const { return step_ != TAutoRefreshStep::arsNone; }
+  bool Waiting() const { return step_ != AutoRefreshStep::kNone; }
   // A load began: it reads the newer text, so nothing waits any more.
-  void Clear() { step_ = TAutoRefreshStep::arsNone; }
+  void Clear() { step_ = AutoRefreshStep::kNone; }
 
  private:
-  TAutoRefreshStep step_ = TAutoRefreshStep::arsNone;
+  AutoRefreshStep step_ = AutoRefreshStep::kNone;
   int64_t first_change_ms_ = 0;
   int64_t last_change_ms_ = 0;
 };

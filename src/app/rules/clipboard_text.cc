@@ -50,8 +50,8 @@ std::vector<std::string> NonEmptyLines(std::string_view text) {
 
 }  // namespace
 
-TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& exists) {
-  TClipboardText result;
+ClipboardText ClassifyClipboardText(std::string_view text, const PathExistsTest& exists) {
+  ClipboardText result;
   if (text.empty()) return result;
   if ((StartsWithIgnoringAsciiCase(text, "file://") || StartsWithIgnoringAsciiCase(text, "/")) &&
       !HasMoreLinesThan(text, kMaxClipboardPathLines)) {
@@ -64,19 +64,19 @@ TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& e
       }
     }
     if (all_exist) {
-      result.Kind = TClipboardTextKind::ctkFileList;
+      result.Kind = ClipboardTextKind::kFileList;
       result.FileNames = std::move(names);
       return result;
     }
   } else if (IsHttpUrl(base::TrimUrl(text))) {
-    result.Kind = TClipboardTextKind::ctkURL;
+    result.Kind = ClipboardTextKind::kURL;
     return result;
   }
-  result.Kind = TClipboardTextKind::ctkDocument;
+  result.Kind = ClipboardTextKind::kDocument;
   return result;
 }
 
-TClipboardText ClassifyClipboardText(std::string_view text) {
+ClipboardText ClassifyClipboardText(std::string_view text) {
   return ClassifyClipboardText(text, base::PathExists);
 }
 

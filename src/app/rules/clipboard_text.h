@@ -21,15 +21,15 @@
 
 namespace app {
 
-enum class TClipboardTextKind {
-  ctkNothing,   // an empty text: nothing to open
-  ctkFileList,  // FileNames holds the names to open together
-  ctkURL,       // the text, trimmed, is an http or https address
-  ctkDocument,  // the text itself is the document
+enum class ClipboardTextKind {
+  kNothing,   // an empty text: nothing to open
+  kFileList,  // FileNames holds the names to open together
+  kURL,       // the text, trimmed, is an http or https address
+  kDocument,  // the text itself is the document
 };
 
-struct TClipboardText {
-  TClipboardTextKind Kind = TClipboardTextKind::ctkNothing;
+struct ClipboardText {
+  ClipboardTextKind Kind = ClipboardTextKind::kNothing;
   std::vector<std::string> FileNames;
 };
 
@@ -37,11 +37,11 @@ struct TClipboardText {
 inline constexpr size_t kMaxClipboardPathLines = 10000;
 
 // True when a file or folder exists at `path` (symbolic links followed).
-using TPathExists = std::function<bool(const std::string& path)>;
+using PathExistsTest = std::function<bool(const std::string& path)>;
 
-TClipboardText ClassifyClipboardText(std::string_view text, const TPathExists& exists);
+ClipboardText ClassifyClipboardText(std::string_view text, const PathExistsTest& exists);
 // The same with the file system's own test.
-TClipboardText ClassifyClipboardText(std::string_view text);
+ClipboardText ClassifyClipboardText(std::string_view text);
 
 // True when `text` is one http or https address: the scheme (any case), "://", a non-empty host,
 // and no blank or control byte anywhere.

@@ -5,8 +5,8 @@
 
 namespace app {
 
-TFindBarView FindBarViewFor(const TFindReport& report, const TFindBarContext& context) {
-  TFindBarView view;
+FindBarView FindBarViewFor(const FindReport& report, const FindBarContext& context) {
+  FindBarView view;
   view.NextEnabled = report.FindCount > 1;
   view.PrevEnabled = report.FindCount > 1 && report.FindProgress >= 1;
   const int64_t shown = report.Fake ? report.FindFakeCount : report.FindCount;

@@ -16,7 +16,7 @@
 namespace app {
 
 // The view's search state as its OnUpdateFind report leaves it.
-struct TFindReport {
+struct FindReport {
   int64_t FindCount = 0;       // matches received so far
   int64_t FindFakeCount = 0;   // the count shown between batches while the search runs
   double FindProgress = 0;     // 0..1; 1 once the search ended
@@ -28,7 +28,7 @@ struct TFindReport {
 };
 
 // What the bar shows besides the report.
-struct TFindBarContext {
+struct FindBarContext {
   bool FindTextEmpty = true;    // the find box holds no text
   bool SpinBoxVisible = false;  // the jump-to-match box is open in place of the label
 };
@@ -36,7 +36,7 @@ struct TFindBarContext {
 // The light red of a find box whose regular expression does not compile ($BBGGRR).
 inline constexpr core::TColor kInvalidFindColor = 0xE1E1FF;
 
-struct TFindBarView {
+struct FindBarView {
   bool NextEnabled = false;  // also Edit > Find Next
   bool PrevEnabled = false;  // also Edit > Find Previous
   std::string Label;         // "3/1,500"; "1/1,000,000+" for a capped search
@@ -44,12 +44,12 @@ struct TFindBarView {
   // The find box's background: kInvalidFindColor, or nullopt for the default colour.
   std::optional<core::TColor> EditColor;
   std::string StatusText;    // panel 2 of the status bar
-  bool operator==(const TFindBarView&) const = default;
+  bool operator==(const FindBarView&) const = default;
 };
 
 // The bar for one OnUpdateFind report. Next is enabled with more than one match, Previous only
 // once the search has also ended (the matches before the first are not all known before).
-TFindBarView FindBarViewFor(const TFindReport& report, const TFindBarContext& context);
+FindBarView FindBarViewFor(const FindReport& report, const FindBarContext& context);
 
 // The search options the two toggles stand for; the bar never sets any other option.
 core::TVStringFinderOptions FindOptionsFor(bool case_sensitive_down, bool regex_down);

@@ -8,17 +8,16 @@
 
 namespace app {
 
-std::string HelpLinkURL(THelpLink link) {
+std::string HelpLinkURL(HelpLink link) {
   using namespace vantrelviewertranslationtools;
   switch (link) {
-    case THelpLink::hlReleaseNotes:
+    case HelpLink::kReleaseNotes:
       return TextOr(MainMenuHelpReleaseNotesMiURLStr,
                     "https://www.vantrel.example/viewer/release-notes");
-    case THelpLink::hlContactSupport:
+    case HelpLink::kContactSupport:
       return TextOr(MainMenuHelpContactSupportMiURLStr, "https://www.vantrel.example/contact");
-    case THelpLink::hlX:
-      return TextOr(MainMenuHelpTwitterMiURLStr, "https://www.vantrel.example/x");
-    case THelpLink::hlLegal:
+    case HelpLink::kX: return TextOr(MainMenuHelpTwitterMiURLStr, "https://www.vantrel.example/x");
+    case HelpLink::kLegal:
       return TextOr(MainMenuHelpLegalMiURLStr, "https://www.vantrel.example/legal");
   }
   return {};

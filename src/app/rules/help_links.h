@@ -13,11 +13,11 @@
 
 namespace app {
 
-enum class THelpLink { hlReleaseNotes, hlContactSupport, hlX, hlLegal };
+enum class HelpLink { kReleaseNotes, kContactSupport, kX, kLegal };
 
 // The address of a Help menu link: its UI text (MainMenuHelp...MiURLStr) through TextOr, with
 // the built-in address as the default.
-std::string HelpLinkURL(THelpLink link);
+std::string HelpLinkURL(HelpLink link);
 
 // A "mailto:" address (scheme in any case) with something after the colon and no blank or
 // control byte.

@@ -5,9 +5,9 @@
 
 namespace app {
 
-TStatusPanelWidths LayoutStatusPanelWidths(const TStatusPanelWidths& text_widths, int bar_width,
-                                           int margin) {
-  TStatusPanelWidths widths{};
+StatusPanelWidths LayoutStatusPanelWidths(const StatusPanelWidths& text_widths, int bar_width,
+                                          int margin) {
+  StatusPanelWidths widths{};
   widths[0] = text_widths[0] + margin;
   widths[2] = text_widths[2] + margin;
   widths[1] = bar_width - widths[0] - widths[2];
@@ -19,7 +19,7 @@ TStatusPanelWidths LayoutStatusPanelWidths(const TStatusPanelWidths& text_widths
   return widths;
 }
 
-int StatusPanelAt(const TStatusPanelWidths& widths, int x) {
+int StatusPanelAt(const StatusPanelWidths& widths, int x) {
   int sum = 0;
   for (int i = 0; i < kStatusPanelCount; ++i) {
     sum += widths[i];

@@ -15,15 +15,15 @@
 namespace app {
 
 inline constexpr int kStatusPanelCount = 3;
-using TStatusPanelWidths = std::array<int, kStatusPanelCount>;
+using StatusPanelWidths = std::array<int, kStatusPanelCount>;
 
 // Panel widths for the texts' measured widths, the bar's width and the margin (ScaleToDPI of 24
 // at the window's density). No panel goes below 0.
-TStatusPanelWidths LayoutStatusPanelWidths(const TStatusPanelWidths& text_widths, int bar_width,
-                                           int margin);
+StatusPanelWidths LayoutStatusPanelWidths(const StatusPanelWidths& text_widths, int bar_width,
+                                          int margin);
 
 // The panel under x for `widths`.
-int StatusPanelAt(const TStatusPanelWidths& widths, int x);
+int StatusPanelAt(const StatusPanelWidths& widths, int x);
 
 // The margin before scaling.
 inline constexpr int kStatusPanelMargin = 24;

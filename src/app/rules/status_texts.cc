@@ -78,7 +78,7 @@ std::string AutoRefreshOffText(std::string_view cause) {
 }
 
 std::string DocumentStatisticsText(bool has_provider, bool statistics_complete,
-                                   const TDocumentCounts& counts) {
+                                   const DocumentCounts& counts) {
   if (!has_provider) return {};
   if (!statistics_complete) return "Processing...";
   std::string text;

@@ -60,7 +60,7 @@ std::string NodePathShownText(std::string_view path);
 // --- Statistics hint --------------------------------------------------------------------------
 // The statistics thread's counters, in their fixed order (the window copies them from its
 // provider).
-struct TDocumentCounts {
+struct DocumentCounts {
   int64_t Total = 0;  // members and array items
   int64_t Object = 0;
   int64_t Array = 0;
@@ -75,6 +75,6 @@ struct TDocumentCounts {
 // statistics are complete, then one line per counter joined by LF ("Total: 1,234" ... "Null: 0",
 // and "Line: 3" only for more than one top-level document), without a final LF.
 std::string DocumentStatisticsText(bool has_provider, bool statistics_complete,
-                                   const TDocumentCounts& counts);
+                                   const DocumentCounts& counts);
 
 }  // namespace app

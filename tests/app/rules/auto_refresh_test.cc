@@ -9,17 +9,17 @@
 namespace app {
 namespace {
 
-using M = TAutoRefreshMode;
-using S = TAutoRefreshStep;
+using M = AutoRefreshMode;
+using S = AutoRefreshStep;
 
 TEST(AutoRefreshModeTest, SettingsGiveTheMode) {
   const struct {
     bool active, silent, instant;
     M mode;
   } cases[] = {
-      {false, false, false, M::armNever},           {false, true, true, M::armNever},
-      {true, false, false, M::armAskWhenActivated}, {true, true, false, M::armSilentWhenActivated},
-      {true, true, true, M::armSilentAtOnce},       {true, false, true, M::armAskAtOnce},
+      {false, false, false, M::kNever},           {false, true, true, M::kNever},
+      {true, false, false, M::kAskWhenActivated}, {true, true, false, M::kSilentWhenActivated},
+      {true, true, true, M::kSilentAtOnce},       {true, false, true, M::kAskAtOnce},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AutoRefreshModeOf(c.active, c.silent, c.instant), c.mode)
@@ -30,7 +30,7 @@ TEST(AutoRefreshModeTest, SettingsGiveTheMode) {
 // The Preferences drop-down, both ways: each choice's flags, and the choice each of the eight
 // flag combinations shows.
 TEST(AutoRefreshChoiceTest, ChoicesAndFlagsMapBothWays) {
-  using F = TAutoRefreshFlags;
+  using F = AutoRefreshFlags;
   const F choices[] = {{false, false, false}, {true, false, false}, {true, true, false},
                        {true, true, true}};
   for (int i = 0; i < 4; ++i) {
@@ -57,7 +57,7 @@ TEST(AutoRefreshChoiceTest, ChoicesAndFlagsMapBothWays) {
 // Runs a script of events ('c' change, 'a' activation, '[' question opens, ']' it closes,
 // 'x' the document is closed or reloaded by hand) and returns the steps of 'c' and 'a'.
 std::vector<S> RunScript(M mode, const std::string& script) {
-  TAutoRefreshState state;
+  AutoRefreshState state;
   std::vector<S> steps;
   for (char e : script) {
     switch (e) {
@@ -78,75 +78,87 @@ TEST(AutoRefreshStateTest, Matrix) {
     std::string script;
     std::vector<S> steps;
   } cases[] = {
-      {"never: nothing, ever", M::armNever, "cca", {S::arsNone, S::arsNone, S::arsNone}},
-      {"needs confirmation: asks once at the next activation", M::armAskWhenActivated, "ccaa",
-       {S::arsNone, S::arsNone, S::arsAsk, S::arsNone}},
-      {"on focus: silent reload at the next activation", M::armSilentWhenActivated, "caa",
-       {S::arsNone, S::arsReload, S::arsNone}},
-      {"always: silent reload at once, each time", M::armSilentAtOnce, "cca",
-       {S::arsReload, S::arsReload, S::arsNone}},
-      {"at-once question", M::armAskAtOnce, "ca", {S::arsAsk, S::arsNone}},
-      {"activation without a change", M::armAskWhenActivated, "a", {S::arsNone}},
-      {"a manual reload drops the waiting change", M::armSilentWhenActivated, "cxa",
-       {S::arsNone, S::arsNone}},
-      {"changes while the question is open are answered by it", M::armAskAtOnce, "c[cc]c",
-       {S::arsAsk, S::arsNone, S::arsNone, S::arsAsk}},
-      {"no activation step while the question is open", M::armAskWhenActivated, "c[a]a",
-       {S::arsNone, S::arsNone, S::arsAsk}},
+      {"never: nothing, ever", M::kNever, "cca", {S::kNone, S::kNone, S::kNone}},
+      {"needs confirmation: asks once at the next activation",
+       M::kAskWhenActivated,
+       "ccaa",
+       {S::kNone, S::kNone, S::kAsk, S::kNone}},
+      {"on focus: silent reload at the next activation",
+       M::kSilentWhenActivated,
+       "caa",
+       {S::kNone, S::kReload, S::kNone}},
+      {"always: silent reload at once, each time",
+       M::kSilentAtOnce,
+       "cca",
+       {S::kReload, S::kReload, S::kNone}},
+      {"at-once question", M::kAskAtOnce, "ca", {S::kAsk, S::kNone}},
+      {"activation without a change", M::kAskWhenActivated, "a", {S::kNone}},
+      {"a manual reload drops the waiting change",
+       M::kSilentWhenActivated,
+       "cxa",
+       {S::kNone, S::kNone}},
+      {"changes while the question is open are answered by it",
+       M::kAskAtOnce,
+       "c[cc]c",
+       {S::kAsk, S::kNone, S::kNone, S::kAsk}},
+      {"no activation step while the question is open",
+       M::kAskWhenActivated,
+       "c[a]a",
+       {S::kNone, S::kNone, S::kAsk}},
   };
   for (const auto& c : cases) EXPECT_EQ(RunScript(c.mode, c.script), c.steps) << c.what;
 }
 
 TEST(AutoRefreshStateTest, ActivationFollowsTheModeOfThatMoment) {
-  TAutoRefreshState state;
-  EXPECT_EQ(state.Changed(M::armAskWhenActivated), S::arsNone);
+  AutoRefreshState state;
+  EXPECT_EQ(state.Changed(M::kAskWhenActivated), S::kNone);
   EXPECT_TRUE(state.Pending());
   // Switched to "Never" in the meantime: the waiting change is dropped.
-  EXPECT_EQ(state.Activated(M::armNever), S::arsNone);
+  EXPECT_EQ(state.Activated(M::kNever), S::kNone);
   EXPECT_FALSE(state.Pending());
-  EXPECT_EQ(state.Changed(M::armAskWhenActivated), S::arsNone);
-  EXPECT_EQ(state.Activated(M::armSilentWhenActivated), S::arsReload);
+  EXPECT_EQ(state.Changed(M::kAskWhenActivated), S::kNone);
+  EXPECT_EQ(state.Activated(M::kSilentWhenActivated), S::kReload);
 }
 
 }  // namespace
 // A writer that pauses inside one save: the step waits until the files have been quiet for the
 // whole quiet time after the last change, and is taken once.
 TEST(QuietChanges, TheStepWaitsForTheLastChangeToRest) {
-  TQuietChanges quiet;
-  EXPECT_EQ(quiet.Due(0), TAutoRefreshStep::arsNone);
-  quiet.Changed(TAutoRefreshStep::arsNone, 0);
+  QuietChanges quiet;
+  EXPECT_EQ(quiet.Due(0), AutoRefreshStep::kNone);
+  quiet.Changed(AutoRefreshStep::kNone, 0);
   EXPECT_FALSE(quiet.Waiting());
 
-  quiet.Changed(TAutoRefreshStep::arsReload, 1000);  // the first half is written
-  EXPECT_EQ(quiet.Due(1200), TAutoRefreshStep::arsNone);
+  quiet.Changed(AutoRefreshStep::kReload, 1000);  // the first half is written
+  EXPECT_EQ(quiet.Due(1200), AutoRefreshStep::kNone);
   EXPECT_EQ(quiet.Remaining(1200), 100);
-  quiet.Changed(TAutoRefreshStep::arsReload, 1250);  // the rest, after a pause
-  EXPECT_EQ(quiet.Due(1349), TAutoRefreshStep::arsNone);
+  quiet.Changed(AutoRefreshStep::kReload, 1250);  // the rest, after a pause
+  EXPECT_EQ(quiet.Due(1349), AutoRefreshStep::kNone);
   EXPECT_EQ(quiet.Remaining(1349), kAutoRefreshQuietMs - 99);
-  EXPECT_EQ(quiet.Due(1250 + kAutoRefreshQuietMs), TAutoRefreshStep::arsReload);
+  EXPECT_EQ(quiet.Due(1250 + kAutoRefreshQuietMs), AutoRefreshStep::kReload);
   EXPECT_FALSE(quiet.Waiting());
-  EXPECT_EQ(quiet.Due(5000), TAutoRefreshStep::arsNone);  // once
+  EXPECT_EQ(quiet.Due(5000), AutoRefreshStep::kNone);  // once
 
   // The last change's step is taken; a load that begins drops what waited.
-  quiet.Changed(TAutoRefreshStep::arsReload, 6000);
-  quiet.Changed(TAutoRefreshStep::arsAsk, 6010);
-  EXPECT_EQ(quiet.Due(7000), TAutoRefreshStep::arsAsk);
-  quiet.Changed(TAutoRefreshStep::arsReload, 8000);
+  quiet.Changed(AutoRefreshStep::kReload, 6000);
+  quiet.Changed(AutoRefreshStep::kAsk, 6010);
+  EXPECT_EQ(quiet.Due(7000), AutoRefreshStep::kAsk);
+  quiet.Changed(AutoRefreshStep::kReload, 8000);
   quiet.Clear();
-  EXPECT_EQ(quiet.Due(9000), TAutoRefreshStep::arsNone);
+  EXPECT_EQ(quiet.Due(9000), AutoRefreshStep::kNone);
   EXPECT_EQ(quiet.Remaining(9000), 0);
 }
 
 // Changes at the given times (ms), the clock stepping 10 ms at a time: when the waiting step is
 // taken.
 std::vector<int64_t> DueTimes(const std::vector<int64_t>& changes, int64_t until) {
-  TQuietChanges quiet;
+  QuietChanges quiet;
   std::vector<int64_t> due;
   size_t next = 0;
   for (int64_t now = 0; now <= until; now += 10) {
     for (; next < changes.size() && changes[next] == now; ++next)
-      quiet.Changed(TAutoRefreshStep::arsReload, now);
-    if (quiet.Due(now) != TAutoRefreshStep::arsNone) due.push_back(now);
+      quiet.Changed(AutoRefreshStep::kReload, now);
+    if (quiet.Due(now) != AutoRefreshStep::kNone) due.push_back(now);
   }
   return due;
 }

@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-TClipboardText Classify(std::string_view text) {
+ClipboardText Classify(std::string_view text) {
   static const std::set<std::string> existing = {"/data/a.json", "/data/b.json", "/data/dir",
                                                  "/data/with space.json"};
   return ClassifyClipboardText(text, [](const std::string& p) { return existing.count(p) > 0; });
@@ -21,64 +21,49 @@ TEST(ClipboardTextTest, Classification) {
   const struct {
     const char* what;
     std::string text;
-    TClipboardTextKind kind;
+    ClipboardTextKind kind;
     Names names;
   } cases[] = {
-      {"empty", "", TClipboardTextKind::ctkNothing, {}},
-      {"one path", "/data/a.json", TClipboardTextKind::ctkFileList, {"/data/a.json"}},
-      {"a folder", "/data/dir", TClipboardTextKind::ctkFileList, {"/data/dir"}},
+      {"empty", "", ClipboardTextKind::kNothing, {}},
+      {"one path", "/data/a.json", ClipboardTextKind::kFileList, {"/data/a.json"}},
+      {"a folder", "/data/dir", ClipboardTextKind::kFileList, {"/data/dir"}},
       {"two file URIs",
        "file:///data/a.json\nfile:///data/b.json",
-       TClipboardTextKind::ctkFileList,
+       ClipboardTextKind::kFileList,
        {"/data/a.json", "/data/b.json"}},
       {"CR LF and empty lines skipped",
        "/data/a.json\r\n\r\n\n/data/b.json\r\n",
-       TClipboardTextKind::ctkFileList,
+       ClipboardTextKind::kFileList,
        {"/data/a.json", "/data/b.json"}},
       {"CR alone separates",
        "/data/a.json\r/data/dir",
-       TClipboardTextKind::ctkFileList,
+       ClipboardTextKind::kFileList,
        {"/data/a.json", "/data/dir"}},
       {"names used as they stand",
        "/data/with space.json",
-       TClipboardTextKind::ctkFileList,
+       ClipboardTextKind::kFileList,
        {"/data/with space.json"}},
-      {"no percent-decoding",
-       "file:///data/with%20space.json",
-       TClipboardTextKind::ctkDocument,
-       {}},
-      {"capital FILE:// keeps its prefix",
-       "FILE:///data/a.json",
-       TClipboardTextKind::ctkDocument,
-       {}},
-      {"one missing name", "/data/a.json\n/data/missing.json", TClipboardTextKind::ctkDocument, {}},
-      {"JSON with a line comment", "// settings\n{\"a\":1}", TClipboardTextKind::ctkDocument, {}},
-      {"JSON with a block comment", "/* x */ [1,2]", TClipboardTextKind::ctkDocument, {}},
-      {"only file:// prefix", "file://", TClipboardTextKind::ctkDocument, {}},
-      {"JSON", "{\"a\": \"/data/a.json\"}", TClipboardTextKind::ctkDocument, {}},
-      {"http address", "http://example.com/x.json", TClipboardTextKind::ctkURL, {}},
-      {"https address, any case", "HTTPS://example.com", TClipboardTextKind::ctkURL, {}},
-      {"address with a blank", "https://example.com/a b", TClipboardTextKind::ctkDocument, {}},
+      {"no percent-decoding", "file:///data/with%20space.json", ClipboardTextKind::kDocument, {}},
+      {"capital FILE:// keeps its prefix", "FILE:///data/a.json", ClipboardTextKind::kDocument, {}},
+      {"one missing name", "/data/a.json\n/data/missing.json", ClipboardTextKind::kDocument, {}},
+      {"JSON with a line comment", "// settings\n{\"a\":1}", ClipboardTextKind::kDocument, {}},
+      {"JSON with a block comment", "/* x */ [1,2]", ClipboardTextKind::kDocument, {}},
+      {"only file:// prefix", "file://", ClipboardTextKind::kDocument, {}},
+      {"JSON", "{\"a\": \"/data/a.json\"}", ClipboardTextKind::kDocument, {}},
+      {"http address", "http://example.com/x.json", ClipboardTextKind::kURL, {}},
+      {"https address, any case", "HTTPS://example.com", ClipboardTextKind::kURL, {}},
+      {"address with a blank", "https://example.com/a b", ClipboardTextKind::kDocument, {}},
       {"copied line with its line break",
        "https://example.com/d.json\n",
-       TClipboardTextKind::ctkURL,
+       ClipboardTextKind::kURL,
        {}},
-      {"blanks at both ends",
-       " \t https://example.com/d.json \r\n",
-       TClipboardTextKind::ctkURL,
-       {}},
-      {"blanks around, one inside",
-       " https://example.com/a b\n",
-       TClipboardTextKind::ctkDocument,
-       {}},
-      {"blank before a path", " /data/a.json", TClipboardTextKind::ctkDocument, {}},
-      {"address followed by a line",
-       "https://example.com\nmore",
-       TClipboardTextKind::ctkDocument,
-       {}},
+      {"blanks at both ends", " \t https://example.com/d.json \r\n", ClipboardTextKind::kURL, {}},
+      {"blanks around, one inside", " https://example.com/a b\n", ClipboardTextKind::kDocument, {}},
+      {"blank before a path", " /data/a.json", ClipboardTextKind::kDocument, {}},
+      {"address followed by a line", "https://example.com\nmore", ClipboardTextKind::kDocument, {}},
   };
   for (const auto& c : cases) {
-    const TClipboardText r = Classify(c.text);
+    const ClipboardText r = Classify(c.text);
     EXPECT_EQ(r.Kind, c.kind) << c.what;
     EXPECT_EQ(r.FileNames, c.names) << c.what;
   }
@@ -93,20 +78,19 @@ TEST(ClipboardTextTest, MoreThanTenThousandLinesIsADocument) {
     }
     return text;
   };
-  EXPECT_EQ(Classify(lines(10000, "\n")).Kind, TClipboardTextKind::ctkFileList);
+  EXPECT_EQ(Classify(lines(10000, "\n")).Kind, ClipboardTextKind::kFileList);
   EXPECT_EQ(Classify(lines(10000, "\n")).FileNames.size(), 10000u);
-  EXPECT_EQ(Classify(lines(10000, "\r\n") + "\r\n").Kind, TClipboardTextKind::ctkFileList);
-  EXPECT_EQ(Classify(lines(10001, "\n")).Kind, TClipboardTextKind::ctkDocument);
-  EXPECT_EQ(Classify(lines(10001, "\r\n")).Kind, TClipboardTextKind::ctkDocument);
+  EXPECT_EQ(Classify(lines(10000, "\r\n") + "\r\n").Kind, ClipboardTextKind::kFileList);
+  EXPECT_EQ(Classify(lines(10001, "\n")).Kind, ClipboardTextKind::kDocument);
+  EXPECT_EQ(Classify(lines(10001, "\r\n")).Kind, ClipboardTextKind::kDocument);
   // Empty lines count as lines for the limit.
   EXPECT_EQ(Classify("/data/a.json" + std::string(10000, '\n') + "/data/b.json").Kind,
-            TClipboardTextKind::ctkDocument);
+            ClipboardTextKind::kDocument);
 }
 
 TEST(ClipboardTextTest, RealFileSystemTest) {
-  EXPECT_EQ(ClassifyClipboardText("/").Kind, TClipboardTextKind::ctkFileList);
-  EXPECT_EQ(ClassifyClipboardText("/no/such/path/at/all.json").Kind,
-            TClipboardTextKind::ctkDocument);
+  EXPECT_EQ(ClassifyClipboardText("/").Kind, ClipboardTextKind::kFileList);
+  EXPECT_EQ(ClassifyClipboardText("/no/such/path/at/all.json").Kind, ClipboardTextKind::kDocument);
 }
 
 TEST(IsHttpUrlTest, SchemeHostAndNoBlanks) {

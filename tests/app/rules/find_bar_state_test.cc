@@ -9,9 +9,9 @@ namespace {
 TEST(FindBarViewTest, ButtonsLabelAndStatusFollowTheReport) {
   const struct {
     const char* what;
-    TFindReport report;
-    TFindBarContext context;
-    TFindBarView expected;
+    FindReport report;
+    FindBarContext context;
+    FindBarView expected;
   } cases[] = {
       {"empty find box",
        {0, 0, 0, -1, false, false, 0, false},

@@ -29,17 +29,17 @@ constexpr char kSite[] = "https://www.vantrel.example/";
 
 TEST(HelpLinksTest, EachAddressIsItsUITextUnderTheReservedDomain) {
   struct Case {
-    THelpLink link;
+    HelpLink link;
     UIText text;
     const char* english;
   };
   const Case cases[] = {
-      {THelpLink::hlReleaseNotes, MainMenuHelpReleaseNotesMiURLStr,
+      {HelpLink::kReleaseNotes, MainMenuHelpReleaseNotesMiURLStr,
        "https://www.vantrel.example/viewer/release-notes"},
-      {THelpLink::hlContactSupport, MainMenuHelpContactSupportMiURLStr,
+      {HelpLink::kContactSupport, MainMenuHelpContactSupportMiURLStr,
        "https://www.vantrel.example/contact"},
-      {THelpLink::hlX, MainMenuHelpTwitterMiURLStr, "https://www.vantrel.example/x"},
-      {THelpLink::hlLegal, MainMenuHelpLegalMiURLStr, "https://www.vantrel.example/legal"},
+      {HelpLink::kX, MainMenuHelpTwitterMiURLStr, "https://www.vantrel.example/x"},
+      {HelpLink::kLegal, MainMenuHelpLegalMiURLStr, "https://www.vantrel.example/legal"},
   };
   // Before the table is filled every text is its own name: the built-in address stands in.
   UITexts() = UITextTable();

@@ -9,9 +9,9 @@ namespace {
 TEST(StatusBarLayoutTest, OuterPanelsFitTheirTextsAndTheMiddleTakesTheRest) {
   const struct {
     const char* what;
-    TStatusPanelWidths texts;
+    StatusPanelWidths texts;
     int bar, margin;
-    TStatusPanelWidths widths;
+    StatusPanelWidths widths;
   } cases[] = {
       {"room for all three", {30, 200, 100}, 600, 24, {54, 422, 124}},
       {"empty texts still keep the margin", {0, 0, 0}, 600, 24, {24, 552, 24}},
@@ -25,7 +25,7 @@ TEST(StatusBarLayoutTest, OuterPanelsFitTheirTextsAndTheMiddleTakesTheRest) {
       {"narrower than the format panel", {300, 0, 400}, 200, 30, {330, 0, 0}},
   };
   for (const auto& c : cases) {
-    const TStatusPanelWidths widths = LayoutStatusPanelWidths(c.texts, c.bar, c.margin);
+    const StatusPanelWidths widths = LayoutStatusPanelWidths(c.texts, c.bar, c.margin);
     EXPECT_EQ(widths, c.widths) << c.what;
     if (c.bar >= widths[0]) {
       EXPECT_EQ(widths[0] + widths[1] + widths[2], c.bar) << c.what;
@@ -34,7 +34,7 @@ TEST(StatusBarLayoutTest, OuterPanelsFitTheirTextsAndTheMiddleTakesTheRest) {
 }
 
 TEST(StatusBarLayoutTest, HitTestStopsAtTheFirstSumBeyondX) {
-  const TStatusPanelWidths widths{50, 400, 150};
+  const StatusPanelWidths widths{50, 400, 150};
   const struct {
     int x, panel;
   } cases[] = {{-3, 0}, {0, 0}, {49, 0}, {50, 1}, {449, 1}, {450, 2}, {599, 2}, {600, 2}, {5000, 2}};

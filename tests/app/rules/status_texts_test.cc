@@ -77,16 +77,16 @@ TEST(DocumentStatisticsTextTest, SevenLinesForOneDocumentEightForSeveral) {
   EXPECT_EQ(DocumentStatisticsText(false, true, {}), "");
   EXPECT_EQ(DocumentStatisticsText(true, false, {}), "Processing...");
 
-  TDocumentCounts one{1234567, 2, 3, 4, 5, 6, 7, 1};
+  DocumentCounts one{1234567, 2, 3, 4, 5, 6, 7, 1};
   EXPECT_EQ(DocumentStatisticsText(true, true, one),
             "Total: 1,234,567\nObject: 2\nArray: 3\nString: 4\nNumber: 5\nBoolean: 6\nNull: 7");
 
-  TDocumentCounts lines{9, 3, 0, 3, 3, 0, 0, 3};
+  DocumentCounts lines{9, 3, 0, 3, 3, 0, 0, 3};
   EXPECT_EQ(DocumentStatisticsText(true, true, lines),
             "Total: 9\nObject: 3\nArray: 0\nString: 3\nNumber: 3\nBoolean: 0\nNull: 0\nLine: 3");
 
   // 64-bit counters are shown in full.
-  TDocumentCounts big{int64_t{5} << 32, 0, 0, 0, 0, 0, 0, 0};
+  DocumentCounts big{int64_t{5} << 32, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(DocumentStatisticsText(true, true, big).substr(0, 20), "Total: 21,474,836,48");
 }
 
