@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     widgets::Application application;
-    app::TViewerProcess process;
+    app::ViewerProcess process;
     process.CreateSettings(config);
     process.CreateHiddenMainForm();
     process.CreateActivationTracker();
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
           static_cast<long long>(w->View()->FindCount()),
           w->View()->FindCapped() ? "true" : "false", PeakRssMb());
     }
-    while (!app::TWindowList::Windows().empty()) delete app::TWindowList::Windows().back();
+    while (!app::WindowList::Windows().empty()) delete app::WindowList::Windows().back();
   }
   base::SetShuttingDown(true);
   std::system(("rm -rf '" + root + "'").c_str());

@@ -247,7 +247,7 @@ void FindBar::Scale(const std::function<int(int)>& scaled, bool at_96_ppi) {
                             scaled(kFindResultLabelGap), GTK_PACK_START);
 }
 
-void FindBar::ReadShortCutState(TFormShortCutState& state) const {
+void FindBar::ReadShortCutState(FormShortCutState& state) const {
   state.FindEditFocused = Find_edt_.Focused();
   state.FindEditEnabled = Find_edt_.Enabled();
   state.NextFindEnabled = NextFind_btn_.Enabled();
@@ -256,23 +256,14 @@ void FindBar::ReadShortCutState(TFormShortCutState& state) const {
   state.RegexEnabled = Regex_tb_.Enabled();
 }
 
-void FindBar::RunShortCut(TFormShortCutAction action) {
+void FindBar::RunShortCut(FormShortCutAction action) {
   switch (action) {
-    case TFormShortCutAction::fsaClickNextFind:
-      NextFind_btn_.Click();
-      break;
-    case TFormShortCutAction::fsaClickPrevFind:
-      PrevFind_btn_.Click();
-      break;
-    case TFormShortCutAction::fsaToggleCaseSensitivity:
-      CaseSensitivity_tb_.Toggle();
-      break;
-    case TFormShortCutAction::fsaToggleRegex:
-      Regex_tb_.Toggle();
-      break;
-    case TFormShortCutAction::fsaLoadFromClipboard:
-    case TFormShortCutAction::fsaNone:
-      break;
+    case FormShortCutAction::kClickNextFind: NextFind_btn_.Click(); break;
+    case FormShortCutAction::kClickPrevFind: PrevFind_btn_.Click(); break;
+    case FormShortCutAction::kToggleCaseSensitivity: CaseSensitivity_tb_.Toggle(); break;
+    case FormShortCutAction::kToggleRegex: Regex_tb_.Toggle(); break;
+    case FormShortCutAction::kLoadFromClipboard:
+    case FormShortCutAction::kNone: break;
   }
 }
 

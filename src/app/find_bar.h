@@ -81,8 +81,8 @@ class FindBar {
   void Scale(const std::function<int(int)>& scaled, bool at_96_ppi);
 
   // The find-bar part of the window's shortcut state, and the find-bar actions it decides.
-  void ReadShortCutState(TFormShortCutState& state) const;
-  void RunShortCut(TFormShortCutAction action);
+  void ReadShortCutState(FormShortCutState& state) const;
+  void RunShortCut(FormShortCutAction action);
 
   // The widget the window packs.
   GtkWidget* Widget() { return Find_pnl_.Widget(); }

@@ -4,15 +4,15 @@
 
 namespace app {
 
-TFormShortCutDecision DecideFormShortCut(const widgets::ShortCut& key,
-                                         const TFormShortCutState& state) {
-  using A = TFormShortCutAction;
+FormShortCutDecision DecideFormShortCut(const widgets::ShortCut& key,
+                                        const FormShortCutState& state) {
+  using A = FormShortCutAction;
   const bool shift = key.shift & widgets::kShift;
   const bool alt = key.shift & widgets::kAlt;
   const bool ctrl = key.shift & widgets::kCtrl;
-  auto step = [&]() -> TFormShortCutDecision {
-    if (shift) return {state.PrevFindEnabled ? A::fsaClickPrevFind : A::fsaNone, true};
-    return {state.NextFindEnabled ? A::fsaClickNextFind : A::fsaNone, true};
+  auto step = [&]() -> FormShortCutDecision {
+    if (shift) return {state.PrevFindEnabled ? A::kClickPrevFind : A::kNone, true};
+    return {state.NextFindEnabled ? A::kClickNextFind : A::kNone, true};
   };
   switch (key.key) {
     case GDK_F3:
@@ -22,14 +22,14 @@ TFormShortCutDecision DecideFormShortCut(const widgets::ShortCut& key,
       return {};
     case GDK_c:
       if (alt && !ctrl)
-        return {state.CaseSensitivityEnabled ? A::fsaToggleCaseSensitivity : A::fsaNone, true};
+        return {state.CaseSensitivityEnabled ? A::kToggleCaseSensitivity : A::kNone, true};
       return {};
     case GDK_r:
-      if (alt && !ctrl) return {state.RegexEnabled ? A::fsaToggleRegex : A::fsaNone, true};
+      if (alt && !ctrl) return {state.RegexEnabled ? A::kToggleRegex : A::kNone, true};
       return {};
     case GDK_v:
       if (ctrl && !state.FindEditEnabled && !state.ClipboardItemHasShortCut)
-        return {A::fsaLoadFromClipboard, true};
+        return {A::kLoadFromClipboard, true};
       return {};
     default:
       return {};

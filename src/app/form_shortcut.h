@@ -9,17 +9,17 @@
 
 namespace app {
 
-enum class TFormShortCutAction {
-  fsaNone,
-  fsaClickNextFind,
-  fsaClickPrevFind,
-  fsaToggleCaseSensitivity,
-  fsaToggleRegex,
-  fsaLoadFromClipboard,
+enum class FormShortCutAction {
+  kNone,
+  kClickNextFind,
+  kClickPrevFind,
+  kToggleCaseSensitivity,
+  kToggleRegex,
+  kLoadFromClipboard,
 };
 
 // What the rules look at besides the key.
-struct TFormShortCutState {
+struct FormShortCutState {
   bool FindEditFocused = false;
   bool FindEditEnabled = false;
   bool NextFindEnabled = false;
@@ -29,11 +29,11 @@ struct TFormShortCutState {
   bool ClipboardItemHasShortCut = true;
 };
 
-struct TFormShortCutDecision {
-  TFormShortCutAction Action = TFormShortCutAction::fsaNone;
+struct FormShortCutDecision {
+  FormShortCutAction Action = FormShortCutAction::kNone;
   // No menu item runs for the key.
   bool Handled = false;
-  bool operator==(const TFormShortCutDecision&) const = default;
+  bool operator==(const FormShortCutDecision&) const = default;
 };
 
 // The rules for one key press (a normalised key and the modifiers held).
@@ -44,7 +44,7 @@ struct TFormShortCutDecision {
 // command) flip the case or regular-expression toggle when it is enabled; handled either way.
 // Ctrl+V with the find box disabled and the clipboard item without its shortcut opens the
 // clipboard; handled. Anything else: not handled.
-TFormShortCutDecision DecideFormShortCut(const widgets::ShortCut& key,
-                                         const TFormShortCutState& state);
+FormShortCutDecision DecideFormShortCut(const widgets::ShortCut& key,
+                                        const FormShortCutState& state);
 
 }  // namespace app

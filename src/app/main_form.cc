@@ -181,7 +181,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormActivate() {
-  if (TViewerProcess* p = TViewerProcess::Current()) {
+  if (ViewerProcess* p = ViewerProcess::Current()) {
     p->SetActivationTarget(this);
     p->SetTitle(Caption());
   }
@@ -206,7 +206,7 @@ void TMainForm::FormClose(widgets::CloseAction& action) {
   action = widgets::CloseAction::kFree;
   registration_.Remove();
   // Another window goes on.
-  if (TWindowList::Count() > 0) return;
+  if (WindowList::Count() > 0) return;
   // The last window: the window list lives on, empty, for the whole process.
   SavePlacement();
   core::SaveTickLog(Settings().Logging == 1, false);
@@ -221,7 +221,7 @@ void TMainForm::FormDestroy() {
   URLFlow_.reset();
   session_.Close();
   ApplicationOnDeactivate();
-  if (TViewerProcess* p = TViewerProcess::Current())
+  if (ViewerProcess* p = ViewerProcess::Current())
     if (p->ActivationTarget() == this) p->SetActivationTarget(nullptr);
   core::DropTicks(this);
   // The view frees its provider and its tree control.
@@ -235,14 +235,13 @@ bool TMainForm::OnKeyPress(GdkEventKey* event) {
 }
 
 bool TMainForm::FormShortCut(const widgets::ShortCut& key) {
-  TFormShortCutState state;
+  FormShortCutState state;
   find_bar_.ReadShortCutState(state);
   widgets::MainMenuItem* clipboard = Item(CommandId::kFileOpenFromClipboardMI);
   state.ClipboardItemHasShortCut = !clipboard->GetShortCut().empty();
-  const TFormShortCutDecision d = DecideFormShortCut(key, state);
+  const FormShortCutDecision d = DecideFormShortCut(key, state);
   // The clipboard open is the Open Clipboard command's; the other actions are the find bar's.
-  if (d.Action == TFormShortCutAction::fsaLoadFromClipboard)
-    clipboard->Click();
+  if (d.Action == FormShortCutAction::kLoadFromClipboard) clipboard->Click();
   else
     find_bar_.RunShortCut(d.Action);
   return d.Handled;
@@ -315,7 +314,7 @@ void TMainForm::UpdateCaption() {
   const std::vector<std::string>* names =
       provider && !provider->Invalid() ? &provider->FileNames() : nullptr;
   SetCaption(MainFormCaption(CaptionBase, names));
-  if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
+  if (ViewerProcess* p = ViewerProcess::Current()) p->SetTitle(Caption());
 }
 
 void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType) {
@@ -358,7 +357,7 @@ void TMainForm::RestorePlacement() {
   const bool read = settings.Load();
   const widgets::Rect stored{settings.Window.Left, settings.Window.Top, settings.Window.Width,
                              settings.Window.Height};
-  const std::vector<TPlacementMonitor> monitors = PlacementMonitors();
+  const std::vector<PlacementMonitor> monitors = PlacementMonitors();
   PlaceAt(RestoredPlacement(stored, !read, monitors));
   fit_frame_ = !PlacementIsOwn(stored, monitors);
 }
@@ -373,7 +372,7 @@ void TMainForm::FitFrameIntoWorkArea() {
   gdk_window_get_frame_extents(window, &frame);
   int width = 0, height = 0;
   gdk_drawable_get_size(window, &width, &height);
-  const std::vector<TPlacementMonitor> monitors = PlacementMonitors();
+  const std::vector<PlacementMonitor> monitors = PlacementMonitors();
   if (monitors.empty()) return;
   const int i = MonitorIndexAt(monitors, frame.x, frame.y);
   const widgets::Rect placed = RequestedBounds();

@@ -310,7 +310,7 @@ class TMainForm : public widgets::Form {
 
   // --- Fields ---------------------------------------------------------------------------------
   // Constant after construction.
-  TWindowRegistration registration_;  // first member: registered before anything else is built
+  WindowRegistration registration_;  // first member: registered before anything else is built
   DocumentSession session_;
   FindBar find_bar_;
   DocumentStatusBar status_bar_;

@@ -246,7 +246,7 @@ bool TMainForm::LoadFromClipboard() {
   SetRefreshKind(DocumentKind::kClipboard);
   if (!*ok) return false;
   if (core::TVProvider* provider = Provider()) SetCaption(provider->FileName());
-  if (TViewerProcess* p = TViewerProcess::Current()) p->SetTitle(Caption());
+  if (ViewerProcess* p = ViewerProcess::Current()) p->SetTitle(Caption());
   return true;
 }
 
@@ -405,7 +405,7 @@ void TMainForm::EnableMenus(bool Enabled) {
 }
 
 void TMainForm::UpdateRecentMenus() {
-  for (TMainForm* window : TWindowList::Windows()) window->UpdateRecentMenu();
+  for (TMainForm* window : WindowList::Windows()) window->UpdateRecentMenu();
 }
 
 void TMainForm::UpdateRecentMenu() {

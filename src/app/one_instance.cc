@@ -26,7 +26,7 @@ bool MainLoopIsFree() {
   // the last one is gone.
   const widgets::Application* application = widgets::Application::Current();
   if (!application || application->LoopDepth() != 1 || g_main_depth() > 1) return false;
-  for (const TMainForm* window : TWindowList::Windows())
+  for (const TMainForm* window : WindowList::Windows())
     if (window->Loading()) return false;
   return true;
 }
@@ -38,25 +38,25 @@ TOneInstance::TOneInstance(std::string identifier)
 
 TOneInstance::~TOneInstance() { Stop(); }
 
-TOneInstance::TRole TOneInstance::Start() {
-  if (IsServer()) return TRole::kServer;
-  if (IsClient()) return TRole::kClient;
+TOneInstance::Role TOneInstance::Start() {
+  if (IsServer()) return Role::kServer;
+  if (IsClient()) return Role::kClient;
   std::string error;
   path_ = base::LocalChannelPath(Identifier, &error);
   if (path_.empty()) {
     std::fprintf(stderr, "viewer: single instance off: %s\n", error.c_str());
-    return TRole::kAlone;
+    return Role::kAlone;
   }
   bool held = false;
   listener_ = base::LocalChannelListener::Listen(
       path_, [this](std::string text) { ServerMessageQueued(std::move(text)); }, &error, &held);
-  if (listener_) return TRole::kServer;
+  if (listener_) return Role::kServer;
   if (held) {
     client_ = true;
-    return TRole::kClient;
+    return Role::kClient;
   }
   std::fprintf(stderr, "viewer: single instance off: %s\n", error.c_str());
-  return TRole::kAlone;
+  return Role::kAlone;
 }
 
 void TOneInstance::Stop() {

@@ -28,7 +28,7 @@ namespace app {
 
 class TOneInstance {
  public:
-  enum class TRole {
+  enum class Role {
     kServer,  // this process listens: it is the running instance
     kClient,  // another instance runs: send the parameters to it and end
     kAlone,   // no channel could be had (an unsafe folder, no socket): run without one
@@ -45,7 +45,7 @@ class TOneInstance {
 
   // Takes the channel when nobody holds it (kServer), else finds the running instance (kClient).
   // Once server or client, returns that again.
-  TRole Start();
+  Role Start();
   // Gives up the channel and forgets the queue.
   void Stop();
   bool IsServer() const { return listener_ != nullptr; }

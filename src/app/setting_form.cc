@@ -59,9 +59,9 @@ void SectionTitle(widgets::Label& label) {
 void ShowRowColorInAllWindows(TreeColor row) {
   const core::TreeColors& colors = Settings().Style.Colors;
   // A copy: a repaint may run a nested loop in which windows come and go.
-  const auto windows = TWindowList::Windows();
+  const auto windows = WindowList::Windows();
   for (TMainForm* window : windows) {
-    if (!TWindowList::Contains(window)) continue;
+    if (!WindowList::Contains(window)) continue;
     tree::TVViewer* tree = window->Tree();
     if (!tree) continue;
     tree->Colors.At(row, true) = colors.Get(row, true);

@@ -8,22 +8,22 @@
 namespace app {
 namespace {
 
-TViewerProcess* g_current = nullptr;
+ViewerProcess* g_current = nullptr;
 
 }  // namespace
 
-TViewerProcess::TViewerProcess() { g_current = this; }
+ViewerProcess::ViewerProcess() { g_current = this; }
 
-TViewerProcess::~TViewerProcess() {
+ViewerProcess::~ViewerProcess() {
   activation_.reset();
   hidden_main_form_.reset();
   settings_.reset();
   if (g_current == this) g_current = nullptr;
 }
 
-TViewerProcess* TViewerProcess::Current() { return g_current; }
+ViewerProcess* ViewerProcess::Current() { return g_current; }
 
-void TViewerProcess::CreateSettings(std::string config_folder) {
+void ViewerProcess::CreateSettings(std::string config_folder) {
   settings_ = std::make_unique<TVantrelViewerSettings>(std::move(config_folder));
   // A placement or a recent entry that could not be kept is not lost without a word.
   settings_->OnSaveFailed = [](const std::string& message) {
@@ -31,7 +31,7 @@ void TViewerProcess::CreateSettings(std::string config_folder) {
   };
 }
 
-void TViewerProcess::CreateHiddenMainForm() {
+void ViewerProcess::CreateHiddenMainForm() {
   hidden_main_form_ = std::make_unique<widgets::Form>();
   // It gets its window without ever being mapped: showing and hiding it at once would flash
   // an empty window on a real desktop.
@@ -39,7 +39,7 @@ void TViewerProcess::CreateHiddenMainForm() {
   gtk_widget_realize(GTK_WIDGET(hidden_main_form_->Window()));
 }
 
-void TViewerProcess::CreateActivationTracker() {
+void ViewerProcess::CreateActivationTracker() {
   activation_ = std::make_unique<widgets::ApplicationActivation>();
   activation_->OnActivate = [this] {
     if (activation_target_) activation_target_->ApplicationOnActivate();

@@ -27,16 +27,16 @@ namespace app {
 
 class TMainForm;
 
-class TViewerProcess {
+class ViewerProcess {
  public:
   // Only one exists at a time; it becomes the current one.
-  TViewerProcess();
+  ViewerProcess();
   // Frees what was created, newest first. Every main window must be gone by then.
-  ~TViewerProcess();
-  TViewerProcess(const TViewerProcess&) = delete;
-  TViewerProcess& operator=(const TViewerProcess&) = delete;
+  ~ViewerProcess();
+  ViewerProcess(const ViewerProcess&) = delete;
+  ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-  static TViewerProcess* Current();
+  static ViewerProcess* Current();
 
   // Start-up steps, each once, in this order (see viewer_program.cc).
   void CreateSettings(std::string config_folder);

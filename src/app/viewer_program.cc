@@ -32,16 +32,16 @@ constexpr char kApplicationTitle[] = "Vantrel JSON Viewer";
 
 // Everything the program builds, taken down in the fixed clean-up order whenever it goes out of
 // scope, on the normal path and after an exception alike.
-class TProgramState {
+class ProgramState {
  public:
-  TProgramState() = default;
-  TProgramState(const TProgramState&) = delete;
-  TProgramState& operator=(const TProgramState&) = delete;
-  ~TProgramState() { CleanUp(); }
+  ProgramState() = default;
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+  ~ProgramState() { CleanUp(); }
 
   std::unique_ptr<TOneInstance> one_instance;
   std::unique_ptr<widgets::Application> application;
-  std::unique_ptr<TViewerProcess> process;
+  std::unique_ptr<ViewerProcess> process;
 
  private:
   void CleanUp() noexcept {
@@ -56,14 +56,14 @@ class TProgramState {
     Online().StopTransfers();
     // Ended by a terminate request (a forced update) with windows open: what the last window's
     // close would have saved is saved here, the newest window's placement and the timing log.
-    if (!TWindowList::Windows().empty() && std::uncaught_exceptions() == 0) {
-      TWindowList::Windows().back()->SavePlacement();
+    if (!WindowList::Windows().empty() && std::uncaught_exceptions() == 0) {
+      WindowList::Windows().back()->SavePlacement();
       core::SaveTickLog(Settings().Logging == 1, false);
     }
     // Windows still open (the program ended without closing them): stop their work, then
     // destroy them. Their deletion does not wait for an idle callback that will never run.
-    while (!TWindowList::Windows().empty()) {
-      TMainForm* window = TWindowList::Windows().back();
+    while (!WindowList::Windows().empty()) {
+      TMainForm* window = WindowList::Windows().back();
       window->View()->SetStopped(true);
       delete window;
     }
@@ -79,7 +79,7 @@ class TProgramState {
   }
 };
 
-bool Terminated(const TProgramState& state) {
+bool Terminated(const ProgramState& state) {
   return state.application && state.application->Terminated();
 }
 
@@ -103,7 +103,7 @@ std::vector<std::string> CommandLineDocuments(const std::vector<std::string>& ar
 }
 
 int RunViewerProgram(int argc, char** argv) {
-  TProgramState state;
+  ProgramState state;
 
   // Module initialisation. The toolkit takes a language named on the command line through
   // the environment it reads its own translations from; the program's texts are English.
@@ -144,7 +144,7 @@ int RunViewerProgram(int argc, char** argv) {
   g_set_application_name(kApplicationTitle);
   InstallApplicationIcon();
   state.application = std::make_unique<widgets::Application>();
-  if (state.one_instance->Start() == TOneInstance::TRole::kClient) {
+  if (state.one_instance->Start() == TOneInstance::Role::kClient) {
     gchar* folder = g_get_current_dir();
     const bool handed_over = state.one_instance->PostParams(AbsoluteParameters(params, folder));
     g_free(folder);
@@ -158,7 +158,7 @@ int RunViewerProgram(int argc, char** argv) {
   // Only the running instance may clear the download folder: another one's windows may show
   // files there.
   if (state.one_instance->IsServer()) Online().RemoveLeftoverDownloads();
-  state.process = std::make_unique<TViewerProcess>();
+  state.process = std::make_unique<ViewerProcess>();
   state.process->SetTitle(kApplicationTitle);
 
   // Settings (the credential manager joins here with the URL client), the hidden main form,
@@ -192,7 +192,7 @@ int RunViewerProgram(int argc, char** argv) {
   // The main loop, under the program's title.
   state.process->SetTitle(kApplicationTitle);
   state.application->Run();
-  // The shut-down is TProgramState's destructor.
+  // The shut-down is ProgramState's destructor.
   return 0;
 }
 

@@ -15,17 +15,17 @@ std::vector<TMainForm*>& List() {
 
 }  // namespace
 
-const std::vector<TMainForm*>& TWindowList::Windows() { return List(); }
+const std::vector<TMainForm*>& WindowList::Windows() { return List(); }
 
-bool TWindowList::Contains(const TMainForm* window) {
+bool WindowList::Contains(const TMainForm* window) {
   return std::find(List().begin(), List().end(), window) != List().end();
 }
 
-void TWindowList::Add(TMainForm* window) {
+void WindowList::Add(TMainForm* window) {
   if (!Contains(window)) List().push_back(window);
 }
 
-bool TWindowList::Remove(TMainForm* window) {
+bool WindowList::Remove(TMainForm* window) {
   auto it = std::find(List().begin(), List().end(), window);
   if (it == List().end()) return false;
   List().erase(it);
@@ -39,12 +39,12 @@ TMainForm* CreateMainWindow() {
 }
 
 TMainForm* FirstMainForm() {
-  const auto& list = TWindowList::Windows();
+  const auto& list = WindowList::Windows();
   return list.empty() ? nullptr : list.front();
 }
 
 TMainForm* LastMainForm() {
-  const auto& list = TWindowList::Windows();
+  const auto& list = WindowList::Windows();
   return list.empty() ? nullptr : list.back();
 }
 
@@ -52,7 +52,7 @@ void PlaceNewWindow(TMainForm& window) {
   window.Show();
   window.Activate();
   const auto monitors = PlacementMonitors();
-  const auto& list = TWindowList::Windows();
+  const auto& list = WindowList::Windows();
   // The window itself is the last entry; the one before it is the newest other window.
   auto self = std::find(list.begin(), list.end(), &window);
   // The size the window was just given: the window system may not have confirmed it yet.
@@ -70,21 +70,21 @@ void PlaceNewWindow(TMainForm& window) {
 
 void ShowStatusBarInAllWindows(bool show) {
   // A copy: a handler may open or close windows.
-  const auto list = TWindowList::Windows();
+  const auto list = WindowList::Windows();
   for (TMainForm* w : list)
-    if (TWindowList::Contains(w)) w->SetStatusBarVisible(show);
+    if (WindowList::Contains(w)) w->SetStatusBarVisible(show);
 }
 
 void ShowNodePathInAllWindows(bool show) {
-  const auto list = TWindowList::Windows();
+  const auto list = WindowList::Windows();
   for (TMainForm* w : list)
-    if (TWindowList::Contains(w)) w->SetNodePathVisible(show);
+    if (WindowList::Contains(w)) w->SetNodePathVisible(show);
 }
 
 void ShowUpdateAvailable() {
-  const auto list = TWindowList::Windows();
+  const auto list = WindowList::Windows();
   for (TMainForm* w : list)
-    if (TWindowList::Contains(w)) w->Item(CommandId::kHelpUpdateAvailableMi)->SetVisible(true);
+    if (WindowList::Contains(w)) w->Item(CommandId::kHelpUpdateAvailableMi)->SetVisible(true);
 }
 
 }  // namespace app

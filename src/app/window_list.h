@@ -13,7 +13,7 @@ namespace app {
 
 class TMainForm;
 
-class TWindowList {
+class WindowList {
  public:
   // The registered windows, oldest first.
   static const std::vector<TMainForm*>& Windows();
@@ -21,7 +21,7 @@ class TWindowList {
   static size_t Count() { return Windows().size(); }
 
  private:
-  friend class TWindowRegistration;
+  friend class WindowRegistration;
   static void Add(TMainForm* window);
   // Returns false when the window was not registered.
   static bool Remove(TMainForm* window);
@@ -29,14 +29,14 @@ class TWindowList {
 
 // Holds one window's place in the list: registers at construction, unregisters at Remove or
 // destruction (whichever comes first). The first member of TMainForm.
-class TWindowRegistration {
+class WindowRegistration {
  public:
-  explicit TWindowRegistration(TMainForm* window) : window_(window) { TWindowList::Add(window); }
-  ~TWindowRegistration() { Remove(); }
-  TWindowRegistration(const TWindowRegistration&) = delete;
-  TWindowRegistration& operator=(const TWindowRegistration&) = delete;
+  explicit WindowRegistration(TMainForm* window) : window_(window) { WindowList::Add(window); }
+  ~WindowRegistration() { Remove(); }
+  WindowRegistration(const WindowRegistration&) = delete;
+  WindowRegistration& operator=(const WindowRegistration&) = delete;
   // Leaves the list; true when this call removed it.
-  bool Remove() { return TWindowList::Remove(window_); }
+  bool Remove() { return WindowList::Remove(window_); }
 
  private:
   TMainForm* window_;

@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-const TPlacementMonitor* MonitorFor(const std::vector<TPlacementMonitor>& monitors, int x, int y) {
+const PlacementMonitor* MonitorFor(const std::vector<PlacementMonitor>& monitors, int x, int y) {
   if (monitors.empty()) return nullptr;
   const int i = MonitorIndexAt(monitors, x, y);
   return &monitors[i >= 0 ? i : 0];
@@ -17,14 +17,13 @@ const TPlacementMonitor* MonitorFor(const std::vector<TPlacementMonitor>& monito
 
 }  // namespace
 
-int MonitorIndexAt(const std::vector<TPlacementMonitor>& monitors, int x, int y) {
+int MonitorIndexAt(const std::vector<PlacementMonitor>& monitors, int x, int y) {
   for (size_t i = 0; i < monitors.size(); ++i)
     if (monitors[i].Bounds.Contains(x, y)) return static_cast<int>(i);
   return -1;
 }
 
-bool PlacementIsValid(const widgets::Rect& bounds,
-                      const std::vector<TPlacementMonitor>& monitors) {
+bool PlacementIsValid(const widgets::Rect& bounds, const std::vector<PlacementMonitor>& monitors) {
   const int i = MonitorIndexAt(monitors, bounds.left, bounds.top);
   if (i < 0) return false;
   const widgets::Rect& m = monitors[i].Bounds;
@@ -32,9 +31,9 @@ bool PlacementIsValid(const widgets::Rect& bounds,
          bounds.width <= m.width && bounds.height <= m.height;
 }
 
-widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors) {
+widgets::Rect FallbackPlacement(const std::vector<PlacementMonitor>& monitors) {
   widgets::Rect r = kFallbackPlacement;
-  const TPlacementMonitor* m = MonitorFor(monitors, r.left, r.top);
+  const PlacementMonitor* m = MonitorFor(monitors, r.left, r.top);
   if (!m) return r;
   // On a dense screen the default window holds as much as it does at 96 pixels per inch.
   r.width = core::ScaleToDPI(r.width, m->PixelsPerInch);
@@ -48,8 +47,8 @@ widgets::Rect FallbackPlacement(const std::vector<TPlacementMonitor>& monitors) 
 }
 
 widgets::Rect CenteredPlacement(const widgets::Rect& bounds,
-                                const std::vector<TPlacementMonitor>& monitors) {
-  const TPlacementMonitor* m = MonitorFor(monitors, bounds.left, bounds.top);
+                                const std::vector<PlacementMonitor>& monitors) {
+  const PlacementMonitor* m = MonitorFor(monitors, bounds.left, bounds.top);
   if (!m) return bounds;
   const core::FormBounds c = core::CenterForm(
       {m->WorkArea.left, m->WorkArea.top, m->WorkArea.width, m->WorkArea.height},
@@ -57,13 +56,13 @@ widgets::Rect CenteredPlacement(const widgets::Rect& bounds,
   return {c.Left, c.Top, c.Width, c.Height};
 }
 
-bool PlacementIsOwn(const widgets::Rect& stored, const std::vector<TPlacementMonitor>& monitors) {
+bool PlacementIsOwn(const widgets::Rect& stored, const std::vector<PlacementMonitor>& monitors) {
   // The defaults were never a window's placement: they get the fallback's scaling.
   return stored != kFallbackPlacement && PlacementIsValid(stored, monitors);
 }
 
 widgets::Rect RestoredPlacement(const widgets::Rect& stored, bool centered,
-                                const std::vector<TPlacementMonitor>& monitors) {
+                                const std::vector<PlacementMonitor>& monitors) {
   const widgets::Rect r = PlacementIsOwn(stored, monitors) ? stored : FallbackPlacement(monitors);
   return centered ? CenteredPlacement(r, monitors) : r;
 }
@@ -86,8 +85,8 @@ widgets::Rect CascadedPlacement(const widgets::Rect& previous, const widgets::Re
   return {previous.left + step, previous.top + step, window.width, window.height};
 }
 
-std::vector<TPlacementMonitor> PlacementMonitors() {
-  std::vector<TPlacementMonitor> out;
+std::vector<PlacementMonitor> PlacementMonitors() {
+  std::vector<PlacementMonitor> out;
   for (const widgets::MonitorInfo& m : widgets::Monitors())
     out.push_back({m.bounds, widgets::WorkAreaOf(m.bounds), m.pixels_per_inch});
   return out;

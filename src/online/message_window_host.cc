@@ -16,7 +16,7 @@ namespace online {
 MessageWindowHost::MessageWindowHost(app::TMainForm& window, ImageDownloadOptions images)
     : window_(window), images_(std::move(images)) {}
 
-bool MessageWindowHost::WindowOpen() const { return app::TWindowList::Contains(&window_); }
+bool MessageWindowHost::WindowOpen() const { return app::WindowList::Contains(&window_); }
 
 app::TVantrelViewerSettings& MessageWindowHost::Settings() { return app::Settings(); }
 

@@ -244,7 +244,7 @@ void TOpenURLFlow::DocumentChanged() {
 void TOpenURLFlow::ReleaseDownload() {
   const std::string path = std::exchange(shown_download_, std::string());
   if (path.empty()) return;
-  for (const app::TMainForm* other : app::TWindowList::Windows()) {
+  for (const app::TMainForm* other : app::WindowList::Windows()) {
     if (other == &window_) continue;
     const auto* flow = dynamic_cast<const TOpenURLFlow*>(other->URLFlow());
     if ((flow != nullptr && flow->shown_download_ == path) || Shows(*other, path)) return;

@@ -27,7 +27,7 @@ namespace app_test {
 namespace {
 
 using app::TMainForm;
-using app::TWindowList;
+using app::WindowList;
 using widgets::Rect;
 
 // The menu bar as the menus' description gives it, top to bottom: level, name, caption shown,
@@ -327,7 +327,7 @@ TEST_F(ShellTest, NewWindowShowsTheWelcomePageAndTakesTheSettingsOver) {
   EXPECT_EQ(id.size(), 64u);
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(app::Settings().Logging, 1);
-  EXPECT_TRUE(TWindowList::Contains(w));
+  EXPECT_TRUE(WindowList::Contains(w));
   EXPECT_EQ(app::FirstMainForm(), w);
 
   // The welcome lines end a little below the middle; line 2 is centred as one unit.
@@ -490,8 +490,8 @@ TEST_F(ShellTest, NewWindowsCascadeFromTheNewestOpenWindow) {
   ASSERT_TRUE(w2->Close());
   struct stat st;
   EXPECT_NE(stat(ConfigFile().c_str(), &st), 0);
-  EXPECT_FALSE(TWindowList::Contains(w2));
-  EXPECT_EQ(TWindowList::Count(), 2u);
+  EXPECT_FALSE(WindowList::Contains(w2));
+  EXPECT_EQ(WindowList::Count(), 2u);
   WriteConfig(R"({"Window":{"Left":100,"Top":50,"Width":640,"Height":480}})");
   EXPECT_FALSE(application->Terminated());
   // W4 follows W3, the newest window still open.
@@ -514,7 +514,7 @@ TEST_F(ShellTest, ClosingTheLastWindowSavesAndEndsTheProgram) {
   // Through the menu: File > Close.
   w2->Item(app::CommandId::kFileCloseMi)->Click();
   EXPECT_TRUE(application->Terminated());
-  EXPECT_EQ(TWindowList::Count(), 0u);
+  EXPECT_EQ(WindowList::Count(), 0u);
   EXPECT_EQ(app::FirstMainForm(), nullptr);
   // Config.json holds the last window's placement, readable by its owner only.
   struct stat st;
@@ -535,7 +535,7 @@ TEST_F(ShellTest, NewWindowCommandSavesAndCascades) {
   TMainForm* w1 = app::CreateMainWindow();
   app::PlaceNewWindow(*w1);
   w1->Item(app::CommandId::kFileNewWindowMi)->Click();
-  ASSERT_EQ(TWindowList::Count(), 2u);
+  ASSERT_EQ(WindowList::Count(), 2u);
   TMainForm* w2 = app::LastMainForm();
   EXPECT_TRUE(w2->Visible());
   const Rect r1 = w1->Bounds();

@@ -42,13 +42,13 @@ class OneInstanceTest : public ShellTest {
 
 TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
   app::TOneInstance running("ViewerTestInstance");
-  ASSERT_EQ(running.Start(), app::TOneInstance::TRole::kServer);
+  ASSERT_EQ(running.Start(), app::TOneInstance::Role::kServer);
   EXPECT_TRUE(running.IsServer());
   std::vector<Params> received;
   running.OnReceivedParams = [&](const Params& params) { received.push_back(params); };
 
   app::TOneInstance later("ViewerTestInstance");
-  ASSERT_EQ(later.Start(), app::TOneInstance::TRole::kClient);
+  ASSERT_EQ(later.Start(), app::TOneInstance::Role::kClient);
   EXPECT_TRUE(later.IsClient());
 
   widgets::EventLoop main_loop;
@@ -85,7 +85,7 @@ TEST_F(OneInstanceTest, AHandOverDuringANestedLoopWaitsForTheMainLoop) {
 // and the channel goes on serving.
 TEST_F(OneInstanceTest, AHandedOverNameHoldingAZeroByteIsRefused) {
   app::TOneInstance running("ViewerTestInstance");
-  ASSERT_EQ(running.Start(), app::TOneInstance::TRole::kServer);
+  ASSERT_EQ(running.Start(), app::TOneInstance::Role::kServer);
   running.IsFree = [] { return true; };
   std::vector<Params> received;
   running.OnReceivedParams = [&](const Params& params) { received.push_back(params); };
@@ -114,13 +114,13 @@ TEST_F(OneInstanceTest, ReceivedParametersOpenInANewWindowAfterTheSettingsAreSav
   for (const Params& params : {Params{}, Params{""}, Params{a + ".missing", b},
                                Params{"https://example.com/a.json", a}}) {
     app::ReceiveParams(params);
-    EXPECT_EQ(app::TWindowList::Count(), 1u) << ::testing::PrintToString(params);
+    EXPECT_EQ(app::WindowList::Count(), 1u) << ::testing::PrintToString(params);
   }
 
   // A preference changed in memory only: the new window reads Config.json, which must hold it.
   app::Settings().View.StatusBar = false;
   app::ReceiveParams({a, b});
-  ASSERT_EQ(app::TWindowList::Count(), 2u);
+  ASSERT_EQ(app::WindowList::Count(), 2u);
   app::TMainForm* opened = app::LastMainForm();
   EXPECT_EQ(opened->Caption(), "a.json, ... - Vantrel JSON Viewer");
   EXPECT_FALSE(opened->StatusBar().Visible());

@@ -43,14 +43,14 @@ void ShellTest::SetUp() {
     return widgets::kResultOk;
   });
   application = std::make_unique<widgets::Application>();
-  process = std::make_unique<app::TViewerProcess>();
+  process = std::make_unique<app::ViewerProcess>();
   process->CreateSettings(config_folder_);
   process->CreateHiddenMainForm();
   process->CreateActivationTracker();
 }
 
 void ShellTest::TearDown() {
-  while (!app::TWindowList::Windows().empty()) delete app::TWindowList::Windows().back();
+  while (!app::WindowList::Windows().empty()) delete app::WindowList::Windows().back();
   application.reset();
   process.reset();
   widgets::SetMessageDialogHook({});

@@ -34,7 +34,7 @@ class ShellTest : public ::testing::Test {
   std::vector<widgets::MessageDialogRequest> dialogs;
 
   std::unique_ptr<widgets::Application> application;
-  std::unique_ptr<app::TViewerProcess> process;
+  std::unique_ptr<app::ViewerProcess> process;
 
  private:
   std::string root_;  // the temporary XDG_CONFIG_HOME

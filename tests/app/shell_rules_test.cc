@@ -87,57 +87,57 @@ TEST(ViewErrorText, TheReasonFollowsTheTextOnALineOfItsOwn) {
 }
 
 TEST(FormShortCut, DecisionTable) {
-  using A = TFormShortCutAction;
+  using A = FormShortCutAction;
   using widgets::kAlt;
   using widgets::kCtrl;
   using widgets::kShift;
-  TFormShortCutState all;  // every control enabled, the find box focused
+  FormShortCutState all;  // every control enabled, the find box focused
   all.FindEditFocused = true;
   all.FindEditEnabled = true;
   all.NextFindEnabled = all.PrevFindEnabled = true;
   all.CaseSensitivityEnabled = all.RegexEnabled = true;
-  TFormShortCutState none;  // the welcome page: everything disabled, focus elsewhere
-  TFormShortCutState tree = all;
+  FormShortCutState none;  // the welcome page: everything disabled, focus elsewhere
+  FormShortCutState tree = all;
   tree.FindEditFocused = false;
-  TFormShortCutState pasted = none;  // the find box lost its focus by being disabled
+  FormShortCutState pasted = none;  // the find box lost its focus by being disabled
   pasted.ClipboardItemHasShortCut = false;
 
   struct Case {
     const char* what;
     guint key;
     widgets::ShiftState shift;
-    TFormShortCutState state;
-    TFormShortCutDecision expected;
+    FormShortCutState state;
+    FormShortCutDecision expected;
   };
   const Case cases[] = {
-      {"F3", GDK_F3, 0, all, {A::fsaClickNextFind, true}},
-      {"Shift+F3", GDK_F3, kShift, all, {A::fsaClickPrevFind, true}},
-      {"Ctrl+F3 is F3", GDK_F3, kCtrl, tree, {A::fsaClickNextFind, true}},
-      {"Ctrl+Shift+F3 is Shift+F3", GDK_F3, kCtrl | kShift, tree, {A::fsaClickPrevFind, true}},
+      {"F3", GDK_F3, 0, all, {A::kClickNextFind, true}},
+      {"Shift+F3", GDK_F3, kShift, all, {A::kClickPrevFind, true}},
+      {"Ctrl+F3 is F3", GDK_F3, kCtrl, tree, {A::kClickNextFind, true}},
+      {"Ctrl+Shift+F3 is Shift+F3", GDK_F3, kCtrl | kShift, tree, {A::kClickPrevFind, true}},
       // Disabled buttons: the key is still taken, so the menu's Find Next never runs.
-      {"F3, buttons disabled", GDK_F3, 0, none, {A::fsaNone, true}},
-      {"Shift+F3, buttons disabled", GDK_F3, kShift, none, {A::fsaNone, true}},
-      {"Enter in the find box", GDK_Return, 0, all, {A::fsaClickNextFind, true}},
-      {"Shift+Enter in the find box", GDK_Return, kShift, all, {A::fsaClickPrevFind, true}},
-      {"Enter in the tree", GDK_Return, 0, tree, {A::fsaNone, false}},
-      {"Alt+C", GDK_c, kAlt, tree, {A::fsaToggleCaseSensitivity, true}},
-      {"Alt+Shift+C", GDK_c, kAlt | kShift, tree, {A::fsaToggleCaseSensitivity, true}},
-      {"Alt+C, no document", GDK_c, kAlt, none, {A::fsaNone, true}},
-      {"Alt+R", GDK_r, kAlt, tree, {A::fsaToggleRegex, true}},
-      {"Alt+R, no document", GDK_r, kAlt, none, {A::fsaNone, true}},
+      {"F3, buttons disabled", GDK_F3, 0, none, {A::kNone, true}},
+      {"Shift+F3, buttons disabled", GDK_F3, kShift, none, {A::kNone, true}},
+      {"Enter in the find box", GDK_Return, 0, all, {A::kClickNextFind, true}},
+      {"Shift+Enter in the find box", GDK_Return, kShift, all, {A::kClickPrevFind, true}},
+      {"Enter in the tree", GDK_Return, 0, tree, {A::kNone, false}},
+      {"Alt+C", GDK_c, kAlt, tree, {A::kToggleCaseSensitivity, true}},
+      {"Alt+Shift+C", GDK_c, kAlt | kShift, tree, {A::kToggleCaseSensitivity, true}},
+      {"Alt+C, no document", GDK_c, kAlt, none, {A::kNone, true}},
+      {"Alt+R", GDK_r, kAlt, tree, {A::kToggleRegex, true}},
+      {"Alt+R, no document", GDK_r, kAlt, none, {A::kNone, true}},
       // The menu's Copy Selection Value As > Formatted Value keeps its shortcut.
-      {"Ctrl+Shift+Alt+C", GDK_c, kCtrl | kShift | kAlt, tree, {A::fsaNone, false}},
-      {"Ctrl+Alt+R", GDK_r, kCtrl | kAlt, tree, {A::fsaNone, false}},
-      {"C alone", GDK_c, 0, tree, {A::fsaNone, false}},
+      {"Ctrl+Shift+Alt+C", GDK_c, kCtrl | kShift | kAlt, tree, {A::kNone, false}},
+      {"Ctrl+Alt+R", GDK_r, kCtrl | kAlt, tree, {A::kNone, false}},
+      {"C alone", GDK_c, 0, tree, {A::kNone, false}},
       {"Ctrl+V, find box disabled, shortcut away",
        GDK_v,
        kCtrl,
        pasted,
-       {A::fsaLoadFromClipboard, true}},
-      {"Ctrl+V, shortcut in place", GDK_v, kCtrl, none, {A::fsaNone, false}},
-      {"Ctrl+V, find box enabled", GDK_v, kCtrl, all, {A::fsaNone, false}},
-      {"V alone", GDK_v, 0, pasted, {A::fsaNone, false}},
-      {"F5", GDK_F5, 0, all, {A::fsaNone, false}},
+       {A::kLoadFromClipboard, true}},
+      {"Ctrl+V, shortcut in place", GDK_v, kCtrl, none, {A::kNone, false}},
+      {"Ctrl+V, find box enabled", GDK_v, kCtrl, all, {A::kNone, false}},
+      {"V alone", GDK_v, 0, pasted, {A::kNone, false}},
+      {"F5", GDK_F5, 0, all, {A::kNone, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,7 +162,7 @@ TEST(ShortCutText, ModifiersInMenuOrder) {
 }
 
 // Two monitors side by side, the second one 768 pixels high with a panel of 32 at its top.
-std::vector<TPlacementMonitor> TwoMonitors() {
+std::vector<PlacementMonitor> TwoMonitors() {
   return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}, 96},
           {{1920, 0, 1024, 768}, {1920, 32, 1024, 736}, 144}};
 }
@@ -206,9 +206,9 @@ TEST(WindowPlacement, StoredPlacementKeptWhenItsCornerIsOnAMonitorThatCouldHoldI
 
 TEST(WindowPlacement, FallbackIsClampedToTheWorkArea) {
   // 600 x 800 at 150, 150 does not fit a 768-pixel-high screen.
-  const std::vector<TPlacementMonitor> small = {{{0, 0, 1024, 768}, {0, 24, 1024, 744}, 96}};
+  const std::vector<PlacementMonitor> small = {{{0, 0, 1024, 768}, {0, 24, 1024, 744}, 96}};
   EXPECT_EQ(FallbackPlacement(small), (Rect{150, 24, 600, 744}));
-  const std::vector<TPlacementMonitor> tiny = {{{0, 0, 500, 400}, {0, 0, 500, 400}, 96}};
+  const std::vector<PlacementMonitor> tiny = {{{0, 0, 500, 400}, {0, 0, 500, 400}, 96}};
   EXPECT_EQ(FallbackPlacement(tiny), (Rect{0, 0, 500, 400}));
   EXPECT_EQ(FallbackPlacement(TwoMonitors()), (Rect{150, 150, 600, 800}));
   // Without a readable settings file the window is centred in the work area.
@@ -223,7 +223,7 @@ TEST(WindowPlacement, FallbackIsClampedToTheWorkArea) {
 // kept as stored, in the screen's pixels.
 TEST(WindowPlacement, DefaultSizeFollowsTheDensity) {
   const auto screen = [](int ppi) {
-    return std::vector<TPlacementMonitor>{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, ppi}};
+    return std::vector<PlacementMonitor>{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, ppi}};
   };
   struct Case {
     int ppi;

@@ -345,7 +345,7 @@ TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
   ASSERT_TRUE(download(w1, "/doc.json"));
   EXPECT_EQ(files(), Names{"doc.json"});
   w1->Close();
-  ASSERT_TRUE(PumpUntil([&] { return app::TWindowList::Count() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return app::WindowList::Count() == 1; }));
   Pump();
   EXPECT_EQ(files(), Names{});
 }
@@ -590,7 +590,7 @@ TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
   ASSERT_TRUE(PumpUntil([&] { return !empty() && w->StatusBar().Main_sb().Panel(2).text.rfind("Downloading: ", 0) == 0; },
                         30000));
   w->Close();
-  ASSERT_TRUE(PumpUntil([&] { return app::TWindowList::Windows().empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return app::WindowList::Windows().empty(); }));
   // The worker ends on its own and takes its partial file with it.
   EXPECT_TRUE(PumpUntil(empty, 30000));
 }
