@@ -28,8 +28,8 @@ bool Shows(const app::TMainForm& window, const std::string& path) {
 
 }  // namespace
 
-TOpenURLFlow::TOpenURLFlow(app::TMainForm& window, std::string download_folder,
-                           CredentialFiles credential_files)
+OpenURLFlow::OpenURLFlow(app::TMainForm& window, std::string download_folder,
+                         CredentialFiles credential_files)
     : window_(window),
       URLAPI(std::make_unique<TVantrelURLAPI>(download_folder)),
       credential_files_(std::move(credential_files)),
@@ -37,7 +37,7 @@ TOpenURLFlow::TOpenURLFlow(app::TMainForm& window, std::string download_folder,
   LoadCredentials();
 }
 
-TOpenURLFlow::~TOpenURLFlow() {
+OpenURLFlow::~OpenURLFlow() {
   // The client first: its transfer is aborted and detached before anything it calls goes.
   URLAPI.reset();
   ReleaseDownload();
@@ -54,7 +54,8 @@ TOpenURLFlow::~TOpenURLFlow() {
   }
 }
 
-void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialog, bool wait_for_user) {
+void OpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialog,
+                              bool wait_for_user) {
   // A copy: callers pass the client's own URL, which the steps below empty and set again.
   const std::string url = requested_url;
   // The menus held while the dialog or the download runs; no download yet.
@@ -70,7 +71,7 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
   form.SetAPI(URLAPI.get());
   URLAPI->SniffPending = true;
   URLAPI->OnCancel = [this] { RestoreAfterURL(); };
-  URLAPI->OnProgress = [this](const TDownloadBody* sender, int32_t percent, int64_t bytes) {
+  URLAPI->OnProgress = [this](const DownloadBody* sender, int32_t percent, int64_t bytes) {
     URLProgress(sender, percent, bytes);
   };
   URLAPI->OnDone = [this](const std::string& done_url, int32_t status, int32_t kind) {
@@ -109,17 +110,17 @@ void TOpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialo
   }
 }
 
-void TOpenURLFlow::ShowDialog() {
+void OpenURLFlow::ShowDialog() {
   SetWindowEnabled(false);
   OpenURLForm->Show();
   OpenURLForm->Activate();
 }
 
-void TOpenURLFlow::SetWindowEnabled(bool enabled) {
+void OpenURLFlow::SetWindowEnabled(bool enabled) {
   gtk_widget_set_sensitive(GTK_WIDGET(window_.Window()), enabled);
 }
 
-bool TOpenURLFlow::LookUpCredential(TVantrelURLAPI& client) {
+bool OpenURLFlow::LookUpCredential(TVantrelURLAPI& client) {
   const TVantrelURLCredential* found = client.URL.empty() ? nullptr : CredentialManager().Find(client.URL);
   client.AuthType = found ? found->AuthType : vuaNone;
   client.Bearer = found ? found->Bearer : std::string();
@@ -128,7 +129,7 @@ bool TOpenURLFlow::LookUpCredential(TVantrelURLAPI& client) {
   return found != nullptr;
 }
 
-void TOpenURLFlow::RestoreAfterURL() {
+void OpenURLFlow::RestoreAfterURL() {
   window_.EnableMenus(true);
   if (OpenURLForm) OpenURLForm->Hide();
   // The dialog came up over whatever the window showed: a document stays, and only a window
@@ -138,7 +139,7 @@ void TOpenURLFlow::RestoreAfterURL() {
   window_.Finder().SetEnabled(true);
 }
 
-void TOpenURLFlow::CancelURL() {
+void OpenURLFlow::CancelURL() {
   try {
     RestoreAfterURL();
     if (URLAPI) URLAPI->Cancel();
@@ -147,7 +148,7 @@ void TOpenURLFlow::CancelURL() {
   }
 }
 
-void TOpenURLFlow::URLProgress(const TDownloadBody* sender, int32_t percent, int64_t bytes) {
+void OpenURLFlow::URLProgress(const DownloadBody* sender, int32_t percent, int64_t bytes) {
   if (OpenURLForm == nullptr || OpenURLForm->GetCheckOnly()) return;
   if (sender != nullptr && URLAPI->SniffPending && URLAPI->ErrorKind != kURLInvalidJSON &&
       !LooksLikeJSON(*sender)) {
@@ -160,7 +161,7 @@ void TOpenURLFlow::URLProgress(const TDownloadBody* sender, int32_t percent, int
   window_.StatusBar().SetProgressText(DownloadProgressText(percent, bytes) + "      ");
 }
 
-bool TOpenURLFlow::LooksLikeJSON(const TDownloadBody& body) {
+bool OpenURLFlow::LooksLikeJSON(const DownloadBody& body) {
   URLAPI->SniffPending = false;
   switch (SniffJSON(body)) {
     case SniffVerdict::kLater:
@@ -174,7 +175,7 @@ bool TOpenURLFlow::LooksLikeJSON(const TDownloadBody& body) {
   return true;
 }
 
-void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kind) {
+void OpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kind) {
   // The menus come back on a failure; a passed check holds them for its download.
   window_.EnableMenus(error_kind != kURLNoError);
   const std::string text = WithCause(URLErrorText(error_kind, status), URLAPI->ErrorCause);
@@ -220,7 +221,7 @@ void TOpenURLFlow::URLDone(const std::string&, int32_t status, int32_t error_kin
   window_.OpenFile(URLAPI->FileName);
 }
 
-void TOpenURLFlow::URLFailed() {
+void OpenURLFlow::URLFailed() {
   window_.SetDocumentSource(app::DocumentOrigin::kLocal);
   window_.ShowWelcome();
   window_.Finder().SetEnabled(true);
@@ -229,40 +230,40 @@ void TOpenURLFlow::URLFailed() {
   window_.EnableMenus(true);
 }
 
-void TOpenURLFlow::StatusBarRetryClick() {
+void OpenURLFlow::StatusBarRetryClick() {
   window_.ShowWelcome();
   ShowOpenURL(URLAPI->URL, true, true);
 }
 
-void TOpenURLFlow::ForgetDownload() { URLAPI->URL.clear(); }
+void OpenURLFlow::ForgetDownload() { URLAPI->URL.clear(); }
 
-void TOpenURLFlow::DocumentChanged() {
+void OpenURLFlow::DocumentChanged() {
   // A reload of the download, or its own open, keeps it.
   if (!shown_download_.empty() && !Shows(window_, shown_download_)) ReleaseDownload();
 }
 
-void TOpenURLFlow::ReleaseDownload() {
+void OpenURLFlow::ReleaseDownload() {
   const std::string path = std::exchange(shown_download_, std::string());
   if (path.empty()) return;
   for (const app::TMainForm* other : app::WindowList::Windows()) {
     if (other == &window_) continue;
-    const auto* flow = dynamic_cast<const TOpenURLFlow*>(other->URLFlow());
+    const auto* flow = dynamic_cast<const OpenURLFlow*>(other->URLFlow());
     if ((flow != nullptr && flow->shown_download_ == path) || Shows(*other, path)) return;
   }
   RemoveDownload(download_folder_, path);
 }
 
-void TOpenURLFlow::LoadCredentials() { LoadURLCredentials(CredentialManager(), credential_files_); }
+void OpenURLFlow::LoadCredentials() { LoadURLCredentials(CredentialManager(), credential_files_); }
 
-void TOpenURLFlow::SaveCredentials() { SaveURLCredentials(CredentialManager(), credential_files_); }
+void OpenURLFlow::SaveCredentials() { SaveURLCredentials(CredentialManager(), credential_files_); }
 
-void TOpenURLFlow::TellOfDroppedCredentials() {
+void OpenURLFlow::TellOfDroppedCredentials() {
   if (OpenURLForm == nullptr || !CredentialManager().DroppedWithExposedKey) return;
   OpenURLForm->SetMessage(kCredentialsDropped);
   CredentialManager().DroppedWithExposedKey = false;
 }
 
-void TOpenURLFlow::RememberCredential() {
+void OpenURLFlow::RememberCredential() {
   TVantrelURLCredentialManager& manager = CredentialManager();
   if (OpenURLForm == nullptr || !OpenURLForm->Remember()) {
     manager.Remove(URLAPI->URL);

@@ -28,12 +28,13 @@ namespace online {
 
 class TOpenURLForm;
 
-class TOpenURLFlow : public app::UrlFlow {
+class OpenURLFlow : public app::UrlFlow {
  public:
   // CreateURLClient: the client downloads into `download_folder`; the stored credentials are
   // read again from `credential_files`.
-  TOpenURLFlow(app::TMainForm& window, std::string download_folder, CredentialFiles credential_files);
-  ~TOpenURLFlow() override;
+  OpenURLFlow(app::TMainForm& window, std::string download_folder,
+              CredentialFiles credential_files);
+  ~OpenURLFlow() override;
 
   void ShowOpenURL(const std::string& requested_url, bool show_dialog, bool wait_for_user) override;
   std::string URL() const override { return URLAPI->URL; }
@@ -47,8 +48,8 @@ class TOpenURLFlow : public app::UrlFlow {
 
   bool LookUpCredential(TVantrelURLAPI& client);
   void RestoreAfterURL();
-  void URLProgress(const TDownloadBody* sender, int32_t percent, int64_t bytes);
-  bool LooksLikeJSON(const TDownloadBody& body);
+  void URLProgress(const DownloadBody* sender, int32_t percent, int64_t bytes);
+  bool LooksLikeJSON(const DownloadBody& body);
   void URLDone(const std::string& url, int32_t status, int32_t error_kind);
   void URLFailed();
   void StatusBarRetryClick();

@@ -91,9 +91,9 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string StreamHeadText(const TDownloadBody& body) { return body.Head.substr(0, kSniffBytes); }
+std::string StreamHeadText(const DownloadBody& body) { return body.Head.substr(0, kSniffBytes); }
 
-SniffVerdict SniffJSON(const TDownloadBody& body) {
+SniffVerdict SniffJSON(const DownloadBody& body) {
   if (body.Received < static_cast<int64_t>(kSniffBytes) || body.Head.size() < kSniffBytes)
     return SniffVerdict::kLater;
   const std::string text = StreamHeadText(body);
@@ -145,7 +145,7 @@ class TVantrelURLAPI::TOpenURLExecutor : public base::Thread {
 
   TVantrelURLAPI* const client_;  // dereferenced on the main loop only
   const uint64_t generation_;
-  TDownloadBody body_;
+  DownloadBody body_;
   Clock::time_point last_report_;
 };
 

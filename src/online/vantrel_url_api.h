@@ -32,18 +32,18 @@ class ThreadSink;
 namespace online {
 
 // What a progress report shows of the body received so far.
-struct TDownloadBody {
+struct DownloadBody {
   int64_t Received = 0;  // bytes written to the file so far
   std::string Head;      // the first (up to 1024) of them
 };
 
 // The first min(size, 1024) bytes of the body.
-std::string StreamHeadText(const TDownloadBody& body);
+std::string StreamHeadText(const DownloadBody& body);
 
 // The sniff of a download: later while fewer than 1024 bytes arrived; else whether the first
 // 1024 bytes, after a UTF-8 byte-order mark and bytes of value 1 to 32, begin with "{" or "[".
 enum class SniffVerdict { kLater, kJSON, kNotJSON };
-SniffVerdict SniffJSON(const TDownloadBody& body);
+SniffVerdict SniffJSON(const DownloadBody& body);
 
 // Aborts every transfer of the process that has not ended yet (their completions are dropped)
 // and waits until each has removed its partial file, or `limit` passed. For the way out, once no
@@ -82,7 +82,7 @@ class TVantrelURLAPI {
   std::string ErrorCause;
   TVantrelURLAuthType AuthType = vuaNone;
   // Sender is the body so far (valid during the call only).
-  std::function<void(const TDownloadBody* sender, int32_t percent, int64_t bytes)> OnProgress;
+  std::function<void(const DownloadBody* sender, int32_t percent, int64_t bytes)> OnProgress;
   std::function<void(const std::string& url, int32_t status, int32_t error_kind)> OnDone;
   bool CheckOnly = false;
   bool SniffPending = false;

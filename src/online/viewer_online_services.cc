@@ -19,7 +19,7 @@ std::string DownloadFolder() { return app::CacheFolder() + "Downloads/"; }
 }  // namespace
 
 std::unique_ptr<app::UrlFlow> ViewerOnlineServices::CreateUrlFlow(app::TMainForm& window) {
-  return std::make_unique<TOpenURLFlow>(window, DownloadFolder(), DefaultCredentialFiles());
+  return std::make_unique<OpenURLFlow>(window, DownloadFolder(), DefaultCredentialFiles());
 }
 
 void ViewerOnlineServices::RemoveLeftoverDownloads() { RemoveDownloads(DownloadFolder()); }

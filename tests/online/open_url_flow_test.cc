@@ -89,7 +89,7 @@ class OpenURLFlowTest : public app_test::ShellTest {
     Pump();
     return w;
   }
-  static TOpenURLFlow& Flow(TMainForm* w) { return *static_cast<TOpenURLFlow*>(w->URLFlow()); }
+  static OpenURLFlow& Flow(TMainForm* w) { return *static_cast<OpenURLFlow*>(w->URLFlow()); }
   static TOpenURLForm& Dialog(TMainForm* w) { return *Flow(w).Form(); }
   static bool WindowEnabled(TMainForm* w) { return gtk_widget_is_sensitive(GTK_WIDGET(w->Window())); }
   static int ClientHeight(TOpenURLForm& d) {

@@ -122,7 +122,7 @@ class VantrelURLAPITest : public ::testing::Test {
     api->OnDone = [this](const std::string& url, int32_t status, int32_t kind) {
       done_ = {true, url, status, kind};
     };
-    api->OnProgress = [this](const TDownloadBody*, int32_t percent, int64_t bytes) {
+    api->OnProgress = [this](const DownloadBody*, int32_t percent, int64_t bytes) {
       reports_.push_back({std::chrono::steady_clock::now(), percent, bytes});
     };
     return api;
@@ -427,7 +427,7 @@ TEST_F(VantrelURLAPITest, ARefusedSniffStopsTheDownloadAndKeepsItsVerdict) {
   auto api = NewClient();
   TVantrelURLAPI* client = api.get();
   std::vector<SniffVerdict> verdicts;
-  api->OnProgress = [&](const TDownloadBody* body, int32_t, int64_t) {
+  api->OnProgress = [&](const DownloadBody* body, int32_t, int64_t) {
     verdicts.push_back(SniffJSON(*body));
     if (verdicts.back() == SniffVerdict::kNotJSON) {
       client->ErrorKind = kURLInvalidJSON;
@@ -443,7 +443,7 @@ TEST_F(VantrelURLAPITest, ARefusedSniffStopsTheDownloadAndKeepsItsVerdict) {
 
 TEST(SniffJSONTest, Table) {
   auto body = [](std::string text) {
-    TDownloadBody b;
+    DownloadBody b;
     b.Received = static_cast<int64_t>(text.size());
     b.Head = text.substr(0, 1024);
     return b;
