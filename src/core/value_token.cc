@@ -76,6 +76,18 @@ void AppendDecodable(std::string_view raw, std::string& out) {
   }
 }
 
+// `raw` between quotes in `scratch`: as written, or with the backslashes the reader cannot
+// decode standing for themselves.
+void QuoteForReading(std::string_view raw, bool as_written, std::string& scratch) {
+  scratch.assign(1, '"');
+  if (as_written) {
+    scratch.append(raw);
+  } else {
+    AppendDecodable(raw, scratch);
+  }
+  scratch += '"';
+}
+
 }  // namespace
 
 ValueToken ScanValueToken(const char* p) {
@@ -227,13 +239,8 @@ bool DecodeQuotedName(std::string_view raw, std::string& scratch, std::string_vi
   // ReadJsonMemberName wants the whole name with its colon. Most names decode as written; the
   // few with a backslash the reader cannot decode are read again with it standing for itself.
   for (bool as_written : {true, false}) {
-    scratch.assign(1, '"');
-    if (as_written) {
-      scratch.append(raw);
-    } else {
-      AppendDecodable(raw, scratch);
-    }
-    scratch.append("\":", 2);
+    QuoteForReading(raw, as_written, scratch);
+    scratch += ':';
     char* position = scratch.data();
     int32_t length = 0;
     if (char* decoded = ReadJsonMemberName(position, &length)) {
@@ -247,13 +254,7 @@ bool DecodeQuotedName(std::string_view raw, std::string& scratch, std::string_vi
 bool DecodeQuotedString(const ValueToken& token, std::string& scratch, std::string_view* text) {
   const std::string_view raw(token.start + 1, static_cast<size_t>(token.end - token.start - 2));
   for (bool as_written : {true, false}) {
-    scratch.assign(1, '"');
-    if (as_written) {
-      scratch.append(raw);
-    } else {
-      AppendDecodable(raw, scratch);
-    }
-    scratch += '"';
+    QuoteForReading(raw, as_written, scratch);
     JsonFieldReader reader;
     reader.Cursor = scratch.data();
     ReadJsonScalar(reader);
