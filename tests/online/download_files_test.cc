@@ -1,7 +1,6 @@
 // Removing downloads: regular files directly inside the download folder, nothing through a link.
 #include "online/download_files.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/file_util.h"
+#include "file_listing_test_util.h"
 
 namespace online {
 namespace {
@@ -39,18 +39,7 @@ class DownloadFilesTest : public ::testing::Test {
   void TearDown() override { base::RemoveRecursively(root_); }
 
   static void Write(const std::string& path) { std::ofstream(path) << "[1]"; }
-  static Names Entries(const std::string& folder) {
-    Names names;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  static Names Entries(const std::string& folder) { return test_util::FolderEntries(folder); }
 
   std::string root_, folder_, outside_;
 };

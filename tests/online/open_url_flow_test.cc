@@ -2,7 +2,6 @@
 // the test starts on 127.0.0.1.
 #include "online/open_url_flow.h"
 
-#include <dirent.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
@@ -20,6 +19,7 @@
 #include "base/file_util.h"
 #include "base/http_client.h"
 #include "core/provider.h"
+#include "file_listing_test_util.h"
 #include "net_test_util.h"
 #include "online/open_url_form.h"
 #include "online/url_texts.h"
@@ -303,18 +303,7 @@ TEST_F(OpenURLFlowTest, AJsonDocumentOpensWithItsURLInTheRecentList) {
 // opened something else (even a document that failed), downloaded another address, or closed.
 TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
   const std::string folder = ConfigFolder() + "cache/Vantrel/Viewer/Downloads/";
-  auto files = [&] {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
+  auto files = [&] { return test_util::FolderEntries(folder); };
   using Names = std::vector<std::string>;
   auto download = [&](TMainForm* w, const std::string& path) {
     w->RunCommand(app::CommandId::kFileOpenURLMi);

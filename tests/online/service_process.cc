@@ -11,19 +11,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "file_listing_test_util.h"
+
 extern char** environ;
 
 namespace test_util {
-namespace {
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-}  // namespace
 
 ServiceProcess::ServiceProcess(const std::string& data, std::vector<std::string> extra,
                                int port) {
@@ -85,11 +77,11 @@ int ServiceProcess::Stop() {
 }
 
 std::vector<std::string> ServiceProcess::Reports() const {
-  return Lines(folder_ + "/reports.jsonl");
+  return FileLines(folder_ + "/reports.jsonl");
 }
 
 std::vector<std::string> ServiceProcess::Requests() const {
-  return Lines(folder_ + "/requests.jsonl");
+  return FileLines(folder_ + "/requests.jsonl");
 }
 
 }  // namespace test_util

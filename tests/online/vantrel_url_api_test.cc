@@ -1,6 +1,5 @@
 #include "online/vantrel_url_api.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "base/http_client.h"
 #include "base/main_loop.h"
 #include "disk_full_test_util.h"
+#include "file_listing_test_util.h"
 #include "main_loop_test_util.h"
 #include "net_test_util.h"
 #include "online/url_texts.h"
@@ -137,17 +137,7 @@ class VantrelURLAPITest : public ::testing::Test {
     return done_;
   }
 
-  std::vector<std::string> FilesInFolder() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder_.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    return names;
-  }
+  std::vector<std::string> FilesInFolder() { return test_util::FolderEntries(folder_); }
 
   std::string root_, folder_;
   TestServer server_;

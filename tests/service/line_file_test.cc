@@ -7,19 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "file_listing_test_util.h"
+
 namespace service {
 namespace {
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class LineFileTest : public ::testing::Test {
  protected:
@@ -43,15 +37,15 @@ TEST_F(LineFileTest, FollowsThePathWhenTheFileIsRemovedOrRotated) {
   // Removed: the next line starts a new file instead of going to the removed one.
   ASSERT_EQ(std::remove(path_.c_str()), 0);
   ASSERT_TRUE(file->Append("two"));
-  EXPECT_EQ(Lines(path_), std::vector<std::string>{"two"});
+  EXPECT_EQ(test_util::FileLines(path_), std::vector<std::string>{"two"});
   struct stat info {};
   ASSERT_EQ(stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Rotated: the old file keeps its lines, the new one gets the next.
   ASSERT_EQ(std::rename(path_.c_str(), (path_ + ".1").c_str()), 0);
   ASSERT_TRUE(file->Append("three"));
-  EXPECT_EQ(Lines(path_ + ".1"), std::vector<std::string>{"two"});
-  EXPECT_EQ(Lines(path_), std::vector<std::string>{"three"});
+  EXPECT_EQ(test_util::FileLines(path_ + ".1"), std::vector<std::string>{"two"});
+  EXPECT_EQ(test_util::FileLines(path_), std::vector<std::string>{"three"});
 }
 
 TEST_F(LineFileTest, ALineThatCannotReachThePathIsReportedLost) {
@@ -63,7 +57,7 @@ TEST_F(LineFileTest, ALineThatCannotReachThePathIsReportedLost) {
   EXPECT_FALSE(file->Append("lost"));
   ASSERT_EQ(rmdir(path_.c_str()), 0);
   EXPECT_TRUE(file->Append("kept"));
-  EXPECT_EQ(Lines(path_), std::vector<std::string>{"kept"});
+  EXPECT_EQ(test_util::FileLines(path_), std::vector<std::string>{"kept"});
   EXPECT_FALSE(LineFile::Open(folder_ + "/no/such/folder", &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
