@@ -125,12 +125,9 @@ class TVJSONProvider : public TVProvider {
   void PartArrived(const char* text, uint64_t ready, uint64_t size) override;
 
  private:
-  struct Entry;
-  class EntryReader;
-  class PrelistedEntries;
   struct Prelisting;
   struct ListingResult;
-  class RangeListing;
+  class ScanProgress;
   ListingResult ParseChildren(Node* node, bool sequence, bool is_root);
   // False, with the load error set, when the text holds a NUL before its end (the root's listing
   // `result` stopped there): a part that is UTF-16 says so, any other names the NUL's offset.
@@ -189,17 +186,5 @@ class TVJSONProvider : public TVProvider {
   JSONInfoCounters counters_;
   std::shared_ptr<const base::OrderedDictionary> key_paths_;
 };
-
-// The first '[' or '{' at or after `p`; nullptr when a NUL comes first or `p` is nullptr.
-const char* NextContainerStart(const char* p);
-// Where the top level of a text begins: at its first value (after blanks and comments) when that
-// is a JSON scalar (a string, a number, true, false or null), and then the text is read as a
-// sequence of documents (*documents is set); otherwise at the first '[' or '{' at or after
-// `text`, whatever stands before it. nullptr when neither.
-const char* TopLevelStart(const char* text, bool* documents);
-// Steps back from `p` over blanks (bytes below 0x21): the end of the value that ends before them.
-const char* TrimValueEnd(const char* p);
-// True for '[' or '{' not followed (after blanks) by its closing bracket.
-bool IsNonEmptyContainer(const char* p);
 
 }  // namespace core

@@ -1,6 +1,6 @@
 #include "core/unfinished_json.h"
 
-#include "core/json_provider.h"
+#include "core/entry_reader.h"
 #include "core/json_reader.h"
 
 namespace core {
