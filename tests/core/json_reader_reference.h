@@ -45,6 +45,24 @@ inline bool Literal(const char* p, const char* word) {
   return LiteralEnd(p[i]);
 }
 
+// Just after the string, number or literal at p; p itself when none starts there; nullptr for a
+// string that the text ends inside.
+inline const char* ScalarEnd(const char* p) {
+  const char c = *p;
+  if (c == '"') {
+    const char* end = FindJsonStringEnd(p);
+    return *end == '"' ? end + 1 : nullptr;
+  }
+  if (c == '-' || Digit(c)) {
+    ++p;
+    while (NumberPart(*p)) ++p;
+    return p;
+  }
+  if ((c == 'n' && Literal(p, "null")) || (c == 't' && Literal(p, "true"))) return p + 4;
+  if (c == 'f' && Literal(p, "false")) return p + 5;
+  return p;
+}
+
 inline const char* SkipJsonValue(const char* p) {
   enum Mode { kItem, kMemberValue, kMemberName };
   if (!p) return nullptr;
@@ -56,20 +74,9 @@ inline const char* SkipJsonValue(const char* p) {
     bool value = false;  // the step ended after a value
     if (c == 0) {
       return stack.empty() ? p : nullptr;
-    } else if (c == '"') {
-      const char* end = FindJsonStringEnd(p);
-      if (*end != '"') return nullptr;
-      p = end + 1;
-      value = true;
-    } else if (c == '-' || Digit(c)) {
-      ++p;
-      while (NumberPart(*p)) ++p;
-      value = true;
-    } else if ((c == 'n' && Literal(p, "null")) || (c == 't' && Literal(p, "true"))) {
-      p += 4;
-      value = true;
-    } else if (c == 'f' && Literal(p, "false")) {
-      p += 5;
+    } else if (const char* after = ScalarEnd(p); after != p) {
+      if (!after) return nullptr;
+      p = after;
       value = true;
     } else if (c == '{' || c == '[') {
       if (mode == kMemberName || stack.size() > 500) return nullptr;
@@ -243,20 +250,9 @@ inline const char* SkipListedJsonValue(const char* p, int open_containers) {
     bool value = false;  // the step ended after a value
     if (c == 0) {
       return stack.empty() ? p : nullptr;
-    } else if (c == '"') {
-      const char* end = FindJsonStringEnd(p);
-      if (*end != '"') return nullptr;
-      p = end + 1;
-      value = true;
-    } else if (c == '-' || Digit(c)) {
-      ++p;
-      while (NumberPart(*p)) ++p;
-      value = true;
-    } else if ((c == 'n' && Literal(p, "null")) || (c == 't' && Literal(p, "true"))) {
-      p += 4;
-      value = true;
-    } else if (c == 'f' && Literal(p, "false")) {
-      p += 5;
+    } else if (const char* after = ScalarEnd(p); after != p) {
+      if (!after) return nullptr;
+      p = after;
       value = true;
     } else if (c == '{' || c == '[') {
       if (stack.size() >= most_open) return nullptr;
