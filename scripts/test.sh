@@ -21,22 +21,26 @@ cmake --build build/release -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 # -O1, as the sanitizer's own documentation advises: a fifth less build time on two cores, and
-# still fast enough for the large-file tests.
+# still fast enough for the large-file tests. The sanitizer builds keep line tables only (-g1):
+# reports still name file and line, and a test file compiles in about a quarter less time.
+sanitizer_flags="-O1 -g1 -DNDEBUG"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_SANITIZE=ON \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags"
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs")
 
 echo "== ThreadSanitizer build and the tests of threaded code"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_TSAN=ON -DVIEWER_GUI=OFF
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_TSAN=ON -DVIEWER_GUI=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags"
 threaded="base_tests|base_http_tests|online_tests|online_image_tests|online_url_tests|watch_tests|core_search_tests|core_view_tests|core_stats_tests|core_export_tests|core_node_text_tests|core_provider_tests|online_service_tests|service_server_tests"
 cmake --build build/tsan -j "$jobs" --target $(echo "$threaded" | tr '|' ' ')
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -R "^(${threaded})\$")
 
 echo "== Fuzz targets, ${fuzz_seconds}s each"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_FUZZ=ON -DVIEWER_GUI=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build/fuzz -j "$jobs" --target fuzz_all
 shopt -s nullglob
 targets=(build/fuzz/tests/fuzz/fuzz_*)
