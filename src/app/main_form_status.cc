@@ -73,7 +73,7 @@ void TMainForm::ViewerOnFocusChanged(core::Node* Node) {
     // The node's value kind, sizes and place, and whether the tree has the keyboard focus.
     const core::TVNodeData& d = Node->Data();
     focus.HasName = d.HasName != 0;
-    focus.Kind = data ? NodeValueKindOf(d.Value(*data)) : NodeValueKind::kNone;
+    focus.Kind = data ? core::ValueKindOf(d.Value(*data)) : core::CellValueKind::kOther;
     focus.ValueLength = d.ValueLen;
     focus.DocumentLength = provider->DataLength();
     focus.BelowTopLevel = Node->Parent() && !Node->Parent()->IsRoot();

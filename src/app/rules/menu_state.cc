@@ -3,33 +3,6 @@
 
 namespace app {
 
-NodeValueKind NodeValueKindOf(std::string_view value) {
-  if (value.empty()) return NodeValueKind::kNone;
-  switch (value.front()) {
-    case '{':
-      return NodeValueKind::kObject;
-    case '[':
-      return NodeValueKind::kArray;
-    case '"':
-      return NodeValueKind::kString;
-    case '-':
-    case '.':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-      return NodeValueKind::kNumber;
-    case 't':
-    case 'f':
-    case 'T':
-    case 'F':
-      return NodeValueKind::kBoolean;
-    case 'n':
-    case 'N':
-      return NodeValueKind::kNull;
-    default:
-      return NodeValueKind::kNone;
-  }
-}
-
 MenuState MenuStateFor(const MenuStateFacts& facts) {
   using enum CommandId;
   MenuState s;
@@ -55,7 +28,8 @@ MenuState MenuStateFor(const MenuStateFacts& facts) {
     s.Set(kViewRefreshDataMi, facts.RefreshKind != DocumentKind::kClipboard);
     s.Set(kViewCollapseAllMi, true);
     if (f.HasNode) {
-      const bool container = f.Kind == NodeValueKind::kObject || f.Kind == NodeValueKind::kArray;
+      const bool container =
+          f.Kind == core::CellValueKind::kObject || f.Kind == core::CellValueKind::kArray;
       const bool value_copyable = f.ValueLength <= kCopyLimitBytes;
       const bool focus = f.TreeIsActiveControl;
       s.Set(kEditCopySelectionNameMi, f.HasName && focus);

@@ -14,22 +14,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "app/rules/command_id.h"
 #include "app/rules/document_kind.h"
+#include "core/node_texts.h"
 
 namespace app {
 
 inline constexpr int64_t kCopyLimitBytes = int64_t{128} << 20;    // 134,217,728
 inline constexpr int64_t kExpandLimitBytes = int64_t{10} << 20;   // 10,485,760
-
-// The kind of a value, from its first byte.
-enum class NodeValueKind { kNone, kObject, kArray, kString, kNumber, kBoolean, kNull };
-
-// "{" object, "[" array, '"' string, "-", "." or a digit number, t f T F boolean, n N null;
-// anything else (or no value text) none.
-NodeValueKind NodeValueKindOf(std::string_view value);
 
 // What the tree last reported: its focused node and the document it shows. Without a focused
 // node only HasNode, HasDocument and DocumentLength count.
@@ -38,7 +31,7 @@ struct FocusFacts {
   // A document is shown (also one that shows no node, such as an empty object or array).
   bool HasDocument = false;
   bool HasName = false;          // array items and top-level documents have none
-  NodeValueKind Kind = NodeValueKind::kNone;
+  core::CellValueKind Kind = core::CellValueKind::kOther;  // core::ValueKindOf its value text
   int64_t ValueLength = 0;       // bytes of the node's value text
   int64_t DocumentLength = 0;    // bytes of the whole document buffer
   bool BelowTopLevel = false;    // the node's parent is not the tree's root

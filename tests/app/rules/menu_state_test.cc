@@ -13,22 +13,22 @@
 namespace app {
 namespace {
 
-TEST(NodeValueKindTest, FirstByteDecides) {
+TEST(ValueKindOfTest, FirstByteDecides) {
   const struct {
     const char* value;
-    NodeValueKind kind;
+    core::CellValueKind kind;
   } cases[] = {
-      {"{}", NodeValueKind::kObject},  {"[1]", NodeValueKind::kArray},
-      {"\"s\"", NodeValueKind::kString}, {"-1", NodeValueKind::kNumber},
-      {".5", NodeValueKind::kNumber},  {"0", NodeValueKind::kNumber},
-      {"9e3", NodeValueKind::kNumber}, {"true", NodeValueKind::kBoolean},
-      {"False", NodeValueKind::kBoolean}, {"T", NodeValueKind::kBoolean},
-      {"null", NodeValueKind::kNull},  {"NULL", NodeValueKind::kNull},
-      {"'single'", NodeValueKind::kNone}, {"new Date(1)", NodeValueKind::kNull},
-      {"/re/", NodeValueKind::kNone},  {"", NodeValueKind::kNone},
-      {"+1", NodeValueKind::kNone},
+      {"{}", core::CellValueKind::kObject},      {"[1]", core::CellValueKind::kArray},
+      {"\"s\"", core::CellValueKind::kString},   {"-1", core::CellValueKind::kNumber},
+      {".5", core::CellValueKind::kNumber},      {"0", core::CellValueKind::kNumber},
+      {"9e3", core::CellValueKind::kNumber},     {"true", core::CellValueKind::kBoolean},
+      {"False", core::CellValueKind::kBoolean},  {"T", core::CellValueKind::kBoolean},
+      {"null", core::CellValueKind::kNull},      {"NULL", core::CellValueKind::kNull},
+      {"'single'", core::CellValueKind::kOther}, {"new Date(1)", core::CellValueKind::kNull},
+      {"/re/", core::CellValueKind::kOther},     {"", core::CellValueKind::kOther},
+      {"+1", core::CellValueKind::kOther},
   };
-  for (const auto& c : cases) EXPECT_EQ(NodeValueKindOf(c.value), c.kind) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(core::ValueKindOf(c.value), c.kind) << c.value;
 }
 
 using enum CommandId;
@@ -62,7 +62,7 @@ TEST(MenuStateTest, LimitsAreStrictlyMore) {
   for (const auto& c : cases) {
     MenuStateFacts facts;
     facts.Focus.HasNode = true;
-    facts.Focus.Kind = NodeValueKind::kObject;
+    facts.Focus.Kind = core::CellValueKind::kObject;
     facts.Focus.DocumentLength = c.document;
     facts.Focus.ValueLength = c.value;
     facts.Focus.TreeIsActiveControl = true;
@@ -101,7 +101,7 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
   std::vector<Case> cases;
 
   MenuStateFacts member_object = base;
-  member_object.Focus.Kind = NodeValueKind::kObject;
+  member_object.Focus.Kind = core::CellValueKind::kObject;
   member_object.Focus.BelowTopLevel = true;
   cases.push_back({"member object below the top", member_object,
                    with({kEditCopySelectionNameMi, kEditCopySelectionValueMi,
@@ -111,7 +111,7 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
 
   MenuStateFacts array_item = base;
   array_item.Focus.HasName = false;
-  array_item.Focus.Kind = NodeValueKind::kString;
+  array_item.Focus.Kind = core::CellValueKind::kString;
   array_item.Focus.BelowTopLevel = true;
   cases.push_back({"string array item", array_item,
                    with({kEditCopySelectionValueMi, kEditCopySelectionPathMI,
@@ -119,7 +119,7 @@ TEST(MenuStateTest, ItemsForNodeKindsFocusAndDocumentKind) {
 
   MenuStateFacts top_array = base;
   top_array.Focus.HasName = false;
-  top_array.Focus.Kind = NodeValueKind::kArray;
+  top_array.Focus.Kind = core::CellValueKind::kArray;
   cases.push_back({"top-level array", top_array,
                    with({kEditCopySelectionValueMi, kEditCopySelectionValueAsMi,
                          kFileExportSelectionAsMi, kEditCopySelectionPathMI,
@@ -186,7 +186,7 @@ TEST(MenuStateTest, WindowFactsAcrossTheWholeMenu) {
   MenuStateFacts shown;  // a member object below the top, focused in the active tree
   shown.Focus.HasNode = true;
   shown.Focus.HasName = true;
-  shown.Focus.Kind = NodeValueKind::kObject;
+  shown.Focus.Kind = core::CellValueKind::kObject;
   shown.Focus.BelowTopLevel = true;
   shown.Focus.TreeIsActiveControl = true;
   shown.RefreshKind = DocumentKind::kFiles;
