@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +175,35 @@ TEST_F(ServiceServerTest, AReportIsAnswered200OnlyOnceItIsInTheReportsFile) {
   ASSERT_EQ(rmdir(reports.c_str()), 0);
   EXPECT_EQ(StatusOf(port_, EventRequest("uid=four")), 200);
   EXPECT_EQ(service_->Reports().size(), 1u);
+}
+
+// SIGHUP (a closed terminal) stops the service as cleanly as SIGTERM. A service killed in the
+// middle of a write leaves its last report cut; the first report after the restart still gets a
+// line of its own.
+TEST_F(ServiceServerTest, AReportAfterAnAbruptEndStandsOnItsOwnLine) {
+  Launch();
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=one")), 200);
+  EXPECT_EQ(service_->Stop(SIGHUP), 0) << Log();
+  service_->Restart();
+  port_ = PortOf(*service_);
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=two")), 200);
+  EXPECT_EQ(service_->Stop(SIGKILL), -1);
+  // What a kill leaves in the worst case: a line cut inside a UTF-8 sequence.
+  std::ofstream(service_->Folder() + "/reports.jsonl", std::ios::app | std::ios::binary)
+      << R"({"time":"2026-12-13T00:00:00Z","uid":")" << '\xc3';
+  service_->Restart();
+  port_ = PortOf(*service_);
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=three")), 200);
+
+  const std::vector<std::string> reports = service_->Reports();
+  ASSERT_EQ(reports.size(), 4u);
+  std::vector<std::string> uids;
+  for (size_t i : {0, 1, 3}) {
+    const auto report = nlohmann::json::parse(reports[i], nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << reports[i];
+    uids.push_back(report.value("uid", ""));
+  }
+  EXPECT_EQ(uids, (std::vector<std::string>{"one", "two", "three"}));
 }
 
 // Clients that send a byte and then nothing hold connections, never the threads that answer,
