@@ -115,6 +115,7 @@ struct HttpServer::Impl {
   MHD_Result TakeBody(Exchange& exchange, const char* upload, size_t* upload_size);
   MHD_Result Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                     std::string_view reason);
+  MHD_Result Drop(const Exchange& exchange, std::string_view reason);
   static MHD_Result Answer(MHD_Connection* connection, ServiceResponse response, bool close);
 
   // Constant after Start.
@@ -261,9 +262,11 @@ MHD_Result HttpServer::Impl::TakeBody(Exchange& exchange, const char* upload, si
   // Only a body without Content-Length (chunked) can grow past what was checked and reserved;
   // no status can be sent in the middle of it, so the connection is closed.
   const size_t size = exchange.request.body.size() + *upload_size;
-  if (size > limits.max_body || Clock::now() > exchange.body_deadline) return MHD_NO;
+  if (size > limits.max_body) return Drop(exchange, "request body too large");
+  if (Clock::now() > exchange.body_deadline) return Drop(exchange, "request body too slow");
   if (size > exchange.reserved) {
-    if (!budget.Take(size - exchange.reserved)) return MHD_NO;
+    if (!budget.Take(size - exchange.reserved))
+      return Drop(exchange, "too many requests under way");
     exchange.reserved = size;
   }
   exchange.request.body.append(upload, *upload_size);
@@ -273,10 +276,16 @@ MHD_Result HttpServer::Impl::TakeBody(Exchange& exchange, const char* upload, si
 
 MHD_Result HttpServer::Impl::Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                                     std::string_view reason) {
-  if (refused) refused(exchange.request, status);
+  if (refused) refused(exchange.request, status, reason);
   // Answered before the body is read; the connection closes after the answer.
   return Answer(connection, {status, "text/plain; charset=utf-8", std::string(reason) + "\n"},
                 true);
+}
+
+MHD_Result HttpServer::Impl::Drop(const Exchange& exchange, std::string_view reason) {
+  // The library closes the connection and says only that the application reported an error.
+  if (refused) refused(exchange.request, 0, reason);
+  return MHD_NO;
 }
 
 MHD_Result HttpServer::Impl::Answer(MHD_Connection* connection, ServiceResponse response,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,9 +58,12 @@ class HttpServer {
   // Answers a complete request. Called on the server's threads, several at once; an exception
   // is answered 500.
   using Handler = std::function<ServiceResponse(HttpRequest request)>;
-  // Told of each request the server refuses by its limits (its body not read), with the status
-  // it is about to answer. Called on the server's threads.
-  using RefusalObserver = std::function<void(const HttpRequest& request, int status)>;
+  // Told of each request the server refuses by its limits or for a head it does not take, with
+  // the status it is about to answer (its body not read) and the reason; status 0 when the
+  // connection is closed in the middle of the body without an answer. Called on the server's
+  // threads.
+  using RefusalObserver =
+      std::function<void(const HttpRequest& request, int status, std::string_view reason)>;
 
   // Serves on `listen_fd` (a listening socket, taken over and closed by the server) from now on,
   // with TLS when `tls` is given. nullptr with a one-line reason in `error` when the server

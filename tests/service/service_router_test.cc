@@ -14,12 +14,14 @@ constexpr char kForm[] = "application/x-www-form-urlencoded";
 class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
-      : router_(ServiceData{R"({"version":"3.1"})", R"([{"uid":"m1"}])"}, StaticFiles(),
-                [this](std::string_view line) {
-                  reports_.emplace_back(line);
-                  return store_ok_;
-                },
-                [] { return std::string("2026-12-12T22:00:00Z"); }) {}
+      : router_(
+            ServiceData{R"({"version":"3.1"})", R"([{"uid":"m1"}])"}, StaticFiles(),
+            [this](std::string_view line, std::string* error) {
+              reports_.emplace_back(line);
+              if (!store_ok_) *error = "disk full";
+              return store_ok_;
+            },
+            [] { return std::string("2026-12-12T22:00:00Z"); }) {}
 
   ServiceResponse Run(std::string method, std::string path, std::string query,
                       std::string type, std::string body) {
@@ -147,7 +149,11 @@ TEST(ReportLineTest, JsonDataIsStoredAsTheClientSentIt) {
 
 TEST_F(RouterTest, AReportThatCannotBeStoredIs500) {
   store_ok_ = false;
-  EXPECT_EQ(Run("POST", "/api/event2", "", kForm, "uid=a").status, 500);
+  const ServiceResponse answer = Run("POST", "/api/event2", "", kForm, "uid=a");
+  EXPECT_EQ(answer.status, 500);
+  // The cause is for the operator's log; the client is told only that the report was lost.
+  EXPECT_EQ(answer.cause, "report not stored: disk full");
+  EXPECT_EQ(answer.body, "report not stored\n");
 }
 
 TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
@@ -165,8 +171,9 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
   std::string error;
   std::optional<StaticFiles> files = StaticFiles::Load(dir, &error);
   ASSERT_TRUE(files) << error;
-  ServiceRouter router(ServiceData{"{}", "[]"}, std::move(*files),
-                       [](std::string_view) { return true; }, [] { return std::string(); });
+  ServiceRouter router(
+      ServiceData{"{}", "[]"}, std::move(*files),
+      [](std::string_view, std::string*) { return true; }, [] { return std::string(); });
   struct Case {
     const char* path;
     int status;

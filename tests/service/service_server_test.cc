@@ -171,6 +171,11 @@ TEST_F(ServiceServerTest, AReportIsAnswered200OnlyOnceItIsInTheReportsFile) {
   ASSERT_EQ(std::remove(reports.c_str()), 0);
   ASSERT_EQ(mkdir(reports.c_str(), 0700), 0);
   EXPECT_EQ(StatusOf(port_, EventRequest("uid=three")), 500);
+  // The operator is told why.
+  EXPECT_NE(Log().find("POST /api/event2 500 (report not stored: cannot open " + reports +
+                       ": Is a directory)"),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "Connection: close\r\n\r\n"), 200);
   ASSERT_EQ(rmdir(reports.c_str()), 0);
   EXPECT_EQ(StatusOf(port_, EventRequest("uid=four")), 200);
@@ -308,7 +313,30 @@ TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
   const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
   for (int i = 0; i < 5; ++i) chunked.Send(chunk);
   EXPECT_EQ(chunked.ReadToEnd(), "");
+  EXPECT_NE(Log().find("POST /api/event2 connection closed (request body too large)"),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(service_->Reports().size(), 1u);
+}
+
+// The request log keeps every value of a header sent more than once, and writes the characters
+// that could act on a terminal, or hide or reorder the text around them, as escapes.
+TEST_F(ServiceServerTest, TheRequestLogKeepsEveryHeaderValueInert) {
+  Launch();
+  const std::string tricky = "\u202eevil\u0085\u009b2J\x7f\u2066x\u2028";
+  EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "X-Forwarded-For: 10.0.0.1\r\n" +
+                                "X-Forwarded-For: 10.0.0.2\r\nX-Note: " + tricky +
+                                "\r\nConnection: close\r\n\r\n"),
+            200);
+  const std::vector<std::string> requests = service_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& line = requests[0];
+  for (const char* raw : {"\u202e", "\u0085", "\u009b", "\x7f", "\u2066", "\u2028"})
+    EXPECT_EQ(line.find(raw), std::string::npos) << line;
+  const nlohmann::json request = nlohmann::json::parse(line);
+  EXPECT_EQ(request["headers"]["X-Forwarded-For"], nlohmann::json::array({"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(request["headers"]["X-Note"], tricky);
+  EXPECT_EQ(request["headers"]["Host"], "t");
 }
 
 TEST_F(ServiceServerTest, ClientBytesInLogLinesAreEscaped) {
