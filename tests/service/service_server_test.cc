@@ -283,6 +283,67 @@ TEST_F(ServiceServerTest, RequestsOutsideTheLimitsAreRefused) {
   EXPECT_EQ(StatusOf(port_, kUpdate + close), 200);
 }
 
+// A head that the service and a proxy in front of it could read two ways: which target, which
+// body, which host. Each is refused before any of its body is read, and nothing is stored.
+TEST_F(ServiceServerTest, RequestsThatCanBeReadTwoWaysAre400) {
+  using namespace std::string_literals;
+  Launch();
+  const std::string post =
+      "POST /api/event2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\n";
+  const std::string chunked_body = "5\r\nuid=a\r\n0\r\n\r\n";
+  const std::string close = "Connection: close\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"NUL in the target", "GET /api/update?device=Linux\0x HTTP/1.1\r\nHost: t\r\n"s + close,
+       400},
+      {"NUL in the path", "GET /api/up\0date?device=Linux HTTP/1.1\r\nHost: t\r\n"s + close, 400},
+      {"NUL in the method", "GET\0X /api/update?device=Linux HTTP/1.1\r\nHost: t\r\n"s + close,
+       400},
+      {"blank in the target", "GET /api/update?device=Li nux HTTP/1.1\r\nHost: t\r\n" + close, 400},
+      {"two Content-Length", post + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nuid=a", 400},
+      {"two Content-Length that differ",
+       post + "Content-Length: 5\r\ncontent-length: 3\r\n\r\nuid=a", 400},
+      {"Content-Length and chunked",
+       post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_body, 400},
+      {"chunked and two Content-Length",
+       post + "transfer-encoding: chunked\r\nContent-Length: 5\r\nCONTENT-LENGTH: 5\r\n\r\n" +
+           chunked_body,
+       400},
+      {"chunked twice",
+       post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_body,
+       400},
+      {"a coding the service does not take", post + "Transfer-Encoding: gzip\r\n\r\nuid=a", 400},
+      {"two Host", "GET /api/update?device=Linux HTTP/1.1\r\nHost: a\r\nhost: b\r\n" + close, 400},
+      {"a second Host with a blank before its colon",
+       "GET /api/update?device=Linux HTTP/1.1\r\nHost: a\r\nHost : b\r\n" + close, 400},
+      // What is taken.
+      {"chunked alone", post + "Transfer-Encoding: Chunked\r\n\r\n" + chunked_body, 200},
+      {"HTTP/1.0 without Host", "GET /api/update?device=Linux HTTP/1.0\r\n\r\n", 200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatusOf(port_, c.request), c.status) << c.what;
+  EXPECT_EQ(service_->Reports().size(), 1u);
+
+  // A missing Host is said in one answer whose length is what its header says.
+  RawConnection connection(port_);
+  connection.Send("GET /api/update?device=Linux HTTP/1.1\r\n" + close);
+  const std::string answer = connection.ReadToEnd();
+  const size_t head_end = answer.find("\r\n\r\n");
+  const size_t length_at = answer.find("Content-Length: ");
+  ASSERT_NE(head_end, std::string::npos) << answer;
+  ASSERT_LT(length_at, head_end) << answer;
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400") << answer;
+  EXPECT_EQ(answer.size(), head_end + 4 + std::stoul(answer.substr(length_at + 16))) << answer;
+  EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << answer;
+  // The operator's log says why each was refused.
+  EXPECT_NE(Log().find("GET /api/update 400 (Host given more than once)"), std::string::npos)
+      << Log();
+}
+
 TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
   Launch();
   // Sixteen reports announced at the cap and not sent hold the whole budget for bodies; the next
