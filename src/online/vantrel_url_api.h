@@ -93,7 +93,8 @@ class TVantrelURLAPI {
   void OpenURL(const std::string& url, bool check_only);
   // Aborts the running transfer, if any, whose completion then never comes; then fires OnCancel.
   void Cancel();
-  // Stores `url` without leading and trailing bytes of value 32 or less, unless it equals URL.
+  // Stores `url` trimmed as base::TrimUrl trims (blanks, control bytes and invisible marks at
+  // both ends), unless it equals URL.
   void SetURL(const std::string& url);
   // A transfer was started and its completion has not been delivered yet.
   bool Running() const { return running_; }

@@ -513,24 +513,38 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   d.Close();
 }
 
-// A line copied from a terminal or an editor brings blanks and a line break with the address.
+// A line copied from a terminal or an editor brings blanks and a line break with the address; one
+// copied from a web page or a chat program a no-break space, a byte-order mark or a zero-width
+// space.
 TEST_F(OpenURLFlowTest, AnAddressPastedWithBlanksAroundItOpensTheDialog) {
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1,2,3]")));
   const core::TVProvider* shown = w->Provider();
   const std::string url = server_.Url("/doc.json");
-  const std::string copied = " \t" + url + "\r\n";
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copied.c_str(), -1);
-  Pump();
-  gtk_widget_grab_focus(w->Tree()->Area());
-  Pump();
-  // In-process: the dialog takes the keyboard, so the key's release would never reach the window.
-  gtk_test_widget_send_key(w->Tree()->Area(), GDK_v, GDK_CONTROL_MASK);
-  ASSERT_TRUE(PumpUntil([&] { return Flow(w).Form() && Dialog(w).Visible(); }));
-  EXPECT_EQ(Dialog(w).URLEdit().Text(), url);
-  EXPECT_TRUE(dialogs.empty());
-  EXPECT_EQ(w->Provider(), shown);
-  EXPECT_EQ(w->Provider()->DataLength(), 7);
+  const std::string copies[] = {
+      "\u00A0" + url + "\u00A0",
+      "\uFEFF" + url + "\n",
+      "\u200B" + url + "\u2028",
+      " \t" + url + "\r\n",
+  };
+  for (const std::string& copied : copies) {
+    SCOPED_TRACE(copied);
+    if (Flow(w).Form()) Dialog(w).Close();
+    Pump();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copied.c_str(), -1);
+    Pump();
+    gtk_widget_grab_focus(w->Tree()->Area());
+    Pump();
+    // In-process: the dialog takes the keyboard, so the key's release would never reach the
+    // window.
+    gtk_test_widget_send_key(w->Tree()->Area(), GDK_v, GDK_CONTROL_MASK);
+    ASSERT_TRUE(PumpUntil([&] { return Flow(w).Form() && Dialog(w).Visible(); }));
+    EXPECT_EQ(Dialog(w).URLEdit().Text(), url);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(w->Provider(), shown);
+    ASSERT_TRUE(w->Provider());
+    EXPECT_EQ(w->Provider()->DataLength(), 7);
+  }
   Dialog(w).OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
   EXPECT_EQ(app::Settings().Recent.List().back(), url);
