@@ -80,6 +80,8 @@ class TVantrelURLAPI {
   // path and the system's reason) or an answer whose headers were too large
   // (kHeadersTooLargeCause); empty otherwise. Set with ErrorKind when a transfer ends.
   std::string ErrorCause;
+  // ErrorCause is on this machine (the download's file or folder), not the network or the server.
+  bool ErrorCauseIsLocal = false;
   TVantrelURLAuthType AuthType = vuaNone;
   // Sender is the body so far (valid during the call only).
   std::function<void(const DownloadBody* sender, int32_t percent, int64_t bytes)> OnProgress;
