@@ -66,10 +66,31 @@ TextTooltip::TextTooltip(GtkWidget* owner) : owner_(owner) {
       window_, "show", [this](GtkWidget*) { Place(); }, true));
   connections_.push_back(Connect<void(GtkWidget*, GtkStyle*)>(
       label_, "style-set", [this](GtkWidget*, GtkStyle*) { ForgetWidths(); }));
+  // GTK hides a tip only when the pointer moves or a key is pressed. A dialog that opens by
+  // itself (a question, a message) or over a resting pointer would leave it on top of the
+  // dialog, hiding its buttons: the tip goes when the owner loses the focus, is shadowed by a
+  // grab, is disabled or its window stops being the active one.
+  connections_.push_back(Connect<gboolean(GtkWidget*, GdkEventFocus*)>(
+      owner_, "focus-out-event", [this](GtkWidget*, GdkEventFocus*) -> gboolean {
+        Hide();
+        return FALSE;
+      }));
+  connections_.push_back(Connect<void(GtkWidget*, gboolean)>(
+      owner_, "grab-notify", [this](GtkWidget*, gboolean unshadowed) {
+        if (!unshadowed) Hide();
+      }));
+  connections_.push_back(Connect<void(GtkWidget*, GtkStateType)>(
+      owner_, "state-changed", [this](GtkWidget* w, GtkStateType) {
+        if (!gtk_widget_is_sensitive(w)) Hide();
+      }));
+  connections_.push_back(Connect<void(GtkWidget*, GtkWidget*)>(
+      owner_, "hierarchy-changed", [this](GtkWidget*, GtkWidget*) { WatchToplevel(); }));
+  WatchToplevel();
   gtk_widget_set_tooltip_window(owner_, GTK_WINDOW(window_));
 }
 
 TextTooltip::~TextTooltip() {
+  toplevel_active_.Disconnect();
   connections_.clear();
   gtk_widget_set_tooltip_window(owner_, nullptr);
   gtk_widget_destroy(window_);
@@ -142,6 +163,27 @@ void TextTooltip::LayOut(const Rect& room, int border) {
   const std::string shown =
       core::LayOutTooltip(text_, box, [this](char32_t c) { return Advance(c); });
   gtk_label_set_text(GTK_LABEL(label_), shown.c_str());
+}
+
+bool TextTooltip::Allowed() const {
+  if (!gtk_widget_is_sensitive(owner_)) return false;
+  GtkWidget* top = gtk_widget_get_toplevel(owner_);
+  if (!GTK_IS_WINDOW(top) || !gtk_window_is_active(GTK_WINDOW(top))) return false;
+  // Events reach the owner only when the grab is its own or an ancestor's.
+  GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(top)));
+  return grab == nullptr || grab == owner_ || gtk_widget_is_ancestor(owner_, grab);
+}
+
+void TextTooltip::Hide() { gtk_widget_hide(window_); }
+
+void TextTooltip::WatchToplevel() {
+  toplevel_active_.Disconnect();
+  GtkWidget* top = gtk_widget_get_toplevel(owner_);
+  if (!GTK_IS_WINDOW(top)) return;
+  toplevel_active_ = Connect<void(GObject*, GParamSpec*)>(
+      top, "notify::is-active", [this](GObject* window, GParamSpec*) {
+        if (!gtk_window_is_active(GTK_WINDOW(window))) Hide();
+      });
 }
 
 GtkRequisition TextTooltip::WindowSize() {

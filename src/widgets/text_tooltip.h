@@ -11,8 +11,11 @@
 // there is smaller than the tip, lays the text out again for that room.
 //
 // The window replaces GTK's tooltip window of one widget; that widget's query-tooltip handler
-// calls SetText and returns TRUE, and GTK shows and hides the window as it would its own.
-// Main thread only.
+// asks Allowed, calls SetText and returns TRUE, and GTK shows and hides the window as it would
+// its own. A tip belongs to the window the user works in: none shows while that window is not
+// the active one, is disabled or is held by a grab (a modal dialog over it), and a tip shown goes
+// as soon as one of these happens or the widget loses the keyboard focus, without waiting for
+// the pointer to move. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -45,6 +48,11 @@ class TextTooltip {
   // not the text's. While the window is shown, the same text again changes nothing: GTK asks at
   // every motion over the row, and the tip keeps its lines and its place.
   void SetText(std::string_view text);
+  // Whether the owner may show a tip now: its window is the active window, the owner takes input
+  // and no grab holds the input elsewhere (a modal dialog over the window, a menu).
+  bool Allowed() const;
+  // Hides the tip now; GTK shows one again only when it asks the owner again.
+  void Hide();
 
   GtkWindow* Window() const { return GTK_WINDOW(window_); }
   // The text as laid out, lines joined by '\n'.
@@ -60,6 +68,9 @@ class TextTooltip {
   GtkRequisition WindowSize();
   // Moves the shown window next to the pointer, clear of it.
   void Place();
+  // Follows the owner into the window that holds it, to hide the tip when that window stops
+  // being the active one.
+  void WatchToplevel();
 
   // Constant after construction.
   GtkWidget* owner_;
@@ -73,6 +84,7 @@ class TextTooltip {
   int new_measures_ = 0;  // measurements of other characters during the current SetText
   std::string text_;      // the text last given, sanitized
   std::vector<SignalConnection> connections_;
+  SignalConnection toplevel_active_;  // the owner's window's activation, while it has one
 };
 
 }  // namespace widgets

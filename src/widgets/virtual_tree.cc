@@ -761,6 +761,7 @@ gboolean VirtualTree::OnScrollEvent(GdkEventScroll* event) {
 }
 
 gboolean VirtualTree::OnQueryTooltip(int x, int y, gboolean keyboard, GtkTooltip* tooltip) {
+  if (!tooltip_->Allowed()) return FALSE;
   Node* node = keyboard ? focused_.Get(store_) : HitTest(x, y).node;
   if (!node) return FALSE;
   std::string text = DoGetTooltip(node, kMaxTooltipBytes);
