@@ -129,6 +129,9 @@ void FindBar::Find_edtChange() {
   const bool has_text = !Find_edt_.Text().empty();
   NextFind_btn_.SetEnabled(has_text);
   PrevFind_btn_.SetEnabled(has_text);
+  // An empty box is never red. No report comes to say so when the box was emptied because the
+  // document closed: the view of a closed document searches nothing.
+  if (!has_text) Find_edt_.SetColor(widgets::kDefaultColor);
   // So do the window's Find Next and Find Previous and the tree's display of escapes.
   if (OnFindTextChanged) OnFindTextChanged(has_text);
   // The search, then the window's focus rule.

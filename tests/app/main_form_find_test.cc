@@ -24,6 +24,8 @@
 #include "form_test_util.h"
 #include "shell_fixture.h"
 #include "tree/viewer.h"
+#include "widgets/file_drop.h"
+#include "widgets/open_dialog.h"
 
 namespace app_test {
 namespace {
@@ -129,6 +131,58 @@ TEST_F(FindBarTest, EmptyBoxOneMatchAndBrokenExpression) {
   ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && w->View()->FindCount() == 1; }));
   Pump();
   EXPECT_EQ(w->Finder().Find_edt().Color(), widgets::kDefaultColor);
+}
+
+// The light red of an expression that does not compile goes with the box's text: whatever opens
+// another document or closes this one empties the box and takes the red with it, though the view
+// of a closed document reports no search; a refresh puts the expression back, and its red.
+TEST_F(FindBarTest, TheRedOfABrokenExpressionGoesWithTheTextOfTheBox) {
+  TMainForm* w = Open(R"({"one":"unique"})");
+  const std::string first = w->Provider()->FileNames().front();
+  const std::string other = WriteFile("other.json", "[1,2]");
+  const std::string broken = WriteFile("broken.json", "{oops");
+  widgets::OpenDialog::SetHook([&](const widgets::OpenDialog&) {
+    return std::optional<std::vector<std::string>>(std::vector<std::string>{other});
+  });
+  widgets::Edit& box = w->Finder().Find_edt();
+  const auto red = static_cast<widgets::ColorValue>(app::kInvalidFindColor);
+  auto shows = [&](const std::string& name) {
+    return !w->Loading() && w->ShowsTree() && w->Provider()->FileNames().front() == name;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } paths[] = {
+      {"File > Open", [&] { w->Item(app::CommandId::kFileOpenMi)->Click(); }},
+      {"a drop", [&] { ASSERT_TRUE(w->DropTarget()->Drop("file://" + other)); }},
+      {"a recent item",
+       [&] {
+         for (const auto& item : w->Item(app::CommandId::kFileOpenRecentMi)->Items())
+           if (item->Caption() == other) return item->Click();
+         FAIL() << "no recent item for " << other;
+       }},
+      {"a document that fails to open (this one closes)", [&] { w->OpenFile(broken); }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.what);
+    if (!shows(first)) ASSERT_TRUE(w->OpenFiles({first}));
+    w->Finder().Regex_tb().SetDown(true);
+    box.SetText("(un");
+    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && box.Color() == red; }));
+    path.act();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Loading() && (shows(other) || !w->ShowsTree()); }));
+    Pump();
+    EXPECT_EQ(box.Text(), "");
+    EXPECT_EQ(box.Color(), widgets::kDefaultColor);
+  }
+  widgets::OpenDialog::SetHook({});
+  ASSERT_TRUE(w->OpenFiles({first}));
+  box.SetText("(un");
+  ASSERT_TRUE(PumpUntil([&] { return SearchEnded(w) && box.Color() == red; }));
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
+  ASSERT_TRUE(PumpUntil([&] { return shows(first) && SearchEnded(w) && box.Text() == "(un"; }));
+  Pump();
+  EXPECT_EQ(box.Color(), red);
 }
 
 TEST_F(FindBarTest, JumpToMatchWrapsZeroToTheLastAndBeyondToTheFirst) {

@@ -13,7 +13,7 @@ FindBarView FindBarViewFor(const FindReport& report, const FindBarContext& conte
   view.Label = FormatCount(report.FindResultIndex + 1) + "/" + FormatCount(shown);
   if (report.FindCapped) view.Label += "+";
   view.LabelVisible = !context.FindTextEmpty && !context.SpinBoxVisible;
-  if (report.InvalidFind) view.EditColor = kInvalidFindColor;
+  if (report.InvalidFind && !context.FindTextEmpty) view.EditColor = kInvalidFindColor;
   view.StatusText = FindStatusText(context.FindTextEmpty, report.FindProgress, report.FindTime);
   return view;
 }

@@ -41,7 +41,8 @@ struct FindBarView {
   bool PrevEnabled = false;  // also Edit > Find Previous
   std::string Label;         // "3/1,500"; "1/1,000,000+" for a capped search
   bool LabelVisible = false;
-  // The find box's background: kInvalidFindColor, or nullopt for the default colour.
+  // The find box's background: kInvalidFindColor while the box holds a regular expression that
+  // does not compile, else nullopt for the default colour (an empty box is never red).
   std::optional<core::TColor> EditColor;
   std::string StatusText;    // panel 2 of the status bar
   bool operator==(const FindBarView&) const = default;
