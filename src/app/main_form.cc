@@ -264,6 +264,7 @@ void TMainForm::ShowWelcome() {
   status_bar_.Reset();
   ViewerOnFocusChanged(nullptr);
   View_->Close();
+  download_closed_ = names_of_download_;
   find_bar_.Reset();
   // The caption without a document; no folder watched, no reload waiting.
   UpdateCaption();
@@ -312,7 +313,7 @@ void TMainForm::AttachViewer() {
 void TMainForm::UpdateCaption() {
   const core::TVProvider* provider = Provider();
   const std::vector<std::string>* names =
-      provider && !provider->Invalid() ? &provider->FileNames() : nullptr;
+      provider && !provider->Invalid() && !download_closed_ ? &provider->FileNames() : nullptr;
   SetCaption(MainFormCaption(CaptionBase, names));
   if (ViewerProcess* p = ViewerProcess::Current()) p->SetTitle(Caption());
 }

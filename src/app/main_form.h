@@ -331,6 +331,12 @@ class TMainForm : public widgets::Form {
   // Main thread: the window's state.
   std::string CaptionBase;
   DocumentOrigin DocumentSource_ = DocumentOrigin::kLocal;
+  // The provider's names are those of a download (set as each open starts): a private file of
+  // the cache folder, which the choosers never start in.
+  bool names_of_download_ = false;
+  // That download's document was closed (by a failed download, or another one under way) and
+  // nothing has loaded since: the caption drops its name, as a window without it shows.
+  bool download_closed_ = false;
   // What every command's state is computed from; the document's RefreshKind is among them.
   MenuStateFacts menu_facts_;
   std::unique_ptr<widgets::BusyCursor> load_cursor_;

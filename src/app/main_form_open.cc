@@ -76,14 +76,12 @@ std::string& LastChooserFolder() {
 }
 
 // Where `form`'s choosers start. A downloaded document lies in the cache folder, which the user
-// never chose: it counts as no document.
-std::string StartFolderOf(const TMainForm& form) {
+// never chose: it counts as no document, also once it is closed.
+std::string StartFolderOf(const TMainForm& form, bool names_of_download) {
   const core::TVProvider* provider = form.Provider();
   std::string document;
-  if (provider && !provider->Invalid() && form.DocumentSource() != DocumentOrigin::kDownloaded &&
-      !provider->FileNames().empty()) {
+  if (provider && !provider->Invalid() && !names_of_download && !provider->FileNames().empty())
     document = provider->FileNames().front();
-  }
   return ChooserStartFolder(LastChooserFolder(), document, g_get_home_dir());
 }
 
@@ -108,7 +106,7 @@ void TMainForm::FileOpenMiClick() {
   widgets::OpenDialog dialog;
   dialog.Filter = kOpenFilter;
   dialog.MultiSelect = true;
-  dialog.InitialDir = StartFolderOf(*this);
+  dialog.InitialDir = StartFolderOf(*this, names_of_download_);
   if (!dialog.Execute(Window())) return;
   LastChooserFolder() = dialog.Folder;
   if (dialog.FileNames.size() == 1) {
@@ -127,7 +125,7 @@ void TMainForm::FileOpenDirectoryMiClick() {
   dialog.What = widgets::OpenDialog::Kind::kFolders;
   dialog.Title = "Open Folder";
   dialog.MultiSelect = true;
-  dialog.InitialDir = StartFolderOf(*this);
+  dialog.InitialDir = StartFolderOf(*this, names_of_download_);
   if (!dialog.Execute(Window())) return;
   LastChooserFolder() = dialog.Folder;
   OpenFiles(dialog.FileNames);
@@ -171,6 +169,7 @@ bool TMainForm::OpenFiles(const std::vector<std::string>& names) {
   DocumentSource_ = DocumentOrigin::kLocal;
   Guard guard(*this);
   const std::optional<bool> ok = RunLoad([&] {
+    names_of_download_ = false;
     session_.Watch(paths, false);
     return View_->LoadFromFiles(paths);
   });
@@ -197,6 +196,7 @@ bool TMainForm::OpenFile(const std::string& FileName) {
   }
   const std::optional<bool> ok = RunLoad(
       [&] {
+        names_of_download_ = DocumentSource_ == DocumentOrigin::kDownloaded;
         session_.Watch({path}, true);
         return View_->LoadFromFile(path);
       },
@@ -241,7 +241,10 @@ bool TMainForm::LoadFromClipboard() {
   }
   DocumentSource_ = DocumentOrigin::kLocal;
   // The text already read and classified, not whatever the clipboard holds by now.
-  const std::optional<bool> ok = RunLoad([&] { return View_->LoadFromText(text); });
+  const std::optional<bool> ok = RunLoad([&] {
+    names_of_download_ = false;
+    return View_->LoadFromText(text);
+  });
   if (!ok) return false;
   SetRefreshKind(DocumentKind::kClipboard);
   if (!*ok) return false;
@@ -253,6 +256,8 @@ bool TMainForm::LoadFromClipboard() {
 std::optional<bool> TMainForm::RunLoad(const std::function<bool()>& load,
                                        const std::function<void()>& loaded) {
   LoadBracket bracket(*this);
+  // The names the load reads stand in the caption, a download's too.
+  download_closed_ = false;
   const bool ok = load();
   if (View_->Stopped()) return std::nullopt;
   if (ok) {

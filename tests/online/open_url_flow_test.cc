@@ -28,6 +28,7 @@
 #include "online/viewer_online_services.h"
 #include "shell_fixture.h"
 #include "tree/viewer.h"
+#include "widgets/open_dialog.h"
 #include "widgets/screen.h"
 
 namespace online {
@@ -339,6 +340,63 @@ TEST_F(OpenURLFlowTest, ADownloadGoesWhenNoWindowShowsItAnyMore) {
   ASSERT_TRUE(PumpUntil([&] { return app::WindowList::Count() == 1; }));
   Pump();
   EXPECT_EQ(files(), Names{});
+}
+
+// The download folder is private to the program: a window never starts a chooser there, also
+// after the Open URL dialog was left over a download; and a download that failed leaves its
+// window as one without it: no name in the caption.
+TEST_F(OpenURLFlowTest, AFailedDownloadLeavesNoTraceInTheCaptionOrTheChoosers) {
+  std::vector<std::string> starts;
+  widgets::OpenDialog::SetHook([&](const widgets::OpenDialog& d) {
+    starts.push_back(d.InitialDir);
+    return std::optional<std::vector<std::string>>();
+  });
+  // Where File > Open and File > Open Folder start.
+  auto chooser_starts = [&](TMainForm* w) {
+    starts.clear();
+    w->RunCommand(app::CommandId::kFileOpenMi);
+    w->RunCommand(app::CommandId::kFileOpenDirectoryMi);
+    return starts;
+  };
+  auto failed = [](TMainForm* w) {
+    return w->StatusBar().Main_sb().Panel(2).text == "Download failed. Check network and retry.";
+  };
+  TMainForm* fresh = NewWindow();
+  const std::vector<std::string> fresh_starts = chooser_starts(fresh);
+  ASSERT_EQ(fresh_starts.size(), 2u);
+  TMainForm* w = NewWindow();
+  // A download that failed in a window that never showed one.
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
+  OpenThrough(w, server_.Url("/get-missing"));
+  ASSERT_TRUE(PumpUntil([&] { return failed(w); }, 30000));
+  EXPECT_EQ(w->Caption(), fresh->Caption());
+  EXPECT_EQ(chooser_starts(w), fresh_starts);
+  // A download shown: its name in the caption, but not its folder.
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
+  OpenThrough(w, server_.Url("/doc.json"));
+  ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
+  EXPECT_EQ(w->Caption(), "doc.json - Vantrel JSON Viewer");
+  EXPECT_EQ(chooser_starts(w), fresh_starts);
+  // The dialog opened over it and left: the download is still shown.
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
+  Dialog(w).CancelButton().Click();
+  ASSERT_TRUE(PumpUntil([&] { return !Dialog(w).Visible(); }));
+  EXPECT_TRUE(w->ShowsTree());
+  EXPECT_EQ(chooser_starts(w), fresh_starts);
+  // Another download that fails replaces it; the find box, emptied as the check closed the
+  // document, loses the red of the expression it held.
+  w->Finder().Regex_tb().SetDown(true);
+  w->Finder().Find_edt().SetText("(un");
+  ASSERT_TRUE(PumpUntil([&] { return !w->View()->FindRunning() && w->View()->InvalidFind(); }));
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
+  OpenThrough(w, server_.Url("/get-missing"));
+  ASSERT_TRUE(PumpUntil([&] { return failed(w); }, 30000));
+  EXPECT_TRUE(w->Welcome().AllPanel().Visible());
+  EXPECT_EQ(w->Caption(), fresh->Caption());
+  EXPECT_EQ(chooser_starts(w), fresh_starts);
+  EXPECT_EQ(w->Finder().Find_edt().Text(), "");
+  EXPECT_EQ(w->Finder().Find_edt().Color(), widgets::kDefaultColor);
+  widgets::OpenDialog::SetHook({});
 }
 
 TEST_F(OpenURLFlowTest, ARefreshWhoseCheckFailsKeepsTheDocumentAndShowsNothing) {
