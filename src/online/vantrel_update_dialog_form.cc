@@ -320,18 +320,8 @@ void TVantrelUpdateDialogForm::LayoutTexts() {
   const int height = button_top + button_height + S(20) + image_height;
   gtk_widget_set_size_request(current_panel_, page_width, height);
   gtk_window_resize(Window(), page_width, height);
-  // At start-up the owner may have been placed a moment ago: its placement counts, not the size
-  // the window system still reports.
-  const widgets::Rect over = owner_ ? owner_->RequestedBounds() : monitor.bounds;
-  const core::FormBounds centred = core::CenterForm(
-      {over.left, over.top, over.width, over.height}, {0, 0, page_width, height});
-  // Centred over the owner, but never past the monitor's edges.
-  const widgets::Rect& screen = monitor.bounds;
-  const int left = std::clamp(centred.Left, screen.left,
-                              std::max(screen.left, screen.left + screen.width - page_width));
-  const int top = std::clamp(centred.Top, screen.top,
-                             std::max(screen.top, screen.top + screen.height - height));
-  gtk_window_move(Window(), left, top);
+  const widgets::Rect placed = widgets::CenteredOver(owner_, page_width, height, monitor.bounds);
+  gtk_window_move(Window(), placed.left, placed.top);
 }
 
 void TVantrelUpdateDialogForm::IconArrived(Picture picture) {

@@ -1,5 +1,7 @@
 #include "widgets/form.h"
 
+#include <algorithm>
+
 #include "core/ui_helpers.h"
 #include "widgets/application.h"
 #include "widgets/screen_cursor.h"
@@ -179,6 +181,17 @@ void CenterForm(const Form& parent, Form& child) {
   c.left = centred.Left;
   c.top = centred.Top;
   child.SetBounds(c);
+}
+
+Rect CenteredOver(const Form* owner, int width, int height, const Rect& monitor) {
+  const Rect over = owner && owner->Visible() ? owner->RequestedBounds() : monitor;
+  const core::FormBounds centred =
+      core::CenterForm({over.left, over.top, over.width, over.height}, {0, 0, width, height});
+  const int left = std::clamp(centred.Left, monitor.left,
+                              std::max(monitor.left, monitor.left + monitor.width - width));
+  const int top = std::clamp(centred.Top, monitor.top,
+                             std::max(monitor.top, monitor.top + monitor.height - height));
+  return {left, top, width, height};
 }
 
 }  // namespace widgets

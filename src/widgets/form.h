@@ -163,4 +163,10 @@ class WidgetGuard {
 // Moves `child` so that it is centred over `parent` (integer halves, truncated).
 void CenterForm(const Form& parent, Form& child);
 
+// Where a dialog of `width` x `height` goes: centred over `owner`'s RequestedBounds(), so that
+// over a window placed a moment ago (at start-up) it is centred over where that window goes, not
+// over the size the window system still reports; centred over `monitor` when there is no owner or
+// it is hidden; and never past `monitor`'s edges. `owner` may be nullptr.
+Rect CenteredOver(const Form* owner, int width, int height, const Rect& monitor);
+
 }  // namespace widgets

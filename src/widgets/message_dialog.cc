@@ -2,6 +2,7 @@
 
 #include "widgets/application.h"
 #include "widgets/dialog_run.h"
+#include "widgets/screen.h"
 
 namespace widgets {
 namespace {
@@ -53,6 +54,15 @@ int RunMessageDialog(GtkWindow* parent, const MessageDialogRequest& request) {
   const MessageDialogButtons buttons = request.buttons ? request.buttons : kButtonOk;
   for (const ButtonSpec& b : kButtons)
     if (buttons & b.bit) gtk_dialog_add_button(GTK_DIALOG(dialog), b.stock, b.result);
+  // Over a form, centred as its other dialogs are: over where the form goes, which at start-up
+  // the window system may not have confirmed yet.
+  if (const Form* owner = parent ? Form::FromWidget(GTK_WIDGET(parent)) : nullptr) {
+    GtkRequisition size{};
+    gtk_widget_size_request(dialog, &size);
+    const Rect placed =
+        CenteredOver(owner, size.width, size.height, MonitorOfWidget(GTK_WIDGET(parent)).bounds);
+    gtk_window_move(GTK_WINDOW(dialog), placed.left, placed.top);
+  }
 
   const gint response = RunDialog(dialog);
   const int result =

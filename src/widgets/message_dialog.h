@@ -34,10 +34,10 @@ struct MessageDialogRequest {
   MessageDialogButtons buttons = kButtonOk;
 };
 
-// Shows the dialog over `parent` (may be nullptr) and returns the modal result of the button
-// pressed; closing the window, Escape, terminating or having no current Application gives
-// kResultCancel. With no button in `buttons`, an OK button is shown. The title and the text are
-// plain text, not markup.
+// Shows the dialog over `parent` (may be nullptr), centred over it as CenteredOver says when it
+// is a form's window, and returns the modal result of the button pressed; closing the window,
+// Escape, terminating or having no current Application gives kResultCancel. With no button in
+// `buttons`, an OK button is shown. The title and the text are plain text, not markup.
 int RunMessageDialog(GtkWindow* parent, const MessageDialogRequest& request);
 
 // A hook that sees every request first; when it returns a value, that is the answer and no

@@ -41,6 +41,15 @@ void Type(const std::string& window, const std::string& keys) {
 
 constexpr char kMainTitle[] = "Vantrel JSON Viewer$";
 
+// The middle of a window on the screen, as xdotool reads its position and size.
+std::pair<int, int> Middle(const std::string& window) {
+  int x = 0, y = 0, width = 0, height = 0;
+  const std::string geometry = Run("xdotool getwindowgeometry " + window);
+  std::sscanf(geometry.c_str(), "Window %*d\n Position: %d,%d (screen: %*d)\n Geometry: %dx%d", &x,
+              &y, &width, &height);
+  return {x + width / 2, y + height / 2};
+}
+
 class OnlineProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -296,6 +305,48 @@ TEST_F(OnlineProgram, StoredForcedUpdateEndsTheStartWithThePlacementKept) {
   EXPECT_EQ(Config()["Window"]["Left"], 123);
   EXPECT_EQ(Config()["Window"]["Top"], 77);
   EXPECT_EQ(Config()["Window"]["Width"], 640);
+}
+
+// The update check's dialogs are centred over the window: the forced update that the start-up
+// check brings while the window system may not yet have confirmed the window's placement, and the
+// question of a newer version that Check For Update asks.
+TEST_F(OnlineProgram, UpdateDialogsAreCentredOverTheWindow) {
+  StartService(R"({"update":{"min_version":"999.0","version":"999.0","url":""},"messages":[]})");
+  Start();
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(
+      WaitFor([&] { return !(warnings = Windows(pid_, "^Version is out of date!$")).empty(); }));
+  const std::string main = MainWindow();
+  ASSERT_FALSE(main.empty());
+  // Where the window settles, which the dialog does not follow.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto [main_x, main_y] = Middle(main);
+  const auto [warning_x, warning_y] = Middle(warnings.front());
+  EXPECT_NEAR(warning_x, main_x, 1);
+  EXPECT_NEAR(warning_y, main_y, 1);
+  Type(warnings.front(), "Return");
+  EXPECT_EQ(ExitStatus(), 0);
+
+  service_.reset();
+  StartService(R"({"update":{"min_version":"0.0.0.1","version":"99.0.0.1","url":""},)"
+               R"("messages":[]})");
+  WriteConfig(R"({"CheckForUpdate":false})");
+  Start();
+  const std::string window = MainWindow();
+  ASSERT_FALSE(window.empty());
+  CheckForUpdate(window);
+  std::vector<std::string> asked;
+  ASSERT_TRUE(WaitFor([&] {
+    return !(asked = Windows(pid_, "^A new version of Vantrel JSON Viewer is available$")).empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto [window_x, window_y] = Middle(window);
+  const auto [asked_x, asked_y] = Middle(asked.front());
+  EXPECT_NEAR(asked_x, window_x, 1);
+  EXPECT_NEAR(asked_y, window_y, 1);
+  Type(asked.front(), "Escape");
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "available").empty(); }));
+  Quit(window);
 }
 
 }  // namespace
