@@ -1,8 +1,8 @@
 // The real viewer program under Xvfb against the real vantrel-service on 127.0.0.1, driven with
 // xdotool as a user would: the usage report of the start-up, Help > Check For Update with a
 // newer version offered and with the service stopped, an in-app message shown until its Skip
-// button is pressed (its web address, and only that, goes to the browser), and an update
-// message that ends the program with its state saved.
+// button is pressed (its web address, and only that, goes to the browser), an update message
+// that ends the program with its state saved, and the update dialogs centred over the window.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -307,10 +307,9 @@ TEST_F(OnlineProgram, StoredForcedUpdateEndsTheStartWithThePlacementKept) {
   EXPECT_EQ(Config()["Window"]["Width"], 640);
 }
 
-// The update check's dialogs are centred over the window: the forced update that the start-up
-// check brings while the window system may not yet have confirmed the window's placement, and the
-// question of a newer version that Check For Update asks.
-TEST_F(OnlineProgram, UpdateDialogsAreCentredOverTheWindow) {
+// The forced update that the start-up check brings is centred over the window, though the
+// window system may not yet have confirmed the window's placement when it comes.
+TEST_F(OnlineProgram, ForcedUpdateAtStartUpIsCentredOverTheWindow) {
   StartService(R"({"update":{"min_version":"999.0","version":"999.0","url":""},"messages":[]})");
   Start();
   std::vector<std::string> warnings;
@@ -326,27 +325,28 @@ TEST_F(OnlineProgram, UpdateDialogsAreCentredOverTheWindow) {
   EXPECT_NEAR(warning_y, main_y, 1);
   Type(warnings.front(), "Return");
   EXPECT_EQ(ExitStatus(), 0);
+}
 
-  service_.reset();
+// So is the question of a newer version that Check For Update asks.
+TEST_F(OnlineProgram, UpdateQuestionIsCentredOverTheWindow) {
   StartService(R"({"update":{"min_version":"0.0.0.1","version":"99.0.0.1","url":""},)"
                R"("messages":[]})");
   WriteConfig(R"({"CheckForUpdate":false})");
   Start();
-  const std::string window = MainWindow();
-  ASSERT_FALSE(window.empty());
-  CheckForUpdate(window);
+  const std::string main = MainWindow();
+  ASSERT_FALSE(main.empty());
+  CheckForUpdate(main);
   std::vector<std::string> asked;
   ASSERT_TRUE(WaitFor([&] {
     return !(asked = Windows(pid_, "^A new version of Vantrel JSON Viewer is available$")).empty();
   }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto [window_x, window_y] = Middle(window);
+  const auto [main_x, main_y] = Middle(main);
   const auto [asked_x, asked_y] = Middle(asked.front());
-  EXPECT_NEAR(asked_x, window_x, 1);
-  EXPECT_NEAR(asked_y, window_y, 1);
+  EXPECT_NEAR(asked_x, main_x, 1);
+  EXPECT_NEAR(asked_y, main_y, 1);
   Type(asked.front(), "Escape");
   ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "available").empty(); }));
-  Quit(window);
+  Quit(main);
 }
 
 }  // namespace
