@@ -53,7 +53,7 @@ class TreeTooltipTest : public ShellTest {
     const auto [x, y] = FirstRow(w);
     gint ox = 0, oy = 0;
     gdk_window_get_origin(w->Tree()->Area()->window, &ox, &oy);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
       gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), ox + x + i % 2,
                                oy + y);
       if (PumpUntil([] { return !ShownTooltip().empty(); }, 150)) return true;
