@@ -1,8 +1,9 @@
 // The tree's tooltip in a real main window under Xvfb, with the window's real dialogs over it:
 // the pointer rests on a row whose value fills the screen, and a dialog opens from a key (Save
 // As, the large-copy question, Preferences) or by itself (the reload question after a change of
-// the file). No tip shows while the dialog is up, however the pointer rests or twitches, and a tip
-// shown when the dialog opens goes at once; once the window is active again, tips come back.
+// the file), or another program's window takes the focus. No tip shows while the dialog is up,
+// however the pointer rests or twitches, and a tip shown when the dialog opens goes at once; once
+// the window is active again, tips come back.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,22 @@ TEST_F(TreeTooltipTest, NoTipOverTheWindowsDialogs) {
     w->Activate();
     ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(w->Window()); }));
   }
+
+  // Another program's window takes the focus while the tip is shown (as the window manager gives
+  // it on Alt+Tab, a key the viewer never sees).
+  ASSERT_TRUE(TipShows(w)) << ShownTooltip().substr(0, 40);
+  GtkWidget* other = nullptr;
+  ExpectNoTipWhileShown(
+      w, "Another program",
+      [&] {
+        other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(other), "Another program");
+        gtk_widget_show_now(other);
+        gdk_window_focus(other->window, GDK_CURRENT_TIME);
+      },
+      [&](GtkWindow*) { gtk_widget_destroy(other); });
+  w->Activate();
+  ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(w->Window()); }));
 
   // The file changes while its tip is shown: the question comes without a key or a click.
   ASSERT_TRUE(TipShows(w)) << ShownTooltip().substr(0, 40);
