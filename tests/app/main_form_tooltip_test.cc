@@ -101,6 +101,9 @@ TEST_F(TreeTooltipTest, NoTipOverTheWindowsDialogs) {
   ASSERT_TRUE(w->OpenFiles({path}));
   ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(w->Window()); }));
   GtkWidget* area = w->Tree()->Area();
+  // GTK's file chooser leaks a path when it saves its settings where no gtk-2.0 folder is yet,
+  // as in this test's fresh configuration folder.
+  g_mkdir_with_parents((std::string(g_get_user_config_dir()) + "/gtk-2.0").c_str(), 0700);
 
   const struct {
     const char* title;
