@@ -19,6 +19,7 @@
 #include "app/form_shortcut.h"
 #include "app/main_form_texts.h"
 #include "app/model/translation_tools.h"
+#include "app/one_instance.h"
 #include "app/online_services.h"
 #include "app/viewer_process.h"
 #include "app/window_placement.h"
@@ -207,7 +208,11 @@ void TMainForm::FormClose(widgets::CloseAction& action) {
   registration_.Remove();
   // Another window goes on.
   if (WindowList::Count() > 0) return;
-  // The last window: the window list lives on, empty, for the whole process.
+  // The last window: the program ends. It takes no hand-over from here on, however long the
+  // rest takes (the settings and the timing log saved, the document freed); names taken a
+  // moment ago and not opened yet open in a launch of their own.
+  EndHandOvers();
+  // The window list lives on, empty, for the whole process.
   SavePlacement();
   core::SaveTickLog(Settings().Logging == 1, false);
   widgets::Application* application = widgets::Application::Current();

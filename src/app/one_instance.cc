@@ -19,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 // Start-up never waits longer than this on a running instance, however it behaves.
 constexpr std::chrono::milliseconds kHandOverBudget{1000};
 
+// The object that listens, while one does.
+TOneInstance* g_listening = nullptr;
+
 }  // namespace
 
 bool MainLoopIsFree() {
@@ -48,15 +51,25 @@ TOneInstance::Role TOneInstance::Start() {
     return Role::kAlone;
   }
   bool held = false;
-  listener_ = base::LocalChannelListener::Listen(
-      path_, [this](std::string text) { ServerMessageQueued(std::move(text)); }, &error, &held);
-  if (listener_) return Role::kServer;
+  if (TakeChannel(&held)) return Role::kServer;
   if (held) {
     client_ = true;
     return Role::kClient;
   }
-  std::fprintf(stderr, "viewer: single instance off: %s\n", error.c_str());
   return Role::kAlone;
+}
+
+bool TOneInstance::TakeChannel(bool* held) {
+  std::string error;
+  listener_ = base::LocalChannelListener::Listen(
+      path_, [this](std::string text) { ServerMessageQueued(std::move(text)); }, &error, held);
+  if (!listener_) {
+    if (!*held) std::fprintf(stderr, "viewer: single instance off: %s\n", error.c_str());
+    return false;
+  }
+  client_ = false;
+  g_listening = this;
+  return true;
 }
 
 void TOneInstance::Stop() {
@@ -64,6 +77,20 @@ void TOneInstance::Stop() {
   queue_.clear();
   listener_.reset();
   client_ = false;
+  if (g_listening == this) g_listening = nullptr;
+}
+
+void TOneInstance::Close() {
+  if (!listener_) return;
+  std::vector<std::string> texts(std::make_move_iterator(queue_.begin()),
+                                 std::make_move_iterator(queue_.end()));
+  queue_.clear();
+  // Those still on their way confirmed later than any queued one.
+  for (std::string& text : listener_->Close())
+    if (Acceptable(text)) texts.push_back(std::move(text));
+  Stop();
+  for (const std::string& text : texts)
+    if (OnUnopened) OnUnopened(base::SplitDelimited(text));
 }
 
 bool TOneInstance::PostParams(const std::vector<std::string>& params) {
@@ -79,10 +106,16 @@ bool TOneInstance::PostParams(const std::vector<std::string>& params) {
         return true;
       case base::LocalSendResult::kFailed:
         return false;
-      case base::LocalSendResult::kNoListener:
-        // The holder of the channel has its lock but no socket yet: it is starting.
+      case base::LocalSendResult::kNoListener: {
+        // The running instance ended (its channel is free now: this process takes it), is
+        // ending (it gives the channel up in a moment), or is starting (its lock held, its socket
+        // not made yet).
+        bool held = false;
+        if (TakeChannel(&held)) return false;
+        if (!held) return false;
         g_usleep(20 * 1000);
         break;
+      }
     }
   }
 }
@@ -108,15 +141,22 @@ void TOneInstance::ServerMessage(const std::string& text) {
   if (OnReceivedParams) OnReceivedParams(params);
 }
 
-void TOneInstance::ServerMessageQueued(std::string text) {
+bool TOneInstance::Acceptable(const std::string& text) {
   // A launch of ours sends names from its command line, which cannot hold a zero byte: a text
   // with one comes from something else, and a name cut short there would open another file.
-  if (text.find('\0') != std::string::npos) {
-    std::fprintf(stderr, "viewer: refused a hand-over whose names hold a zero byte\n");
-    return;
-  }
+  if (text.find('\0') == std::string::npos) return true;
+  std::fprintf(stderr, "viewer: refused a hand-over whose names hold a zero byte\n");
+  return false;
+}
+
+void TOneInstance::ServerMessageQueued(std::string text) {
+  if (!Acceptable(text)) return;
   queue_.push_back(std::move(text));
   CheckMessages();
+}
+
+void EndHandOvers() {
+  if (g_listening) g_listening->Close();
 }
 
 }  // namespace app

@@ -9,6 +9,12 @@
 // (CheckMessages, ServerMessage). So a hand-over is never dropped and never opened inside another
 // window's nested loop.
 //
+// Once the running instance begins to end (its last window closes, a terminate, SIGTERM), it
+// takes no more texts (EndHandOvers, Close): the channel is given up at once, so that a later
+// launch takes it over and opens its own window, and the names already taken but not opened yet
+// (queued, or still on their way to the main loop) go to OnUnopened, which gives them a launch
+// of their own. A launch that was told "taken" therefore always sees its names open.
+//
 // Main thread only.
 #pragma once
 
@@ -53,8 +59,13 @@ class TOneInstance {
 
   // In a client: sends `params` to the running instance, waiting about a second at most (also
   // while the running instance is still setting its channel up). True when it took them; false
-  // means this process should open its own window instead.
+  // means this process should open its own window instead. When the running instance ended
+  // meanwhile, this process takes the channel over and is the running instance from then on
+  // (IsServer()).
   bool PostParams(const std::vector<std::string>& params);
+  // In a server: the instance is ending. Takes no more texts, gives the channel up, and hands
+  // every text taken but not opened to OnUnopened, oldest first. Then as Stop().
+  void Close();
 
   // In a server: opens the oldest queued message when the main loop is free, else tries again a
   // moment later. Only one message is handled per call; the rest follow from the retry timer.
@@ -70,12 +81,20 @@ class TOneInstance {
   // Whether a queued message may be opened now; by default the main loop is free and no window
   // loads (see MainLoopIsFree).
   std::function<bool()> IsFree;
+  // A text taken but never opened, because the instance ends (Close); its list, as
+  // OnReceivedParams would have had it.
+  std::function<void(const std::vector<std::string>&)> OnUnopened;
 
   size_t QueuedMessages() const { return queue_.size(); }
   // The socket path, once Start found or made it.
   const std::string& ChannelPath() const { return path_; }
 
  private:
+  // Listens on path_ when nobody holds the channel; `*held` tells whether somebody does.
+  bool TakeChannel(bool* held);
+  // A text the running instance accepts: no zero byte.
+  static bool Acceptable(const std::string& text);
+
   std::string path_;
   std::unique_ptr<base::LocalChannelListener> listener_;
   bool client_ = false;
@@ -86,5 +105,8 @@ class TOneInstance {
 // The program runs its main loop, no nested loop (dialog, load, expansion, ProcessMessages)
 // runs inside it and no main window is loading.
 bool MainLoopIsFree();
+
+// The program begins to end: Close() of the single-instance object that listens, if any.
+void EndHandOvers();
 
 }  // namespace app

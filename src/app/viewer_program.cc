@@ -1,6 +1,7 @@
 #include "app/viewer_program.h"
 
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "app/viewer_process.h"
 #include "app/window_list.h"
 #include "base/main_loop.h"
+#include "base/main_loop_signal.h"
+#include "base/program_launch.h"
 #include "core/json_format.h"
 #include "core/tick_log.h"
 #include "tree/json_viewer.h"
@@ -41,11 +44,14 @@ class ProgramState {
 
   std::unique_ptr<TOneInstance> one_instance;
   std::unique_ptr<widgets::Application> application;
+  std::unique_ptr<base::MainLoopSignal> terminate_signal;
   std::unique_ptr<ViewerProcess> process;
 
  private:
   void CleanUp() noexcept {
-    // No hand-over is taken any more: a later launch opens its own window.
+    // No hand-over is taken any more: a later launch opens its own window, and names taken but
+    // not opened yet get a launch of their own.
+    if (one_instance) one_instance->Close();
     one_instance.reset();
     base::SetShuttingDown(true);
     // Requests still running are cancelled first, so that their threads leave the network code
@@ -81,6 +87,24 @@ class ProgramState {
 
 bool Terminated(const ProgramState& state) {
   return state.application && state.application->Terminated();
+}
+
+// Names the running instance took but can no longer open, because it ends: they open as they
+// would have had the launch found no instance, in a run of the program of their own.
+void OpenInALaunchOfTheirOwn(const std::vector<std::string>& params) {
+  if (CommandLineDocuments(params).empty()) return;
+  std::string error;
+  if (!base::StartThisProgram(params, &error))
+    std::fprintf(stderr, "viewer: cannot open names handed over: %s\n", error.c_str());
+}
+
+// SIGTERM ends the program as a forced update does, after its windows' loads, searches and
+// downloads were stopped as closing them would.
+void EndOnRequest(widgets::Application& application) {
+  // A window still being built has no view yet.
+  for (TMainForm* window : WindowList::Windows())
+    if (core::TVView* view = window->View()) view->SetStopped(true);
+  application.Terminate();
 }
 
 }  // namespace
@@ -152,9 +176,15 @@ int RunViewerProgram(int argc, char** argv) {
       state.application->Terminate();
       return 0;
     }
-    std::fprintf(stderr, "viewer: the running instance did not answer; opening a window\n");
-    state.one_instance->Stop();
+    // Unless the running instance ended meanwhile and this one took the channel over.
+    if (!state.one_instance->IsServer()) {
+      std::fprintf(stderr, "viewer: the running instance did not answer; opening a window\n");
+      state.one_instance->Stop();
+    }
   }
+  state.one_instance->OnUnopened = OpenInALaunchOfTheirOwn;
+  state.terminate_signal = std::make_unique<base::MainLoopSignal>(SIGTERM);
+  state.terminate_signal->OnSignal = [&state] { EndOnRequest(*state.application); };
   // Only the running instance may clear the download folder: another one's windows may show
   // files there.
   if (state.one_instance->IsServer()) Online().RemoveLeftoverDownloads();

@@ -8,7 +8,8 @@
 //   2  single-instance set-up: the channel object and the parameters that name documents
 //   3  the per-user configuration folder (mode 0700), which also receives Log.json
 //   4  application title and icon, the application object; the channel is taken, or a later
-//      launch hands its parameters to the running instance and ends (see one_instance.h)
+//      launch hands its parameters to the running instance and ends (see one_instance.h); from
+//      here on SIGTERM asks for the end as a terminate does
 //   5  the settings (defaults, not read yet), the hidden main form, activation tracking
 //   6  hand-overs open in new windows; the web-service wrapper (see online_services.h)
 //   7  a terminated application stops here
@@ -18,9 +19,10 @@
 //  11  the documents named on the command line, opened together in the first window when the
 //      first parameter names an existing file or folder (command_line.h)
 //  12  the application title again, then the event loop until the application terminates
-//  13  clean-up, also after an exception: the channel given up, the shutting-down state (late
-//      hand-overs of worker threads become no-ops), every window destroyed (its worker threads
-//      asked to stop), then the process-wide objects freed; an exception is passed on afterwards
+//  13  clean-up, also after an exception: the channel given up (names it took and did not open
+//      go to a new run of the program), the shutting-down state (late hand-overs of worker
+//      threads become no-ops), every window destroyed (its worker threads asked to stop), then
+//      the process-wide objects freed; an exception is passed on afterwards
 // Main thread only.
 #pragma once
 

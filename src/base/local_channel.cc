@@ -11,14 +11,57 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/file_util.h"
 #include "base/thread.h"
 
 namespace base {
+
+// Texts the listener acknowledged, from the acknowledgement until they reach the handler, and
+// whether it acknowledges at all. The listener thread and its owner both hold it.
+struct LocalChannelIntake {
+  std::mutex mutex;
+  std::condition_variable settled;
+  bool taking = true;
+  // Acknowledged, their senders' confirmations not in yet.
+  size_t unconfirmed = 0;
+  // Confirmed, not yet handed to the handler, in the order of their confirmations.
+  std::deque<std::string> confirmed;
+
+  // Counts a text about to be acknowledged; false once the owner is ending.
+  bool Acknowledge() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!taking) return false;
+    ++unconfirmed;
+    return true;
+  }
+  // An acknowledged text was confirmed (`text`) or given up (null).
+  void Settle(std::string* text) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      --unconfirmed;
+      if (text) confirmed.push_back(std::move(*text));
+    }
+    settled.notify_all();
+  }
+  // The oldest confirmed text not handed over yet.
+  std::optional<std::string> TakeOne() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (confirmed.empty()) return std::nullopt;
+    std::string text = std::move(confirmed.front());
+    confirmed.pop_front();
+    return text;
+  }
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -84,6 +127,12 @@ struct Peer {
   enum class Stage { kLength, kText, kConfirm };
 
   Peer(int peer_fd, Clock::time_point until) : fd(peer_fd), deadline(until) {}
+  // Acknowledged and gone without a confirmation (it gave up, or its time ran out).
+  ~Peer() {
+    if (awaited) awaited->Settle(nullptr);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
 
   ScopedFd fd;
   Stage stage = Stage::kLength;
@@ -92,17 +141,20 @@ struct Peer {
   size_t expected = 0;
   std::string text;
   Clock::time_point deadline;
+  // Set from the acknowledgement until the confirmation settles it.
+  std::shared_ptr<LocalChannelIntake> awaited;
 };
 
 class ListenerThread final : public Thread {
  public:
   ListenerThread(std::shared_ptr<ThreadSink> sink, int listen_fd,
                  LocalChannelListener::MessageHandler on_message,
-                 LocalChannelListener::Options options)
+                 LocalChannelListener::Options options, std::shared_ptr<LocalChannelIntake> intake)
       : Thread(std::move(sink)),
         listen_fd_(listen_fd),
         on_message_(std::move(on_message)),
-        options_(options) {}
+        options_(options),
+        intake_(std::move(intake)) {}
 
  protected:
   void Execute() override {
@@ -178,6 +230,13 @@ class ListenerThread final : public Thread {
             peer.text.append(buffer, static_cast<size_t>(got));
             if (peer.text.size() < peer.expected) continue;
           }
+          if (!intake_->Acknowledge()) {
+            // The owner is ending: the sender is told that nobody took its text.
+            const char ending = kLocalChannelEnding;
+            send(peer.fd.get(), &ending, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            return true;
+          }
+          peer.awaited = intake_;
           const char ack = kLocalChannelAcknowledge;
           if (send(peer.fd.get(), &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) return true;
           peer.stage = Peer::Stage::kConfirm;
@@ -188,10 +247,13 @@ class ListenerThread final : public Thread {
           char confirm = 0;
           const ssize_t got = Receive(peer, &confirm, 1);
           if (got < 0) return false;
-          if (got == 1 && confirm == kLocalChannelAcknowledge)
-            sink()->Queue([handler = on_message_, text = std::move(peer.text)]() mutable {
-              handler(std::move(text));
+          if (got == 1 && confirm == kLocalChannelAcknowledge) {
+            // Kept where the owner finds it should the main loop never run this closure.
+            std::exchange(peer.awaited, nullptr)->Settle(&peer.text);
+            sink()->Queue([handler = on_message_, intake = intake_] {
+              if (std::optional<std::string> text = intake->TakeOne()) handler(std::move(*text));
             });
+          }
           return true;
         }
       }
@@ -212,6 +274,7 @@ class ListenerThread final : public Thread {
   const int listen_fd_;
   const LocalChannelListener::MessageHandler on_message_;  // called on the main loop only
   const LocalChannelListener::Options options_;
+  const std::shared_ptr<LocalChannelIntake> intake_;
 };
 
 }  // namespace
@@ -289,6 +352,7 @@ LocalSendResult SendLocalMessage(const std::string& path, std::string_view messa
     char ack = 0;
     const ssize_t n = recv(fd.get(), &ack, 1, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n == 1 && ack == kLocalChannelEnding) return LocalSendResult::kNoListener;
     if (n != 1 || ack != kLocalChannelAcknowledge) return LocalSendResult::kFailed;
     break;
   }
@@ -345,9 +409,11 @@ std::unique_ptr<LocalChannelListener> LocalChannelListener::Listen(const std::st
     listener->socket_inode_ = info.st_ino;
   }
   listener->path_ = path;
+  listener->confirm_timeout_ = options.confirm_timeout;
+  listener->intake_ = std::make_shared<LocalChannelIntake>();
   listener->sink_ = ThreadSink::Create();
-  auto thread =
-      std::make_shared<ListenerThread>(listener->sink_, fd, std::move(on_message), options);
+  auto thread = std::make_shared<ListenerThread>(listener->sink_, fd, std::move(on_message),
+                                                 options, listener->intake_);
   if (!thread->Start()) {
     close(fd);
     return fail("cannot start the listener thread for " + path);
@@ -370,6 +436,22 @@ void LocalChannelListener::Stop() {
   path_.clear();
   if (lock_fd_ >= 0) close(lock_fd_);
   lock_fd_ = -1;
+}
+
+std::vector<std::string> LocalChannelListener::Close() {
+  std::vector<std::string> texts;
+  if (intake_ && thread_) {
+    std::unique_lock<std::mutex> lock(intake_->mutex);
+    intake_->taking = false;
+    // The listener thread drops a peer at most one wait after its confirmation time.
+    const auto deadline =
+        Clock::now() + confirm_timeout_ + std::chrono::milliseconds(4 * kListenerWaitMs);
+    intake_->settled.wait_until(lock, deadline, [&] { return intake_->unconfirmed == 0; });
+    for (std::string& text : intake_->confirmed) texts.push_back(std::move(text));
+    intake_->confirmed.clear();
+  }
+  Stop();
+  return texts;
 }
 
 }  // namespace base

@@ -23,6 +23,12 @@
 // itself) closes without it, also when the listener was stopped and reads everything only
 // afterwards. The listener serves its peers side by side, each against its own deadline, so
 // peers that connect and say nothing hold up nobody.
+//
+// A listener whose owner is ending closes it (Close): from then on it acknowledges nothing, and
+// answers each text with kLocalChannelEnding instead; the sender then knows that nobody took its
+// text and may take the channel over once it is free. Close waits for the senders it had
+// acknowledged, and gives the owner every confirmed text that has not reached the handler yet:
+// none is left behind in a main loop that no longer runs.
 #pragma once
 
 #include <sys/types.h>
@@ -33,14 +39,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
 class Thread;
 class ThreadSink;
+// What a listener and its thread share about the texts it acknowledged (local_channel.cc).
+struct LocalChannelIntake;
 
 inline constexpr size_t kMaxLocalMessage = 1 << 20;
 inline constexpr char kLocalChannelAcknowledge = 0x06;
+inline constexpr char kLocalChannelEnding = 0x15;
 // Peers served at a time; later ones wait in the socket's backlog.
 inline constexpr size_t kMaxLocalPeers = 32;
 
@@ -56,7 +66,8 @@ bool LocalPeerAllowed(uid_t peer_uid, uid_t own_uid);
 
 enum class LocalSendResult {
   kSent,        // the listener acknowledged the text and was told to keep it
-  kNoListener,  // nobody listens (no socket, or a socket left by a dead listener)
+  kNoListener,  // nobody takes the text: no socket, a socket left by a dead listener, or a
+                // listener that answered it is ending
   kFailed,      // a listener was reached but did not acknowledge in time, refused the text, or
                 // belongs to another user; it does not keep the text
 };
@@ -106,11 +117,17 @@ class LocalChannelListener {
   // Asks the listener thread to end (it does within about 50 ms), removes the socket file while
   // it is still ours and gives up the lock. No message is delivered afterwards. Idempotent.
   void Stop();
+  // The owner is ending: acknowledges no text any more, waits for the senders already
+  // acknowledged to confirm or give up (at most the confirmation time), then Stop()s. Returns
+  // the confirmed texts that have not reached the handler, in order; they never will.
+  std::vector<std::string> Close();
 
  private:
   LocalChannelListener() = default;
 
   std::string path_;
+  std::chrono::milliseconds confirm_timeout_{0};
+  std::shared_ptr<LocalChannelIntake> intake_;
   int lock_fd_ = -1;
   dev_t socket_device_ = 0;
   ino_t socket_inode_ = 0;

@@ -1,7 +1,8 @@
 // The running instance's side of a hand-over: a message that arrives while a nested loop runs (a
 // dialog, a load) waits in the queue and is opened once the program is back in its main loop;
 // the received list opens in a new window, cascaded from the newest, after the settings were
-// saved, and only when its first item names an existing file or folder.
+// saved, and only when its first item names an existing file or folder. Once the instance ends,
+// what it took and did not open goes elsewhere, and a later launch takes the channel over.
 #include "app/one_instance.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,67 @@ TEST_F(OneInstanceTest, AHandedOverNameHoldingAZeroByteIsRefused) {
   Pump();
   EXPECT_EQ(received, std::vector<Params>{{"/x/b.json"}});
   EXPECT_EQ(running.QueuedMessages(), 0u);
+}
+
+// Texts taken while the instance could not open them (queued behind a nested loop, or still on
+// their way to the main loop) are handed on when it ends, in the order they were taken; the
+// channel is free at once, and a launch that found the instance before it ended takes it over.
+TEST_F(OneInstanceTest, TextsTakenButNotOpenedAreHandedOnWhenTheInstanceEnds) {
+  app::TOneInstance running("ViewerTestInstance");
+  ASSERT_EQ(running.Start(), app::TOneInstance::Role::kServer);
+  running.IsFree = [] { return false; };
+  std::vector<Params> received, unopened;
+  running.OnReceivedParams = [&](const Params& params) { received.push_back(params); };
+  running.OnUnopened = [&](const Params& params) { unopened.push_back(params); };
+  app::TOneInstance later("ViewerTestInstance");
+  ASSERT_EQ(later.Start(), app::TOneInstance::Role::kClient);
+
+  EXPECT_TRUE(later.PostParams({"/x/queued.json", "b"}));
+  ASSERT_TRUE(PumpUntil([&] { return running.QueuedMessages() == 1; }));
+  // Taken, not yet on the main loop.
+  EXPECT_TRUE(later.PostParams({"/x/on its way.json"}));
+  app::EndHandOvers();
+
+  EXPECT_EQ(unopened, (std::vector<Params>{{"/x/queued.json", "b"}, {"/x/on its way.json"}}));
+  EXPECT_FALSE(running.IsServer());
+  EXPECT_EQ(running.QueuedMessages(), 0u);
+  Pump();
+  EXPECT_TRUE(received.empty());
+  // The launch opens its own window, as the running instance now.
+  EXPECT_FALSE(later.PostParams({"/x/late.json"}));
+  EXPECT_TRUE(later.IsServer());
+  EXPECT_FALSE(later.IsClient());
+  // The end is the new running instance's now, with nothing to hand on.
+  app::EndHandOvers();
+  EXPECT_FALSE(later.IsServer());
+  EXPECT_EQ(unopened.size(), 2u);
+}
+
+// The instance ends when its last window closes, from that moment on: a text it took a moment
+// before and had no chance to open is not lost with it.
+TEST_F(OneInstanceTest, ClosingTheLastWindowHandsOnWhatWaitsToOpen) {
+  app::TOneInstance running("ViewerTestInstance");
+  ASSERT_EQ(running.Start(), app::TOneInstance::Role::kServer);
+  std::vector<Params> unopened;
+  running.OnUnopened = [&](const Params& params) { unopened.push_back(params); };
+  running.OnReceivedParams = [](const Params&) { ADD_FAILURE() << "opened in an ending instance"; };
+  app::TMainForm* first = app::CreateMainWindow();
+  app::TMainForm* second = app::CreateMainWindow();
+  // A load runs: the hand-over waits for it.
+  running.IsFree = [] { return false; };
+  app::TOneInstance later("ViewerTestInstance");
+  ASSERT_EQ(later.Start(), app::TOneInstance::Role::kClient);
+  ASSERT_TRUE(later.PostParams({"/x/a.json"}));
+  ASSERT_TRUE(PumpUntil([&] { return running.QueuedMessages() == 1; }));
+
+  // Another window still open: the instance goes on, and so does the hand-over.
+  ASSERT_TRUE(first->Close());
+  EXPECT_TRUE(running.IsServer());
+  EXPECT_TRUE(unopened.empty());
+  ASSERT_TRUE(second->Close());
+  EXPECT_TRUE(application->Terminated());
+  EXPECT_EQ(unopened, std::vector<Params>{{"/x/a.json"}});
+  EXPECT_FALSE(running.IsServer());
 }
 
 TEST_F(OneInstanceTest, ReceivedParametersOpenInANewWindowAfterTheSettingsAreSaved) {

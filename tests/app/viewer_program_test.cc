@@ -2,8 +2,8 @@
 // welcome window with no arguments, a second window from File > New Window, the program going on
 // after one of two windows closes and ending with Config.json written when the last one closes,
 // a document named on the command line shown in the first window, and later launches handing
-// their parameters to the running instance. Each test has its own runtime folder, so its
-// instances never meet another test's.
+// their parameters to the running instance, also while it ends. Each test has its own runtime
+// folder, so its instances never meet another test's.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "base/file_util.h"
+#include "base/local_channel.h"
+#include "channel_test_util.h"
 #include "program_test_util.h"
 
 namespace {
@@ -99,6 +101,22 @@ class ViewerProgram : public ::testing::Test {
   }
 
   std::string ConfigFolder() const { return home_ + "/Vantrel/Viewer"; }
+
+  // Whether a window titled `title` comes up in any process (a run the viewer started itself
+  // included), which is then ended with the test.
+  bool OpensSomewhere(const std::string& title) {
+    std::vector<std::string> found;
+    if (!WaitFor([&] {
+          found =
+              Lines(::Run("xdotool search --all --onlyvisible --name '" + title + "' 2>/dev/null"));
+          return !found.empty();
+        }))
+      return false;
+    const pid_t owner = std::atoi(::Run("xdotool getwindowpid " + found.front()).c_str());
+    if (owner > 0 && std::find(launched_.begin(), launched_.end(), owner) == launched_.end())
+      launched_.push_back(owner);
+    return true;
+  }
 
   std::string home_;
   pid_t pid_ = -1;
@@ -384,6 +402,68 @@ TEST_F(ViewerProgram, IdleConnectionsDoNotHoldUpAHandOver) {
   EXPECT_EQ(ExitStatusWithin(second, 30000), 0);
   EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
   for (const int fd : idle) close(fd);
+}
+
+// SIGTERM ends the instance in order (as a forced update does, exit status 0), also inside a
+// dialog; a launch it took while the dialog held it up still sees its file open, in a run of its
+// own.
+TEST_F(ViewerProgram, NamesTakenBeforeASigtermStillOpen) {
+  const std::string broken = home_ + "/broken.json";
+  const std::string b = home_ + "/B.json";
+  ASSERT_TRUE(base::WriteFileAtomically(broken, "{\"a\": ").ok());
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  Start({broken});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^Error$").size() == 1; }));
+  EXPECT_EQ(ExitStatusWithin(Launch({b}, home_), 30000), 0);
+
+  kill(pid_, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(OpensSomewhere("^B.json - Vantrel JSON Viewer$"));
+}
+
+// A launch confirms its hand-over just as the last window closes. From the close on, the
+// instance takes nothing more: a sender is told that it is ending and opens its own window; what
+// it took a moment before opens in a run of its own. No name is lost.
+TEST_F(ViewerProgram, AHandOverAsTheLastWindowClosesIsNotLost) {
+  const std::string a = home_ + "/A.json";
+  const std::string b = home_ + "/B.json";
+  const std::string c = home_ + "/C.json";
+  for (const std::string& file : {a, b, c})
+    ASSERT_TRUE(base::WriteFileAtomically(file, "[1]").ok());
+  Start({a});
+  ASSERT_TRUE(WaitFor([&] { return Windows(pid_, "^A.json - ").size() == 1; }));
+  const std::string socket_path = home_ + "/VantrelSingleInstance";
+
+  // A launch's side, step by step: its text acknowledged, its confirmation held back.
+  const int held = test_util::ConnectTo(socket_path);
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(test_util::SendAll(held, test_util::Frame(b)));
+  ASSERT_EQ(test_util::ReadByte(held), base::kLocalChannelAcknowledge);
+  Type(Windows(pid_, "^A.json - ").front(), "alt+F4");
+  // Senders that give up after the acknowledgement, until one finds the instance ending: it
+  // answers so (or, ended, is gone).
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const int probe = test_util::ConnectTo(socket_path);
+        if (probe < 0) return true;
+        test_util::SendAll(probe, test_util::Frame(home_ + "/none.json"));
+        const bool taken = test_util::ReadByte(probe) == base::kLocalChannelAcknowledge;
+        close(probe);
+        return !taken;
+      },
+      10000));
+  test_util::SendAll(held, std::string(1, base::kLocalChannelAcknowledge));
+  close(held);
+  // A real launch meanwhile.
+  Launch({c}, home_);
+
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(OpensSomewhere("^B.json - Vantrel JSON Viewer$"));
+  EXPECT_TRUE(OpensSomewhere("^C.json - Vantrel JSON Viewer$"));
 }
 
 // Keys typed while a step to a match expands the tree run inside that expansion's nested loop:

@@ -1,7 +1,8 @@
 // The per-user local channel: where its socket lives and which folders are refused, delivery on
 // the main loop, one listener at a time, stale sockets, refused peers and refused listeners, the
-// size cap, senders and listeners that never wait long on a silent other side, and texts kept
-// only when their sender confirmed them.
+// size cap, senders and listeners that never wait long on a silent other side, texts kept only
+// when their sender confirmed them, and a closing listener that takes nothing more and hands
+// back what it took.
 #include "base/local_channel.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,23 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_util.h"
 #include "base/main_loop.h"
+#include "channel_test_util.h"
 #include "main_loop_test_util.h"
 
 namespace base {
 namespace {
 
 using namespace std::chrono_literals;
+using test_util::Frame;
+using test_util::ReadByte;
 using test_util::RunLoopFor;
 using test_util::RunLoopUntil;
+using test_util::SendAll;
 
 constexpr char kId[] = "ChannelTest";
 
@@ -97,26 +103,6 @@ class LocalChannelTest : public ::testing::Test {
   std::string path_;
   std::vector<std::string> received_;
 };
-
-// The text as SendLocalMessage puts it on the wire: its length, then its bytes.
-std::string Frame(const std::string& text) {
-  std::string frame;
-  for (int i = 0; i < 4; ++i) frame += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
-  return frame + text;
-}
-
-// Writes `bytes` to `fd` whole, whether or not its peer is still there.
-bool SendAll(int fd, const std::string& bytes) {
-  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-}
-
-// One byte from `fd` within a second; -1 when none came.
-int ReadByte(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  char byte = 0;
-  if (poll(&p, 1, 1000) != 1 || recv(fd, &byte, 1, 0) != 1) return -1;
-  return static_cast<unsigned char>(byte);
-}
 
 TEST_F(LocalChannelTest, PathLivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
   {
@@ -409,6 +395,62 @@ TEST_F(LocalChannelTest, OnlyConfirmedTextsAreDelivered) {
   RunLoopFor(200ms);
   EXPECT_EQ(received_, std::vector<std::string>{"confirmed"});
   close(wrong);
+}
+
+// The owner is ending: texts confirmed but not handed to it yet come back from Close, a sender
+// acknowledged a moment before is waited for, and the channel is free afterwards. Nothing reaches
+// the handler any more.
+TEST_F(LocalChannelTest, ClosingHandsBackTheTextsTakenAndFreesTheChannel) {
+  auto listener = Listen();
+  ASSERT_TRUE(listener);
+  EXPECT_EQ(SendLocalMessage(path_, "confirmed", 5s), LocalSendResult::kSent);
+  // Acknowledged; its confirmation comes while Close waits.
+  const int pending = Connect();
+  ASSERT_TRUE(SendAll(pending, Frame("confirmed while closing")));
+  ASSERT_EQ(ReadByte(pending), kLocalChannelAcknowledge);
+  // Acknowledged and never confirmed: its sender gave up.
+  const int gave_up = Connect();
+  ASSERT_TRUE(SendAll(gave_up, Frame("given up")));
+  ASSERT_EQ(ReadByte(gave_up), kLocalChannelAcknowledge);
+  close(gave_up);
+  std::thread confirm([&] {
+    std::this_thread::sleep_for(100ms);
+    SendAll(pending, std::string(1, kLocalChannelAcknowledge));
+  });
+  const std::vector<std::string> taken = listener->Close();
+  confirm.join();
+  close(pending);
+  EXPECT_EQ(taken, (std::vector<std::string>{"confirmed", "confirmed while closing"}));
+  EXPECT_FALSE(PathExists(path_));
+  EXPECT_EQ(SendLocalMessage(path_, "after", 5s), LocalSendResult::kNoListener);
+  RunLoopFor(100ms);
+  EXPECT_TRUE(received_.empty());
+  EXPECT_TRUE(Listen());
+}
+
+// Told that the listener is ending, a sender knows that nobody took its text: it may take the
+// channel over, where one refused or left unanswered may not.
+TEST_F(LocalChannelTest, AListenerThatIsEndingTakesNothing) {
+  auto listener = Listen();
+  ASSERT_TRUE(listener);
+  // Close waits for this sender, acknowledged before it began; meanwhile others are told.
+  const int pending = Connect();
+  ASSERT_TRUE(SendAll(pending, Frame("pending")));
+  ASSERT_EQ(ReadByte(pending), kLocalChannelAcknowledge);
+  LocalSendResult told = LocalSendResult::kSent;
+  size_t sent = 0;
+  std::thread sender([&] {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (told == LocalSendResult::kSent && std::chrono::steady_clock::now() < until) {
+      told = SendLocalMessage(path_, "before the close", 5s);
+      if (told == LocalSendResult::kSent) ++sent;
+    }
+    close(pending);
+  });
+  const std::vector<std::string> taken = listener->Close();
+  sender.join();
+  EXPECT_EQ(told, LocalSendResult::kNoListener);
+  EXPECT_EQ(taken, std::vector<std::string>(sent, "before the close"));
 }
 
 TEST_F(LocalChannelTest, ASenderGivesUpOnAListenerThatNeverAnswers) {
