@@ -1,6 +1,7 @@
 #include "online/open_url_flow.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace online {
 namespace {
 
 constexpr const char* kCredentialsDropped = "Saved credentials deleted: key was unsafe.";
+// Followed by the manager's KeyProblem.
+constexpr const char* kCredentialsNotSaved = "Credentials not saved: ";
 
 // The window shows `path` as (part of) its document.
 bool Shows(const app::TMainForm& window, const std::string& path) {
@@ -66,6 +69,9 @@ void OpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialog
   widgets::CenterForm(window_, form);
   // The client with the URL and its stored credential; the dialog talks to it.
   URLAPI->SetURL(url);
+  // A key found exposed since the credentials were read takes them with it: none fills the
+  // dialog.
+  CheckCredentialKey();
   LookUpCredential(*URLAPI);
   form.SetAPI(URLAPI.get());
   URLAPI->SniffPending = true;
@@ -82,6 +88,8 @@ void OpenURLFlow::ShowOpenURL(const std::string& requested_url, bool show_dialog
   };
   form.OnHide = [this] { CancelURL(); };
   form.OnRemember = [this] {
+    // First, so that a key found exposed drops what it sealed, not what the user entered now.
+    CheckCredentialKey();
     RememberCredential();
     SaveCredentials();
   };
@@ -252,14 +260,44 @@ void OpenURLFlow::ReleaseDownload() {
   RemoveDownload(download_folder_, path);
 }
 
-void OpenURLFlow::LoadCredentials() { LoadURLCredentials(CredentialManager(), credential_files_); }
+void OpenURLFlow::LoadCredentials() {
+  DroppingCredentials([this] { LoadURLCredentials(CredentialManager(), credential_files_); });
+}
 
-void OpenURLFlow::SaveCredentials() { SaveURLCredentials(CredentialManager(), credential_files_); }
+void OpenURLFlow::SaveCredentials() {
+  DroppingCredentials([this] { SaveURLCredentials(CredentialManager(), credential_files_); });
+}
+
+void OpenURLFlow::CheckCredentialKey() {
+  DroppingCredentials([this] { CheckURLCredentialKey(CredentialManager(), credential_files_); });
+}
+
+void OpenURLFlow::DroppingCredentials(const std::function<void()>& look) {
+  const bool held = !CredentialManager().Credentials.empty();
+  look();
+  if (!held || !CredentialManager().Credentials.empty()) return;
+  // Dropped with an exposed key: no window keeps a copy that a dialog could show or a remember
+  // step could store again.
+  for (app::TMainForm* window : app::WindowList::Windows())
+    if (auto* flow = dynamic_cast<OpenURLFlow*>(window->URLFlow())) flow->ForgetCredential();
+}
+
+void OpenURLFlow::ForgetCredential() {
+  // A pass under way has sent what it had; a dialog that is up holds what its user works on.
+  if (URLAPI->Running() || (OpenURLForm != nullptr && OpenURLForm->Visible())) return;
+  LookUpCredential(*URLAPI);
+}
 
 void OpenURLFlow::TellOfDroppedCredentials() {
-  if (OpenURLForm == nullptr || !CredentialManager().DroppedWithExposedKey) return;
-  OpenURLForm->SetMessage(kCredentialsDropped);
-  CredentialManager().DroppedWithExposedKey = false;
+  TVantrelURLCredentialManager& manager = CredentialManager();
+  if (OpenURLForm == nullptr || (!manager.DroppedWithExposedKey && manager.KeyProblem.empty()))
+    return;
+  std::string text = manager.DroppedWithExposedKey ? kCredentialsDropped : "";
+  if (!manager.KeyProblem.empty())
+    text +=
+        (text.empty() ? "" : " ") + std::string(kCredentialsNotSaved) + manager.KeyProblem + ".";
+  OpenURLForm->SetMessage(text);
+  manager.DroppedWithExposedKey = false;
 }
 
 void OpenURLFlow::RememberCredential() {

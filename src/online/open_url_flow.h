@@ -14,6 +14,7 @@
 // afterwards. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,9 +57,13 @@ class OpenURLFlow : public app::UrlFlow {
   void StatusBarRetryClick();
   void LoadCredentials();
   void SaveCredentials();
+  // Looks at the credentials' key: one found exposed is replaced, and the credentials it sealed
+  // are dropped (url_credentials.h).
+  void CheckCredentialKey();
   void RememberCredential();
-  // Once stored credentials were deleted with an exposed key (found by any load or save), the
-  // next dialog that opens waiting for the user says so, once in the process.
+  // Once stored credentials were deleted with an exposed key (found by any load, save or check),
+  // the next dialog that opens waiting for the user says so, once in the process; a key that
+  // cannot be replaced or made is said by every such dialog while it stands, naming it and why.
   void TellOfDroppedCredentials();
 
  private:
@@ -67,6 +72,11 @@ class OpenURLFlow : public app::UrlFlow {
   // Lets go of the download the window showed (a passed check closed it, another load replaced
   // it, the window goes): its file is removed unless another window shows it or opens it.
   void ReleaseDownload();
+  // Runs `look` at the credentials' files; when it dropped the credentials held in memory, every
+  // window forgets its copy (ForgetCredential).
+  void DroppingCredentials(const std::function<void()>& look);
+  // The client's credential looked up again, unless a pass is under way or the dialog is up.
+  void ForgetCredential();
 
   app::TMainForm& window_;
   std::unique_ptr<TVantrelURLAPI> URLAPI;

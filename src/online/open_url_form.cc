@@ -11,6 +11,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
 #include "base/http_client.h"
 #include "online/url_texts.h"
 #include "widgets/screen.h"
@@ -35,6 +37,9 @@ constexpr int kCancelLeft = 336;
 constexpr int kOpenLeft = 412;
 constexpr int kMessageLeft = 24;
 constexpr int kMessageGap = 8;
+// A message of several lines grows upward from the buttons' row, up to three lines: room the
+// layouts of every type leave free above it.
+constexpr int kMessageMaxHeight = 48;
 constexpr int kBottomGap = 20;
 // The toolkit's tick box.
 constexpr int kCheckIndicatorSize = 13;
@@ -79,6 +84,8 @@ TOpenURLForm::TOpenURLForm() {
     gtk_misc_set_alignment(GTK_MISC(label->LabelWidget()), 1.0f, 0.5f);
   }
   gtk_label_set_line_wrap(ErrorLabel_.LabelWidget(), TRUE);
+  // A file's path is one long word.
+  gtk_label_set_line_wrap_mode(ErrorLabel_.LabelWidget(), PANGO_WRAP_WORD_CHAR);
   gtk_misc_set_alignment(GTK_MISC(ErrorLabel_.LabelWidget()), 0.0f, 0.5f);
   gtk_entry_set_invisible_char(Edit1_.EntryWidget(), '*');
   gtk_entry_set_invisible_char(Edit2_.EntryWidget(), '*');
@@ -236,9 +243,30 @@ void TOpenURLForm::Relayout() {
   gtk_widget_set_size_request(CancelButton_.Widget(), Scale(kButtonWidth), Scale(kButtonHeight));
   gtk_fixed_move(fixed, OpenButton_.Widget(), Scale(kOpenLeft), button_top);
   gtk_widget_set_size_request(OpenButton_.Widget(), Scale(kButtonWidth), Scale(kButtonHeight));
-  gtk_fixed_move(fixed, ErrorLabel_.Widget(), Scale(kMessageLeft), button_top);
-  gtk_widget_set_size_request(ErrorLabel_.Widget(), Scale(kCancelLeft - kMessageLeft - kMessageGap),
-                              Scale(kButtonHeight));
+  button_top_ = button_top;
+  PlaceMessage();
+}
+
+void TOpenURLForm::PlaceMessage() {
+  const int width = Scale(kCancelLeft - kMessageLeft - kMessageGap);
+  const std::string text = ErrorLabel_.Caption();
+  PangoLayout* layout =
+      gtk_widget_create_pango_layout(GTK_WIDGET(ErrorLabel_.LabelWidget()), text.c_str());
+  pango_layout_set_width(layout, width * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  int text_height = 0;
+  pango_layout_get_pixel_size(layout, nullptr, &text_height);
+  g_object_unref(layout);
+  const int height = std::clamp(text_height, Scale(kButtonHeight), Scale(kMessageMaxHeight));
+  gtk_fixed_move(GTK_FIXED(NonePanel_.Container()), ErrorLabel_.Widget(), Scale(kMessageLeft),
+                 button_top_ + Scale(kButtonHeight) - height);
+  gtk_widget_set_size_request(ErrorLabel_.Widget(), width, height);
+  // The width the label wraps at is its own.
+  gtk_widget_set_size_request(GTK_WIDGET(ErrorLabel_.LabelWidget()), width, -1);
+  // Cut short, it shows its beginning, and whole as the message's hint.
+  const bool cut = text_height > height;
+  gtk_misc_set_alignment(GTK_MISC(ErrorLabel_.LabelWidget()), 0.0f, cut ? 0.0f : 0.5f);
+  ErrorLabel_.SetHint(cut ? text : "");
 }
 
 void TOpenURLForm::SetURL(const std::string& url) { URLEdit_.SetText(url); }
@@ -256,6 +284,7 @@ void TOpenURLForm::SetMessage(const std::string& text) {
     if (Visible() && gtk_window_get_focus(Window()) == nullptr) URLEdit_.SetFocus();
   }
   ErrorLabel_.SetCaption(text);
+  PlaceMessage();
 }
 
 void TOpenURLForm::SetInputsEnabled(bool enabled) {

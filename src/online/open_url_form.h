@@ -84,6 +84,8 @@ class TOpenURLForm : public widgets::Form {
   TVantrelURLAuthType GetAuthType() const;
   // Shows and places the inputs of the client's type and sizes the dialog for them.
   void Relayout();
+  // Sizes the message for its text (see kMessageMaxHeight) beside the buttons.
+  void PlaceMessage();
 
   // Handlers of the form and its controls.
   void FormShow();
@@ -127,6 +129,8 @@ class TOpenURLForm : public widgets::Form {
   int ppi_ = 96;
   bool showing_auth_type_ = false;
   int client_height_ = 0;
+  // The buttons' top edge in the current layout.
+  int button_top_ = 0;
 };
 
 }  // namespace online

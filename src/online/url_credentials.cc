@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <cstring>
 #include <optional>
 
 #include "app/model/config_folder.h"
@@ -39,23 +40,37 @@ bool SameSecrets(const TVantrelURLCredential& entry, TVantrelURLAuthType auth_ty
 enum class SecretState {
   kSound,        // a regular file of ours, of mode 0600 or narrower, holding the whole secret
   kMissing,      // no file yet
-  kExposed,      // there, but damaged or within others' reach (a link, another owner, a mode
-                 // with group or other bits, a wrong size): it protects nothing any more
+  kExposed,      // there, but damaged or within others' reach (anything but a regular file, another
+                 // owner, a mode with group or other bits, a wrong size, unreadable): it protects
+                 // nothing any more
   kUnavailable,  // could not be looked at now (no descriptors, an I/O error): left alone
 };
 
+bool SoundShape(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0 &&
+         info.st_size == static_cast<off_t>(kSecretSize);
+}
+
 SecretState ReadSecret(const std::string& path, std::string* secret) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // What is there decides before anything is opened: opening a FIFO waits for a writer, and a
+  // device may act on being opened.
+  struct stat seen {};
+  if (lstat(path.c_str(), &seen) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? SecretState::kMissing : SecretState::kUnavailable;
+  if (!SoundShape(seen)) return SecretState::kExposed;
+  // Without waiting, should another kind of file have taken its place since.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return SecretState::kMissing;
-    return errno == ELOOP || errno == EACCES ? SecretState::kExposed : SecretState::kUnavailable;
+    return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EIO
+               ? SecretState::kUnavailable
+               : SecretState::kExposed;
   }
   SecretState state = SecretState::kExposed;
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     state = SecretState::kUnavailable;
-  } else if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0 &&
-             info.st_size == static_cast<off_t>(kSecretSize)) {
+  } else if (SoundShape(info) && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino) {
     std::string bytes(kSecretSize, '\0');
     if (read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kSecretSize)) {
       *secret = std::move(bytes);
@@ -66,41 +81,65 @@ SecretState ReadSecret(const std::string& path, std::string* secret) {
   return state;
 }
 
-std::optional<std::string> MakeSecret(const std::string& path) {
+// "cannot VERB PATH (CAUSE)", the cause from `error`.
+std::string Problem(const char* verb, const std::string& path, int error) {
+  return std::string("cannot ") + verb + " " + path + " (" + std::strerror(error) + ")";
+}
+
+// A new secret at `path`; `*problem` says why there is none.
+std::optional<std::string> MakeSecret(const std::string& path, std::string* problem) {
   const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && !base::CreateDirectories(path.substr(0, slash), 0700).ok())
-    return std::nullopt;
+  if (slash != std::string::npos) {
+    if (base::FileStatus made = base::CreateDirectories(path.substr(0, slash), 0700); !made.ok()) {
+      *problem = "cannot make " + path + " (" + made.message + ")";
+      return std::nullopt;
+    }
+  }
   auto secret = base::RandomBytes(kSecretSize);
   if (!secret) return std::nullopt;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    *problem = Problem("make", path, errno);
+    return std::nullopt;
+  }
   const bool written =
       write(fd, secret->data(), secret->size()) == static_cast<ssize_t>(secret->size()) &&
       fsync(fd) == 0;
+  const int error = errno;
   close(fd);
   if (!written) {
     unlink(path.c_str());
+    *problem = Problem("make", path, error);
     return std::nullopt;
   }
   return secret;
 }
 
 // The sound secret; with `make`, one made when there is none yet. An exposed one is treated as
-// known to others: it goes, and so does the store sealed under it (`*dropped` tells whether
-// there was one), and a new secret takes its place, so that saving works again.
-std::optional<std::string> SoundSecret(const CredentialFiles& files, bool make, bool* dropped) {
+// known to others: it goes, and so do the store sealed under it (the manager marks it when there
+// was one) and the list in memory, which a save would seal again, and a new secret takes its
+// place, so that saving works again. The manager's KeyProblem says what stood in the way, if
+// anything did.
+std::optional<std::string> SoundSecret(TVantrelURLCredentialManager& manager,
+                                       const CredentialFiles& files, bool make) {
+  manager.KeyProblem.clear();
   std::string secret;
   switch (ReadSecret(files.secret, &secret)) {
     case SecretState::kSound: return secret;
-    case SecretState::kMissing: return make ? MakeSecret(files.secret) : std::nullopt;
+    case SecretState::kMissing:
+      return make ? MakeSecret(files.secret, &manager.KeyProblem) : std::nullopt;
     case SecretState::kUnavailable: return std::nullopt;
     case SecretState::kExposed: break;
   }
+  if (unlink(files.store.c_str()) == 0) manager.DroppedWithExposedKey = true;
+  manager.Credentials.clear();
+  // A folder goes only when empty: what a user keeps in it is not ours to delete.
   if (unlink(files.secret.c_str()) != 0 && errno != ENOENT &&
-      !(errno == EISDIR && rmdir(files.secret.c_str()) == 0))
+      !(errno == EISDIR && rmdir(files.secret.c_str()) == 0)) {
+    manager.KeyProblem = Problem("replace", files.secret, errno);
     return std::nullopt;
-  if (unlink(files.store.c_str()) == 0) *dropped = true;
-  return MakeSecret(files.secret);
+  }
+  return MakeSecret(files.secret, &manager.KeyProblem);
 }
 
 std::optional<std::string> FileKey(const std::string& secret) {
@@ -200,10 +239,9 @@ CredentialFiles DefaultCredentialFiles() {
 bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
   std::string sealed;
   if (!base::ReadFileToString(files.store, &sealed).ok()) return false;
-  bool dropped = false;
-  const auto secret = SoundSecret(files, /*make=*/false, &dropped);
-  if (dropped) manager.DroppedWithExposedKey = true;
-  if (!secret || dropped) return false;
+  const auto secret = SoundSecret(manager, files, /*make=*/false);
+  // A replaced secret took the store with it.
+  if (!secret || !base::PathExists(files.store)) return false;
   if (sealed.size() < kMagic.size() + base::kGcmIvSize + base::kGcmTagSize ||
       sealed.compare(0, kMagic.size(), kMagic) != 0)
     return false;
@@ -220,9 +258,7 @@ bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialF
 }
 
 bool SaveURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
-  bool dropped = false;
-  const auto secret = SoundSecret(files, /*make=*/true, &dropped);
-  if (dropped) manager.DroppedWithExposedKey = true;
+  const auto secret = SoundSecret(manager, files, /*make=*/true);
   if (!secret) return false;
   const auto key = FileKey(*secret);
   const auto iv = base::RandomBytes(base::kGcmIvSize);
@@ -233,6 +269,10 @@ bool SaveURLCredentials(TVantrelURLCredentialManager& manager, const CredentialF
   if (slash != std::string::npos && !base::CreateDirectories(files.store.substr(0, slash), 0700).ok())
     return false;
   return base::WriteFileAtomically(files.store, std::string(kMagic) + *iv + *cipher, 0600).ok();
+}
+
+void CheckURLCredentialKey(TVantrelURLCredentialManager& manager, const CredentialFiles& files) {
+  SoundSecret(manager, files, /*make=*/false);
 }
 
 TVantrelURLCredentialManager& CredentialManager() {

@@ -7,10 +7,15 @@
 // with a fresh IV per save, so the file of another user, a damaged or a truncated one opens to
 // nothing and leaves the list in memory as it was.
 //
-// A secret file that is damaged or within others' reach (a link, another owner, group or other
-// bits in its mode, a wrong size) is taken as known to others: loading or saving deletes it and
-// the ".uc" sealed under it, makes a new secret, and marks the manager so that the user is told
-// once. Otherwise remembering would fail for good without a word.
+// A secret file that is damaged or within others' reach (anything but a regular file: a link, a
+// folder, a FIFO, a socket, a device; another owner, group or other bits in its mode, a wrong
+// size, unreadable) is taken as known to others: loading, saving or checking it deletes it, the
+// ".uc" sealed under it and the credentials held in memory (which that file held, and a save
+// would seal again), makes a new secret, and marks the manager so that the user is told once.
+// The secret is looked at before it is opened, and opened without waiting, so no kind of file
+// there can hold the program up. A secret that cannot be replaced (a folder with files in it, a
+// folder we may not write) or made is noted in the manager with its path and cause, for the user
+// to be told: remembering fails until it is mended.
 //
 // Main thread only.
 #pragma once
@@ -39,6 +44,10 @@ class TVantrelURLCredentialManager {
   // Set when stored credentials were deleted with an exposed secret (see above); whoever tells
   // the user clears it.
   bool DroppedWithExposedKey = false;
+  // Why the last look at the secret could not give one to save with: "cannot replace PATH
+  // (CAUSE)" or "cannot make PATH (CAUSE)"; empty when it could, or when a load found none and
+  // needed none.
+  std::string KeyProblem;
 
   static TVantrelURLCredential MakeCredential(std::string_view url, TVantrelURLAuthType auth_type,
                                               std::string bearer, std::string username,
@@ -66,8 +75,11 @@ CredentialFiles DefaultCredentialFiles();
 bool LoadURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files);
 // Writes the whole list, sealed, atomically with mode 0600; makes the secret when there is none
 // yet and replaces an exposed one (see above). Answers false when nothing was written (the list
-// in memory is unchanged either way).
+// in memory is unchanged then, unless the secret was found exposed).
 bool SaveURLCredentials(TVantrelURLCredentialManager& manager, const CredentialFiles& files);
+// Looks at the secret without reading or writing the store: an exposed one is replaced (see
+// above), a missing one left for the next save; KeyProblem says what stands in the way.
+void CheckURLCredentialKey(TVantrelURLCredentialManager& manager, const CredentialFiles& files);
 
 // The process-wide store, made at first use.
 TVantrelURLCredentialManager& CredentialManager();

@@ -4,6 +4,7 @@
 // a document named on the command line shown in the first window, and later launches handing
 // their parameters to the running instance, also while it ends. Each test has its own runtime
 // folder, so its instances never meet another test's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -464,6 +465,37 @@ TEST_F(ViewerProgram, AHandOverAsTheLastWindowClosesIsNotLost) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(OpensSomewhere("^B.json - Vantrel JSON Viewer$"));
   EXPECT_TRUE(OpensSomewhere("^C.json - Vantrel JSON Viewer$"));
+}
+
+// A FIFO where the credentials' key belongs does not hold the start up (opening one waits for a
+// writer): the window comes, the FIFO makes way for a key of its own, and a later launch's file
+// opens in the running instance as usual.
+TEST_F(ViewerProgram, AFifoAtTheKeysPlaceDoesNotHoldUpTheStart) {
+  const std::string user = home_ + "/user";
+  const std::string key = user + "/.local/share/Vantrel/Viewer/url-credentials.key";
+  ASSERT_TRUE(base::CreateDirectories(user + "/.local/share/Vantrel/Viewer", 0700).ok());
+  ASSERT_EQ(mkfifo(key.c_str(), 0600), 0);
+  // The start looks at the key only when there is a store to open.
+  ASSERT_TRUE(base::CreateDirectories(ConfigFolder(), 0700).ok());
+  ASSERT_TRUE(base::WriteFileAtomically(ConfigFolder() + "/.uc", "sealed before").ok());
+  pid_ = Launch({}, home_, user);
+  const bool shown =
+      WaitFor([&] { return Windows(pid_, "^Vantrel JSON Viewer$").size() == 1; }, 15000);
+  if (!shown) {
+    // Let a start caught on the FIFO go, so the test ends.
+    const int writer = open(key.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  }
+  ASSERT_TRUE(shown);
+  struct stat info {};
+  ASSERT_EQ(lstat(key.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const std::string b = home_ + "/B.json";
+  ASSERT_TRUE(base::WriteFileAtomically(b, "[1]").ok());
+  EXPECT_EQ(ExitStatusWithin(Launch({b}, home_, user), 30000), 0);
+  EXPECT_TRUE(WaitFor([&] { return Windows(pid_, "^B.json - ").size() == 1; }));
 }
 
 // Keys typed while a step to a match expands the tree run inside that expansion's nested loop:

@@ -687,6 +687,84 @@ TEST_F(OpenURLFlowTest, ClosingTheWindowMidDownloadLeavesNothingBehind) {
   EXPECT_TRUE(PumpUntil(empty, 30000));
 }
 
+// Credentials a window read before their key was found exposed go with the key, from every
+// window: the dialog no longer fills them, and a remember step seals only what it stores now.
+TEST_F(OpenURLFlowTest, CredentialsHeldWhenTheirKeyIsFoundExposedAreDropped) {
+  const std::string url = server_.Url("/private.json");
+  const CredentialFiles files = DefaultCredentialFiles();
+  TVantrelURLCredentialManager stored;
+  stored.AddOrUpdate(url, vuaBasic, "", "u", "p");
+  ASSERT_TRUE(SaveURLCredentials(stored, files));
+  TMainForm* w = NewWindow();
+  TMainForm* other = NewWindow();
+  ASSERT_NE(CredentialManager().Find(url), nullptr);
+  // The other window's client holds the credential, as after a refresh of that URL.
+  Flow(other).API().SetURL(url);
+  ASSERT_TRUE(Flow(other).LookUpCredential(Flow(other).API()));
+  ASSERT_EQ(chmod(files.secret.c_str(), 0644), 0);
+
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
+  TOpenURLForm& d = Dialog(w);
+  EXPECT_EQ(d.ErrorLabel().Caption(), "Saved credentials deleted: key was unsafe.");
+  d.URLEdit().SetText(url);
+  EXPECT_EQ(gtk_combo_box_get_active(d.AuthComboBox()), vuaNone);
+  EXPECT_EQ(d.Edit1().Text(), "");
+  EXPECT_EQ(CredentialManager().Find(url), nullptr);
+  EXPECT_EQ(Flow(other).API().AuthType, vuaNone);
+  EXPECT_EQ(Flow(other).API().Password, "");
+
+  d.URLEdit().SetText("http://elsewhere.test/");
+  gtk_combo_box_set_active(d.AuthComboBox(), vuaBearer);
+  gtk_toggle_button_set_active(d.RememberCheckBox(), FALSE);
+  gtk_toggle_button_set_active(d.RememberCheckBox(), TRUE);
+  TVantrelURLCredentialManager reread;
+  ASSERT_TRUE(LoadURLCredentials(reread, files));
+  EXPECT_EQ(reread.Find(url), nullptr);
+  ASSERT_NE(reread.Find("http://elsewhere.test/"), nullptr);
+  for (const TVantrelURLCredential& entry : reread.Credentials) EXPECT_NE(entry.Password, "p");
+  d.Close();
+}
+
+// A key that cannot be replaced is said when the dialog opens, naming it and why, each time
+// while it stands; once mended, remembering works again and nothing is said.
+TEST_F(OpenURLFlowTest, AKeyThatCannotBeReplacedIsSaid) {
+  // A data folder whose path is as long as a user's usually is.
+  std::string data;
+  ASSERT_TRUE(base::MakeTempDirectory("vv-", &data).ok());
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const CredentialFiles files = DefaultCredentialFiles();
+  ASSERT_TRUE(base::CreateDirectories(files.secret, 0700).ok());
+  const std::string kept = files.secret + "/notes.txt";
+  ASSERT_TRUE(base::WriteFileAtomically(kept, "mine").ok());
+  TMainForm* w = NewWindow();
+  const std::string said =
+      "Credentials not saved: cannot replace " + files.secret + " (Directory not empty).";
+  for (int time = 0; time < 2; ++time) {
+    w->RunCommand(app::CommandId::kFileOpenURLMi);
+    TOpenURLForm& d = Dialog(w);
+    EXPECT_TRUE(d.ErrorLabel().Visible());
+    EXPECT_EQ(d.ErrorLabel().Caption(), said);
+    if (time == 0) Screenshot("open-url-key-cannot-be-replaced.png");
+    d.Close();
+    Pump();
+  }
+  EXPECT_TRUE(base::PathExists(kept));
+
+  ASSERT_EQ(unlink(kept.c_str()), 0);
+  w->RunCommand(app::CommandId::kFileOpenURLMi);
+  TOpenURLForm& d = Dialog(w);
+  EXPECT_FALSE(d.ErrorLabel().Visible());
+  d.URLEdit().SetText("http://elsewhere.test/");
+  gtk_combo_box_set_active(d.AuthComboBox(), vuaBearer);
+  gtk_toggle_button_set_active(d.RememberCheckBox(), FALSE);
+  gtk_toggle_button_set_active(d.RememberCheckBox(), TRUE);
+  TVantrelURLCredentialManager reread;
+  ASSERT_TRUE(LoadURLCredentials(reread, files));
+  EXPECT_NE(reread.Find("http://elsewhere.test/"), nullptr);
+  d.Close();
+  base::RemoveRecursively(data);
+}
+
 // Credentials stored under a key that others could read are gone when a window reads the store;
 // the next Open URL dialog says so, once, and remembering works again.
 TEST_F(OpenURLFlowTest, CredentialsDroppedWithAnExposedKeyAreMentionedOnce) {
