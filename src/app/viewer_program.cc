@@ -184,7 +184,9 @@ int RunViewerProgram(int argc, char** argv) {
   }
   state.one_instance->OnUnopened = OpenInALaunchOfTheirOwn;
   state.terminate_signal = std::make_unique<base::MainLoopSignal>(SIGTERM);
-  state.terminate_signal->OnSignal = [&state] { EndOnRequest(*state.application); };
+  state.terminate_signal->OnSignal = [&state] {
+    if (state.application) EndOnRequest(*state.application);
+  };
   // Only the running instance may clear the download folder: another one's windows may show
   // files there.
   if (state.one_instance->IsServer()) Online().RemoveLeftoverDownloads();
