@@ -13,7 +13,8 @@
 // takes no more texts (EndHandOvers, Close): the channel is given up at once, so that a later
 // launch takes it over and opens its own window, and the names already taken but not opened yet
 // (queued, or still on their way to the main loop) go to OnUnopened, which gives them a launch
-// of their own. A launch that was told "taken" therefore always sees its names open.
+// of their own. A launch that was told "taken" therefore sees its names open as its own start
+// would have opened them (a forced update stops either).
 //
 // Main thread only.
 #pragma once
