@@ -2,7 +2,9 @@
 // the file was neither written nor replaced meanwhile (size, modification and change times,
 // inode), and a file written just before it was opened is compared with the disk once more, since
 // a single long write still at work moves none of those: a file rewritten under our feet is read
-// once more, and gives an error instead of a torn document when it changes again. Writes go
+// once more, and gives an error instead of a torn document when it changes again. A file that
+// only grew (a log its writer appends to) may instead be kept as it stood at the open, once the
+// same comparison found its first bytes unchanged. Writes go
 // through a temporary file in the target's folder (rename is atomic only within one file system)
 // and are flushed before the rename, so a crash leaves either the old or the new content, never
 // an empty file.
@@ -83,20 +85,32 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether the file open at `fd` was written, or the name `path` given to another file, since
-// `before` was taken. A rewrite that keeps the size still moves the modification and change
-// times (the kernel gives a fine-grained time to a change after a query), so a reader can tell
-// its bytes may be a mixture.
-bool ChangedSince(int fd, const std::string& path, const struct stat& before) {
+// How the file open at `fd`, and the file the name `path` leads to, differ from `before`.
+enum class Change {
+  kNone,
+  // The same file, longer: appended to, or rewritten longer (which only a comparison of its
+  // first bytes tells apart).
+  kGrew,
+  // Anything else: written at the same size, shortened, or the name given to another file.
+  kOther,
+};
+
+// What changed since `before` was taken. A rewrite that keeps the size still moves the
+// modification and change times (the kernel gives a fine-grained time to a change after a query),
+// so a reader can tell its bytes may be a mixture.
+Change ChangeSince(int fd, const std::string& path, const struct stat& before) {
   struct stat now;
-  if (::fstat(fd, &now) != 0) return true;
+  struct stat named;
+  if (::fstat(fd, &now) != 0 || ::stat(path.c_str(), &named) != 0 ||
+      named.st_ino != before.st_ino || named.st_dev != before.st_dev) {
+    return Change::kOther;
+  }
+  if (now.st_size > before.st_size) return Change::kGrew;
   if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
       !SameTime(now.st_ctim, before.st_ctim)) {
-    return true;
+    return Change::kOther;
   }
-  struct stat named;
-  return ::stat(path.c_str(), &named) != 0 || named.st_ino != before.st_ino ||
-         named.st_dev != before.st_dev;
+  return Change::kNone;
 }
 
 bool Later(const struct timespec& a, const struct timespec& b) {
@@ -289,9 +303,10 @@ unsigned ReadersFor(uint64_t size, const ReadOptions& options) {
   return size >= kParallelReadMinimum ? kParallelReaders : 1;
 }
 
-// Reads exactly `size` bytes into `dest` and checks that the file ends there. Extra readers are
-// threads of this call alone, joined before it returns; progress and cancellation stay on the
-// calling thread, which reads chunks too unless it hands them over in order.
+// Reads exactly `size` bytes into `dest` and, unless a grown file may be taken, checks that the
+// file ends there. Extra readers are threads of this call alone, joined before it returns;
+// progress and cancellation stay on the calling thread, which reads chunks too unless it hands
+// them over in order.
 FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* dest,
                         const ReadOptions& options) {
   const size_t chunk = options.chunk_size ? options.chunk_size : ReadOptions().chunk_size;
@@ -341,6 +356,8 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   if (cancelled) return Failure(ECANCELED, "reading cancelled: " + path);
   if (options.progress && reported < size) options.progress(size, size);
   if (options.in_order && !in_order) options.in_order(dest, size, size);
+  // A file that grew is judged by the caller, which compares its first bytes with the disk.
+  if (options.take_grown_file) return {};
   // One byte more than the size we planned for means the file grew; it goes to a local byte so
   // the caller's buffer is never written past `size`.
   char extra;
@@ -354,12 +371,10 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
 }
 
 // A write that is still at work when the read ends began before the file was opened (a later one
-// moves the times ChangedSince looks at), and sets the modification time as it begins: a file
-// modified no more than this before it was opened may be in the middle of one. A single write
-// lasting longer than that, plus the read, is not what programs that save files do; a file saved
-// earlier is read once, at no extra cost.
-constexpr time_t kRecentWriteSeconds = 2;
-
+// moves the times ChangeSince looks at), and sets the modification time as it begins: a file
+// modified no more than kRecentWriteSeconds before it was opened may be in the middle of one. A
+// single write lasting longer than that, plus the read, is not what programs that save files do;
+// a file saved earlier is read once, at no extra cost.
 bool WrittenRecently(const struct stat& info, const struct timespec& opened) {
   return info.st_mtim.tv_sec >= opened.tv_sec - kRecentWriteSeconds;
 }
@@ -382,10 +397,17 @@ FileStatus CompareWithFile(int fd, const std::string& path, uint64_t size, char*
 // Opens `path`, reads it into the room `place(size, &dest)` gives and checks that the file did
 // not change meanwhile, comparing it with the disk once more when it was written recently. A
 // change means a writer was at work: the file is opened and read once more, and a second change
-// fails with EIO, so a document is never a mixture of two versions.
+// fails with EIO, so a document is never a mixture of two versions. With take_grown_file a file
+// that only grew is compared instead, and kept as it was opened when its first bytes are the
+// same: an appending writer changes the file during every read of a large log.
 template <typename Place>
-FileStatus ReadUnchanged(const std::string& path, const ReadOptions& options, Place place) {
+FileStatus ReadUnchanged(const std::string& path, const ReadOptions& options, ReadFacts* facts,
+                         Place place) {
   const FileStatus changed = Failure(EIO, "file changed while it was read: " + path);
+  // Whether `change` means the bytes read cannot be kept as they are.
+  auto read_again = [&](Change change) {
+    return change == Change::kOther || (change == Change::kGrew && !options.take_grown_file);
+  };
   FileStatus status;
   for (int attempt = 0; attempt < 2; ++attempt) {
     ScopedFd fd;
@@ -396,10 +418,11 @@ FileStatus ReadUnchanged(const std::string& path, const ReadOptions& options, Pl
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const bool recent = WrittenRecently(before, now);
-    // Changed within the current tick: a change during the read could keep that time.
+    // Changed within the current tick: a change during the read could keep that time. Growth
+    // moves the size, which tells it whatever the times say.
     if (!Later(now, before.st_ctim)) {
       WaitForClockPast(before.st_ctim);
-      if (ChangedSince(fd.get(), path, before)) {
+      if (read_again(ChangeSince(fd.get(), path, before))) {
         status = changed;
         continue;
       }
@@ -408,15 +431,24 @@ FileStatus ReadUnchanged(const std::string& path, const ReadOptions& options, Pl
     status = place(size, &dest);
     if (status.ok()) status = ReadOpenFile(fd.get(), path, size, dest, options);
     if (status.error == ECANCELED) return status;
-    if (ChangedSince(fd.get(), path, before)) {
+    const Change change = ChangeSince(fd.get(), path, before);
+    // A read that failed on a file that changed meanwhile (cut short by a rewrite that made it
+    // longer in the end) is read again too.
+    if (read_again(change) || (!status.ok() && change != Change::kNone)) {
       // The read's own finding (the file grew or shrank) says more than "changed".
       if (status.ok()) status = changed;
       continue;
     }
-    if (!status.ok() || !recent) return status;
-    status = CompareWithFile(fd.get(), path, size, dest, options);
-    if (status.error != EAGAIN) return status;
-    status = changed;
+    const bool grew = change == Change::kGrew;
+    if (status.ok() && (recent || grew)) {
+      status = CompareWithFile(fd.get(), path, size, dest, options);
+      if (status.error == EAGAIN) {
+        status = changed;
+        continue;
+      }
+    }
+    if (status.ok() && facts) *facts = ReadFacts{grew, recent};
+    return status;
   }
   return status;
 }
@@ -465,10 +497,10 @@ std::optional<uint64_t> FileSize(const std::string& path) {
 }
 
 FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, size_t* length,
-                        const ReadOptions& options) {
+                        const ReadOptions& options, ReadFacts* facts) {
   *length = 0;
   uint64_t read_size = 0;
-  FileStatus status = ReadUnchanged(path, options, [&](uint64_t size, char** room) {
+  FileStatus status = ReadUnchanged(path, options, facts, [&](uint64_t size, char** room) {
     if (size > capacity) return Failure(EFBIG, "file is larger than expected: " + path);
     read_size = size;
     *room = dest;
@@ -479,9 +511,9 @@ FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, si
 }
 
 FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuffer>* out,
-                            const ReadOptions& options) {
+                            const ReadOptions& options, ReadFacts* facts) {
   std::unique_ptr<DocumentBuffer> buffer;
-  FileStatus status = ReadUnchanged(path, options, [&](uint64_t size, char** room) {
+  FileStatus status = ReadUnchanged(path, options, facts, [&](uint64_t size, char** room) {
     if (size > SIZE_MAX - DocumentBuffer::kPadding) {
       return Failure(EFBIG, "file is too large for memory: " + path);
     }
@@ -495,7 +527,7 @@ FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuf
 
 FileStatus ReadFileToString(const std::string& path, std::string* out) {
   std::string text;
-  FileStatus status = ReadUnchanged(path, ReadOptions(), [&](uint64_t size, char** room) {
+  FileStatus status = ReadUnchanged(path, ReadOptions(), nullptr, [&](uint64_t size, char** room) {
     if (size > std::string().max_size()) {
       return Failure(EFBIG, "file is too large for memory: " + path);
     }

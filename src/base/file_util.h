@@ -64,6 +64,27 @@ struct ReadOptions {
   // written. With one reader it is called once,
   // with ready = size. A call with a `ready` not above the one before starts the file again.
   ReadInOrder in_order;
+  // A file that only grew while it was read (the same file, longer, and its first `size` bytes
+  // still those read: compared with the disk once more) is taken as it stood when it was opened,
+  // its first `size` bytes, instead of being read again: a log its writer appends to. Without it
+  // such a file is read again like any other change.
+  bool take_grown_file = false;
+};
+
+// A file modified no more than this many seconds (of the file system's clock, counted in whole
+// seconds) before it was opened may still be in the hands of its writer.
+inline constexpr int64_t kRecentWriteSeconds = 2;
+
+// What a successful read found out about the file's writer.
+struct ReadFacts {
+  // The file grew while it was read and was taken as it stood when it was opened (only with
+  // ReadOptions::take_grown_file).
+  bool grew = false;
+  // The file was modified no more than kRecentWriteSeconds before it was opened.
+  bool written_recently = false;
+  // A writer may be at work on the file: its last bytes may be a line or a document it has not
+  // finished writing.
+  bool WriterAtWork() const { return grew || written_recently; }
 };
 
 // Zero bytes after the front handed to ReadOptions::in_order: the padding that block loops may
@@ -76,21 +97,27 @@ inline constexpr unsigned kParallelReaders = 4;
 inline constexpr uint64_t kParallelReadMinimum = 64ull * 1024 * 1024;
 
 // Reads the whole regular file at `path` into `dest`, which has room for `capacity` bytes, and
-// sets `*length` to the file's size. Never writes past dest + capacity: a file larger than
-// `capacity` fails with EFBIG before anything is read. A file that was written or replaced while
-// it was read (its size, modification or change time, or the file the name leads to differ at
-// the end of the read) is read once more; so is a file modified in the two seconds before it was
-// opened whose bytes differ from the disk's when they are compared after the read (a single long
-// write still at work moves none of those times; the comparison reads the file once more through
-// a small buffer, with as many readers as the read, and calls neither callback). When it changes
-// again the read fails with EIO, so the bytes are never a mixture of two versions. On failure
-// `*length` is 0 and the bytes of `dest` are unspecified.
+// sets `*length` to the file's size when it was opened. Never writes past dest + capacity: a file
+// larger than `capacity` fails with EFBIG before anything is read. A file that was written or
+// replaced while it was read (its size, modification or change time, or the file the name leads
+// to differ at the end of the read) is read once more; so is a file modified no more than
+// kRecentWriteSeconds before it was opened whose bytes differ from the disk's when they are
+// compared after the read (a single long write still at work moves none of those times; the
+// comparison reads the file once more through a small buffer, with as many readers as the read,
+// and calls neither callback). With ReadOptions::take_grown_file a file that only grew is not
+// read again: its first `*length` bytes are compared with the disk that way, and kept when they
+// are the same (a rewrite in place that made the file longer is read again, unless the read met
+// only its new bytes: then they are the new text's first bytes). When the file changes again
+// the read fails with EIO, so the bytes are never a mixture of two versions. On success `*facts`
+// (when given) says what the read found out about the file's writer. On failure `*length` is 0,
+// the bytes of `dest` are unspecified and `*facts` is left alone.
 FileStatus ReadFileInto(const std::string& path, char* dest, size_t capacity, size_t* length,
-                        const ReadOptions& options = {});
-// Reads the whole regular file into a new document buffer sized from the open file, so the
-// bytes land straight in their final allocation. `*out` is set only on success.
+                        const ReadOptions& options = {}, ReadFacts* facts = nullptr);
+// Reads the whole regular file, as ReadFileInto does, into a new document buffer sized from the
+// open file, so the bytes land straight in their final allocation. `*out` is set only on
+// success.
 FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuffer>* out,
-                            const ReadOptions& options = {});
+                            const ReadOptions& options = {}, ReadFacts* facts = nullptr);
 // Reads the whole regular file into `*out` (replaced only on success).
 FileStatus ReadFileToString(const std::string& path, std::string* out);
 

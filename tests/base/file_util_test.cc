@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -385,6 +386,112 @@ TEST_F(FileUtilTest, AFileThatChangesSizeWhileReadIsAnError) {
         << status.message;
     EXPECT_EQ(buffer, nullptr);
   }
+}
+
+// A log its writer appends to while it is read is taken as it stood when it was opened: its first
+// bytes, compared with the disk once more, and the read says the file grew. One reader or several,
+// with the file grown half-way through or once everything is read (before the check that it did
+// not grow). A rewrite that makes the file longer is not growth: the read starts again and gives
+// the new text whole, and when the file is rewritten during that read too the read fails.
+TEST_F(FileUtilTest, AFileThatOnlyGrewIsTakenAsItWasOpened) {
+  std::string lines;
+  for (int i = 0; lines.size() < (1 << 20); ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
+  const std::string longer = std::string(lines.size() + 100, 'b');
+  struct Case {
+    const char* what;
+    unsigned readers;
+    bool in_order;
+    int rewrites;  // during how many reads a rewrite lands; appends otherwise
+    bool ok;
+  };
+  const Case cases[] = {
+      {"appended, one reader", 1, false, 0, true},
+      {"appended, four readers", 4, false, 0, true},
+      {"appended once all is read", 4, true, 0, true},
+      {"rewritten longer", 1, false, 1, true},
+      {"rewritten longer twice", 4, true, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("log.jsonl", lines);
+    int changes = 0;
+    auto change = [&] {
+      ++changes;
+      if (c.rewrites == 0) {
+        FILE* file = std::fopen(Path("log.jsonl").c_str(), "ab");
+        std::fputs("{\"n\":\"more", file);  // half a line, as a block writer leaves it
+        std::fclose(file);
+      } else {
+        Write("log.jsonl", longer);
+      }
+    };
+    const int wanted = c.rewrites == 0 ? 1 : c.rewrites;
+    ReadOptions options;
+    options.chunk_size = 64 << 10;
+    options.readers = c.readers;
+    options.take_grown_file = true;
+    if (c.in_order) {
+      options.in_order = [&](const char*, uint64_t ready, uint64_t size) {
+        if (ready == size && changes < wanted) change();
+      };
+    } else {
+      options.progress = [&](uint64_t read, uint64_t size) {
+        if (read >= size / 2 && read < size && changes < wanted) change();
+        return true;
+      };
+    }
+    std::unique_ptr<DocumentBuffer> buffer;
+    ReadFacts facts;
+    FileStatus status = ReadFileToBuffer(Path("log.jsonl"), &buffer, options, &facts);
+    EXPECT_EQ(changes, wanted);
+    if (!c.ok) {
+      EXPECT_EQ(status.error, EIO) << status.message;
+      EXPECT_NE(status.message.find("changed while it was read"), std::string::npos);
+      EXPECT_EQ(buffer, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_TRUE(buffer->view() == (c.rewrites == 0 ? lines : longer));
+    EXPECT_EQ(buffer->data()[buffer->size()], 0);
+    EXPECT_EQ(facts.grew, c.rewrites == 0);
+    EXPECT_TRUE(facts.WriterAtWork());
+  }
+}
+
+// Whether the writer may be at work: a file modified just before it is opened, not one modified
+// an hour ago; one that grew while it was read, whenever it was modified before.
+TEST_F(FileUtilTest, TheReadSaysWhetherTheWriterMayBeAtWork) {
+  Write("log.jsonl", std::string(100, 'x'));
+  std::unique_ptr<DocumentBuffer> buffer;
+  ReadFacts facts;
+  ASSERT_TRUE(ReadFileToBuffer(Path("log.jsonl"), &buffer, {}, &facts).ok());
+  EXPECT_TRUE(facts.written_recently);
+  EXPECT_FALSE(facts.grew);
+
+  struct timespec hour_ago[2];
+  ::clock_gettime(CLOCK_REALTIME, &hour_ago[0]);
+  hour_ago[0].tv_sec -= 3600;
+  hour_ago[1] = hour_ago[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path("log.jsonl").c_str(), hour_ago, 0), 0);
+  facts = ReadFacts{true, true};
+  ASSERT_TRUE(ReadFileToBuffer(Path("log.jsonl"), &buffer, {}, &facts).ok());
+  EXPECT_FALSE(facts.WriterAtWork());
+
+  ReadOptions options;
+  options.chunk_size = 10;
+  options.take_grown_file = true;
+  options.progress = [&](uint64_t read, uint64_t) {
+    if (read == 50) {
+      FILE* file = std::fopen(Path("log.jsonl").c_str(), "ab");
+      std::fputs("more", file);
+      std::fclose(file);
+    }
+    return true;
+  };
+  ASSERT_TRUE(ReadFileToBuffer(Path("log.jsonl"), &buffer, options, &facts).ok());
+  EXPECT_TRUE(buffer->view() == std::string(100, 'x'));
+  EXPECT_TRUE(facts.grew);
+  EXPECT_FALSE(facts.written_recently);
 }
 
 // Several readers take turns on the chunks: the bytes land in place, progress only grows and
