@@ -163,10 +163,17 @@ bool TVJSONProvider::AddData(std::unique_ptr<base::DocumentBuffer> part, bool al
     parts_.back().mark = PartMarkLength();
   }
   if (assembly_) {
-    // The part and its line feed must fit the buffer sized from the count made before reading;
-    // a file that grew since then fails the load instead of writing past the end.
+    // The part and its line feed must fit the buffer sized from the count made before reading.
+    // A file that grew since then (a log its writer appends to) gets a larger buffer, with the
+    // room the rest was counted with kept for the rest.
     const int64_t length = static_cast<int64_t>(part->size());
-    if (write_pos_ + length + 1 > static_cast<int64_t>(assembly_->size())) return false;
+    const int64_t room = static_cast<int64_t>(assembly_->size());
+    if (write_pos_ + length + 1 > room) {
+      std::unique_ptr<base::DocumentBuffer> larger = base::DocumentBuffer::Allocate(
+          static_cast<size_t>(write_pos_ + length + 1 + (room - write_pos_)));
+      std::memcpy(larger->mutable_data(), assembly_->data(), static_cast<size_t>(write_pos_));
+      assembly_ = std::move(larger);
+    }
     std::memcpy(assembly_->mutable_data() + write_pos_, part->data(), part->size());
     write_pos_ += length;
     return true;

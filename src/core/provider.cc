@@ -9,7 +9,7 @@
 
 #include "base/file_util.h"
 #include "base/thread_check.h"
-#include "core/json_reader.h"
+#include "core/file_part.h"
 #include "core/tick_log.h"
 #include "core/tree_control.h"
 #include "core/ui_helpers.h"
@@ -337,9 +337,11 @@ bool TVProvider::ReadFile(const std::string& file_name) {
   options.progress = [&](uint64_t read, uint64_t size) {
     // A single file becomes the buffer as it is read, so its size is the one of the open file,
     // also when it was replaced since it was counted or when the read starts again after a
-    // change. The parts of a longer list are copied into a buffer sized from their count.
+    // change. The parts of a longer list are copied into a buffer sized from their count, which
+    // a file that grew since then passes.
     if (read == 0 && file_count_ == 1) total_size_ = static_cast<int64_t>(size);
     loaded_size_ = loaded_before + static_cast<int64_t>(read);
+    total_size_ = std::max(total_size_, loaded_size_);
     DoLoadProgress(total_size_, loaded_size_);
     return !IsStopped();
   };
@@ -350,29 +352,20 @@ bool TVProvider::ReadFile(const std::string& file_name) {
     };
   }
   // The file's bytes land straight in their final allocation; a FIFO, a device, a read error or
-  // a file that changes size while it is read fails the part instead of cutting it.
-  std::unique_ptr<base::DocumentBuffer> part;
-  base::FileStatus read = base::ReadFileToBuffer(file_name, &part, options);
+  // a file rewritten while it is read fails the part instead of cutting it. A log its writer
+  // appends to is taken as it stood when it was opened, and what a writer at work has not
+  // finished stays out of the document before the part joins it: no other file's text follows
+  // it, and nothing reads it.
+  FilePart part;
+  base::FileStatus read = ReadFilePart(file_name, options, &part);
   if (!read.ok()) {
     if (read.error != ECANCELED) SetLoadError(read.message);
     return false;
   }
-  if (part->size() == 0) return false;
-
-  part_mark_length_ = 0;
-  if (part->size() >= 3) {
-    int bom = DetectBOM(part->data(), part->size());
-    if (bom == kBOMUtf8) {
-      part->DropPrefix(3);
-      total_size_ -= 3;
-      part_mark_length_ = 3;
-    } else if (bom == kBOMUtf16LE) {
-      part->DropPrefix(2);
-      total_size_ -= 2;
-      part_mark_length_ = 2;
-    }
-  }
-  return AddData(std::move(part), true) && EndFile();
+  if (part.text->size() == 0) return false;
+  part_mark_length_ = part.mark_length;
+  total_size_ -= static_cast<int64_t>(part.left_out);
+  return AddData(std::move(part.text), true) && EndFile();
 }
 
 bool TVProvider::Reload() {

@@ -9,8 +9,11 @@
 //
 // Failures: every load returns false on failure; a failure other than cancellation is reported to
 // the view with the load's error kind (and the view then closes the document). A file that cannot
-// be read completely (read error, not a regular file, changed size) fails the load: a document is
-// never shown silently truncated.
+// be read completely (read error, not a regular file, rewritten while it was read, twice) fails
+// the load: a document is never a mixture of two versions. A file its writer is at work on (it
+// grew while it was read, or was modified just before: core/file_part.h) is read as it stood when
+// it was opened, up to the end of its last finished document; with none finished it fails as it
+// would at rest.
 //
 // Copy and export turn a node's value, or the whole document (the root node), into text on the
 // clipboard or in a file. The generic part lives here (size limits, confirmation, save dialog and

@@ -1,18 +1,39 @@
-// Whether a text read from a file that may still be being written is unfinished: a log whose
-// writer has written part of its last line, or a document rewritten in place that is not all
-// there yet. Loading such a text fails, so a reload that follows changes on disk looks first and
-// waits for the writer instead.
+// Where the unfinished tail of a text begins that a writer may still be at work on: the
+// half-written last line of a log, the last document of a sequence not all written yet, a document
+// rewritten in place. A load of a file read while its writer was at work keeps the text up to
+// there, so it shows the documents the writer has finished and leaves the rest for its next change;
+// a reload that follows changes on disk waits for that change instead when the writer has finished
+// none.
 //
-// Every top-level container, from the first '[' or '{' on, is skipped as the reader skips it
-// (SkipJsonValue), and the bytes between containers are passed over, as the listing of a
-// document's top level and the statistics walk pass them. The text is unfinished when a
-// container does not close before the end; one that the reader cannot read counts the same, as
-// the writer may still be at work on it. Pure; any thread.
+// The documents are the root listing's (EntryReader from TopLevelStart, each value taken by the
+// listing's own skip): the one container, or the documents when another bracket follows it or the
+// text begins with a scalar. So the text up to the tail lists, counts and writes as a whole text
+// does. The tail is unfinished only when the end of the text cut it off: the statistics walk,
+// which reads the same grammar, gives up on it where what is left runs to the end: the end
+// itself, separators and comments (one the end cuts off among them), a string still open, or a
+// number, literal or bare name still being written. A document the listing rejects anywhere else
+// is malformed, not unfinished: nothing is cut, and the text fails to load as it does at rest. A
+// last scalar that runs to the very end with no byte after it (a number, a literal) may still
+// grow, so it counts as unfinished when a document comes before it.
+//
+// Pure; any thread.
 #pragma once
+
+#include <cstddef>
+
+#include "base/document_buffer.h"
 
 namespace core {
 
+struct UnfinishedTail {
+  // The text ends in a part the end of the text cut off (or holds no document yet).
+  bool found = false;
+  // Where that part begins: just after the last complete document and the blanks after it; 0
+  // when no document is complete. The text's size when nothing is unfinished.
+  size_t begin = 0;
+};
+
 // `text` runs to its first NUL (the text contract of json_reader.h).
-bool IsUnfinishedJson(const char* text);
+UnfinishedTail FindUnfinishedTail(const base::DocumentBuffer& text);
 
 }  // namespace core

@@ -628,11 +628,12 @@ TEST_F(WholeDocumentTest, EmptyContainersAndScalarsLoad) {
   EXPECT_FALSE(row->Data().HasName);
   EXPECT_EQ(row->Data().Value(Data()), "\"x\"");
   EXPECT_FALSE(row->HasChildren());
-  // Text that is really malformed still fails.
+  // Text that is really malformed still fails. At rest: while its writer may be at work, the
+  // `x` of "42 x" may yet become a call form such as x(1), and the 42 before it is shown.
   for (const char* text : {"abc", ")]}'", "\"open", "42 x", " ", "[1,", "{\"a\"}"}) {
     SCOPED_TRACE(text);
     errors.clear();
-    EXPECT_FALSE(LoadFile(text));
+    EXPECT_FALSE(LoadFile(text, "doc.json", /*at_rest=*/true));
     EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveFileNotValid});
   }
 }

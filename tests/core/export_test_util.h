@@ -2,7 +2,10 @@
 // stand-in for the dialogs and the clipboard, for the tests of copy, export, paths and statistics.
 #pragma once
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -109,9 +112,18 @@ class ViewFixture {
   }
 
   // Loads `text` from a file named `name`; the scripted UI is attached to the new provider.
-  bool LoadFile(std::string_view text, const std::string& name = "doc.json") {
+  // Written a moment before, the file is one its writer may still be at work on, unless
+  // `at_rest` dates it an hour back.
+  bool LoadFile(std::string_view text, const std::string& name = "doc.json", bool at_rest = false) {
     view_->Close();
     std::string path = Write(name, text);
+    if (at_rest) {
+      struct timespec times[2];
+      ::clock_gettime(CLOCK_REALTIME, &times[0]);
+      times[0].tv_sec -= 3600;
+      times[1] = times[0];
+      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
     bool ok = view_->LoadFromFile(path);
     Attach();
     return ok;

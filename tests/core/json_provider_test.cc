@@ -2,16 +2,21 @@
 #include "core/json_provider.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -747,6 +752,186 @@ TEST_F(ProviderTest, FileRewrittenWithoutItsTimesMovingShowsOnlyItsNewText) {
               static_cast<size_t>(std::count(new_text.begin(), new_text.end(), '{')) + 1);
     for (Node* c = root->FirstChild(); c->NextSibling(); c = c->NextSibling()) {
       ASSERT_EQ(c->Data().Value(data), new_value);
+    }
+  }
+}
+
+// Dates a file an hour back: its writer is not at work on it.
+void SetAtRest(const std::string& path) {
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void Append(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+// A log its writer appends to while the load reads it opens as it stood when it was opened, up to
+// its last finished line or document: JSON Lines and formatted documents. A rewrite that makes the
+// file longer is no growth: the new text loads whole.
+TEST_F(ProviderTest, ALogItsWriterAppendsToOpensAsItStoodWhenOpened) {
+  struct Case {
+    const char* what;
+    std::string text;                // when the load opens it; its last document half written
+    std::string appended;            // while the load reads it
+    std::vector<std::string> shown;  // the root's values
+    bool rewrite = false;            // `appended` replaces the text instead
+  };
+  const std::string lines = "{\"n\":1}\n{\"n\":2}\n";
+  const std::string formatted = "{\n  \"n\": 1\n}\n{\n  \"n\": [\n    2,\n    3\n  ]\n}\n";
+  const std::string rewritten = "[\"" + std::string(100, 'r') + "\"]\n";
+  const Case cases[] = {
+      {"JSON Lines",
+       lines + "{\"n\":3,\"s\":\"ha",
+       "lf\"}\n{\"n\":4}\n",
+       {"{\"n\":1}", "{\"n\":2}"}},
+      {"formatted documents",
+       formatted + "{\n  \"n\": [\n    4,",
+       "\n    5\n  ]\n}\n",
+       {"{\n  \"n\": 1\n}", "{\n  \"n\": [\n    2,\n    3\n  ]\n}"}},
+      {"rewritten longer", lines, rewritten, {"\"" + std::string(100, 'r') + "\""}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string log = Write("log.jsonl", c.text);
+    bool appended = false;
+    view_.OnLoadProgress = [&](int64_t, int64_t read) {
+      if (read != 0 || appended) return;
+      appended = true;
+      if (c.rewrite) {
+        Write("log.jsonl", c.appended);
+      } else {
+        Append(log, c.appended);
+      }
+    };
+    view_.Close();
+    errors_.clear();
+    ASSERT_TRUE(view_.LoadFromFile(log));
+    EXPECT_TRUE(appended);
+    EXPECT_TRUE(errors_.empty());
+    std::vector<std::string> shown;
+    for (const Child& child : Children(Store().Root())) shown.push_back(child.value);
+    EXPECT_EQ(shown, c.shown);
+    const std::string_view data = Provider().Data()->view();
+    EXPECT_TRUE(c.rewrite ? data == rewritten : c.text.rfind(data, 0) == 0) << data;
+    view_.OnLoadProgress = nullptr;
+  }
+}
+
+// A folder of two logs, one at rest and one its writer appends to: what that log holds when it is
+// opened (grown since the files were counted when the other one is read first, half of its last
+// line written either way) joins the document up to its last finished line and its line feed, and
+// the next file's text follows. Nothing of the unfinished line is anywhere in the document.
+TEST_F(ProviderTest, AFolderWithALogBeingWrittenOpensItsFinishedLines) {
+  const std::string folder = (folder_ / "logs").string();
+  const std::string rest = "{\"m\":0}\n";
+  SetAtRest(Write("logs/a.jsonl", rest));
+  const std::string lines = "{\"n\":1}\n{\"n\":2}\n";
+  const std::string log = Write("logs/b.jsonl", lines + "{\"n\":3,");
+  const std::string more = "\"s\":0}\n" + std::string(4096, ' ') + "{\"n\":4}\n{\"n\":5,";
+  std::string first;  // the file read first
+  bool during = false;
+  view_.OnLoadProgress = [&](int64_t, int64_t) {
+    const std::string name = Provider().FileName();
+    if (first.empty()) {
+      first = name;
+      // Counted already: the log no longer fits the room counted for it.
+      if (name == "a.jsonl") Append(log, more);
+    }
+    if (name == "b.jsonl" && !during) {
+      during = true;
+      Append(log, "\"t\":1}\n");
+    }
+  };
+  ASSERT_TRUE(view_.LoadFromFiles({folder}));
+  EXPECT_TRUE(errors_.empty());
+  ASSERT_TRUE(during);
+  const std::string b = first == "a.jsonl"
+                            ? lines + "{\"n\":3,\"s\":0}\n" + std::string(4096, ' ') + "{\"n\":4}\n"
+                            : lines;
+  const std::string_view data = Provider().Data()->view();
+  EXPECT_TRUE(data == (first == "a.jsonl" ? rest + "\n" + b + "\n" : b + "\n" + rest + "\n"))
+      << first << ": " << data;
+  // A node a document: no record has a nested object.
+  EXPECT_EQ(Store().Root()->ChildCount(),
+            static_cast<uint32_t>(std::count(data.begin(), data.end(), '{')));
+}
+
+// A writer appends a line every few milliseconds, each in two writes: every open of the log while
+// it does succeeds and shows whole lines only, each as the file holds it in the end.
+TEST_F(ProviderTest, ALogAppendedEveryFewMillisecondsOpensEveryTime) {
+  const std::string log = Write("log.jsonl", "{\"n\":0}\n");
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    for (int n = 1; fd >= 0 && !stop; ++n) {
+      const std::string line =
+          "{\"n\":" + std::to_string(n) + ",\"s\":\"" + std::string(40, 'x') + "\"}\n";
+      if (::write(fd, line.data(), 20) != 20) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (::write(fd, line.data() + 20, line.size() - 20) < 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  std::vector<std::string> loaded;
+  int failures = 0;
+  for (int i = 0; i < 40; ++i) {
+    view_.Close();
+    if (!view_.LoadFromFile(log)) {
+      ++failures;
+      continue;
+    }
+    loaded.emplace_back(Provider().Data()->view());
+    EXPECT_EQ(Store().Root()->ChildCount(),
+              static_cast<uint32_t>(std::count(loaded.back().begin(), loaded.back().end(), '\n')));
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(errors_.empty());
+  std::ifstream in(log, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const std::string& text : loaded) {
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(whole.compare(0, text.size(), text), 0);
+  }
+}
+
+// The tail is left out only while the writer may be at work and only when the end of the text
+// cut it off: a log at rest whose last line is half written, or one malformed before its last
+// line, fails as it always did.
+TEST_F(ProviderTest, OnlyAWriterAtWorkHasItsUnfinishedTailLeftOut) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool at_rest;
+    int shown;  // -1: the load fails
+  };
+  const Case cases[] = {
+      {"half a line, at work", "{\"a\":1}\n{\"a\":2}\n{\"a\":", false, 2},
+      {"half a line, at rest", "{\"a\":1}\n{\"a\":2}\n{\"a\":", true, -1},
+      {"malformed before the last line, at work", "{\"a\":1}\n{\"a\":x}\n{\"a\":3}\n{\"a\":", false,
+       -1},
+      {"no line finished, at work", "{\"a\":", false, -1},
+      {"a document rewritten in place, at work", "{\n  \"a\": 1,\n  \"b\": [1,\n", false, -1},
+      {"whole, at work", "{\"a\":1}\n{\"a\":2}\n", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = Write("log.jsonl", c.text);
+    if (c.at_rest) SetAtRest(file);
+    view_.Close();
+    errors_.clear();
+    EXPECT_EQ(view_.LoadFromFile(file), c.shown >= 0);
+    if (c.shown < 0) {
+      EXPECT_EQ(errors_, std::vector<TVViewErrorType>{TVViewErrorType::vveFileNotValid});
+    } else {
+      EXPECT_EQ(Store().Root()->ChildCount(), static_cast<uint32_t>(c.shown));
     }
   }
 }

@@ -4,6 +4,13 @@
 // a load shows, every node of the tree expands, the statistics count and every converted form of
 // the whole document writes, a line per document in minified JSON, as many as the statistics
 // count: one for a container the root lists and else one per row of the root.
+//
+// Those loads read a file at rest. Read while its writer may be at work, the same file loads as
+// the text up to its unfinished tail (core/unfinished_json.h) loads at rest, and that text shows,
+// expands, counts and converts as above; a text whose writer has finished nothing fails at rest.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +30,7 @@
 #include "core/byte_by_byte_provider.h"
 #include "core/csv_writer.h"
 #include "core/format_registry.h"
+#include "core/file_part.h"
 #include "core/format_test_util.h"
 #include "core/json_info_thread.h"
 #include "core/json_provider.h"
@@ -170,6 +178,17 @@ class Lister {
   std::vector<double> progress_;
 };
 
+// Writes `size` bytes of `data` to `path`, dated now (its writer may be at work) or an hour back.
+void WriteFile(const std::string& path, const uint8_t* data, size_t size, bool at_work) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  if (!at_work) times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
+}
+
 struct Setup {
   Setup() {
     base::MarkMainThread();
@@ -199,10 +218,26 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   static Setup setup;
-  FILE* file = std::fopen(setup.path.c_str(), "wb");
-  if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+  WriteFile(setup.path, data, size, /*at_work=*/false);
   const Outcome whole = setup.whole->List(setup.path);
   setup.whole->CheckConverted();
+  // Read while its writer may be at work: the text up to its unfinished tail, as that loads at
+  // rest.
+  WriteFile(setup.path, data, size, /*at_work=*/true);
+  core::FilePart part;
+  if (!core::ReadFilePart(setup.path, {}, &part).ok()) std::abort();
+  if (part.nothing_finished && whole.ok) __builtin_trap();
+  const size_t kept = static_cast<size_t>(part.mark_length) + part.text->size();
+  WriteFile(setup.path, data, size, /*at_work=*/true);
+  const Outcome at_work = setup.whole->List(setup.path);
+  if (kept < size) {
+    setup.whole->CheckConverted();
+    WriteFile(setup.path, data, kept, /*at_work=*/false);
+    if (!at_work.ok || !(setup.whole->List(setup.path) == at_work)) __builtin_trap();
+  } else if (!(at_work == whole)) {
+    __builtin_trap();
+  }
+  WriteFile(setup.path, data, size, /*at_work=*/false);
   // A thread a range: one count each way per input, which its length picks, so that the cuts
   // move through the text as inputs grow.
   if (!(setup.ranged[2 + size % (kMaxRanges - 1)]->List(setup.path) == whole)) __builtin_trap();
