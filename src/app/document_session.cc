@@ -5,16 +5,15 @@
 //   the window's loads    LoadStarted, LoadEnded, Watch, StopWatching, FollowUpChangesDuringLoad
 //   the folder monitor    DirectoryChanged, HandleChange
 //   auto-refresh          RunStepWhenQuiet, QuietTimeElapsed, Activated, RunStep,
-//                         ChangedFileUnfinished, ClearPending
+//                         ChangedFileShowsNothing, ClearPending
 #include "app/document_session.h"
 
 #include <algorithm>
 
 #include "app/viewer_process.h"
 #include "base/clock.h"
-#include "base/document_buffer.h"
 #include "base/file_util.h"
-#include "core/unfinished_json.h"
+#include "core/file_part.h"
 
 namespace app {
 namespace {
@@ -192,7 +191,7 @@ void DocumentSession::Activated() {
 
 void DocumentSession::RunStep(AutoRefreshStep step) {
   if (step == AutoRefreshStep::kNone || !OnAutoReload) return;
-  if (ChangedFileUnfinished()) {
+  if (ChangedFileShowsNothing()) {
     // The document stays; the writer's next write is a change that tries again.
     changed_files_.clear();
     return;
@@ -200,11 +199,11 @@ void DocumentSession::RunStep(AutoRefreshStep step) {
   OnAutoReload(step == AutoRefreshStep::kAsk);
 }
 
-bool DocumentSession::ChangedFileUnfinished() const {
+bool DocumentSession::ChangedFileShowsNothing() const {
   for (const std::string& path : changed_files_) {
-    std::unique_ptr<base::DocumentBuffer> text;
-    if (!base::ReadFileToBuffer(path, &text).ok()) return true;
-    if (core::IsUnfinishedJson(text->data())) return true;
+    // Read as the load reads it: a writer at work shows the documents it has finished.
+    core::FilePart part;
+    if (!core::ReadFilePart(path, {}, &part).ok() || part.nothing_finished) return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -588,20 +589,72 @@ TEST_F(DocumentsTest, AlwaysRefreshFollowsALogThatNeverRests) {
   EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
 }
 
-// A reload meets a file whose writer has not finished: the half-written last line of a log, or
-// a document rewritten in place that is not all there yet. The document shown stays, with no
-// error; once the writer finishes, that change reloads it.
-TEST_F(DocumentsTest, UnfinishedFileKeepsTheDocumentUntilTheWriterFinishes) {
+// A writer in blocks of 4 KiB every 200 ms, as block-buffered output writes, each block ending
+// inside a line: the file never rests, and its last line is never whole. "Always" still reloads
+// it about once a second while it writes, each time showing the lines finished so far and leaving
+// the half-written one for the next change, and the status bar's counts follow.
+TEST_F(DocumentsTest, AlwaysRefreshFollowsALogWrittenInBlocks) {
+  WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
+  std::string text;
+  std::vector<size_t> line_ends = {0};  // the lengths of every text of whole lines
+  for (int n = 0; text.size() < 15 * 4096; ++n) {
+    text += "{\"n\":" + std::to_string(n) + ",\"msg\":\"" + std::string(40 + n % 50, 'm') + "\"}\n";
+    line_ends.push_back(text.size());
+  }
+  const std::string log = WriteFile("log.jsonl", text.substr(0, line_ends[2]));
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({log}));
+  auto shown = [&] { return w->Tree() ? w->Tree()->Store().Root()->ChildCount() : 0u; };
+  const widgets::StatusBar& status = w->StatusBar().Main_sb();
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  std::vector<uint32_t> seen;        // what the window showed before each write
+  std::vector<std::string> counted;  // and its status bar's sizes
+  size_t written = line_ends[2];
+  while (written + 4096 < text.size()) {  // 14 blocks, about 2.8 s
+    seen.push_back(shown());
+    counted.push_back(status.Panel(1).text);
+    // Whole lines only: the document ends at the end of a line the writer finished.
+    const int64_t length = Length(w);
+    EXPECT_TRUE(std::count(line_ends.begin(), line_ends.end(), static_cast<size_t>(length)) == 1 &&
+                length <= static_cast<int64_t>(written))
+        << length;
+    ASSERT_EQ(::write(fd, text.data() + written, 4096), 4096);
+    written += 4096;
+    Pump(200);
+  }
+  ASSERT_EQ(::write(fd, text.data() + written, text.size() - written),
+            static_cast<ssize_t>(text.size() - written));
+  ::close(fd);
+  std::vector<uint32_t> counts = seen;
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  EXPECT_GE(counts.size(), 3u) << ::testing::PrintToString(seen);
+  counted.erase(std::unique(counted.begin(), counted.end()), counted.end());
+  EXPECT_GE(counted.size(), 3u) << ::testing::PrintToString(counted);
+  const uint32_t lines = static_cast<uint32_t>(line_ends.size() - 1);
+  ASSERT_TRUE(PumpUntil([&] { return shown() == lines; }));
+  ASSERT_TRUE(PumpUntil([&] { return w->Provider()->MoreInfoIsAvailable(); }));
+  Pump();
+  EXPECT_NE(status.Panel(1).text.find("Lines: " + std::to_string(lines)), std::string::npos)
+      << status.Panel(1).text;
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+}
+
+// A reload meets a file whose writer has not finished: the half-written last line of a log shows
+// the lines before it at once, and the rest once the writer finishes it. A document rewritten in
+// place that is not all there yet has nothing finished: the document shown stays, with no error,
+// until the writer's next change reloads the whole.
+TEST_F(DocumentsTest, AReloadShowsWhatTheWriterHasFinished) {
   WriteConfig(R"({"AutoRefresh":{"Active":true,"Silent":true,"Instant":true}})");
   const struct {
     const char* name;
     const char* text;
     const char* written;   // replaces the text, in place
+    int64_t shown;         // the length shown then: the lines finished, or the text kept
     const char* finished;  // appended later
   } cases[] = {
-      {"log.jsonl", "{\"n\":0}\n{\"n\":1}\n", "{\"n\":0}\n{\"n\":1}\n{\"n\":2,\"t\":\"ha",
-       "lf\"}\n"},
-      {"doc.json", "{\"a\":1}", "{\n  \"a\": 1,\n  \"b\": [1,\n", "  2]\n}\n"},
+      {"log.jsonl", "{\"n\":0}\n", "{\"n\":0}\n{\"n\":1}\n{\"n\":2,\"t\":\"ha", 16, "lf\"}\n"},
+      {"doc.json", "{\"a\":1}", "{\n  \"a\": 1,\n  \"b\": [1,\n", 7, "  2]\n}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -609,13 +662,15 @@ TEST_F(DocumentsTest, UnfinishedFileKeepsTheDocumentUntilTheWriterFinishes) {
     const std::string path = WriteFile(c.name, c.text);
     TMainForm* w = NewWindow();
     ASSERT_TRUE(w->OpenFiles({path}));
-    const uint32_t children = w->Tree()->Store().Root()->ChildCount();
     Rewrite(path, c.written);
-    Pump(kAutoRefreshWait);
+    if (c.shown != static_cast<int64_t>(std::string(c.text).size())) {
+      ASSERT_TRUE(PumpUntil([&] { return Length(w) == c.shown; }));
+    } else {
+      Pump(kAutoRefreshWait);
+    }
     EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
     ASSERT_NE(w->Provider(), nullptr);
-    EXPECT_EQ(Length(w), static_cast<int64_t>(std::string(c.text).size()));
-    EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), children);
+    EXPECT_EQ(Length(w), c.shown);
     EXPECT_FALSE(w->Welcome().AllPanel().Visible());
 
     std::ofstream(path, std::ios::binary | std::ios::app) << c.finished;
@@ -626,6 +681,30 @@ TEST_F(DocumentsTest, UnfinishedFileKeepsTheDocumentUntilTheWriterFinishes) {
     w->Close();
     Pump();
   }
+}
+
+// Refresh on a log whose writer has written half of its last line shows the lines before it.
+// The same text at rest (its writer gone long ago) is malformed, and fails as it always did.
+TEST_F(DocumentsTest, RefreshOfAHalfWrittenLineShowsTheFinishedLines) {
+  const std::string log = WriteFile("log.jsonl", "{\"n\":0}\n");
+  TMainForm* w = NewWindow();
+  ASSERT_TRUE(w->OpenFiles({log}));
+  std::ofstream(log, std::ios::binary | std::ios::app) << "{\"n\":1}\n{\"n\":2,\"t\":\"ha";
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+  ASSERT_NE(w->Tree(), nullptr);
+  EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 2u);
+  EXPECT_EQ(Length(w), 16);
+
+  struct timespec hour_ago[2];
+  ::clock_gettime(CLOCK_REALTIME, &hour_ago[0]);
+  hour_ago[0].tv_sec -= 3600;
+  hour_ago[1] = hour_ago[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), hour_ago, 0), 0);
+  w->RunCommand(app::CommandId::kViewRefreshDataMi);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.");
+  EXPECT_EQ(Length(w), 0);
 }
 
 TEST_F(DocumentsTest, DeletingTheOpenFileNeitherReloadsNorCloses) {
