@@ -5,22 +5,30 @@
 // named by child indexes from the root separated by '/' ("0/3" is the 4th child of the 1st).
 // viewer-bench load_recent FILE : the load of a copy of FILE written just before it is opened,
 // which the read compares with the disk once more, beside the load of the same copy dated an hour
-// back, which it reads once: what that check costs, as a ratio.
+// back, which it reads once: what that check costs, as a ratio. A file written that recently is
+// one its writer may still be at work on: its load also finds where its finished documents end,
+// timed alone too (tail_seconds). Then the load of the copy while a writer appends a line to it
+// every 20 ms, each in two writes 10 ms apart: whether every load of it succeeded, and its time
+// as a ratio to the plain read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_util.h"
 #include "bench_common.h"
 #include "core/json_provider.h"
 #include "core/tree_control.h"
+#include "core/unfinished_json.h"
 #include "core/view.h"
 
 namespace {
@@ -50,6 +58,39 @@ double CatSeconds(const std::vector<std::string>& files) {
   }
   return clock.Seconds();
 }
+
+// Appends a line to a file every 20 ms, in two writes 10 ms apart, until it is destroyed.
+class AppendingWriter {
+ public:
+  explicit AppendingWriter(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)), thread_([this] { Run(); }) {}
+  ~AppendingWriter() {
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  AppendingWriter(const AppendingWriter&) = delete;
+  AppendingWriter& operator=(const AppendingWriter&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  void Run() {
+    for (int n = 0; !stop_ && fd_ >= 0; ++n) {
+      const std::string line =
+          "{\"appended\":" + std::to_string(n) + ",\"text\":\"" + std::string(80, 'x') + "\"}\n";
+      const size_t half = line.size() / 2;
+      if (::write(fd_, line.data(), half) < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (::write(fd_, line.data() + half, line.size() - half) < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  const int fd_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -110,14 +151,52 @@ BENCH_COMMAND(load_recent, "load_recent FILE") {
       bytes = view->Provider()->DataLength();
     }
   }
+  // The walk to the end of the last finished document, over the copy's text.
+  double tail_seconds = 1e30;
+  {
+    auto view = bench::NewView();
+    if (Load(*view, {copy})) {
+      const base::DocumentBufferPtr text = view->Provider()->Data();
+      for (int run = 0; run < kRuns; ++run) {
+        bench::Stopwatch clock;
+        core::FindUnfinishedTail(*text);
+        tail_seconds = std::min(tail_seconds, clock.Seconds());
+      }
+    }
+  }
+  // A log its writer appends to while it is read.
+  double appended_seconds = 1e30, appended_read_seconds = 1e30;
+  int appended_ok = 0;
+  {
+    AppendingWriter writer(copy);
+    if (!writer.ok()) ok = false;
+    for (int run = 0; run < kRuns; ++run) {
+      auto view = bench::NewView();
+      bench::Stopwatch clock;
+      if (!Load(*view, {copy})) continue;
+      ++appended_ok;
+      appended_seconds = std::min(appended_seconds, clock.Seconds());
+      appended_read_seconds =
+          std::min(appended_read_seconds, static_cast<double>(view->Provider()->LoadTime) / 1e5);
+    }
+  }
   base::RemoveRecursively(folder);
+  if (appended_ok == 0) appended_seconds = appended_read_seconds = 0;
   bench::Report("load-recent", static_cast<double>(bytes), seconds[1],
                 {{"ok", ok ? "true" : "false"},
                  {"old_seconds", std::to_string(seconds[0])},
                  {"recent_read_seconds", std::to_string(read_seconds[1])},
                  {"old_read_seconds", std::to_string(read_seconds[0])},
                  {"load_ratio", bench::Ratio(seconds[1], seconds[0])},
-                 {"read_ratio", bench::Ratio(read_seconds[1], read_seconds[0])}});
+                 {"read_ratio", bench::Ratio(read_seconds[1], read_seconds[0])},
+                 {"tail_seconds", std::to_string(tail_seconds)},
+                 {"tail_ratio", bench::Ratio(tail_seconds, read_seconds[0])},
+                 {"appended_loads_ok",
+                  bench::Quote(std::to_string(appended_ok) + "/" + std::to_string(kRuns))},
+                 {"appended_seconds", std::to_string(appended_seconds)},
+                 {"appended_read_seconds", std::to_string(appended_read_seconds)},
+                 {"appended_load_ratio", bench::Ratio(appended_seconds, seconds[0])},
+                 {"appended_read_ratio", bench::Ratio(appended_read_seconds, read_seconds[0])}});
   return ok ? 0 : 1;
 }
 
