@@ -824,40 +824,52 @@ TEST_F(ProviderTest, ALogItsWriterAppendsToOpensAsItStoodWhenOpened) {
 // A folder of two logs, one at rest and one its writer appends to: what that log holds when it is
 // opened (grown since the files were counted when the other one is read first, half of its last
 // line written either way) joins the document up to its last finished line and its line feed, and
-// the next file's text follows. Nothing of the unfinished line is anywhere in the document.
+// the next file's text follows. Nothing of the unfinished line is anywhere in the document. The
+// log is named and made first in one folder and second in the other, so that a folder's order,
+// by name or by when its files were made, reads it first in one of them and second in the other.
 TEST_F(ProviderTest, AFolderWithALogBeingWrittenOpensItsFinishedLines) {
-  const std::string folder = (folder_ / "logs").string();
   const std::string rest = "{\"m\":0}\n";
-  SetAtRest(Write("logs/a.jsonl", rest));
   const std::string lines = "{\"n\":1}\n{\"n\":2}\n";
-  const std::string log = Write("logs/b.jsonl", lines + "{\"n\":3,");
   const std::string more = "\"s\":0}\n" + std::string(4096, ' ') + "{\"n\":4}\n{\"n\":5,";
-  std::string first;  // the file read first
-  bool during = false;
-  view_.OnLoadProgress = [&](int64_t, int64_t) {
-    const std::string name = Provider().FileName();
-    if (first.empty()) {
-      first = name;
-      // Counted already: the log no longer fits the room counted for it.
-      if (name == "a.jsonl") Append(log, more);
-    }
-    if (name == "b.jsonl" && !during) {
-      during = true;
-      Append(log, "\"t\":1}\n");
-    }
-  };
-  ASSERT_TRUE(view_.LoadFromFiles({folder}));
-  EXPECT_TRUE(errors_.empty());
-  ASSERT_TRUE(during);
-  const std::string b = first == "a.jsonl"
-                            ? lines + "{\"n\":3,\"s\":0}\n" + std::string(4096, ' ') + "{\"n\":4}\n"
-                            : lines;
-  const std::string_view data = Provider().Data()->view();
-  EXPECT_TRUE(data == (first == "a.jsonl" ? rest + "\n" + b + "\n" : b + "\n" + rest + "\n"))
-      << first << ": " << data;
-  // A node a document: no record has a nested object.
-  EXPECT_EQ(Store().Root()->ChildCount(),
-            static_cast<uint32_t>(std::count(data.begin(), data.end(), '{')));
+  for (const bool log_made_first : {true, false}) {
+    SCOPED_TRACE(log_made_first ? "log made first" : "log made second");
+    const std::string folder = log_made_first ? "first" : "second";
+    const std::string log_name = log_made_first ? "a.jsonl" : "b.jsonl";
+    const std::string rest_name = log_made_first ? "b.jsonl" : "a.jsonl";
+    std::string log;
+    if (log_made_first) log = Write(folder + "/" + log_name, lines + "{\"n\":3,");
+    SetAtRest(Write(folder + "/" + rest_name, rest));
+    if (!log_made_first) log = Write(folder + "/" + log_name, lines + "{\"n\":3,");
+    std::string first;  // the file read first
+    bool during = false;
+    view_.OnLoadProgress = [&](int64_t, int64_t) {
+      const std::string name = Provider().FileName();
+      if (first.empty()) {
+        first = name;
+        // Counted already: the log no longer fits the room counted for it.
+        if (name == rest_name) Append(log, more);
+      }
+      if (name == log_name && !during) {
+        during = true;
+        Append(log, "\"t\":1}\n");
+      }
+    };
+    view_.Close();
+    errors_.clear();
+    ASSERT_TRUE(view_.LoadFromFiles({(folder_ / folder).string()}));
+    EXPECT_TRUE(errors_.empty());
+    ASSERT_TRUE(during);
+    const bool log_first = first == log_name;
+    const std::string kept =
+        log_first ? lines : lines + "{\"n\":3,\"s\":0}\n" + std::string(4096, ' ') + "{\"n\":4}\n";
+    const std::string_view data = Provider().Data()->view();
+    EXPECT_TRUE(data == (log_first ? kept + "\n" + rest + "\n" : rest + "\n" + kept + "\n"))
+        << first << ": " << data;
+    // A node a document: no record has a nested object.
+    EXPECT_EQ(Store().Root()->ChildCount(),
+              static_cast<uint32_t>(std::count(data.begin(), data.end(), '{')));
+    view_.OnLoadProgress = nullptr;
+  }
 }
 
 // A writer appends a line every few milliseconds, each in two writes: every open of the log while
