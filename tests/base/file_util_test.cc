@@ -389,8 +389,8 @@ TEST_F(FileUtilTest, AFileThatChangesSizeWhileReadIsAnError) {
 }
 
 // A log its writer appends to while it is read is taken as it stood when it was opened: its first
-// bytes, compared with the disk once more, and the read says the file grew. One reader or several,
-// with the file grown half-way through or once everything is read (before the check that it did
+// bytes, compared with the disk once more, and the read says the file grew. One reader half-way
+// through, several before they start or once everything is read (before the check that it did
 // not grow). A rewrite that makes the file longer is not growth: the read starts again and gives
 // the new text whole, and when the file is rewritten during that read too the read fails.
 TEST_F(FileUtilTest, AFileThatOnlyGrewIsTakenAsItWasOpened) {
@@ -435,8 +435,11 @@ TEST_F(FileUtilTest, AFileThatOnlyGrewIsTakenAsItWasOpened) {
         if (ready == size && changes < wanted) change();
       };
     } else {
+      // Several readers may read everything between two reports: they are changed at the first,
+      // after the open and before any chunk.
       options.progress = [&](uint64_t read, uint64_t size) {
-        if (read >= size / 2 && read < size && changes < wanted) change();
+        const bool now = c.readers == 1 ? read >= size / 2 && read < size : read == 0;
+        if (now && changes < wanted) change();
         return true;
       };
     }
