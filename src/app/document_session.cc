@@ -202,8 +202,7 @@ void DocumentSession::RunStep(AutoRefreshStep step) {
 bool DocumentSession::ChangedFileShowsNothing() const {
   for (const std::string& path : changed_files_) {
     // Read as the load reads it: a writer at work shows the documents it has finished.
-    core::FilePart part;
-    if (!core::ReadFilePart(path, {}, &part).ok() || part.nothing_finished) return true;
+    if (core::FileShowsNothing(path)) return true;
   }
   return false;
 }

@@ -37,4 +37,9 @@ struct FilePart {
 // the status says why and `*part` holds no text.
 base::FileStatus ReadFilePart(const std::string& path, base::ReadOptions options, FilePart* part);
 
+// Whether a load of `path` would show nothing of it now: it cannot be read, or its writer at work
+// has finished no document yet (ReadFilePart's nothing_finished). Reads the file as ReadFilePart
+// does, but walks only its first document (or its one container), not the whole text.
+bool FileShowsNothing(const std::string& path);
+
 }  // namespace core

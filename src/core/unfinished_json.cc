@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/ordered_dictionary.h"
 #include "core/entry_reader.h"
@@ -57,32 +58,45 @@ bool Closed(char last) {
   return last == ']' || last == '}' || last == '"' || last == '\'' || last == ')';
 }
 
+// The root listing's first step: the one container, unless another bracket follows it. Answers
+// what that container alone says, or nothing with `*reader` set to read the documents from the
+// first one on.
+std::optional<UnfinishedTail> BeginDocuments(const base::DocumentBuffer& text,
+                                             EntryReader* reader) {
+  const char* const start = text.data();
+  bool documents = false;
+  if (!TopLevelStart(start, &documents)) return UnfinishedTail{true, 0};
+  *reader = EntryReader(start);
+  if (!documents) {
+    reader->Begin(start, /*sequence=*/false, nullptr);
+    ListingEntry e;
+    EntryReader::Step step;
+    while ((step = reader->Next(&e, nullptr)) == EntryReader::Step::kEntry) {
+    }
+    if (step == EntryReader::Step::kFail) {
+      if (!CutOffByTheEnd(text, static_cast<size_t>(reader->First() - start))) return Whole(text);
+      return UnfinishedTail{true, 0};
+    }
+    if (!NextContainerStart(reader->EndOfListing())) return Whole(text);
+    *reader = EntryReader(start);
+  }
+  reader->Begin(start, /*sequence=*/true, nullptr);
+  return std::nullopt;
+}
+
 }  // namespace
 
 UnfinishedTail FindUnfinishedTail(const base::DocumentBuffer& text) {
-  const char* const start = text.data();
-  bool documents = false;
-  if (!TopLevelStart(start, &documents)) return {true, 0};
-  EntryReader reader(start);
-  ListingEntry e;
-  EntryReader::Step step = EntryReader::Step::kEntry;
-  if (!documents) {
-    // The one container, unless another bracket follows it.
-    reader.Begin(start, /*sequence=*/false, nullptr);
-    while ((step = reader.Next(&e, nullptr)) == EntryReader::Step::kEntry) {
-    }
-    if (step == EntryReader::Step::kFail) {
-      if (!CutOffByTheEnd(text, static_cast<size_t>(reader.First() - start))) return Whole(text);
-      return {true, 0};
-    }
-    if (!NextContainerStart(reader.EndOfListing())) return Whole(text);
-    reader = EntryReader(start);
+  EntryReader reader;
+  if (const std::optional<UnfinishedTail> container = BeginDocuments(text, &reader)) {
+    return *container;
   }
-  reader.Begin(start, /*sequence=*/true, nullptr);
   // Where the last complete document ends (with the blanks after it), and the one before.
   size_t complete = 0;
   size_t before_last = 0;
   ListingEntry last{};
+  ListingEntry e;
+  EntryReader::Step step;
   while ((step = reader.Next(&e, nullptr)) == EntryReader::Step::kEntry) {
     before_last = complete;
     complete = static_cast<size_t>(e.end_pos);
@@ -92,11 +106,23 @@ UnfinishedTail FindUnfinishedTail(const base::DocumentBuffer& text) {
     if (!CutOffByTheEnd(text, static_cast<size_t>(e.value_pos))) return Whole(text);
     return {true, complete};
   }
+  const char* const start = text.data();
   const size_t last_end = static_cast<size_t>(last.value_pos + last.value_len);
   if (before_last > 0 && last_end == text.size() && !Closed(start[last_end - 1])) {
     return {true, before_last};
   }
   return Whole(text);
+}
+
+bool NothingFinished(const base::DocumentBuffer& text) {
+  EntryReader reader;
+  if (const std::optional<UnfinishedTail> container = BeginDocuments(text, &reader)) {
+    return container->found && container->begin == 0;
+  }
+  // A first document that is whole ends nothing at 0: the tail, if any, begins after it.
+  ListingEntry e;
+  return reader.Next(&e, nullptr) == EntryReader::Step::kFail &&
+         CutOffByTheEnd(text, static_cast<size_t>(e.value_pos));
 }
 
 }  // namespace core

@@ -33,7 +33,12 @@ struct UnfinishedTail {
   size_t begin = 0;
 };
 
-// `text` runs to its first NUL (the text contract of json_reader.h).
+// `text` runs to its first NUL (the text contract of json_reader.h). Walks every document.
 UnfinishedTail FindUnfinishedTail(const base::DocumentBuffer& text);
+
+// Whether a writer at work on `text` has finished no document yet: exactly when
+// FindUnfinishedTail finds a tail that begins at 0. Walks the first document only (or the one
+// container).
+bool NothingFinished(const base::DocumentBuffer& text);
 
 }  // namespace core

@@ -11,8 +11,12 @@
 namespace core {
 namespace {
 
+// The tail, checked against the walk of the first document alone, which must tell a tail at 0.
 UnfinishedTail TailOf(const std::string& text) {
-  return FindUnfinishedTail(*base::DocumentBuffer::FromString(text));
+  const base::DocumentBufferPtr buffer = base::DocumentBuffer::FromString(text);
+  const UnfinishedTail tail = FindUnfinishedTail(*buffer);
+  EXPECT_EQ(NothingFinished(*buffer), tail.found && tail.begin == 0) << text;
+  return tail;
 }
 
 TEST(UnfinishedJson, TheTailBeginsAfterTheLastFinishedDocument) {

@@ -7,7 +7,8 @@
 //
 // Those loads read a file at rest. Read while its writer may be at work, the same file loads as
 // the text up to its unfinished tail (core/unfinished_json.h) loads at rest, and that text shows,
-// expands, counts and converts as above; a text whose writer has finished nothing fails at rest.
+// expands, counts and converts as above; a text whose writer has finished nothing fails at rest,
+// and the reload check, which walks its first document alone, says so too.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -227,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   core::FilePart part;
   if (!core::ReadFilePart(setup.path, {}, &part).ok()) std::abort();
   if (part.nothing_finished && whole.ok) __builtin_trap();
+  // The reload check's walk of the first document alone tells the same.
+  if (core::FileShowsNothing(setup.path) != part.nothing_finished) __builtin_trap();
   const size_t kept = static_cast<size_t>(part.mark_length) + part.text->size();
   WriteFile(setup.path, data, size, /*at_work=*/true);
   const Outcome at_work = setup.whole->List(setup.path);
