@@ -638,6 +638,7 @@ TEST_F(DocumentsTest, AlwaysRefreshFollowsALogWrittenInBlocks) {
   EXPECT_NE(status.Panel(1).text.find("Lines: " + std::to_string(lines)), std::string::npos)
       << status.Panel(1).text;
   EXPECT_TRUE(dialogs.empty()) << dialogs.front().text;
+  SaveScreenshot("log-written-in-blocks");
 }
 
 // A reload meets a file whose writer has not finished: the half-written last line of a log shows
@@ -695,6 +696,7 @@ TEST_F(DocumentsTest, RefreshOfAHalfWrittenLineShowsTheFinishedLines) {
   ASSERT_NE(w->Tree(), nullptr);
   EXPECT_EQ(w->Tree()->Store().Root()->ChildCount(), 2u);
   EXPECT_EQ(Length(w), 16);
+  SaveScreenshot("refresh-of-a-half-written-line");
 
   struct timespec hour_ago[2];
   ::clock_gettime(CLOCK_REALTIME, &hour_ago[0]);
