@@ -19,13 +19,13 @@
 // Files a writer is at work on. A load shows what such a writer has finished (core/file_part.h:
 // the complete lines of a log whose last line is half written, the documents of a sequence before
 // the one still being written) and leaves the rest for its next change, so a log written in
-// blocks is followed as it grows. A reload or question for changes first reads each file that
-// changed since the document was loaded, as the load reads it (core::FileShowsNothing); when a
-// writer at work has finished nothing yet (a document rewritten in place and not all there) or
-// the file cannot be read just now, the document shown stays as it is and nothing is asked: the
-// writer's next write is a change of its own, which tries again. Loading such a text would fail
-// and leave the window without the document. The files are read once more by the reload itself;
-// while they are checked, the document shown and the changed files are in memory together.
+// blocks is followed as it grows. A reload or question for changes first looks at each file that
+// changed since the document was loaded (core::FileShowsNothing: the front its first document
+// needs, most often one line); when a writer at work has finished nothing yet (a document
+// rewritten in place and not all there) or the file cannot be read just now, the document shown
+// stays as it is and nothing is asked: the writer's next write is a change of its own, which
+// tries again. Loading such a text would fail and leave the window without the document. Only a
+// first document still unfinished is read whole by the check, beside the document shown.
 //
 // The session holds no widget and never reaches into the window: it asks through the callbacks
 // below, which the window sets before its first load. Main thread only; not copyable (the monitor

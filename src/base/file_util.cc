@@ -212,8 +212,8 @@ class ChunkedRead {
   // Reads the file's bytes [from, to) into `into`.
   bool ReadRange(char* into, uint64_t from, uint64_t to) {
     for (uint64_t at = from; at < to;) {
-      ssize_t got = ::pread(fd_, into + (at - from), static_cast<size_t>(to - at),
-                            static_cast<off_t>(at));
+      ssize_t got =
+          ::pread(fd_, into + (at - from), static_cast<size_t>(to - at), static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return Fail(FileStatus::FromErrno(errno, "cannot read", path_));
       if (got == 0) return Fail(Failure(EIO, "file shrank while it was read: " + path_));
@@ -313,8 +313,7 @@ FileStatus ReadOpenFile(int fd, const std::string& path, uint64_t size, char* de
   if (options.progress && !options.progress(0, size)) {
     return Failure(ECANCELED, "reading cancelled: " + path);
   }
-  const uint64_t wanted =
-      std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
+  const uint64_t wanted = std::min<uint64_t>(ReadersFor(size, options), (size + chunk - 1) / chunk);
   const bool in_order = options.in_order && wanted > 1;
   ChunkedRead read(fd, path, size, dest, chunk,
                    in_order ? ChunkedRead::Mode::kReadInOrder : ChunkedRead::Mode::kRead);
@@ -539,6 +538,32 @@ FileStatus ReadFileToString(const std::string& path, std::string* out) {
   return status;
 }
 
+FileStatus ReadFileFront(const std::string& path, size_t limit,
+                         std::unique_ptr<DocumentBuffer>* out, bool* whole, ReadFacts* facts) {
+  ScopedFd fd;
+  uint64_t size = 0;
+  struct stat opened;
+  if (FileStatus status = OpenForReading(path, &fd, &size, &opened); !status.ok()) return status;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, limit));
+  std::unique_ptr<DocumentBuffer> buffer = DocumentBuffer::Allocate(wanted);
+  size_t got = 0;
+  while (got < wanted) {
+    const ssize_t n =
+        ::pread(fd.get(), buffer->mutable_data() + got, wanted - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileStatus::FromErrno(errno, "cannot read", path);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  buffer->Truncate(got);
+  *whole = got == size || got < wanted;
+  *facts = ReadFacts{false, WrittenRecently(opened, now)};
+  *out = std::move(buffer);
+  return {};
+}
+
 FileStatus WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode,
                                LinkPolicy links) {
   ReplacementFile file;
@@ -570,7 +595,8 @@ FileStatus CreateDirectories(const std::string& path, mode_t mode) {
       if (::mkdir(prefix.c_str(), mode) != 0) {
         int error = errno;
         if (error != EEXIST) return FileStatus::FromErrno(error, "cannot create folder", prefix);
-        if (!IsDirectory(prefix)) return FileStatus::FromErrno(ENOTDIR, "cannot create folder", prefix);
+        if (!IsDirectory(prefix))
+          return FileStatus::FromErrno(ENOTDIR, "cannot create folder", prefix);
       }
     }
     if (last) break;

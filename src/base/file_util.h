@@ -121,6 +121,16 @@ FileStatus ReadFileToBuffer(const std::string& path, std::unique_ptr<DocumentBuf
 // Reads the whole regular file into `*out` (replaced only on success).
 FileStatus ReadFileToString(const std::string& path, std::string* out);
 
+// Reads at most `limit` bytes from the front of the regular file at `path` into a new document
+// buffer, for a look at how the file begins: plain reads, with no check that the file stays the
+// same meanwhile, so the bytes are a guide, never text to keep (ReadFileToBuffer is for that).
+// `*whole` says whether they are all the file held when it was opened; `facts->written_recently`
+// whether it was modified no more than kRecentWriteSeconds before (`grew` stays false). A file
+// that shrinks meanwhile gives the bytes it still had, as whole. `*out`, `*whole` and `*facts`
+// are set only on success.
+FileStatus ReadFileFront(const std::string& path, size_t limit,
+                         std::unique_ptr<DocumentBuffer>* out, bool* whole, ReadFacts* facts);
+
 // What a write does with a symbolic link at the path it replaces.
 enum class LinkPolicy {
   kReplaceLink,   // the link is replaced by the new file

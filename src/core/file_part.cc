@@ -1,5 +1,7 @@
 #include "core/file_part.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/json_reader.h"
@@ -9,6 +11,17 @@ namespace core {
 
 namespace {
 
+// Drops the byte-order mark at the front of `text` and answers its length. A part of fewer than
+// three bytes never has a mark removed; UTF-16 is not converted, so such a document then fails
+// to list, with its own message.
+int DropMark(base::DocumentBuffer& text) {
+  if (text.size() < 3) return 0;
+  const int bom = DetectBOM(text.data(), text.size());
+  const int length = bom == kBOMUtf8 ? 3 : bom == kBOMUtf16LE ? 2 : 0;
+  if (length > 0) text.DropPrefix(static_cast<size_t>(length));
+  return length;
+}
+
 // Reads the file and drops its byte-order mark into `*part`; `*facts` say what the read found
 // out about its writer. The tail is the caller's.
 base::FileStatus ReadMarked(const std::string& path, const base::ReadOptions& options,
@@ -17,14 +30,7 @@ base::FileStatus ReadMarked(const std::string& path, const base::ReadOptions& op
   std::unique_ptr<base::DocumentBuffer> text;
   base::FileStatus status = base::ReadFileToBuffer(path, &text, options, facts);
   if (!status.ok()) return status;
-  // A part of fewer than three bytes never has a mark removed; UTF-16 is not converted, so such
-  // a document then fails to list, with its own message.
-  if (text->size() >= 3) {
-    const int bom = DetectBOM(text->data(), text->size());
-    if (bom == kBOMUtf8) part->mark_length = 3;
-    if (bom == kBOMUtf16LE) part->mark_length = 2;
-    if (part->mark_length > 0) text->DropPrefix(static_cast<size_t>(part->mark_length));
-  }
+  part->mark_length = DropMark(*text);
   part->left_out = static_cast<size_t>(part->mark_length);
   part->writer_at_work = facts->WriterAtWork();
   part->text = std::move(text);
@@ -63,12 +69,22 @@ base::FileStatus ReadFilePart(const std::string& path, base::ReadOptions options
   });
 }
 
-bool FileShowsNothing(const std::string& path) {
-  FilePart part;
-  const base::FileStatus status = ReadPart(path, {}, &part, [](FilePart* read) {
-    read->nothing_finished = read->writer_at_work && NothingFinished(*read->text);
-  });
-  return !status.ok() || part.nothing_finished;
+bool FileShowsNothing(const std::string& path, size_t first_look) {
+  // Its first document decides, and that is most often its first line: the file is read from
+  // its front, a larger front each time the first document runs past it, so a log of gigabytes
+  // is not read whole beside the document it replaces.
+  // Never less than a byte-order mark and a byte: a front cut inside the mark reads as text.
+  for (size_t look = std::max<size_t>(first_look, 4);; look = std::min(look, SIZE_MAX / 16) * 16) {
+    std::unique_ptr<base::DocumentBuffer> front;
+    bool whole = false;
+    base::ReadFacts facts;
+    if (!base::ReadFileFront(path, look, &front, &whole, &facts).ok()) return true;
+    if (!facts.WriterAtWork()) return false;
+    DropMark(*front);
+    // A first document cut off by the front's end may be finished further on.
+    const bool nothing = NothingFinished(*front);
+    if (!nothing || whole) return nothing;
+  }
 }
 
 }  // namespace core

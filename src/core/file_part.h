@@ -38,8 +38,12 @@ struct FilePart {
 base::FileStatus ReadFilePart(const std::string& path, base::ReadOptions options, FilePart* part);
 
 // Whether a load of `path` would show nothing of it now: it cannot be read, or its writer at work
-// has finished no document yet (ReadFilePart's nothing_finished). Reads the file as ReadFilePart
-// does, but walks only its first document (or its one container), not the whole text.
-bool FileShowsNothing(const std::string& path);
+// has finished no document yet (ReadFilePart's nothing_finished). Reads only as much of the file's
+// front as its first document (or its one container) needs, `first_look` bytes first and sixteen
+// times more each time that is not enough, and walks that document alone. The front is read
+// without the change checks of a load: a file rewritten meanwhile may be judged by a mixture,
+// which only decides whether the reload, which reads it as a load does, is tried now.
+inline constexpr size_t kFirstLookAtAFile = 64 * 1024;
+bool FileShowsNothing(const std::string& path, size_t first_look = kFirstLookAtAFile);
 
 }  // namespace core

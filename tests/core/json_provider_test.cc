@@ -22,6 +22,7 @@
 #include "base/clock.h"
 #include "base/file_util.h"
 #include "core/byte_by_byte_provider.h"
+#include "core/file_part.h"
 #include "core/format_registry.h"
 #include "core/format_test_util.h"
 #include "core/tree_control.h"
@@ -946,6 +947,38 @@ TEST_F(ProviderTest, OnlyAWriterAtWorkHasItsUnfinishedTailLeftOut) {
       EXPECT_EQ(Store().Root()->ChildCount(), static_cast<uint32_t>(c.shown));
     }
   }
+}
+
+// The reload check reads a changed file's front, more of it while its first document runs past
+// what it read, and tells whether a load would show nothing: a writer at work that has finished
+// no document yet, or a file that cannot be read.
+TEST_F(ProviderTest, TheReloadCheckReadsAsMuchOfTheFrontAsTheFirstDocumentNeeds) {
+  const std::string long_name(200, 'n');
+  const struct {
+    const char* what;
+    std::string text;
+    bool at_rest;
+    bool shows_nothing;
+  } cases[] = {
+      {"half a line after a finished one", "{\"a\":1}\n{\"a\":", false, false},
+      {"no line finished", "{\"a\":", false, true},
+      {"a document rewritten in place", "{\n  \"a\": 1,\n  \"b\": [1,\n", false, true},
+      {"no line finished, at rest", "{\"a\":", true, false},
+      {"a first line longer than a look, unfinished", "{\"" + long_name + "\":[1,", false, true},
+      {"a first line longer than a look, finished", "{\"" + long_name + "\":1}\n{\"b\":", false,
+       false},
+      {"a byte-order mark, then nothing finished", "\xEF\xBB\xBF{\"a\":", false, true},
+      {"a byte-order mark, then a finished line", "\xEF\xBB\xBF[1]\n[", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string file = Write("changed.jsonl", c.text);
+    if (c.at_rest) SetAtRest(file);
+    for (const size_t look : {size_t{4}, size_t{16}, kFirstLookAtAFile}) {
+      SCOPED_TRACE(std::string(c.what) + ", first look " + std::to_string(look));
+      EXPECT_EQ(FileShowsNothing(file, look), c.shows_nothing);
+    }
+  }
+  EXPECT_TRUE(FileShowsNothing((folder_ / "missing.jsonl").string()));
 }
 
 // A file large enough for the parallel read: an exception thrown by the progress handler while

@@ -230,6 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (part.nothing_finished && whole.ok) __builtin_trap();
   // The reload check's walk of the first document alone tells the same.
   if (core::FileShowsNothing(setup.path) != part.nothing_finished) __builtin_trap();
+  // Also when it looks at a front too short for the first document and reads on.
+  if (core::FileShowsNothing(setup.path, 4) != part.nothing_finished) __builtin_trap();
   const size_t kept = static_cast<size_t>(part.mark_length) + part.text->size();
   WriteFile(setup.path, data, size, /*at_work=*/true);
   const Outcome at_work = setup.whole->List(setup.path);
