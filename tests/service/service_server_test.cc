@@ -1,11 +1,8 @@
 // vantrel-service as a client meets it: the real program on 127.0.0.1, sent whole reports up to
 // its cap, slow and hostile requests over raw sockets, and stopped cleanly after each test (a
 // sanitizer's finding in the service fails the test through its exit code).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,60 +29,8 @@ int PortOf(const test_util::ServiceProcess& service) {
   return std::stoi(url.substr(url.rfind(':') + 1));
 }
 
-// A connection to 127.0.0.1:port whose every wait ends after 30 s (a bound for a loaded machine
-// and a sanitizer's build, not a measure).
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const timeval wait{30, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawConnection() { close(fd_); }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool connected() const { return connected_; }
-  // Sends what it can; a server that answers early and closes may take only a part.
-  void Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-  }
-  // What has arrived by the time something arrives (or the wait ends).
-  std::string ReadSome() {
-    char buffer[4096];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    return n > 0 ? std::string(buffer, n) : std::string();
-  }
-  // Everything until the server closes the connection, or the wait ends.
-  std::string ReadToEnd() {
-    std::string received;
-    char buffer[65536];
-    for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, n);
-    return received;
-  }
-
- private:
-  const int fd_;
-  bool connected_ = false;
-};
-
-// The status of the answer to `request` sent on a new connection, 0 when none came.
-int StatusOf(int port, std::string_view request) {
-  RawConnection connection(port);
-  connection.Send(request);
-  const std::string answer = connection.ReadToEnd();
-  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
-  return std::stoi(answer.substr(9, 3));
-}
+using test_util::RawConnection;
+using test_util::StatusOf;
 
 std::string EventHeaders(size_t body_size) {
   return "POST /api/event2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
