@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 // Descriptors kept free of connections: the listening socket, each thread's epoll and wake-up
 // descriptors, the reports file, the request log.
 constexpr rlim_t kReservedFiles = 64;
+// Descriptors a connection may take: its socket, and the file of a static answer.
+constexpr rlim_t kFilesPerConnection = 2;
 
 // Bytes of request bodies that may still be taken in, shared by every connection.
 class BodyBudget {
@@ -88,6 +90,7 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t key_s
 }
 
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+void FreeSharedBody(void* body) { delete static_cast<std::shared_ptr<const std::string>*>(body); }
 
 unsigned DefaultThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
@@ -135,7 +138,9 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
   rlimit files{};
   rlim_t room = limits.max_connections;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-    room = files.rlim_cur > kReservedFiles ? files.rlim_cur - kReservedFiles : 1;
+    room = files.rlim_cur > kReservedFiles + kFilesPerConnection
+               ? (files.rlim_cur - kReservedFiles) / kFilesPerConnection
+               : 1;
   const auto connections = static_cast<unsigned>(std::min<rlim_t>(limits.max_connections, room));
   const unsigned per_address =
       std::max(1u, std::min(limits.max_connections_per_address, connections / 2));
@@ -281,12 +286,26 @@ MHD_Result HttpServer::Impl::Refuse(MHD_Connection* connection, Exchange& exchan
 
 MHD_Result HttpServer::Impl::Answer(MHD_Connection* connection, ServiceResponse response,
                                     bool close) {
-  // The library sends straight from the body string, which it frees with the response.
-  auto body = std::make_unique<std::string>(std::move(response.body));
-  MHD_Response* answer = MHD_create_response_from_buffer_with_free_callback_cls(
-      body->size(), body->data(), &FreeBody, body.get());
+  MHD_Response* answer = nullptr;
+  if (response.file) {
+    // Sent from the file (by sendfile over plain HTTP); the library closes it with the answer.
+    answer = MHD_create_response_from_fd_at_offset64(response.file->size(), response.file->fd(), 0);
+    if (answer) response.file->Release();
+  } else if (response.shared_body) {
+    // Sent from the text all such answers share; each answer keeps it alive until it is done.
+    auto body =
+        std::make_unique<std::shared_ptr<const std::string>>(std::move(response.shared_body));
+    answer = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*body)->size(), const_cast<char*>((*body)->data()), &FreeSharedBody, body.get());
+    if (answer) body.release();
+  } else {
+    // The library sends straight from the body string, which it frees with the response.
+    auto body = std::make_unique<std::string>(std::move(response.body));
+    answer = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(),
+                                                                    &FreeBody, body.get());
+    if (answer) body.release();
+  }
   if (!answer) return MHD_NO;
-  body.release();
   MHD_add_response_header(answer, MHD_HTTP_HEADER_CONTENT_TYPE, response.content_type.c_str());
   if (close) MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
   const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.status),

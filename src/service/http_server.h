@@ -7,7 +7,8 @@
 // the request line and headers of each (libmicrohttpd answers 431 beyond its connection memory),
 // the number of header fields (431), the body (413 from its Content-Length, before any of it is
 // read, then the connection closes) and the bodies held at once by all connections together
-// (503). HTTP/1.1 requests without Host and header lines folded onto the next line get 400.
+// (503). Answers are sent without a copy per connection, from the text or the file they share.
+// HTTP/1.1 requests without Host and header lines folded onto the next line get 400.
 #pragma once
 
 #include <cstddef>

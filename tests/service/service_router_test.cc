@@ -11,15 +11,21 @@ namespace {
 
 constexpr char kForm[] = "application/x-www-form-urlencoded";
 
+ServiceData Data(std::string update, std::string messages) {
+  return {std::make_shared<const std::string>(std::move(update)),
+          std::make_shared<const std::string>(std::move(messages))};
+}
+
 class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
-      : router_(ServiceData{R"({"version":"3.1"})", R"([{"uid":"m1"}])"}, StaticFiles(),
-                [this](std::string_view line) {
-                  reports_.emplace_back(line);
-                  return store_ok_;
-                },
-                [] { return std::string("2026-12-12T22:00:00Z"); }) {}
+      : router_(
+            Data(R"({"version":"3.1"})", R"([{"uid":"m1"}])"), StaticFiles(),
+            [this](std::string_view line) {
+              reports_.emplace_back(line);
+              return store_ok_;
+            },
+            [] { return std::string("2026-12-12T22:00:00Z"); }) {}
 
   ServiceResponse Run(std::string method, std::string path, std::string query,
                       std::string type, std::string body) {
@@ -92,9 +98,14 @@ TEST_F(RouterTest, ValidationTable) {
 
 TEST_F(RouterTest, AnswersComeFromTheDataFileAsTheyStand) {
   const ServiceResponse update = Run("GET", "/api/update", "device=Linux", "", "");
-  EXPECT_EQ(update.body, R"({"version":"3.1"})");
+  ASSERT_TRUE(update.shared_body);
+  EXPECT_EQ(*update.shared_body, R"({"version":"3.1"})");
   EXPECT_EQ(update.content_type, "application/json; charset=utf-8");
-  EXPECT_EQ(Run("POST", "/api/message", "", kForm, "uid=x").body, R"([{"uid":"m1"}])");
+  const ServiceResponse messages = Run("POST", "/api/message", "", kForm, "uid=x");
+  ASSERT_TRUE(messages.shared_body);
+  EXPECT_EQ(*messages.shared_body, R"([{"uid":"m1"}])");
+  // Every answer is the one text, not a copy of it.
+  EXPECT_EQ(Run("POST", "/api/message", "", kForm, "uid=y").shared_body, messages.shared_body);
 }
 
 TEST_F(RouterTest, ReportLineHoldsTheDecodedFieldsAndEmbedsJsonData) {
@@ -165,8 +176,9 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
   std::string error;
   std::optional<StaticFiles> files = StaticFiles::Load(dir, &error);
   ASSERT_TRUE(files) << error;
-  ServiceRouter router(ServiceData{"{}", "[]"}, std::move(*files),
-                       [](std::string_view) { return true; }, [] { return std::string(); });
+  ServiceRouter router(
+      Data("{}", "[]"), std::move(*files), [](std::string_view) { return true; },
+      [] { return std::string(); });
   struct Case {
     const char* path;
     int status;
@@ -183,9 +195,19 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
                                          {"/static/pipe.png", 404}}) {
     EXPECT_EQ(router.Handle({"GET", c.path, "", "", ""}).status, c.status) << c.path;
   }
+  // Sent from the file as it is when asked for: no copy is made ahead.
+  ASSERT_EQ(system(("printf PNG2 > " + dir + "/a.png").c_str()), 0);
   const ServiceResponse png = router.Handle({"GET", "/static/a.png", "", "", ""});
-  EXPECT_EQ(png.body, "PNG");
+  ASSERT_TRUE(png.file);
+  ASSERT_EQ(png.file->size(), 4u);
+  char content[8] = {};
+  EXPECT_EQ(pread(png.file->fd(), content, sizeof content, 0), 4);
+  EXPECT_STREQ(content, "PNG2");
   EXPECT_EQ(png.content_type, "image/png");
+  // A link put in place of a listed file is not followed.
+  ASSERT_EQ(system(("rm " + dir + "/a.png && ln -s " + dir + ".outside " + dir + "/a.png").c_str()),
+            0);
+  EXPECT_EQ(router.Handle({"GET", "/static/a.png", "", "", ""}).status, 404);
   EXPECT_FALSE(StaticFiles::Load(dir + "/none", &error));
   ASSERT_EQ(system(("rm -rf " + dir + " " + dir + ".outside").c_str()), 0);
 }

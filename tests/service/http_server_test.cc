@@ -1,0 +1,142 @@
+// The server under vantrel-service, run in this process: answers that many connections share.
+#include "service/http_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net_test_util.h"
+#include "service/listen_socket.h"
+
+namespace service {
+namespace {
+
+using test_util::RawConnection;
+
+constexpr char kRequest[] = "GET /x HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+
+// A folder of the test's own, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    char path[] = "/tmp/vantrel-http-XXXXXX";
+    if (mkdtemp(path)) path_ = path;
+  }
+  ~TempFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  static HttpLimits Limits() {
+    HttpLimits limits;
+    limits.threads = 2;
+    return limits;
+  }
+  static ServiceResponse Ok(const HttpRequest&) { return {200, "text/plain", "ok"}; }
+
+  void Start(const HttpLimits& limits, HttpServer::Handler handle = Ok,
+             const HttpTls* tls = nullptr) {
+    std::string error;
+    const int fd = OpenListenSocket("127.0.0.1", 0, &port_, &error);
+    ASSERT_GE(fd, 0) << error;
+    server_ = HttpServer::Start(fd, limits, tls, std::move(handle), nullptr, &error);
+    ASSERT_TRUE(server_) << error;
+  }
+
+  std::unique_ptr<HttpServer> server_;
+  int port_ = 0;
+};
+
+// Answers that clients are slow to read hold the one text they share, never a copy, and let it
+// go once they are done.
+TEST_F(HttpServerTest, AnswersInFlightShareOneText) {
+  // Larger than what the sockets' buffers take in, so the answers stay under way.
+  const auto text = std::make_shared<const std::string>(32u << 20, 'd');
+  Start(Limits(), [&text](const HttpRequest&) {
+    ServiceResponse answer{200, "text/plain", {}};
+    answer.shared_body = text;
+    return answer;
+  });
+  constexpr int kReaders = 8;
+  std::vector<std::unique_ptr<RawConnection>> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.push_back(std::make_unique<RawConnection>(port_));
+    readers.back()->Send(kRequest);
+  }
+  for (int wait = 0; wait < 1000 && text.use_count() < 1 + kReaders; ++wait) usleep(10000);
+  EXPECT_EQ(text.use_count(), 1 + kReaders);
+  readers.clear();
+  for (int wait = 0; wait < 1000 && text.use_count() > 1; ++wait) usleep(10000);
+  EXPECT_EQ(text.use_count(), 1);
+}
+
+// A file answer is read from the file as it goes out, over HTTP (sent by the kernel) and over
+// TLS (read by the server).
+class FileAnswerTest : public HttpServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileAnswerTest, IsSentWhole) {
+  const bool tls = GetParam();
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::string content(3u << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  std::ofstream(folder.path() + "/big.bin", std::ios::binary) << content;
+  std::ofstream(folder.path() + "/empty.bin", std::ios::binary);
+  test_util::TestCertificates certificates;
+  HttpTls pem;
+  if (tls) {
+    certificates = test_util::MakeTestCertificates(folder.path());
+    for (const auto& [path, text] : {std::pair{&certificates.cert_file, &pem.cert_pem},
+                                     std::pair{&certificates.key_file, &pem.key_pem}}) {
+      std::ifstream in(*path);
+      std::stringstream read;
+      read << in.rdbuf();
+      *text = read.str();
+    }
+  }
+  Start(
+      Limits(),
+      [&folder](const HttpRequest& request) {
+        const std::string path = folder.path() + request.target;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ServiceResponse answer{200, "application/octet-stream", {}};
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0)
+          answer.file = std::make_unique<FileBody>(fd, static_cast<uint64_t>(info.st_size));
+        return answer;
+      },
+      tls ? &pem : nullptr);
+  httplib::Client client((tls ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+                         std::to_string(port_));
+  if (tls) client.set_ca_cert_path(certificates.ca_file.c_str());
+  client.set_read_timeout(30);
+  for (const auto& [name, expected] : {std::pair<std::string, std::string>{"/big.bin", content},
+                                       std::pair<std::string, std::string>{"/empty.bin", ""}}) {
+    const httplib::Result result = client.Get(name);
+    ASSERT_TRUE(result) << name << ": " << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200) << name;
+    EXPECT_TRUE(result->body == expected) << name << ": " << result->body.size() << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAndTls, FileAnswerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tls" : "Http"; });
+
+}  // namespace
+}  // namespace service
