@@ -1,6 +1,6 @@
 // Local HTTP and HTTPS servers for network tests: cpp-httplib on 127.0.0.1 on a free port, and
 // a CA plus a server certificate made with OpenSSL when the test runs; a raw client connection
-// for requests sent byte by byte. Nothing here reaches any other address.
+// for requests sent byte by byte. Nothing here reaches any address but 127.0.0.x.
 #pragma once
 
 #include <httplib.h>
@@ -69,11 +69,12 @@ class RawServer {
   std::thread thread_;
 };
 
-// A client connection to 127.0.0.1:port whose every wait ends after 30 s (a bound for a loaded
-// machine and a sanitizer's build, not a measure).
+// A client connection to 127.0.0.1:port, from the loopback address `source` (127.0.0.1 when
+// null), whose every wait ends after 30 s (a bound for a loaded machine and a sanitizer's build,
+// not a measure).
 class RawConnection {
  public:
-  explicit RawConnection(int port);
+  explicit RawConnection(int port, const char* source = nullptr);
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
@@ -85,13 +86,17 @@ class RawConnection {
   std::string ReadSome();
   // Everything until the server closes the connection, or the wait ends.
   std::string ReadToEnd();
+  // Whether the server has closed the connection, waiting at most `wait_ms` for it; what it
+  // sent before is read and dropped.
+  bool ClosedWithin(int wait_ms);
 
  private:
   const int fd_;
   bool connected_ = false;
 };
 
-// The status of the answer to `request` sent on a new connection, 0 when none came.
-int StatusOf(int port, std::string_view request);
+// The status of the answer to `request` sent on a new connection from `source`, 0 when none
+// came.
+int StatusOf(int port, std::string_view request, const char* source = nullptr);
 
 }  // namespace test_util

@@ -2,19 +2,24 @@
 
 #include <microhttpd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
+#include "service/connection_slots.h"
 #include "service/log_line.h"
 
 namespace service {
@@ -27,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 constexpr rlim_t kReservedFiles = 64;
 // Descriptors a connection may take: its socket, and the file of a static answer.
 constexpr rlim_t kFilesPerConnection = 2;
+
+// How often request heads are looked at for their deadline.
+constexpr auto kSweepPeriod = std::chrono::milliseconds(250);
 
 // Bytes of request bodies that may still be taken in, shared by every connection.
 class BodyBudget {
@@ -92,6 +100,12 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t key_s
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
 void FreeSharedBody(void* body) { delete static_cast<std::shared_ptr<const std::string>*>(body); }
 
+ConnectionSlots::Slot* SlotOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionSlots::Slot*>(info->socket_context) : nullptr;
+}
+
 unsigned DefaultThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
@@ -99,11 +113,14 @@ unsigned DefaultThreads() {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(const HttpLimits& limits, Handler handle, RefusalObserver refused)
+  Impl(const HttpLimits& limits, unsigned connections, Handler handle, RefusalObserver refused)
       : limits(limits),
         handle(std::move(handle)),
         refused(std::move(refused)),
-        budget(limits.body_budget) {}
+        budget(limits.body_budget),
+        slots({connections, std::min(limits.kept_free_connections, connections / 8),
+               std::chrono::seconds(limits.head_seconds)},
+              [](int socket) { shutdown(socket, SHUT_RDWR); }) {}
 
   // The library's callbacks; `cls` is the Impl. None lets an exception out.
   static void* OnRequestLine(void* cls, const char* uri, MHD_Connection* connection);
@@ -112,6 +129,8 @@ struct HttpServer::Impl {
                               size_t* upload_size, void** exchange);
   static void OnDone(void* cls, MHD_Connection* connection, void** exchange,
                      MHD_RequestTerminationCode code);
+  static void OnConnection(void* cls, MHD_Connection* connection, void** slot,
+                           MHD_ConnectionNotificationCode code);
   static void OnLibraryMessage(void* cls, const char* format, va_list args);
 
   MHD_Result CheckHeaders(MHD_Connection* connection, Exchange& exchange, const char* method);
@@ -119,6 +138,9 @@ struct HttpServer::Impl {
   MHD_Result Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                     std::string_view reason);
   static MHD_Result Answer(MHD_Connection* connection, ServiceResponse response, bool close);
+  // The sweeper thread: closes what has passed its deadline until StopSweeping.
+  void Sweep();
+  void StopSweeping();
 
   // Constant after Start.
   const HttpLimits limits;
@@ -128,13 +150,18 @@ struct HttpServer::Impl {
   MHD_Daemon* daemon = nullptr;
   // Shared by the server's threads.
   BodyBudget budget;
+  // Shared by the server's threads and the sweeper; locks itself.
+  ConnectionSlots slots;
+  // The sweeper, stopped before the daemon.
+  std::thread sweeper;
+  std::mutex sweep_mutex;
+  std::condition_variable sweep_wake;
+  bool sweep_stopped = false;  // guarded by sweep_mutex
 };
 
 std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& limits,
                                               const HttpTls* tls, Handler handle,
                                               RefusalObserver refused, std::string* error) {
-  auto impl = std::make_unique<Impl>(limits, std::move(handle), std::move(refused));
-  Impl* self = impl.get();
   rlimit files{};
   rlim_t room = limits.max_connections;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
@@ -144,6 +171,8 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
   const auto connections = static_cast<unsigned>(std::min<rlim_t>(limits.max_connections, room));
   const unsigned per_address =
       std::max(1u, std::min(limits.max_connections_per_address, connections / 2));
+  auto impl = std::make_unique<Impl>(limits, connections, std::move(handle), std::move(refused));
+  Impl* self = impl.get();
   std::vector<MHD_OptionItem> options = {
       // First, so that the library prints nothing of its own before it.
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Impl::OnLibraryMessage), self},
@@ -158,6 +187,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
       {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::OnRequestLine), self},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnDone), self},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), self},
   };
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
   if (tls) {
@@ -175,12 +205,40 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
                  : "cannot start the HTTP server";
     return nullptr;
   }
+  try {
+    self->sweeper = std::thread([self] { self->Sweep(); });
+  } catch (const std::system_error&) {
+    MHD_stop_daemon(self->daemon);
+    *error = "cannot start the server's threads";
+    return nullptr;
+  }
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-HttpServer::~HttpServer() { MHD_stop_daemon(impl_->daemon); }
+HttpServer::~HttpServer() {
+  impl_->StopSweeping();
+  MHD_stop_daemon(impl_->daemon);
+}
+
+void HttpServer::Impl::Sweep() {
+  std::unique_lock<std::mutex> lock(sweep_mutex);
+  while (!sweep_wake.wait_for(lock, kSweepPeriod, [this] { return sweep_stopped; })) {
+    lock.unlock();
+    slots.Sweep(Clock::now());
+    lock.lock();
+  }
+}
+
+void HttpServer::Impl::StopSweeping() {
+  {
+    const std::lock_guard<std::mutex> lock(sweep_mutex);
+    sweep_stopped = true;
+  }
+  sweep_wake.notify_all();
+  sweeper.join();
+}
 
 void* HttpServer::Impl::OnRequestLine(void*, const char* uri, MHD_Connection*) {
   // The target as sent: the library unescapes its own copy in place.
@@ -212,13 +270,38 @@ MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, co
   }
 }
 
-void HttpServer::Impl::OnDone(void* cls, MHD_Connection*, void** exchange_slot,
+void HttpServer::Impl::OnDone(void* cls, MHD_Connection* connection, void** exchange_slot,
                               MHD_RequestTerminationCode) {
-  auto* exchange = static_cast<Exchange*>(*exchange_slot);
-  if (!exchange) return;
-  static_cast<Impl*>(cls)->budget.Give(exchange->reserved);
-  delete exchange;
-  *exchange_slot = nullptr;
+  auto* self = static_cast<Impl*>(cls);
+  if (auto* exchange = static_cast<Exchange*>(*exchange_slot)) {
+    self->budget.Give(exchange->reserved);
+    delete exchange;
+    *exchange_slot = nullptr;
+  }
+  try {
+    // A connection kept open for another request waits for its head again.
+    if (ConnectionSlots::Slot* slot = SlotOf(connection)) self->slots.AwaitHead(slot, Clock::now());
+  } catch (const std::bad_alloc&) {
+    // Not awaited: its idle time-out still closes it.
+  }
+}
+
+void HttpServer::Impl::OnConnection(void* cls, MHD_Connection* connection, void** slot,
+                                    MHD_ConnectionNotificationCode code) {
+  auto* self = static_cast<Impl*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+    if (*slot) self->slots.Closed(static_cast<ConnectionSlots::Slot*>(*slot));
+    *slot = nullptr;
+    return;
+  }
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return;
+  try {
+    *slot = self->slots.Opened(info->connect_fd, Clock::now());
+  } catch (const std::bad_alloc&) {
+    // Not counted: the library's own cap and time-outs still hold.
+  }
 }
 
 void HttpServer::Impl::OnLibraryMessage(void*, const char* format, va_list args) {
@@ -238,6 +321,7 @@ void HttpServer::Impl::OnLibraryMessage(void*, const char* format, va_list args)
 MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& exchange,
                                           const char* method) {
   exchange.headers_checked = true;
+  if (ConnectionSlots::Slot* slot = SlotOf(connection)) slots.HeadReceived(slot);
   exchange.request.method = method;
   HeaderScan scan{&exchange.request, limits.connection_memory};
   MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &CollectHeader, &scan);

@@ -4,11 +4,13 @@
 // connections, so a client that sends slowly, or not at all, holds one connection and never a
 // thread; the request handler runs on those threads once a request is complete. Everything a
 // client can make the server hold is bounded by HttpLimits: connections in all and per address,
-// the request line and headers of each (libmicrohttpd answers 431 beyond its connection memory),
-// the number of header fields (431), the body (413 from its Content-Length, before any of it is
-// read, then the connection closes) and the bodies held at once by all connections together
-// (503). Answers are sent without a copy per connection, from the text or the file they share.
-// HTTP/1.1 requests without Host and header lines folded onto the next line get 400.
+// with places kept for clients that send a request at once (connection_slots.h), and the time a
+// request head may take; the request line and headers of each (libmicrohttpd answers 431
+// beyond its connection memory), the number of header fields (431), the body (413 from its
+// Content-Length, before any of it is read, then the connection closes) and the bodies held at
+// once by all connections together (503). Answers are sent without a copy per connection, from
+// the text or the file they share. HTTP/1.1 requests without Host and header lines folded onto
+// the next line get 400.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +32,14 @@ struct HttpLimits {
   // Lowered to what the open-file limit leaves room for; one address may take half of them.
   unsigned max_connections = 4096;
   unsigned max_connections_per_address = 2048;
+  // Places under max_connections kept for new clients (at most an eighth of them): past them,
+  // each new connection closes the one that has waited longest for its request head.
+  unsigned kept_free_connections = 256;
   // A connection on which nothing arrives for this long is closed.
   unsigned idle_seconds = 10;
+  // A request head must have arrived this long after the connection opened (or after the
+  // answer before it), or the connection is closed.
+  unsigned head_seconds = 10;
   // A body must have arrived this long after its headers, or the connection is closed.
   unsigned body_seconds = 60;
   // Request bodies held at once by all connections together.

@@ -1,4 +1,6 @@
-// The server under vantrel-service, run in this process: answers that many connections share.
+// The server under vantrel-service, run in this process with limits small enough for a test to
+// reach: its cap on connections, the time a request head may take, and answers that many
+// connections share.
 #include "service/http_server.h"
 
 #include <fcntl.h>
@@ -7,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,7 @@ namespace service {
 namespace {
 
 using test_util::RawConnection;
+using test_util::StatusOf;
 
 constexpr char kRequest[] = "GET /x HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
 
@@ -62,6 +66,71 @@ class HttpServerTest : public ::testing::Test {
   std::unique_ptr<HttpServer> server_;
   int port_ = 0;
 };
+
+// Clients that never finish their request head fill the cap from three addresses; a client
+// that sends its request at once takes the place of the one that has waited longest.
+TEST_F(HttpServerTest, ARequestIsAnsweredWhileTheCapIsFullOfUnfinishedHeads) {
+  HttpLimits limits = Limits();
+  limits.max_connections = 24;  // 3 kept free; one address may take 12
+  limits.head_seconds = 600;    // only the cap is at work
+  limits.idle_seconds = 600;
+  Start(limits);
+  std::vector<std::unique_ptr<RawConnection>> unfinished;
+  for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    for (int i = 0; i < 10; ++i) {
+      unfinished.push_back(std::make_unique<RawConnection>(port_, source));
+      ASSERT_TRUE(unfinished.back()->connected()) << source;
+      unfinished.back()->Send("GET /x HTTP/1.1\r\nHost: t\r\nX-Slow: a");
+    }
+  }
+  // Room is made by closing the connections that have waited longest.
+  std::vector<bool> seen_closed(unfinished.size(), false);
+  int closed = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (closed < 3 && std::chrono::steady_clock::now() < until) {
+    for (size_t i = 0; i < unfinished.size() && closed < 3; ++i) {
+      if (seen_closed[i] || !unfinished[i]->ClosedWithin(10)) continue;
+      seen_closed[i] = true;
+      ++closed;
+    }
+  }
+  ASSERT_EQ(closed, 3);
+  // The places free up once the server has closed those connections, a moment after their
+  // clients see them closed.
+  for (int request = 0; request < 3; ++request) {
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+      status = StatusOf(port_, kRequest);
+      if (status != 200) usleep(20000);
+    }
+    EXPECT_EQ(status, 200) << "request " << request;
+  }
+}
+
+// A byte every 100 ms keeps a connection from going idle, but its head must be whole within
+// its time, counted from the accept or from the answer before.
+TEST_F(HttpServerTest, AHeadThatTakesTooLongIsClosed) {
+  HttpLimits limits = Limits();
+  limits.head_seconds = 1;
+  limits.idle_seconds = 600;
+  Start(limits);
+  for (const bool after_an_answer : {false, true}) {
+    RawConnection slow(port_);
+    if (after_an_answer) {
+      slow.Send("GET /x HTTP/1.1\r\nHost: t\r\n\r\n");
+      ASSERT_EQ(slow.ReadSome().substr(0, 12), "HTTP/1.1 200");
+    }
+    const std::string head = "GET /x HTTP/1.1\r\nHost: t\r\nX-Slow: ";
+    bool closed = false;
+    for (size_t i = 0; i < 200 && !closed; ++i) {  // 20 s at most
+      slow.Send(i < head.size() ? head.substr(i, 1) : "a");
+      closed = slow.ClosedWithin(100);
+    }
+    EXPECT_TRUE(closed) << (after_an_answer ? "after an answer" : "from the accept");
+  }
+  // Others are still served.
+  EXPECT_EQ(StatusOf(port_, kRequest), 200);
+}
 
 // Answers that clients are slow to read hold the one text they share, never a copy, and let it
 // go once they are done.
