@@ -1,12 +1,12 @@
 #include "service/http_server.h"
 
 #include <microhttpd.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "service/body_budget.h"
 #include "service/connection_slots.h"
 #include "service/log_line.h"
 
@@ -33,32 +34,19 @@ constexpr rlim_t kReservedFiles = 64;
 // Descriptors a connection may take: its socket, and the file of a static answer.
 constexpr rlim_t kFilesPerConnection = 2;
 
-// How often request heads are looked at for their deadline.
+// How often deadlines are looked at: request heads and bodies waiting for the budget.
 constexpr auto kSweepPeriod = std::chrono::milliseconds(250);
 
-// Bytes of request bodies that may still be taken in, shared by every connection.
-class BodyBudget {
- public:
-  explicit BodyBudget(size_t total) : left_(total) {}
-  bool Take(size_t bytes) {
-    size_t left = left_.load();
-    do {
-      if (left < bytes) return false;
-    } while (!left_.compare_exchange_weak(left, left - bytes));
-    return true;
-  }
-  void Give(size_t bytes) { left_ += bytes; }
-
- private:
-  std::atomic<size_t> left_;
-};
+// The first room taken for a body that is not announced shorter.
+constexpr size_t kFirstBodyRoom = 16u << 10;
 
 // One request on its way in: created when its request line arrives, freed when it is done.
 struct Exchange {
   HttpRequest request;
   bool headers_checked = false;
-  size_t reserved = 0;  // bytes of the body budget held
+  size_t body_length = 0;  // as announced, or the cap for a chunked body
   Clock::time_point body_deadline;
+  std::unique_ptr<BodyBudget::Account> body_room;  // opened with the first bytes of the body
 };
 
 // libmicrohttpd 0.9.75 takes a line that starts with a blank (an obsolete folded continuation)
@@ -100,6 +88,22 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t key_s
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
 void FreeSharedBody(void* body) { delete static_cast<std::shared_ptr<const std::string>*>(body); }
 
+// The client's address as bytes: what the body budget knows a client by.
+std::string AddressOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  const sockaddr* address = info ? info->client_addr : nullptr;
+  if (address && address->sa_family == AF_INET) {
+    const in_addr& ip = reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
+    return std::string(reinterpret_cast<const char*>(&ip), sizeof ip);
+  }
+  if (address && address->sa_family == AF_INET6) {
+    const in6_addr& ip = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    return std::string(reinterpret_cast<const char*>(&ip), sizeof ip);
+  }
+  return {};
+}
+
 ConnectionSlots::Slot* SlotOf(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -117,7 +121,8 @@ struct HttpServer::Impl {
       : limits(limits),
         handle(std::move(handle)),
         refused(std::move(refused)),
-        budget(limits.body_budget),
+        budget({limits.body_budget, limits.body_budget_per_address, limits.small_body,
+                limits.small_body_room}),
         slots({connections, std::min(limits.kept_free_connections, connections / 8),
                std::chrono::seconds(limits.head_seconds)},
               [](int socket) { shutdown(socket, SHUT_RDWR); }) {}
@@ -134,7 +139,8 @@ struct HttpServer::Impl {
   static void OnLibraryMessage(void* cls, const char* format, va_list args);
 
   MHD_Result CheckHeaders(MHD_Connection* connection, Exchange& exchange, const char* method);
-  MHD_Result TakeBody(Exchange& exchange, const char* upload, size_t* upload_size);
+  MHD_Result TakeBody(MHD_Connection* connection, Exchange& exchange, const char* upload,
+                      size_t* upload_size);
   MHD_Result Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                     std::string_view reason);
   static MHD_Result Answer(MHD_Connection* connection, ServiceResponse response, bool close);
@@ -148,9 +154,8 @@ struct HttpServer::Impl {
   const RefusalObserver refused;
   HttpTls tls;  // the library reads the PEM text while it starts
   MHD_Daemon* daemon = nullptr;
-  // Shared by the server's threads.
+  // Shared by the server's threads and the sweeper; each locks itself.
   BodyBudget budget;
-  // Shared by the server's threads and the sweeper; locks itself.
   ConnectionSlots slots;
   // The sweeper, stopped before the daemon.
   std::thread sweeper;
@@ -189,7 +194,8 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnDone), self},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), self},
   };
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  // Suspending a connection is how a body waits for the budget.
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
   if (tls) {
     flags |= MHD_USE_TLS;
     self->tls = *tls;
@@ -219,6 +225,9 @@ HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpServer::~HttpServer() {
   impl_->StopSweeping();
+  // The library must not be stopped while a connection is suspended: the bodies that wait for
+  // the budget are woken, and closed.
+  impl_->budget.Stop();
   MHD_stop_daemon(impl_->daemon);
 }
 
@@ -226,7 +235,9 @@ void HttpServer::Impl::Sweep() {
   std::unique_lock<std::mutex> lock(sweep_mutex);
   while (!sweep_wake.wait_for(lock, kSweepPeriod, [this] { return sweep_stopped; })) {
     lock.unlock();
-    slots.Sweep(Clock::now());
+    const Clock::time_point now = Clock::now();
+    slots.Sweep(now);
+    budget.Sweep(now);
     lock.lock();
   }
 }
@@ -259,8 +270,10 @@ MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, co
   if (!exchange) return MHD_NO;
   try {
     if (!exchange->headers_checked) return self->CheckHeaders(connection, *exchange, method);
-    if (*upload_size > 0) return self->TakeBody(*exchange, upload, upload_size);
-    return Answer(connection, self->handle(std::move(exchange->request)), false);
+    if (*upload_size > 0) return self->TakeBody(connection, *exchange, upload, upload_size);
+    ServiceResponse response = self->handle(std::move(exchange->request));
+    exchange->body_room.reset();  // the body has been handled and freed
+    return Answer(connection, std::move(response), false);
   } catch (...) {
     try {
       return Answer(connection, {500, "text/plain; charset=utf-8", "internal error\n"}, true);
@@ -273,11 +286,9 @@ MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, co
 void HttpServer::Impl::OnDone(void* cls, MHD_Connection* connection, void** exchange_slot,
                               MHD_RequestTerminationCode) {
   auto* self = static_cast<Impl*>(cls);
-  if (auto* exchange = static_cast<Exchange*>(*exchange_slot)) {
-    self->budget.Give(exchange->reserved);
-    delete exchange;
-    *exchange_slot = nullptr;
-  }
+  // Gives back what its body held.
+  delete static_cast<Exchange*>(*exchange_slot);
+  *exchange_slot = nullptr;
   try {
     // A connection kept open for another request waits for its head again.
     if (ConnectionSlots::Slot* slot = SlotOf(connection)) self->slots.AwaitHead(slot, Clock::now());
@@ -337,25 +348,50 @@ MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& 
     std::from_chars(digits.data(), digits.data() + digits.size(), length);
     if (length > limits.max_body)
       return Refuse(connection, exchange, 413, "request body too large");
-    if (!budget.Take(length))
-      return Refuse(connection, exchange, 503, "too many requests under way, try again later");
-    exchange.reserved = length;
-    exchange.request.body.reserve(length);
+    exchange.body_length = length;
+  } else {
+    exchange.body_length = limits.max_body;
   }
   exchange.body_deadline = Clock::now() + std::chrono::seconds(limits.body_seconds);
   return MHD_YES;
 }
 
-MHD_Result HttpServer::Impl::TakeBody(Exchange& exchange, const char* upload, size_t* upload_size) {
-  // Only a body without Content-Length (chunked) can grow past what was checked and reserved;
-  // no status can be sent in the middle of it, so the connection is closed.
-  const size_t size = exchange.request.body.size() + *upload_size;
+MHD_Result HttpServer::Impl::TakeBody(MHD_Connection* connection, Exchange& exchange,
+                                      const char* upload, size_t* upload_size) {
+  // Only a body without Content-Length (chunked) can grow past what was checked; no status can
+  // be sent in the middle of it, so the connection is closed.
+  std::string& body = exchange.request.body;
+  const size_t size = body.size() + *upload_size;
   if (size > limits.max_body || Clock::now() > exchange.body_deadline) return MHD_NO;
-  if (size > exchange.reserved) {
-    if (!budget.Take(size - exchange.reserved)) return MHD_NO;
-    exchange.reserved = size;
+  if (!exchange.body_room) {
+    exchange.body_room =
+        budget.Open(AddressOf(connection), exchange.body_length <= limits.small_body,
+                    exchange.body_deadline, [connection] { MHD_resume_connection(connection); });
   }
-  exchange.request.body.append(upload, *upload_size);
+  size_t held = budget.HeldBy(*exchange.body_room);
+  if (size > held) {
+    // The room doubles as the body comes, up to its length: a slow body holds about what has
+    // arrived, a fast one is moved a few times.
+    const size_t wanted =
+        std::min(exchange.body_length, std::max({size, 2 * held, kFirstBodyRoom}));
+    switch (budget.Grow(*exchange.body_room, wanted)) {
+      case BodyBudget::Growth::kHeld: held = wanted; break;
+      case BodyBudget::Growth::kWaiting:
+        // Not read until there is room; the library offers the same bytes again then.
+        MHD_suspend_connection(connection);
+        if (budget.Paused(*exchange.body_room)) MHD_resume_connection(connection);
+        return MHD_YES;
+      case BodyBudget::Growth::kClosed: return MHD_NO;
+    }
+  }
+  if (held > body.capacity()) {
+    // Exactly the room held: growing the string in place could take up to twice as much.
+    std::string grown;
+    grown.reserve(held);
+    grown += body;
+    body.swap(grown);
+  }
+  body.append(upload, *upload_size);
   *upload_size = 0;
   return MHD_YES;
 }

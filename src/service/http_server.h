@@ -7,10 +7,11 @@
 // with places kept for clients that send a request at once (connection_slots.h), and the time a
 // request head may take; the request line and headers of each (libmicrohttpd answers 431
 // beyond its connection memory), the number of header fields (431), the body (413 from its
-// Content-Length, before any of it is read, then the connection closes) and the bodies held at
-// once by all connections together (503). Answers are sent without a copy per connection, from
-// the text or the file they share. HTTP/1.1 requests without Host and header lines folded onto
-// the next line get 400.
+// Content-Length, before any of it is read, then the connection closes), and the bodies held
+// at once, counted as they arrive, by all connections and by those of one address
+// (body_budget.h: a body past them waits, unread, rather than being turned away). Answers are
+// sent without a copy per connection from the text or the file they share. HTTP/1.1 requests
+// without Host and header lines folded onto the next line get 400.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +43,13 @@ struct HttpLimits {
   unsigned head_seconds = 10;
   // A body must have arrived this long after its headers, or the connection is closed.
   unsigned body_seconds = 60;
-  // Request bodies held at once by all connections together.
+  // Request bodies held at once, counted as they arrive: by all connections together, by those
+  // of one client address, and the room of either kept for bodies announced at most
+  // `small_body` long.
   size_t body_budget = 64u << 20;
+  size_t body_budget_per_address = 16u << 20;
+  size_t small_body = 64u << 10;
+  size_t small_body_room = 4u << 20;
   // 0: one per core, at least 2 and at most 8.
   unsigned threads = 0;
 };

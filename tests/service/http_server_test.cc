@@ -1,6 +1,6 @@
 // The server under vantrel-service, run in this process with limits small enough for a test to
-// reach: its cap on connections, the time a request head may take, and answers that many
-// connections share.
+// reach: its cap on connections, the time a request head may take, the budget of request bodies,
+// and answers that many connections share.
 #include "service/http_server.h"
 
 #include <fcntl.h>
@@ -11,9 +11,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net_test_util.h"
@@ -130,6 +132,43 @@ TEST_F(HttpServerTest, AHeadThatTakesTooLongIsClosed) {
   }
   // Others are still served.
   EXPECT_EQ(StatusOf(port_, kRequest), 200);
+}
+
+// More bodies at once than the budget holds, most from one address: those past the limits wait
+// for room instead of being turned away, and every one arrives whole.
+TEST_F(HttpServerTest, BodiesPastTheBudgetWaitAndAllArrive) {
+  HttpLimits limits = Limits();
+  limits.body_budget = 2u << 20;
+  limits.body_budget_per_address = 1u << 20;
+  limits.small_body = 4u << 10;
+  limits.small_body_room = 256u << 10;
+  Start(limits, [](const HttpRequest& request) {
+    return ServiceResponse{200, "text/plain", std::to_string(request.body.size())};
+  });
+  constexpr int kLarge = 16;  // 4 MiB from 127.0.0.1 in all
+  constexpr int kSmall = 12;
+  constexpr int kOthers = 4;  // from 127.0.0.2
+  constexpr int kAll = kLarge + kSmall + kOthers;
+  std::vector<std::string> answers(kAll);
+  std::latch announced(kAll);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kAll; ++i) {
+    writers.emplace_back([&, i] {
+      const size_t size = i < kLarge ? 256u << 10 : i < kLarge + kSmall ? 1000 : 200u << 10;
+      RawConnection writer(port_, i < kLarge + kSmall ? nullptr : "127.0.0.2");
+      writer.Send("POST /x HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Length: " +
+                  std::to_string(size) + "\r\n\r\n");
+      announced.arrive_and_wait();  // every body announced before any is sent
+      writer.Send(std::string(size, 'b'));
+      const std::string answer = writer.ReadToEnd();
+      answers[i] = answer.substr(0, 12) + " " + answer.substr(answer.rfind('\n') + 1);
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  for (int i = 0; i < kAll; ++i) {
+    const size_t size = i < kLarge ? 256u << 10 : i < kLarge + kSmall ? 1000 : 200u << 10;
+    EXPECT_EQ(answers[i], "HTTP/1.1 200 " + std::to_string(size)) << "body " << i;
+  }
 }
 
 // Answers that clients are slow to read hold the one text they share, never a copy, and let it

@@ -9,9 +9,11 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net_test_util.h"
@@ -192,29 +194,51 @@ TEST_F(ServiceServerTest, RequestsOutsideTheLimitsAreRefused) {
   EXPECT_EQ(StatusOf(port_, kUpdate + close), 200);
 }
 
-TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
+// What a report is turned away for is lost, so bodies are never refused for the memory they
+// take: they are counted as they arrive, each address holds a share, and a body past the limits
+// waits, unread, until there is room.
+TEST_F(ServiceServerTest, AnAddressHoldsOnlyItsShareOfTheBodiesBudget) {
   Launch();
-  // Sixteen reports announced at the cap and not sent hold the whole budget for bodies; the next
-  // report is turned away at once instead of being read into memory. The service says
-  // "100 Continue" once it has taken a body's room.
+  // Sixteen uploads from one address announce the largest body and send a byte each: they hold
+  // a few kilobytes, not the budget, and reports from anywhere, theirs too, are still taken.
   std::vector<std::unique_ptr<RawConnection>> announced;
   std::string headers = EventHeaders(ServiceRouter::kMaxBody);
   headers.insert(headers.size() - 2, "Expect: 100-continue\r\n");
   for (int i = 0; i < 16; ++i) {
-    announced.push_back(std::make_unique<RawConnection>(port_));
+    announced.push_back(std::make_unique<RawConnection>(port_, "127.0.0.2"));
+    ASSERT_TRUE(announced.back()->connected());
     announced.back()->Send(headers);
     ASSERT_EQ(announced.back()->ReadSome().substr(0, 12), "HTTP/1.1 100");
+    announced.back()->Send("u");
   }
-  EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "Connection: close\r\n\r\n"), 200);
-  EXPECT_EQ(StatusOf(port_, EventRequest("uid=busy")), 503);
-  // Their budget comes back when they go away.
-  announced.clear();
-  int status = 0;
-  for (int i = 0; i < 250 && status != 200; ++i) {
-    status = StatusOf(port_, EventRequest("uid=later"));
-    if (status != 200) usleep(20000);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=other")), 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=same"), "127.0.0.2"), 200);
+
+  // Six bodies from one address sent but for their last byte, more than its share: those past
+  // it wait while a small report of that address and a large one of another are taken; once the
+  // last bytes come, all six are stored.
+  constexpr int kFull = 6;
+  const std::string body = "uid=f&data=" + std::string(ServiceRouter::kMaxBody - 11, 'x');
+  std::vector<int> statuses(kFull, 0);
+  std::latch finish(1);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kFull; ++i) {
+    senders.emplace_back([&, i] {
+      RawConnection sender(port_, "127.0.0.3");
+      sender.Send(EventHeaders(body.size()) + body.substr(0, body.size() - 1));
+      finish.wait();
+      sender.Send("x");
+      const std::string answer = sender.ReadToEnd();
+      statuses[i] = answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+    });
   }
-  EXPECT_EQ(status, 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=small"), "127.0.0.3"), 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=large&data=" + std::string(1 << 20, 'y'))), 200);
+  finish.count_down();
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(statuses, std::vector<int>(kFull, 200));
+  EXPECT_EQ(service_->Reports().size(), 10u);
+
   // A chunked body has no length to check ahead: the connection closes when it passes the cap.
   RawConnection chunked(port_);
   chunked.Send("POST /api/event2 HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n"
@@ -222,7 +246,7 @@ TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
   const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
   for (int i = 0; i < 5; ++i) chunked.Send(chunk);
   EXPECT_EQ(chunked.ReadToEnd(), "");
-  EXPECT_EQ(service_->Reports().size(), 1u);
+  EXPECT_EQ(service_->Reports().size(), 10u);
 }
 
 TEST_F(ServiceServerTest, ClientBytesInLogLinesAreEscaped) {
