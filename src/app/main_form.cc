@@ -319,7 +319,7 @@ void TMainForm::UpdateCaption() {
 
 void TMainForm::DoViewError(core::TVView*, core::TVViewErrorType AViewErrorType) {
   Guard guard(*this);
-  // The reason the provider knows (the system's, or where the text went wrong) follows the text.
+  // The reason the provider knows (the system's, or where the text went wrong) opens the text.
   const core::TVProvider* provider = Provider();
   std::string detail;
   if (provider) {

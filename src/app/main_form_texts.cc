@@ -1,5 +1,6 @@
 #include "app/main_form_texts.h"
 
+#include "app/model/cause_sentence.h"
 #include "app/model/translation_tools.h"
 
 namespace app {
@@ -44,9 +45,8 @@ std::string ViewErrorText(core::TVViewErrorType kind) {
 }
 
 std::string ViewErrorMessage(core::TVViewErrorType kind, const std::string& detail) {
-  std::string text = ViewErrorText(kind);
-  if (!detail.empty()) text += "\n" + detail;
-  return text;
+  if (detail.empty()) return ViewErrorText(kind);
+  return CauseSentence(detail) + "\n" + ViewErrorText(kind);
 }
 
 }  // namespace app

@@ -23,9 +23,11 @@ std::string MainFormCaption(const std::string& base, const std::vector<std::stri
 // The error dialog's text for `kind` through the UI text table (with the English defaults);
 // "Error" for vveNone.
 std::string ViewErrorText(core::TVViewErrorType kind);
-// The error dialog's whole message: ViewErrorText(kind), then on a line of its own what the
-// system or the reader said went wrong (`detail`, e.g. "cannot write /a/b.csv: No space left on
-// device"), when there is such a text.
+// The error dialog's whole message. When the provider knows what went wrong (`detail`: the
+// system's reason, e.g. "cannot write /a/b.csv: No space left on device", or the reader's, e.g. a
+// document nested deeper than the reader opens), that cause opens it as a sentence and the
+// kind's text follows on a line of its own: the kind's text alone would blame the document's
+// JSON for a full disk or a depth. Otherwise ViewErrorText(kind) alone.
 std::string ViewErrorMessage(core::TVViewErrorType kind, const std::string& detail);
 
 // Title of the error dialog and starting text of its message.

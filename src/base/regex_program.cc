@@ -22,6 +22,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/char_codes.h"
 #include "base/unicode_groups.h"
 
 namespace base {
@@ -451,13 +452,6 @@ bool DecodeRune(std::string_view s, size_t* i, Rune* rune) {
   *i += len;
   *rune = r;
   return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -1130,35 +1124,13 @@ class RegexCompiler {
         }
       }
     }
-    uint8_t a[4], b[4];
-    int len = Encode(lo, a);
-    Encode(hi, b);
+    char a[4], b[4];
+    int len = EncodeUtf8(lo, a);
+    EncodeUtf8(hi, b);
     Sequence seq;
-    for (int k = 0; k < len; ++k) seq.emplace_back(a[k], b[k]);
+    for (int k = 0; k < len; ++k)
+      seq.emplace_back(static_cast<uint8_t>(a[k]), static_cast<uint8_t>(b[k]));
     out->push_back(std::move(seq));
-  }
-
-  static int Encode(Rune r, uint8_t* out) {
-    if (r < 0x80) {
-      out[0] = static_cast<uint8_t>(r);
-      return 1;
-    }
-    if (r < 0x800) {
-      out[0] = static_cast<uint8_t>(0xc0 | (r >> 6));
-      out[1] = static_cast<uint8_t>(0x80 | (r & 0x3f));
-      return 2;
-    }
-    if (r < 0x10000) {
-      out[0] = static_cast<uint8_t>(0xe0 | (r >> 12));
-      out[1] = static_cast<uint8_t>(0x80 | ((r >> 6) & 0x3f));
-      out[2] = static_cast<uint8_t>(0x80 | (r & 0x3f));
-      return 3;
-    }
-    out[0] = static_cast<uint8_t>(0xf0 | (r >> 18));
-    out[1] = static_cast<uint8_t>(0x80 | ((r >> 12) & 0x3f));
-    out[2] = static_cast<uint8_t>(0x80 | ((r >> 6) & 0x3f));
-    out[3] = static_cast<uint8_t>(0x80 | (r & 0x3f));
-    return 4;
   }
 
   uint32_t EmitTrieNode(const std::vector<Sequence>& sequences, uint32_t next,

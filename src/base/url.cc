@@ -5,12 +5,43 @@
 #include <cctype>
 
 namespace base {
+namespace {
+
+// The UTF-8 of the blanks, separators and invisible marks that editors, web pages and chat
+// programs put around a copied address. Complete sequences only: a byte of one never starts
+// another, so matching one at either end never cuts a character of the address.
+constexpr std::string_view kUnicodeBlanks[] = {
+    "\xC2\x85",      // next line
+    "\xC2\xA0",      // no-break space
+    "\xE1\x9A\x80",  // Ogham space mark
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+    "\xE2\x80\x8A",  // en quad to hair space
+    "\xE2\x80\x8B",  // zero-width space
+    "\xE2\x80\xA8",  // line separator
+    "\xE2\x80\xA9",  // paragraph separator
+    "\xE2\x80\xAF",  // narrow no-break space
+    "\xE2\x81\x9F",  // medium mathematical space
+    "\xE3\x80\x80",  // ideographic space
+    "\xEF\xBB\xBF",  // byte-order mark (zero-width no-break space)
+};
+
+// The length of the blank that `text` starts with (or, with `at_end`, ends with); 0 for none.
+size_t BlankAt(std::string_view text, bool at_end) {
+  if (text.empty()) return 0;
+  if (static_cast<unsigned char>(at_end ? text.back() : text.front()) <= 32) return 1;
+  for (std::string_view blank : kUnicodeBlanks) {
+    if (at_end ? text.ends_with(blank) : text.starts_with(blank)) return blank.size();
+  }
+  return 0;
+}
+
+}  // namespace
 
 std::string TrimUrl(std::string_view url) {
-  size_t begin = 0, end = url.size();
-  while (begin < end && static_cast<unsigned char>(url[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(url[end - 1]) <= 32) --end;
-  return std::string(url.substr(begin, end - begin));
+  while (size_t n = BlankAt(url, false)) url.remove_prefix(n);
+  while (size_t n = BlankAt(url, true)) url.remove_suffix(n);
+  return std::string(url);
 }
 
 std::optional<UrlParts> ParseUrl(std::string_view url) {

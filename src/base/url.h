@@ -18,7 +18,10 @@ struct UrlParts {
   bool has_path = false;  // a "/" followed host and port
 };
 
-// `url` without its leading and trailing bytes of value 32 or less.
+// `url` without what a copied line brings around an address: bytes of value 32 or less, and the
+// UTF-8 of the Unicode blanks (U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000), the zero-width space U+200B and the byte-order mark U+FEFF, in any mix at
+// both ends. Every caller that tells whether a text is an address trims it with this first.
 std::string TrimUrl(std::string_view url);
 
 // Parses the trimmed `url`: the scheme is the leading run of letters, digits, "+", "-" and "."

@@ -38,26 +38,6 @@ uint32_t CombineSurrogates(uint32_t first, uint32_t second) {
   return 0;
 }
 
-// Writes code point c (0x80..0x10FFFF, no surrogate) as UTF-8; returns the bytes written.
-int EncodeUtf8(uint32_t c, char* out) {
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 // Decodes the \u escape whose `u` is at r into w. Returns the bytes of input consumed after the
 // `u` (the output never outgrows the input, so decoding in place is safe). A pair of surrogates
 // in either order becomes one code point; a lone surrogate, \u0000 and a \u without four hex
@@ -74,13 +54,13 @@ size_t DecodeEscapeInPlace(const char* r, char*& w) {
     return 5;
   }
   if (c < 0xD800 || c > 0xDFFF) {
-    w += EncodeUtf8(c, w);
+    w += base::EncodeUtf8(c, w);
     return 5;
   }
   uint32_t d = 0;
   if (r[5] == '\\' && r[6] == 'u' && ReadHex4(r + 7, &d) == 4) {
     if (uint32_t pair = CombineSurrogates(c, d)) {
-      w += EncodeUtf8(pair, w);
+      w += base::EncodeUtf8(pair, w);
       return 11;
     }
   }
@@ -419,7 +399,7 @@ std::string DecodeJsonUnicode(std::string_view text) {
       out += static_cast<char>(code);
     } else {
       char utf8[4];
-      out.append(utf8, static_cast<size_t>(EncodeUtf8(code, utf8)));
+      out.append(utf8, static_cast<size_t>(base::EncodeUtf8(code, utf8)));
     }
     i += consumed;
   }

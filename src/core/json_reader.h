@@ -37,6 +37,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/char_codes.h"
+
 namespace core {
 
 // ---------------------------------------------------------------------------------------------
@@ -136,12 +138,10 @@ constexpr std::array<int16_t, 256> MakeUnescape() {
   return t;
 }
 
-// Hexadecimal digit values; -1 for every other byte.
+// base::HexValue of every byte, as a table for the scan's loops.
 constexpr std::array<int8_t, 256> MakeHexValues() {
   std::array<int8_t, 256> t{};
-  for (auto& v : t) v = -1;
-  for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<int8_t>(c);
-  for (int c = 0; c < 6; ++c) t['A' + c] = t['a' + c] = static_cast<int8_t>(10 + c);
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(base::HexValue(static_cast<char>(c)));
   return t;
 }
 

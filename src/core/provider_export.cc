@@ -6,6 +6,7 @@
 // or reloaded, and the node freed, before the dialog returns. They mark the document before
 // asking and give up quietly when it changed.
 #include <exception>
+#include <new>
 
 #include "base/file_util.h"
 #include "core/export_file_name.h"
@@ -17,6 +18,10 @@
 
 namespace core {
 namespace {
+
+// The what() of std::bad_alloc names a type, not a cause a user can read.
+constexpr char kNoMemoryForCopy[] = "there is not enough memory for this copy";
+constexpr char kNoMemoryForExport[] = "there is not enough memory for this export";
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -97,8 +102,10 @@ bool TVProvider::CopyToClipboard(Node* node, TVFormat format, TVTextFormat text_
       return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard,
                               "The text could not be placed on the clipboard");
     }
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
     // Memory runs out for a copy near the limit: the document stays, the copy is reported.
+    return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard, kNoMemoryForCopy);
+  } catch (const std::exception& e) {
     return FailCopyOrExport(TVViewErrorType::vveCopyToClipBoard, e.what());
   }
   DoExportProgress();
@@ -157,6 +164,9 @@ bool TVProvider::ExportToFile(Node* node, TVFormat format, TVTextFormat text_for
       writer.reset();
       return FailCopyOrExport(TVViewErrorType::vveExportToFile, std::move(message));
     }
+  } catch (const std::bad_alloc&) {
+    writer.reset();
+    return FailCopyOrExport(TVViewErrorType::vveExportToFile, kNoMemoryForExport);
   } catch (const std::exception& e) {
     writer.reset();
     return FailCopyOrExport(TVViewErrorType::vveExportToFile, e.what());

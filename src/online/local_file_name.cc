@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/char_codes.h"
 #include "base/url.h"
 
 namespace online {
@@ -10,19 +11,12 @@ namespace {
 // Room for ".json" and the ".part" of the download in a 255-byte file name.
 constexpr size_t kMaxStemBytes = 200;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string PercentDecode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && base::HexValue(text[i + 1]) >= 0 &&
+        base::HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(base::HexValue(text[i + 1]) * 16 + base::HexValue(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

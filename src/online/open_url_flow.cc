@@ -15,7 +15,6 @@
 namespace online {
 namespace {
 
-constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
 constexpr const char* kCredentialsDropped = "Saved credentials deleted: key was unsafe.";
 
 // The window shows `path` as (part of) its document.
@@ -225,7 +224,7 @@ void OpenURLFlow::URLFailed() {
   window_.SetDocumentSource(app::DocumentOrigin::kLocal);
   window_.ShowWelcome();
   window_.Finder().SetEnabled(true);
-  window_.StatusBar().ShowFailure(WithCause(kDownloadFailed, URLAPI->ErrorCause),
+  window_.StatusBar().ShowFailure(DownloadFailedText(URLAPI->ErrorCause, URLAPI->ErrorCauseIsLocal),
                                   [this] { StatusBarRetryClick(); });
   window_.EnableMenus(true);
 }

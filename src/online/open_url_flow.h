@@ -4,8 +4,9 @@
 // fetches the body into the private download folder with its progress in the status bar. A
 // download whose first 1024 bytes do not begin with an object or an array is refused ("Invalid
 // JSON."); a finished one opens like a local file with its URL in the recent list; a failed one
-// leaves "Download failed. Check network and retry." (and the cause, when known) in the status
-// bar, which reopens the dialog when clicked. A downloaded file stays only while a window shows
+// leaves its text in the status bar (DownloadFailedText: "Download failed. Check network and
+// retry." and the cause, when known; a cause on this machine, such as a full disk, first), which
+// reopens the dialog when clicked. A downloaded file stays only while a window shows
 // it (or is opening it): once none does, it is removed from the download folder.
 //
 // One per window, created with it and destroyed with it; the dialog is made at the first open.

@@ -1,5 +1,7 @@
 #include "online/url_texts.h"
 
+#include "app/model/cause_sentence.h"
+
 namespace online {
 
 std::string URLErrorText(int32_t error_kind, int32_t status) {
@@ -28,11 +30,16 @@ std::string URLErrorText(int32_t error_kind, int32_t status) {
 
 std::string WithCause(const std::string& text, const std::string& cause) {
   if (cause.empty()) return text;
-  std::string sentence = cause;
-  char& first = sentence.front();
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  if (sentence.back() != '.') sentence += '.';
-  return text + " " + sentence;
+  return text + " " + app::CauseSentence(cause);
+}
+
+std::string DownloadFailedText(const std::string& cause, bool local) {
+  if (!local || cause.empty()) return WithCause(kDownloadFailed, cause);
+  // The system's reason is the part after the last ": " (no reason text holds one; a path may).
+  std::string reason_first = cause;
+  if (const size_t colon = cause.rfind(": "); colon != std::string::npos)
+    reason_first = cause.substr(colon + 2) + ": " + cause.substr(0, colon);
+  return app::CauseSentence(reason_first) + " " + kDownloadFailedLocally;
 }
 
 std::string DownloadProgressText(int32_t percent, int64_t bytes) {

@@ -29,6 +29,19 @@ inline constexpr const char* kHeadersTooLargeCause = "headers too large";
 // alone for an empty cause.
 std::string WithCause(const std::string& text, const std::string& cause);
 
+// The status bar's text for a failed download pass. A failure of the network or the server keeps
+// kDownloadFailed first, with its `cause` after it (WithCause). A failure on this machine
+// (`local`: the download's file or folder, its cause as base::FileStatus writes it: "cannot
+// write /a/d.json: No space left on device") is no matter of the network: its cause opens the
+// text, the system's reason first, where a bar that cuts a text at its end still shows it after
+// a long path: "No space left on device: cannot write /a/d.json. Download failed."
+std::string DownloadFailedText(const std::string& cause, bool local);
+
+// What the status bar says of a failed download when the network or the server failed.
+inline constexpr const char* kDownloadFailed = "Download failed. Check network and retry.";
+// What follows a local cause.
+inline constexpr const char* kDownloadFailedLocally = "Download failed.";
+
 // "Downloading: 1,500 KB (42%)": kilobytes rounded half to even, grouped by three.
 std::string DownloadProgressText(int32_t percent, int64_t bytes);
 

@@ -124,6 +124,7 @@ class TVantrelURLAPI::TOpenURLExecutor : public base::Thread {
   int32_t Status = 0;
   int32_t ErrorKind = 0;
   std::string Cause;
+  bool CauseIsLocal = false;
   uint64_t generation() const { return generation_; }
 
  protected:
@@ -139,6 +140,10 @@ class TVantrelURLAPI::TOpenURLExecutor : public base::Thread {
  private:
   void Download();
   bool FetchBody(int fd);
+  void SetLocalCause(const base::FileStatus& failure) {
+    Cause = failure.message;
+    CauseIsLocal = true;
+  }
   // Hands the body so far to the client's OnProgress and waits for it; false when the transfer
   // must stop (cancelled, refused by the sniff, or the client has gone).
   bool Report(int64_t announced, bool complete);
@@ -179,7 +184,7 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
   // A local failure is named by its step, the path the user knows and the system's reason.
   if (const base::FileStatus made = base::CreatePrivateDirectory(Folder); !made.ok()) {
     ErrorKind = kURLHttpStatus;
-    Cause = made.message;
+    SetLocalCause(made);
     return;
   }
   const auto suffix = base::RandomBytes(6);
@@ -187,17 +192,17 @@ void TVantrelURLAPI::TOpenURLExecutor::Download() {
   const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     ErrorKind = kURLHttpStatus;
-    Cause = base::FileStatus::FromErrno(errno, "cannot create", FileName).message;
+    SetLocalCause(base::FileStatus::FromErrno(errno, "cannot create", FileName));
     return;
   }
   bool done = FetchBody(fd);
   if (close(fd) != 0 && done) {
     done = false;
-    Cause = base::FileStatus::FromErrno(errno, "cannot write", FileName).message;
+    SetLocalCause(base::FileStatus::FromErrno(errno, "cannot write", FileName));
   }
   if (done) {
     if (std::rename(part.c_str(), FileName.c_str()) == 0) return;
-    Cause = base::FileStatus::FromErrno(errno, "cannot replace", FileName).message;
+    SetLocalCause(base::FileStatus::FromErrno(errno, "cannot replace", FileName));
   }
   unlink(part.c_str());
   // A failed download pass always says so: the previous copy still on disk must not pass for it.
@@ -213,7 +218,7 @@ bool TVantrelURLAPI::TOpenURLExecutor::FetchBody(int fd) {
     if (body_.Head.size() < kSniffBytes)
       body_.Head.append(chunk.substr(0, kSniffBytes - body_.Head.size()));
     if (!WriteAll(fd, chunk)) {
-      Cause = base::FileStatus::FromErrno(errno, "cannot write", FileName).message;
+      SetLocalCause(base::FileStatus::FromErrno(errno, "cannot write", FileName));
       return false;
     }
     body_.Received += static_cast<int64_t>(chunk.size());
@@ -276,6 +281,7 @@ void TVantrelURLAPI::OpenURL(const std::string& url, bool check_only) {
   Status = 0;
   ErrorKind = 0;
   ErrorCause.clear();
+  ErrorCauseIsLocal = false;
   FileName = LocalFileName(url);
   abort_requested_ = false;
   running_ = true;
@@ -318,6 +324,7 @@ void TVantrelURLAPI::ExecutorTerminate(const TOpenURLExecutor& executor) {
   // The window's sniff verdict stands over the transfer's own outcome.
   if (ErrorKind != kURLInvalidJSON) ErrorKind = executor.ErrorKind;
   ErrorCause = executor.Cause;
+  ErrorCauseIsLocal = executor.CauseIsLocal;
   if (OnDone) OnDone(executor.URL, executor.Status, executor.ErrorKind);
 }
 

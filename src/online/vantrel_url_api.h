@@ -80,6 +80,8 @@ class TVantrelURLAPI {
   // path and the system's reason) or an answer whose headers were too large
   // (kHeadersTooLargeCause); empty otherwise. Set with ErrorKind when a transfer ends.
   std::string ErrorCause;
+  // ErrorCause is on this machine (the download's file or folder), not the network or the server.
+  bool ErrorCauseIsLocal = false;
   TVantrelURLAuthType AuthType = vuaNone;
   // Sender is the body so far (valid during the call only).
   std::function<void(const DownloadBody* sender, int32_t percent, int64_t bytes)> OnProgress;
@@ -93,7 +95,8 @@ class TVantrelURLAPI {
   void OpenURL(const std::string& url, bool check_only);
   // Aborts the running transfer, if any, whose completion then never comes; then fires OnCancel.
   void Cancel();
-  // Stores `url` without leading and trailing bytes of value 32 or less, unless it equals URL.
+  // Stores `url` trimmed as base::TrimUrl trims (blanks, control bytes and invisible marks at
+  // both ends), unless it equals URL.
   void SetURL(const std::string& url);
   // A transfer was started and its completion has not been delivered yet.
   bool Running() const { return running_; }

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "base/char_codes.h"
 #include "base/json_text.h"
 
 namespace service {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // %XX is a byte; in form text '+' is a blank, in a path it stays itself. Runs of plain bytes
 // are copied whole: a usage report's data is megabytes of them.
@@ -31,8 +25,8 @@ std::optional<std::string> DecodeComponent(std::string_view text, bool plus_is_b
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
+    const int high = base::HexValue(text[i + 1]);
+    const int low = base::HexValue(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 3;

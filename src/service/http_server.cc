@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "service/body_budget.h"
 #include "service/connection_slots.h"
 #include "service/log_line.h"
+#include "service/request_head.h"
 
 namespace service {
 namespace {
@@ -43,6 +45,7 @@ constexpr size_t kFirstBodyRoom = 16u << 10;
 // One request on its way in: created when its request line arrives, freed when it is done.
 struct Exchange {
   HttpRequest request;
+  uintptr_t target_at = 0;  // where the library holds the target; only compared, never read
   bool headers_checked = false;
   size_t body_length = 0;  // as announced, or the cap for a chunked body
   Clock::time_point body_deadline;
@@ -61,6 +64,21 @@ bool ParsedFromOneLine(const char* key, size_t key_size, const char* value, size
   for (const char* p = key + key_size + 1; p < value; ++p)
     if (*p != ' ' && *p != '\t') return false;
   return true;
+}
+
+// libmicrohttpd 0.9.75 cuts the request line into C strings in place: the method ends with a NUL
+// where its blank was, blanks may follow, then come the target, a NUL and the version. A NUL byte
+// sent inside the method or the target would end it early without a word ("GET
+// /static/ok.txt\0.png" would serve ok.txt), so each piece must end where the next begins.
+// `span` bounds the distances, so the bytes looked at are within the connection's memory.
+bool RequestLineIsWhole(const char* method, uintptr_t target_at, size_t target_size,
+                        const char* version, size_t span) {
+  const char* method_end = method + std::strlen(method) + 1;
+  const auto after_method = reinterpret_cast<uintptr_t>(method_end);
+  if (target_at < after_method || target_at - after_method > span) return false;
+  for (const char* p = method_end; reinterpret_cast<uintptr_t>(p) < target_at; ++p)
+    if (*p != ' ') return false;
+  return reinterpret_cast<uintptr_t>(version) == target_at + target_size + 1;
 }
 
 struct HeaderScan {
@@ -138,11 +156,13 @@ struct HttpServer::Impl {
                            MHD_ConnectionNotificationCode code);
   static void OnLibraryMessage(void* cls, const char* format, va_list args);
 
-  MHD_Result CheckHeaders(MHD_Connection* connection, Exchange& exchange, const char* method);
+  MHD_Result CheckHeaders(MHD_Connection* connection, Exchange& exchange, const char* method,
+                          const char* version);
   MHD_Result TakeBody(MHD_Connection* connection, Exchange& exchange, const char* upload,
                       size_t* upload_size);
   MHD_Result Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                     std::string_view reason);
+  MHD_Result Drop(const Exchange& exchange, std::string_view reason);
   static MHD_Result Answer(MHD_Connection* connection, ServiceResponse response, bool close);
   // The sweeper thread: closes what has passed its deadline until StopSweeping.
   void Sweep();
@@ -188,8 +208,6 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
       {MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_seconds, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits.connection_memory),
        nullptr},
-      // Refuses HTTP/1.1 requests without Host.
-      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::OnRequestLine), self},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnDone), self},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), self},
@@ -256,6 +274,7 @@ void* HttpServer::Impl::OnRequestLine(void*, const char* uri, MHD_Connection*) {
   try {
     auto exchange = std::make_unique<Exchange>();
     exchange->request.target = uri;
+    exchange->target_at = reinterpret_cast<uintptr_t>(uri);
     return exchange.release();
   } catch (...) {
     return nullptr;  // the request is then refused without an answer
@@ -263,13 +282,14 @@ void* HttpServer::Impl::OnRequestLine(void*, const char* uri, MHD_Connection*) {
 }
 
 MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, const char*,
-                                       const char* method, const char*, const char* upload,
+                                       const char* method, const char* version, const char* upload,
                                        size_t* upload_size, void** exchange_slot) {
   auto* self = static_cast<Impl*>(cls);
   auto* exchange = static_cast<Exchange*>(*exchange_slot);
   if (!exchange) return MHD_NO;
   try {
-    if (!exchange->headers_checked) return self->CheckHeaders(connection, *exchange, method);
+    if (!exchange->headers_checked)
+      return self->CheckHeaders(connection, *exchange, method, version);
     if (*upload_size > 0) return self->TakeBody(connection, *exchange, upload, upload_size);
     ServiceResponse response = self->handle(std::move(exchange->request));
     exchange->body_room.reset();  // the body has been handled and freed
@@ -330,7 +350,7 @@ void HttpServer::Impl::OnLibraryMessage(void*, const char* format, va_list args)
 }
 
 MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& exchange,
-                                          const char* method) {
+                                          const char* method, const char* version) {
   exchange.headers_checked = true;
   if (ConnectionSlots::Slot* slot = SlotOf(connection)) slots.HeadReceived(slot);
   exchange.request.method = method;
@@ -340,6 +360,13 @@ MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& 
   if (exchange.request.headers.size() > limits.max_header_fields)
     return Refuse(connection, exchange, 431, "too many header fields");
   if (scan.folded) return Refuse(connection, exchange, 400, "folded header line");
+  if (!RequestLineIsWhole(method, exchange.target_at, exchange.request.target.size(), version,
+                          limits.connection_memory))
+    return Refuse(connection, exchange, 400, "NUL byte in the request line");
+  // Checked here rather than by the library, whose own answer to a missing Host sends its
+  // header block twice.
+  if (const std::string_view fault = HeadFault(exchange.request, version); !fault.empty())
+    return Refuse(connection, exchange, 400, fault);
   if (const char* text = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                      MHD_HTTP_HEADER_CONTENT_LENGTH)) {
     // The library has checked that it is a number; one too large for 64 bits stays UINT64_MAX.
@@ -362,7 +389,8 @@ MHD_Result HttpServer::Impl::TakeBody(MHD_Connection* connection, Exchange& exch
   // be sent in the middle of it, so the connection is closed.
   std::string& body = exchange.request.body;
   const size_t size = body.size() + *upload_size;
-  if (size > limits.max_body || Clock::now() > exchange.body_deadline) return MHD_NO;
+  if (size > limits.max_body) return Drop(exchange, "request body too large");
+  if (Clock::now() > exchange.body_deadline) return Drop(exchange, "request body too slow");
   if (!exchange.body_room) {
     exchange.body_room =
         budget.Open(AddressOf(connection), exchange.body_length <= limits.small_body,
@@ -381,7 +409,7 @@ MHD_Result HttpServer::Impl::TakeBody(MHD_Connection* connection, Exchange& exch
         MHD_suspend_connection(connection);
         if (budget.Paused(*exchange.body_room)) MHD_resume_connection(connection);
         return MHD_YES;
-      case BodyBudget::Growth::kClosed: return MHD_NO;
+      case BodyBudget::Growth::kClosed: return Drop(exchange, "the service is stopping");
     }
   }
   if (held > body.capacity()) {
@@ -398,10 +426,16 @@ MHD_Result HttpServer::Impl::TakeBody(MHD_Connection* connection, Exchange& exch
 
 MHD_Result HttpServer::Impl::Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                                     std::string_view reason) {
-  if (refused) refused(exchange.request, status);
+  if (refused) refused(exchange.request, status, reason);
   // Answered before the body is read; the connection closes after the answer.
   return Answer(connection, {status, "text/plain; charset=utf-8", std::string(reason) + "\n"},
                 true);
+}
+
+MHD_Result HttpServer::Impl::Drop(const Exchange& exchange, std::string_view reason) {
+  // The library closes the connection and says only that the application reported an error.
+  if (refused) refused(exchange.request, 0, reason);
+  return MHD_NO;
 }
 
 MHD_Result HttpServer::Impl::Answer(MHD_Connection* connection, ServiceResponse response,

@@ -10,14 +10,16 @@
 // Content-Length, before any of it is read, then the connection closes), and the bodies held
 // at once, counted as they arrive, by all connections and by those of one address
 // (body_budget.h: a body past them waits, unread, rather than being turned away). Answers are
-// sent without a copy per connection from the text or the file they share. HTTP/1.1 requests
-// without Host and header lines folded onto the next line get 400.
+// sent without a copy per connection from the text or the file they share. Header lines folded
+// onto the next line, a NUL byte in the request line and heads that can be read two ways
+// (request_head.h: Host missing or repeated, repeated or conflicting body lengths, ...) get 400.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,9 +74,12 @@ class HttpServer {
   // Answers a complete request. Called on the server's threads, several at once; an exception
   // is answered 500.
   using Handler = std::function<ServiceResponse(HttpRequest request)>;
-  // Told of each request the server refuses by its limits (its body not read), with the status
-  // it is about to answer. Called on the server's threads.
-  using RefusalObserver = std::function<void(const HttpRequest& request, int status)>;
+  // Told of each request the server refuses by its limits or for a head it does not take, with
+  // the status it is about to answer (its body not read) and the reason; status 0 when the
+  // connection is closed in the middle of the body without an answer. Called on the server's
+  // threads.
+  using RefusalObserver =
+      std::function<void(const HttpRequest& request, int status, std::string_view reason)>;
 
   // Serves on `listen_fd` (a listening socket, taken over and closed by the server) from now on,
   // with TLS when `tls` is given. nullptr with a one-line reason in `error` when the server

@@ -16,4 +16,12 @@ std::string EscapeForLog(std::string_view text);
 // of the server's threads never interleave. Any thread.
 void PrintLogLine(std::string_view text);
 
+// Appends `text` as a JSON string for the request log, which keeps what clients sent: valid
+// UTF-8 is kept, every byte that is not part of it becomes \ufffd, and every character that could
+// act on a terminal or a viewer showing the log, or hide or reorder the text around it, is
+// written as a \u escape: the controls (C0, DEL, C1), the format characters (bidirectional
+// embeddings, overrides and isolates, zero-width characters, the byte-order mark, ...) and the
+// line and paragraph separators.
+void AppendLogJsonString(std::string& out, std::string_view text);
+
 }  // namespace service

@@ -1,5 +1,6 @@
 // vantrel-service: see vantrel_service.h. Prints the base address it serves on stdout once it
-// listens, and stops cleanly on SIGINT or SIGTERM.
+// listens, and stops cleanly on SIGINT, SIGTERM or SIGHUP (its terminal closed): a stop lets the
+// reports being written finish their lines.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   RaiseOpenFileLimit();

@@ -47,8 +47,7 @@ std::string UtcTimeText() {
   return text;
 }
 
-ServiceRouter::ServiceRouter(ServiceData data, StaticFiles files,
-                             std::function<bool(std::string_view line)> append_report,
+ServiceRouter::ServiceRouter(ServiceData data, StaticFiles files, ReportAppender append_report,
                              std::function<std::string()> now)
     : data_(std::move(data)),
       files_(std::move(files)),
@@ -96,7 +95,11 @@ ServiceResponse ServiceRouter::Event(const ServiceRequest& request) const {
   if (!request.query.empty()) return Error(400, "unexpected query");
   const auto fields = DecodeFormFields(request.body, {"uid", "view", "event", "data"}, &error);
   if (!fields) return Error(400, error);
-  if (!append_report_(ReportLine(*fields, now_()))) return Error(500, "report not stored");
+  if (!append_report_(ReportLine(*fields, now_()), &error)) {
+    ServiceResponse answer = Error(500, "report not stored");
+    answer.cause = "report not stored: " + error;
+    return answer;
+  }
   return Json("{}");
 }
 

@@ -40,6 +40,7 @@ struct ServiceResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::string cause;  // why a 500 was answered, for the operator's log; never sent
   std::shared_ptr<const std::string> shared_body;
   std::unique_ptr<FileBody> file;
 };
@@ -49,10 +50,11 @@ class ServiceRouter {
   // Largest request body taken.
   static constexpr size_t kMaxBody = 4u << 20;
 
-  // `append_report` stores one report line and returns false when it could not (answered 500);
-  // it is called from the server's threads. `now` gives the report's time as text.
-  ServiceRouter(ServiceData data, StaticFiles files,
-                std::function<bool(std::string_view line)> append_report,
+  // `append_report` stores one report line and returns false with the reason in `error` when it
+  // could not (answered 500, the reason as the cause); it is called from the server's threads.
+  // `now` gives the report's time as text.
+  using ReportAppender = std::function<bool(std::string_view line, std::string* error)>;
+  ServiceRouter(ServiceData data, StaticFiles files, ReportAppender append_report,
                 std::function<std::string()> now);
 
   // Any thread: the router's own state is constant after construction.
@@ -72,7 +74,7 @@ class ServiceRouter {
 
   const ServiceData data_;
   const StaticFiles files_;
-  const std::function<bool(std::string_view)> append_report_;
+  const ReportAppender append_report_;
   const std::function<std::string()> now_;
 };
 

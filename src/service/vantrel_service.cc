@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <nlohmann/json.hpp>
+#include <exception>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "base/file_util.h"
 #include "service/form_fields.h"
@@ -16,16 +18,47 @@
 namespace service {
 namespace {
 
-// One line of the request log: what was received, as it was received.
+// One line of the request log: what was received, as it was received. The headers are an object
+// in the order of their names' first appearance; a name sent more than once maps to the array of
+// its values, in order, so that none is lost.
 std::string RequestLine(const HttpRequest& request) {
-  nlohmann::ordered_json line;
-  line["method"] = request.method;
-  line["target"] = request.target;
-  nlohmann::ordered_json headers = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : request.headers) headers[name] = value;
-  line["headers"] = std::move(headers);
-  line["body"] = request.body;
-  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::vector<std::string_view> names;
+  std::map<std::string_view, std::vector<std::string_view>> values;
+  for (const auto& [name, value] : request.headers) {
+    std::vector<std::string_view>& same = values[name];
+    if (same.empty()) names.push_back(name);
+    same.push_back(value);
+  }
+  std::string line;
+  line.reserve(128 + request.target.size() + request.body.size());
+  line += "{\"method\":";
+  AppendLogJsonString(line, request.method);
+  line += ",\"target\":";
+  AppendLogJsonString(line, request.target);
+  line += ",\"headers\":{";
+  for (const std::string_view name : names) {
+    if (line.back() != '{') line += ',';
+    AppendLogJsonString(line, name);
+    line += ':';
+    const std::vector<std::string_view>& same = values[name];
+    if (same.size() > 1) line += '[';
+    for (size_t i = 0; i < same.size(); ++i) {
+      if (i > 0) line += ',';
+      AppendLogJsonString(line, same[i]);
+    }
+    if (same.size() > 1) line += ']';
+  }
+  line += "},\"body\":";
+  AppendLogJsonString(line, request.body);
+  line += '}';
+  return line;
+}
+
+// The operator's line for an answer: the status, and the reason when there is one.
+std::string OutcomeText(int status, std::string_view reason) {
+  std::string text = status ? std::to_string(status) : "connection closed";
+  if (!reason.empty()) text.append(" (").append(reason).append(")");
+  return text;
 }
 
 std::string HeaderValue(const HttpRequest& request, std::string_view name) {
@@ -50,7 +83,7 @@ std::string_view TargetPath(const HttpRequest& request) {
 struct VantrelService::State {
   // Called on the server's threads.
   ServiceResponse Answer(HttpRequest request) const;
-  void NoteRefusal(const HttpRequest& request, int status) const;
+  void NoteRefusal(const HttpRequest& request, int status, std::string_view reason) const;
 
   // Constant once Create has returned.
   ServiceOptions options;
@@ -64,28 +97,34 @@ struct VantrelService::State {
 };
 
 ServiceResponse VantrelService::State::Answer(HttpRequest request) const {
-  if (requests) requests->Append(RequestLine(request));
   const std::string_view raw_path = TargetPath(request);
   const std::optional<std::string> path = DecodeUrlPath(raw_path);
   const std::string method = request.method;
   ServiceResponse answer;
-  if (!path) {
-    answer = {400, "text/plain; charset=utf-8", "broken %-escape in the path\n"};
-  } else {
-    const size_t query = request.target.find('?');
-    answer = router->Handle({method, *path,
-                             query == std::string::npos ? "" : request.target.substr(query + 1),
-                             HeaderValue(request, "Content-Type"), std::move(request.body)});
+  try {
+    if (requests) requests->Append(RequestLine(request));
+    if (!path) {
+      answer = {400, "text/plain; charset=utf-8", "broken %-escape in the path\n"};
+    } else {
+      const size_t query = request.target.find('?');
+      answer = router->Handle({method, *path,
+                               query == std::string::npos ? "" : request.target.substr(query + 1),
+                               HeaderValue(request, "Content-Type"), std::move(request.body)});
+    }
+  } catch (const std::exception& failure) {
+    answer = {500, "text/plain; charset=utf-8", "internal error\n",
+              std::string("internal error: ") + failure.what()};
   }
   PrintLogLine(method + " " + (path ? *path : std::string(raw_path)) + " " +
-               std::to_string(answer.status));
+               OutcomeText(answer.status, answer.cause));
   return answer;
 }
 
-void VantrelService::State::NoteRefusal(const HttpRequest& request, int status) const {
+void VantrelService::State::NoteRefusal(const HttpRequest& request, int status,
+                                        std::string_view reason) const {
   if (requests) requests->Append(RequestLine(request));
   PrintLogLine(request.method + " " + std::string(TargetPath(request)) + " " +
-               std::to_string(status));
+               OutcomeText(status, reason));
 }
 
 VantrelService::VantrelService(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -117,7 +156,8 @@ std::unique_ptr<VantrelService> VantrelService::Create(const ServiceOptions& opt
   LineFile* reports = state->reports.get();
   state->router = std::make_unique<ServiceRouter>(
       std::move(*data), std::move(*files),
-      [reports](std::string_view line) { return reports->Append(line); }, UtcTimeText);
+      [reports](std::string_view line, std::string* error) { return reports->Append(line, error); },
+      UtcTimeText);
   return std::unique_ptr<VantrelService>(new VantrelService(std::move(state)));
 }
 
@@ -130,7 +170,9 @@ int VantrelService::Start(std::string* error) {
   state.server = HttpServer::Start(
       fd, HttpLimits(), state.tls ? &*state.tls : nullptr,
       [shared](HttpRequest request) { return shared->Answer(std::move(request)); },
-      [shared](const HttpRequest& request, int status) { shared->NoteRefusal(request, status); },
+      [shared](const HttpRequest& request, int status, std::string_view reason) {
+        shared->NoteRefusal(request, status, reason);
+      },
       error);
   if (!state.server) return -1;
   state.port = port;

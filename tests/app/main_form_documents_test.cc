@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -288,6 +289,43 @@ TEST_F(DocumentsTest, ClipboardListOfFilesOrPastedDocument) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].text, "Clipboard string is not a valid JSON");
   EXPECT_TRUE(w->Welcome().AllPanel().Visible());
+}
+
+// A document deeper than the reader opens may be good JSON: its error dialog says the depth first,
+// before the kind's text, from a file, a folder and the clipboard alike.
+TEST_F(DocumentsTest, ADocumentTooDeepSaysSoFirst) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const std::string file = WriteFile("deep.json", deep);
+  ASSERT_EQ(mkdir((ConfigFolder() + "logs").c_str(), 0700), 0);
+  const std::string in_folder = WriteFile("logs/deep.json", deep);
+  TMainForm* w = NewWindow();
+  std::string clipboard = deep;
+  w->View()->ReadClipboardText = [&clipboard](std::string& text) {
+    text = clipboard;
+    return true;
+  };
+  const std::string depth = " nested deeper than the 501 levels the viewer opens, at byte 501.\n";
+  const struct {
+    const char* what;
+    std::function<bool()> open;
+    std::string text;
+  } cases[] = {
+      {"a file", [&] { return w->OpenFiles({file}); },
+       "The document is" + depth + "This file is not valid JSON data."},
+      {"a folder", [&] { return w->OpenFiles({ConfigFolder() + "logs"}); },
+       "The file " + in_folder + " is" + depth +
+           "Some files are not in the correct JSON format and cannot be opened as a union."},
+      {"the clipboard", [&] { return w->LoadFromClipboard(); },
+       "The document is" + depth + "Clipboard string is not a valid JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.clear();
+    EXPECT_FALSE(c.open());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, c.text);
+    EXPECT_TRUE(w->Welcome().AllPanel().Visible());
+  }
 }
 
 TEST_F(DocumentsTest, RecentMenuShowsTheNewestFirstAndOpensItsEntry) {
@@ -646,9 +684,9 @@ TEST_F(DocumentsTest, ReloadWhoseFolderVanishedSaysAutoRefreshIsOff) {
   // document is not followed any more.
   w->RunCommand(app::CommandId::kViewRefreshDataMi);
   ASSERT_EQ(dialogs.size(), 1u);
-  // The system's reason follows the text.
-  EXPECT_EQ(dialogs[0].text, "This file is not valid JSON data.\ncannot open " + a +
-                                 ": No such file or directory");
+  // The system's reason comes first: the file is gone, its JSON is not at fault.
+  EXPECT_EQ(dialogs[0].text,
+            "Cannot open " + a + ": No such file or directory.\nThis file is not valid JSON data.");
   EXPECT_FALSE(w->Welcome().AllPanel().Visible());
   EXPECT_FALSE(w->Session().DirectoryMonitor()->Active());
   EXPECT_EQ(w->StatusBar().Main_sb().Panel(2).text,

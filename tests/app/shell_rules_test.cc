@@ -77,13 +77,28 @@ TEST(ViewErrorText, EveryKindShowsItsEnglishText) {
   }
 }
 
-TEST(ViewErrorText, TheReasonFollowsTheTextOnALineOfItsOwn) {
-  EXPECT_EQ(ViewErrorMessage(TVViewErrorType::vveExportToFile,
-                             "cannot write /a/keep.json: No space left on device"),
-            "Error in exporting the result to file.\ncannot write /a/keep.json: No space left on "
-            "device");
-  EXPECT_EQ(ViewErrorMessage(TVViewErrorType::vveFileNotValid, ""),
-            "This file is not valid JSON data.");
+// A full disk or a depth is not a fault of the JSON: the known cause comes first, where it is
+// read first, and the kind's text follows on a line of its own.
+TEST(ViewErrorText, TheReasonOpensTheTextAndTheKindFollows) {
+  const struct {
+    TVViewErrorType kind;
+    const char* detail;
+    const char* text;
+  } cases[] = {
+      {TVViewErrorType::vveExportToFile, "cannot write /a/keep.json: No space left on device",
+       "Cannot write /a/keep.json: No space left on device.\n"
+       "Error in exporting the result to file."},
+      {TVViewErrorType::vveFileNotValid,
+       "The document is nested deeper than the 501 levels the viewer opens, at byte 501.",
+       "The document is nested deeper than the 501 levels the viewer opens, at byte 501.\n"
+       "This file is not valid JSON data."},
+      {TVViewErrorType::vveFilesReadError,
+       "The file /d/y.json is nested deeper than the 501 levels the viewer opens, at byte 9.",
+       "The file /d/y.json is nested deeper than the 501 levels the viewer opens, at byte 9.\n"
+       "Some files are not in the correct JSON format and cannot be opened as a union."},
+      {TVViewErrorType::vveFileNotValid, "", "This file is not valid JSON data."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ViewErrorMessage(c.kind, c.detail), c.text) << c.detail;
 }
 
 TEST(FormShortCut, DecisionTable) {

@@ -44,6 +44,33 @@ TEST(UrlTest, ParseTable) {
   }
 }
 
+TEST(UrlTest, TrimRemovesBlanksControlBytesAndInvisibleMarksAtBothEnds) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {" \t\r\nhttp://a/b \x01\x7F", "http://a/b \x01\x7F"},
+      {"\u00A0http://a/b\u00A0", "http://a/b"},
+      {"\uFEFFhttp://a/b", "http://a/b"},
+      {"http://a/b\uFEFF", "http://a/b"},
+      {"\u0085\u1680\u2000\u2001\u2002\u2003\u2004\u2005http://a", "http://a"},
+      {"http://a\u2006\u2007\u2008\u2009\u200A\u200B\u2028\u2029\u202F\u205F\u3000", "http://a"},
+      {" \uFEFF \u00A0\thttp://a\r\n\u3000 ", "http://a"},
+      // Only whole blanks at the ends: the same marks inside stay, and so does a character of
+      // the address that shares bytes with one of them (U+00E0 ends with A0).
+      {"http://a/\u00A0b\uFEFFc", "http://a/\u00A0b\uFEFFc"},
+      {"http://a/\u00E0", "http://a/\u00E0"},
+      {"http://a/\u2010", "http://a/\u2010"},    // a hyphen shares the blanks' first two bytes
+      {"http://a/\u200C", "http://a/\u200C"},    // a zero-width non-joiner is part of a word
+      {"\xA0http://a\xA0", "\xA0http://a\xA0"},  // a Latin-1 byte alone is not UTF-8
+      {"\u00A0\uFEFF", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TrimUrl(c.text), c.trimmed) << c.text;
+  EXPECT_EQ(HostOfURL("\u00A0https://Api.Example.com/x\uFEFF"), "Api.Example.com");
+  EXPECT_TRUE(IsValidURL("\u00A0https://a\u3000"));
+  EXPECT_TRUE(IsValidURL("\uFEFFhttp://a/b"));
+}
+
 TEST(UrlTest, ValidUrlsAreLowerCaseHttpOrHttpsWithAHost) {
   struct Case {
     const char* url;

@@ -329,6 +329,17 @@ TEST_F(ExportTest, UncreatableFileReportsTheSystemsReason) {
   EXPECT_NE(Provider().Data(), nullptr);
 }
 
+// Memory running out is said in words a user reads, not as the name of the exception's type.
+TEST_F(ExportTest, ACopyThatRunsOutOfMemorySaysSoAndKeepsTheDocument) {
+  ASSERT_TRUE(LoadFile(kDocument));
+  ui->clipboard_out_of_memory = true;
+  EXPECT_FALSE(Provider().CopyToClipboard(Root(), F::vfJSON, T::vtfMinified));
+  EXPECT_EQ(errors, std::vector<TVViewErrorType>{TVViewErrorType::vveCopyToClipBoard});
+  EXPECT_EQ(Provider().LastExportError(), "there is not enough memory for this copy");
+  ui->clipboard_out_of_memory = false;
+  EXPECT_EQ(Copy(At({"n"}), F::vfJSON, T::vtfSimple), "12");
+}
+
 // A provider whose conversion writes part of its output and then fails.
 class FailingConversionProvider : public TVJSONProvider {
  public:

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ class ScriptedExportUi : public IExportUi {
   }
   bool SetClipboardText(std::string text) override {
     ++clipboard_sets;
+    if (clipboard_out_of_memory) throw std::bad_alloc();
     if (!clipboard_works) return false;
     clipboard = std::move(text);
     return true;
@@ -51,6 +53,7 @@ class ScriptedExportUi : public IExportUi {
   bool confirm_answer = true;
   std::optional<std::string> save_answer;
   bool clipboard_works = true;
+  bool clipboard_out_of_memory = false;  // the clipboard's copy of the text throws bad_alloc
   std::function<void()> during_dialog;  // runs while a dialog is "open" (its nested loop)
   // Record.
   int confirm_count = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "base/file_util.h"
 #include "base/http_client.h"
 #include "core/provider.h"
+#include "disk_full_test_util.h"
 #include "file_listing_test_util.h"
 #include "net_test_util.h"
 #include "online/open_url_form.h"
@@ -442,14 +444,43 @@ TEST_F(OpenURLFlowTest, FailuresShowTheirCause) {
   EXPECT_EQ(d.ErrorLabel().Caption(), "Server error. (Error 200) Headers too large.");
   Screenshot("open-url-headers-too-large.png");
 
-  // The download folder is a link to another folder.
+  // A cause on this machine is no matter of the network: it opens the status bar's text.
   const std::string cache = ConfigFolder() + "cache/Vantrel/Viewer";
   ASSERT_TRUE(base::CreateDirectories(cache).ok());
+  const std::string downloads = cache + "/Downloads";
+  widgets::StatusBar& bar = w->StatusBar().Main_sb();
+  {
+    // The disk is full: a tiny file system where the test may mount one, else a file-size limit
+    // of the process.
+    server_.server().Get("/large.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("[" + std::string(256 * 1024, ' ') + "1]", "application/json");
+    });
+    testing_util::TinyTmpfs tmpfs(downloads);
+    std::optional<testing_util::FileSizeLimit> limit;
+    if (!tmpfs.mounted()) limit.emplace(64 * 1024);
+    OpenThrough(w, server_.Url("/large.json"));
+    const std::string reason = tmpfs.mounted() ? "No space left on device" : "File too large";
+    const std::string failed =
+        reason + ": cannot write " + downloads + "/large.json. Download failed.";
+    ASSERT_TRUE(PumpUntil([&] { return bar.Panel(2).text == failed; }, 30000)) << bar.Panel(2).text;
+    limit.reset();
+    EXPECT_EQ(bar.Panel(2).style, widgets::PanelStyle::kOwnerDraw);
+    // The window is narrower than the text, whose end is cut: the reason is not.
+    EXPECT_GT(bar.TextWidth(failed), bar.Panel(2).width);
+    EXPECT_LE(bar.TextWidth(reason + ":"), bar.Panel(2).width);
+    Screenshot("download-failed-disk-full.png");
+    ASSERT_TRUE(bar.OnClick);
+    bar.OnClick(2);
+    ASSERT_TRUE(PumpUntil([&] { return d.Visible(); }));
+  }
+  ASSERT_TRUE(base::RemoveRecursively(downloads).ok());
+
+  // The download folder is a link to another folder.
   ASSERT_TRUE(base::CreateDirectories(ConfigFolder() + "elsewhere").ok());
-  ASSERT_EQ(symlink((ConfigFolder() + "elsewhere").c_str(), (cache + "/Downloads").c_str()), 0);
+  ASSERT_EQ(symlink((ConfigFolder() + "elsewhere").c_str(), downloads.c_str()), 0);
   OpenThrough(w, server_.Url("/doc.json"));
-  const std::string failed = "Download failed. Check network and retry. Cannot use folder " +
-                             cache + "/Downloads/: Not a directory.";
+  const std::string failed =
+      "Not a directory: cannot use folder " + downloads + "/. Download failed.";
   ASSERT_TRUE(PumpUntil([&] { return w->StatusBar().Main_sb().Panel(2).text == failed; }, 30000))
       << w->StatusBar().Main_sb().Panel(2).text;
   // The window is narrower than the text: the whole of it is the panel's hint.
@@ -513,24 +544,38 @@ TEST_F(OpenURLFlowTest, RecentAndPastedURLsAndTheRetryClick) {
   d.Close();
 }
 
-// A line copied from a terminal or an editor brings blanks and a line break with the address.
+// A line copied from a terminal or an editor brings blanks and a line break with the address; one
+// copied from a web page or a chat program a no-break space, a byte-order mark or a zero-width
+// space.
 TEST_F(OpenURLFlowTest, AnAddressPastedWithBlanksAroundItOpensTheDialog) {
   TMainForm* w = NewWindow();
   ASSERT_TRUE(w->OpenFile(WriteFile("local.json", "[1,2,3]")));
   const core::TVProvider* shown = w->Provider();
   const std::string url = server_.Url("/doc.json");
-  const std::string copied = " \t" + url + "\r\n";
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copied.c_str(), -1);
-  Pump();
-  gtk_widget_grab_focus(w->Tree()->Area());
-  Pump();
-  // In-process: the dialog takes the keyboard, so the key's release would never reach the window.
-  gtk_test_widget_send_key(w->Tree()->Area(), GDK_v, GDK_CONTROL_MASK);
-  ASSERT_TRUE(PumpUntil([&] { return Flow(w).Form() && Dialog(w).Visible(); }));
-  EXPECT_EQ(Dialog(w).URLEdit().Text(), url);
-  EXPECT_TRUE(dialogs.empty());
-  EXPECT_EQ(w->Provider(), shown);
-  EXPECT_EQ(w->Provider()->DataLength(), 7);
+  const std::string copies[] = {
+      "\u00A0" + url + "\u00A0",
+      "\uFEFF" + url + "\n",
+      "\u200B" + url + "\u2028",
+      " \t" + url + "\r\n",
+  };
+  for (const std::string& copied : copies) {
+    SCOPED_TRACE(copied);
+    if (Flow(w).Form()) Dialog(w).Close();
+    Pump();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copied.c_str(), -1);
+    Pump();
+    gtk_widget_grab_focus(w->Tree()->Area());
+    Pump();
+    // In-process: the dialog takes the keyboard, so the key's release would never reach the
+    // window.
+    gtk_test_widget_send_key(w->Tree()->Area(), GDK_v, GDK_CONTROL_MASK);
+    ASSERT_TRUE(PumpUntil([&] { return Flow(w).Form() && Dialog(w).Visible(); }));
+    EXPECT_EQ(Dialog(w).URLEdit().Text(), url);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(w->Provider(), shown);
+    ASSERT_TRUE(w->Provider());
+    EXPECT_EQ(w->Provider()->DataLength(), 7);
+  }
   Dialog(w).OpenButton().Click();
   ASSERT_TRUE(PumpUntil([&] { return Shown(w) && !w->Loading(); }, 30000));
   EXPECT_EQ(app::Settings().Recent.List().back(), url);

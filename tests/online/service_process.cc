@@ -29,8 +29,18 @@ ServiceProcess::ServiceProcess(const std::string& data, std::vector<std::string>
                                    "--reports", folder_ + "/reports.jsonl",
                                    "--requests", folder_ + "/requests.jsonl"};
   args.insert(args.end(), extra.begin(), extra.end());
+  args_ = std::move(args);
+  Launch();
+}
+
+void ServiceProcess::Restart() {
+  Stop();
+  Launch();
+}
+
+void ServiceProcess::Launch() {
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& a : args_) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   int out[2];
@@ -39,9 +49,10 @@ ServiceProcess::ServiceProcess(const std::string& data, std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  // Appended to, so that a restart keeps what the service said before it.
   const std::string log = folder_ + "/service.log";
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
   const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -67,9 +78,9 @@ ServiceProcess::~ServiceProcess() {
   std::system(("rm -rf '" + folder_ + "'").c_str());
 }
 
-int ServiceProcess::Stop() {
+int ServiceProcess::Stop(int signal) {
   if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   int status = 0;
   const pid_t waited = waitpid(pid_, &status, 0);
   pid_ = -1;

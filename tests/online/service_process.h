@@ -3,6 +3,7 @@
 // then waited for) when the object goes away.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -28,12 +29,18 @@ class ServiceProcess {
   // The lines of the reports file and of the request log so far.
   std::vector<std::string> Reports() const;
   std::vector<std::string> Requests() const;
-  // Stops the service now (its port then refuses connections). Returns its exit code (0 for a
-  // clean stop; a sanitizer's report makes it non-zero), or -1 when it was not running or died
-  // of a signal.
-  int Stop();
+  // Stops the service now with `signal` (its port then refuses connections). Returns its exit
+  // code (0 for a clean stop; a sanitizer's report makes it non-zero), or -1 when it was not
+  // running or died of the signal.
+  int Stop(int signal = SIGTERM);
+  // Starts the service again after Stop, with the same command line and files (its port may
+  // change: see BaseUrl). Throws std::runtime_error when it does not come up.
+  void Restart();
 
  private:
+  void Launch();
+
+  std::vector<std::string> args_;
   std::string folder_;
   std::string base_url_;
   pid_t pid_ = -1;

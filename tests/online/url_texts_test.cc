@@ -36,14 +36,34 @@ TEST(URLTextsTest, ACauseFollowsTheTextAsASentence) {
   } cases[] = {
       {"Server error. (Error 200)", kHeadersTooLargeCause,
        "Server error. (Error 200) Headers too large."},
-      {"Download failed. Check network and retry.",
-       "cannot write /home/u/.cache/d.json: No space left on device",
-       "Download failed. Check network and retry. Cannot write /home/u/.cache/d.json: No space "
-       "left on device."},
       {"Cannot connect.", "", "Cannot connect."},
       {"Cannot connect.", "Already a sentence.", "Cannot connect. Already a sentence."},
   };
   for (const Case& c : cases) EXPECT_EQ(WithCause(c.text, c.cause), c.shown) << c.cause;
+}
+
+// A failure of the network or the server keeps the failed download's text first; one on this
+// machine is no matter of the network, and a status bar cut at its end still shows it.
+TEST(URLTextsTest, ALocalCauseOpensTheFailedDownloadsText) {
+  struct Case {
+    std::string cause;
+    bool local;
+    const char* shown;
+  } cases[] = {
+      {"", false, "Download failed. Check network and retry."},
+      {"", true, "Download failed. Check network and retry."},
+      {kHeadersTooLargeCause, false,
+       "Download failed. Check network and retry. Headers too large."},
+      {"cannot write /home/u/.cache/d.json: No space left on device", true,
+       "No space left on device: cannot write /home/u/.cache/d.json. Download failed."},
+      {"cannot use folder /home/u/.cache/Downloads/: Not a directory", true,
+       "Not a directory: cannot use folder /home/u/.cache/Downloads/. Download failed."},
+      // The reason is what follows the last ": ", wherever a path holds one.
+      {"cannot create /a: b/d.json: Read-only file system", true,
+       "Read-only file system: cannot create /a: b/d.json. Download failed."},
+      {"no reason given", true, "No reason given. Download failed."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadFailedText(c.cause, c.local), c.shown) << c.cause;
 }
 
 TEST(URLTextsTest, ProgressTextRoundsHalfToEvenAndGroups) {

@@ -239,9 +239,11 @@ TEST_F(VantrelURLAPITest, FailuresNameTheirCause) {
     EXPECT_EQ(check.kind, kURLHttpStatus);
     EXPECT_EQ(check.status, 200);
     EXPECT_EQ(api->ErrorCause, kHeadersTooLargeCause);
+    EXPECT_FALSE(api->ErrorCauseIsLocal);
   }
   EXPECT_EQ(Run(*api, server_.Url("/big-header.json"), false).kind, kURLHttpStatus);
   EXPECT_EQ(api->ErrorCause, kHeadersTooLargeCause);
+  EXPECT_FALSE(api->ErrorCauseIsLocal);
 
   {
     // The body does not fit: a tiny file system where the test may mount one, else a file-size
@@ -254,10 +256,12 @@ TEST_F(VantrelURLAPITest, FailuresNameTheirCause) {
     }
     const std::string reason = tmpfs.mounted() ? "No space left on device" : "File too large";
     EXPECT_EQ(api->ErrorCause, "cannot write " + folder_ + "large.json: " + reason);
+    EXPECT_TRUE(api->ErrorCauseIsLocal);
     EXPECT_TRUE(FilesInFolder().empty());
   }
   EXPECT_EQ(Run(*api, server_.Url("/doc.json"), false).kind, 0);
   EXPECT_EQ(api->ErrorCause, "");
+  EXPECT_FALSE(api->ErrorCauseIsLocal);
 }
 
 TEST_F(VantrelURLAPITest, DownloadWritesAPrivateFileAndReportsTheEnd) {
@@ -296,6 +300,7 @@ TEST_F(VantrelURLAPITest, TheDownloadFolderIsMadePrivateAndNeverALink) {
   ASSERT_EQ(symlink(elsewhere.c_str(), (root_ + "/downloads").c_str()), 0);
   EXPECT_NE(Run(*api, server_.Url("/doc.json"), false).kind, 0);
   EXPECT_EQ(api->ErrorCause, "cannot use folder " + folder_ + ": Not a directory");
+  EXPECT_TRUE(api->ErrorCauseIsLocal);
   EXPECT_TRUE(FilesInFolder().empty());
 }
 

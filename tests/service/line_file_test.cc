@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,52 @@ TEST_F(LineFileTest, ALineThatCannotReachThePathIsReportedLost) {
   ASSERT_TRUE(file) << error;
   ASSERT_EQ(std::remove(path_.c_str()), 0);
   ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);  // root can write anywhere, but not a file here
-  EXPECT_FALSE(file->Append("lost"));
+  std::string why;
+  EXPECT_FALSE(file->Append("lost", &why));
+  EXPECT_EQ(why.rfind("cannot open " + path_ + ": ", 0), 0u) << why;
   ASSERT_EQ(rmdir(path_.c_str()), 0);
   EXPECT_TRUE(file->Append("kept"));
   EXPECT_EQ(test_util::FileLines(path_), std::vector<std::string>{"kept"});
   EXPECT_FALSE(LineFile::Open(folder_ + "/no/such/folder", &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// A process that dies in the middle of a write leaves a cut last line; a line appended after it
+// must still stand on its own, whether the file is the one found at open or one found later at
+// the path (put back after a rotation).
+TEST_F(LineFileTest, ALineCutShortDoesNotSwallowTheNext) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {"whole lines", "{\"a\":1}\n", {"{\"a\":1}", "next"}},
+      {"cut line", "{\"a\":1}\n{\"b\":", {"{\"a\":1}", "{\"b\":", "next"}},
+      {"cut inside a UTF-8 sequence", "{\"c\":\"\xc3", {"{\"c\":\"\xc3", "next"}},
+      {"a cut line alone", "x", {"x", "next"}},
+      {"empty", "", {"next"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.before;
+    std::string error;
+    auto file = LineFile::Open(path_, &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->Append("next"));
+    EXPECT_EQ(test_util::FileLines(path_), c.after);
+
+    // Another file put at the path, cut the same way: the rule holds for it too.
+    ASSERT_EQ(std::remove(path_.c_str()), 0);
+    std::ofstream(path_, std::ios::binary) << c.before;
+    ASSERT_TRUE(file->Append("next"));
+    EXPECT_EQ(test_util::FileLines(path_), c.after);
+    // Lines of its own need no second line feed.
+    ASSERT_TRUE(file->Append("last"));
+    std::vector<std::string> with_last = c.after;
+    with_last.push_back("last");
+    EXPECT_EQ(test_util::FileLines(path_), with_last);
+  }
 }
 
 }  // namespace

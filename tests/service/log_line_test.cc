@@ -25,5 +25,30 @@ TEST(LogLineTest, EscapesEveryByteThatIsNotPrintableAscii) {
   for (const Case& c : cases) EXPECT_EQ(EscapeForLog(c.text), c.escaped) << c.escaped;
 }
 
+TEST(LogLineTest, RequestLogStringsKeepTextAndEscapeWhatActsOnIt) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"plain \"quoted\" back\\slash", R"("plain \"quoted\" back\\slash")"},
+      {"a\nb\x1b[2J\x7f", R"("a\u000ab\u001b[2J\u007f")"},
+      {"\u0085next \u009b2J", R"("\u0085next \u009b2J")"},  // C1 controls
+      {"\u202eevil \u2066x\u2069 \u200f\u061c",
+       R"("\u202eevil \u2066x\u2069 \u200f\u061c")"},  // bidi
+      {"zero\u200bwidth\ufeff soft\u00adhyphen", R"("zero\u200bwidth\ufeff soft\u00adhyphen")"},
+      {"line\u2028para\u2029", R"("line\u2028para\u2029")"},
+      {"tag\U000e0041", R"("tag\udb40\udc41")"},  // beyond the first plane: a surrogate pair
+      // Text is kept: letters, a non-breaking space, emoji.
+      {"\u00e9\u00a0\u4e2d\U0001f600", "\"\u00e9\u00a0\u4e2d\U0001f600\""},
+      {std::string("nul\0", 4) + "\xff\xc3", R"("nul\u0000\ufffd\ufffd")"},  // not UTF-8
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendLogJsonString(out, c.text);
+    EXPECT_EQ(out, "x" + c.json) << c.json;
+  }
+}
+
 }  // namespace
 }  // namespace service

@@ -21,8 +21,9 @@ class RouterTest : public ::testing::Test {
   RouterTest()
       : router_(
             Data(R"({"version":"3.1"})", R"([{"uid":"m1"}])"), StaticFiles(),
-            [this](std::string_view line) {
+            [this](std::string_view line, std::string* error) {
               reports_.emplace_back(line);
+              if (!store_ok_) *error = "disk full";
               return store_ok_;
             },
             [] { return std::string("2026-12-12T22:00:00Z"); }) {}
@@ -158,7 +159,11 @@ TEST(ReportLineTest, JsonDataIsStoredAsTheClientSentIt) {
 
 TEST_F(RouterTest, AReportThatCannotBeStoredIs500) {
   store_ok_ = false;
-  EXPECT_EQ(Run("POST", "/api/event2", "", kForm, "uid=a").status, 500);
+  const ServiceResponse answer = Run("POST", "/api/event2", "", kForm, "uid=a");
+  EXPECT_EQ(answer.status, 500);
+  // The cause is for the operator's log; the client is told only that the report was lost.
+  EXPECT_EQ(answer.cause, "report not stored: disk full");
+  EXPECT_EQ(answer.body, "report not stored\n");
 }
 
 TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
@@ -177,7 +182,7 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
   std::optional<StaticFiles> files = StaticFiles::Load(dir, &error);
   ASSERT_TRUE(files) << error;
   ServiceRouter router(
-      Data("{}", "[]"), std::move(*files), [](std::string_view) { return true; },
+      Data("{}", "[]"), std::move(*files), [](std::string_view, std::string*) { return true; },
       [] { return std::string(); });
   struct Case {
     const char* path;

@@ -2,6 +2,7 @@
 // its cap, slow and hostile requests over raw sockets, and stopped cleanly after each test (a
 // sanitizer's finding in the service fails the test through its exit code).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <latch>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -116,10 +118,44 @@ TEST_F(ServiceServerTest, AReportIsAnswered200OnlyOnceItIsInTheReportsFile) {
   ASSERT_EQ(std::remove(reports.c_str()), 0);
   ASSERT_EQ(mkdir(reports.c_str(), 0700), 0);
   EXPECT_EQ(StatusOf(port_, EventRequest("uid=three")), 500);
+  // The operator is told why.
+  EXPECT_NE(Log().find("POST /api/event2 500 (report not stored: cannot open " + reports +
+                       ": Is a directory)"),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "Connection: close\r\n\r\n"), 200);
   ASSERT_EQ(rmdir(reports.c_str()), 0);
   EXPECT_EQ(StatusOf(port_, EventRequest("uid=four")), 200);
   EXPECT_EQ(service_->Reports().size(), 1u);
+}
+
+// SIGHUP (a closed terminal) stops the service as cleanly as SIGTERM. A service killed in the
+// middle of a write leaves its last report cut; the first report after the restart still gets a
+// line of its own.
+TEST_F(ServiceServerTest, AReportAfterAnAbruptEndStandsOnItsOwnLine) {
+  Launch();
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=one")), 200);
+  EXPECT_EQ(service_->Stop(SIGHUP), 0) << Log();
+  service_->Restart();
+  port_ = PortOf(*service_);
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=two")), 200);
+  EXPECT_EQ(service_->Stop(SIGKILL), -1);
+  // What a kill leaves in the worst case: a line cut inside a UTF-8 sequence.
+  std::ofstream(service_->Folder() + "/reports.jsonl", std::ios::app | std::ios::binary)
+      << R"({"time":"2026-12-13T00:00:00Z","uid":")" << '\xc3';
+  service_->Restart();
+  port_ = PortOf(*service_);
+  ASSERT_EQ(StatusOf(port_, EventRequest("uid=three")), 200);
+
+  const std::vector<std::string> reports = service_->Reports();
+  ASSERT_EQ(reports.size(), 4u);
+  std::vector<std::string> uids;
+  for (size_t i : {0, 1, 3}) {
+    const auto report = nlohmann::json::parse(reports[i], nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << reports[i];
+    uids.push_back(report.value("uid", ""));
+  }
+  EXPECT_EQ(uids, (std::vector<std::string>{"one", "two", "three"}));
 }
 
 // Clients that send a byte and then nothing hold connections, never the threads that answer,
@@ -194,6 +230,67 @@ TEST_F(ServiceServerTest, RequestsOutsideTheLimitsAreRefused) {
   EXPECT_EQ(StatusOf(port_, kUpdate + close), 200);
 }
 
+// A head that the service and a proxy in front of it could read two ways: which target, which
+// body, which host. Each is refused before any of its body is read, and nothing is stored.
+TEST_F(ServiceServerTest, RequestsThatCanBeReadTwoWaysAre400) {
+  using namespace std::string_literals;
+  Launch();
+  const std::string post =
+      "POST /api/event2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\n";
+  const std::string chunked_body = "5\r\nuid=a\r\n0\r\n\r\n";
+  const std::string close = "Connection: close\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"NUL in the target", "GET /api/update?device=Linux\0x HTTP/1.1\r\nHost: t\r\n"s + close,
+       400},
+      {"NUL in the path", "GET /api/up\0date?device=Linux HTTP/1.1\r\nHost: t\r\n"s + close, 400},
+      {"NUL in the method", "GET\0X /api/update?device=Linux HTTP/1.1\r\nHost: t\r\n"s + close,
+       400},
+      {"blank in the target", "GET /api/update?device=Li nux HTTP/1.1\r\nHost: t\r\n" + close, 400},
+      {"two Content-Length", post + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nuid=a", 400},
+      {"two Content-Length that differ",
+       post + "Content-Length: 5\r\ncontent-length: 3\r\n\r\nuid=a", 400},
+      {"Content-Length and chunked",
+       post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_body, 400},
+      {"chunked and two Content-Length",
+       post + "transfer-encoding: chunked\r\nContent-Length: 5\r\nCONTENT-LENGTH: 5\r\n\r\n" +
+           chunked_body,
+       400},
+      {"chunked twice",
+       post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_body,
+       400},
+      {"a coding the service does not take", post + "Transfer-Encoding: gzip\r\n\r\nuid=a", 400},
+      {"two Host", "GET /api/update?device=Linux HTTP/1.1\r\nHost: a\r\nhost: b\r\n" + close, 400},
+      {"a second Host with a blank before its colon",
+       "GET /api/update?device=Linux HTTP/1.1\r\nHost: a\r\nHost : b\r\n" + close, 400},
+      // What is taken.
+      {"chunked alone", post + "Transfer-Encoding: Chunked\r\n\r\n" + chunked_body, 200},
+      {"HTTP/1.0 without Host", "GET /api/update?device=Linux HTTP/1.0\r\n\r\n", 200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatusOf(port_, c.request), c.status) << c.what;
+  EXPECT_EQ(service_->Reports().size(), 1u);
+
+  // A missing Host is said in one answer whose length is what its header says.
+  RawConnection connection(port_);
+  connection.Send("GET /api/update?device=Linux HTTP/1.1\r\n" + close);
+  const std::string answer = connection.ReadToEnd();
+  const size_t head_end = answer.find("\r\n\r\n");
+  const size_t length_at = answer.find("Content-Length: ");
+  ASSERT_NE(head_end, std::string::npos) << answer;
+  ASSERT_LT(length_at, head_end) << answer;
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400") << answer;
+  EXPECT_EQ(answer.size(), head_end + 4 + std::stoul(answer.substr(length_at + 16))) << answer;
+  EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << answer;
+  // The operator's log says why each was refused.
+  EXPECT_NE(Log().find("GET /api/update 400 (Host given more than once)"), std::string::npos)
+      << Log();
+}
+
 // What a report is turned away for is lost, so bodies are never refused for the memory they
 // take: they are counted as they arrive, each address holds a share, and a body past the limits
 // waits, unread, until there is room.
@@ -246,7 +343,30 @@ TEST_F(ServiceServerTest, AnAddressHoldsOnlyItsShareOfTheBodiesBudget) {
   const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
   for (int i = 0; i < 5; ++i) chunked.Send(chunk);
   EXPECT_EQ(chunked.ReadToEnd(), "");
+  EXPECT_NE(Log().find("POST /api/event2 connection closed (request body too large)"),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(service_->Reports().size(), 10u);
+}
+
+// The request log keeps every value of a header sent more than once, and writes the characters
+// that could act on a terminal, or hide or reorder the text around them, as escapes.
+TEST_F(ServiceServerTest, TheRequestLogKeepsEveryHeaderValueInert) {
+  Launch();
+  const std::string tricky = "\u202eevil\u0085\u009b2J\x7f\u2066x\u2028";
+  EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "X-Forwarded-For: 10.0.0.1\r\n" +
+                                "X-Forwarded-For: 10.0.0.2\r\nX-Note: " + tricky +
+                                "\r\nConnection: close\r\n\r\n"),
+            200);
+  const std::vector<std::string> requests = service_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& line = requests[0];
+  for (const char* raw : {"\u202e", "\u0085", "\u009b", "\x7f", "\u2066", "\u2028"})
+    EXPECT_EQ(line.find(raw), std::string::npos) << line;
+  const nlohmann::json request = nlohmann::json::parse(line);
+  EXPECT_EQ(request["headers"]["X-Forwarded-For"], nlohmann::json::array({"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(request["headers"]["X-Note"], tricky);
+  EXPECT_EQ(request["headers"]["Host"], "t");
 }
 
 TEST_F(ServiceServerTest, ClientBytesInLogLinesAreEscaped) {

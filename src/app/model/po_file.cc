@@ -1,6 +1,7 @@
 #include "app/model/po_file.h"
 
 #include "app/model/ascii_case.h"
+#include "base/char_codes.h"
 
 namespace app {
 
@@ -14,13 +15,6 @@ std::string_view Trim(std::string_view text) {
 }
 
 int OctalValue(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Appends the content of a quoted .po string (`quoted` starts at its opening quote) to `out`.
 // A line that is not a quoted string adds nothing.
@@ -45,8 +39,8 @@ void AppendQuoted(std::string_view quoted, std::string& out) {
       case 'v': out += '\v'; break;
       case 'x': {
         int value = 0, digits = 0;
-        while (digits < 2 && i + 1 < end && HexValue(quoted[i + 1]) >= 0)
-          value = value * 16 + HexValue(quoted[++i]), ++digits;
+        while (digits < 2 && i + 1 < end && base::HexValue(quoted[i + 1]) >= 0)
+          value = value * 16 + base::HexValue(quoted[++i]), ++digits;
         if (digits == 0) out += 'x';
         else out += static_cast<char>(value);
         break;

@@ -10,6 +10,7 @@
 
 #include "app/model/ascii_case.h"
 #include "app/model/settings_json.h"
+#include "base/char_codes.h"
 
 namespace app {
 
@@ -24,31 +25,6 @@ bool IsNameChar(char c) {
 }
 
 bool IsTokenChar(char c) { return IsNameChar(c) || c == '+' || c == '-' || c == '.'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // A scalar as it stood in the text: a string's decoded content or a bare word (number or literal).
 struct Scalar {
@@ -178,7 +154,7 @@ class Cursor {
     if (text_.size() - pos_ < 4) return false;
     code = 0;
     for (int i = 0; i < 4; ++i) {
-      const int v = HexValue(text_[pos_ + i]);
+      const int v = base::HexValue(text_[pos_ + i]);
       if (v < 0) return false;
       code = code * 16 + v;
     }
@@ -202,7 +178,7 @@ class Cursor {
     } else if (code >= 0xDC00 && code <= 0xDFFF) {
       code = 0xFFFD;
     }
-    if (out) AppendUtf8(*out, code);
+    if (out) base::AppendUtf8(*out, code);
   }
 
   void SkipBlanks() {

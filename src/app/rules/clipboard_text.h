@@ -6,9 +6,10 @@
 // each non-empty line names an existing file or folder; empty lines are skipped and names are
 // used as they stand (no percent-decoding, no trimming). A text of more than 10,000 lines is
 // never a list: it is a document, as is any text whose names do not all exist (so JSON that
-// begins with a comment opens as JSON). Any other text is an address when, without its blanks
-// and control bytes at both ends (base::TrimUrl, as a copied line brings them), it is one http
-// or https address; the caller opens the trimmed address.
+// begins with a comment opens as JSON). Any other text is an address when, without the blanks,
+// control bytes and invisible marks at both ends that a copied line brings (base::TrimUrl: a
+// no-break space, a byte-order mark...), it is one http or https address; the caller opens the
+// trimmed address.
 //
 // Pure apart from the existence test the caller passes; any thread.
 #pragma once

@@ -14,7 +14,8 @@ std::vector<std::string> ProgramParameters(const std::vector<std::string>& args)
 
 // `params` with every relative name made absolute against `folder`, as a later launch sends them:
 // the running instance would otherwise resolve them against its own folder. Empty items stay as
-// they are, and so do URLs ("scheme://..."), less the blanks and control bytes around them.
+// they are, and so do URLs ("scheme://..."), less the blanks, control bytes and
+// invisible marks around them (base::TrimUrl).
 std::vector<std::string> AbsoluteParameters(const std::vector<std::string>& params,
                                             const std::string& folder);
 

@@ -43,6 +43,9 @@ TEST(ProgramParameters, ALaterLaunchSendsAbsoluteNames) {
       // An address keeps no blank around it.
       {{" https://example.com/a.json\n", "\tfile:///tmp/x "},
        {"https://example.com/a.json", "file:///tmp/x"}},
+      // Nor a Unicode blank or a byte-order mark, which a copied address often brings.
+      {{"\uFEFFhttps://example.com/a.json\u00A0", "\u2003file:///tmp/x\u200B"},
+       {"https://example.com/a.json", "file:///tmp/x"}},
       // Not a scheme: a relative name that happens to hold "://".
       {{"dir://x", "1a://b", "://c"}, {"dir://x", "/home/u/1a://b", "/home/u/://c"}},
   };
