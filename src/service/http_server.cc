@@ -16,9 +16,11 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "service/body_budget.h"
 #include "service/connection_slots.h"
@@ -39,8 +41,48 @@ constexpr rlim_t kFilesPerConnection = 2;
 // How often deadlines are looked at: request heads and bodies waiting for the budget.
 constexpr auto kSweepPeriod = std::chrono::milliseconds(250);
 
-// The first room taken for a body that is not announced shorter.
-constexpr size_t kFirstBodyRoom = 16u << 10;
+// The blocks a request body is taken in, unless it is announced shorter.
+constexpr size_t kBodyBlock = 64u << 10;
+
+// A request body as it arrives, in blocks of one size: memory is taken a block at a time, as the
+// bytes come (what the budget counts is what is held), and nothing is moved until the body is
+// whole, where a string that doubled as it grew would move it again at each step.
+class ArrivingBody {
+ public:
+  // `block`: the size of every block, at least 1.
+  explicit ArrivingBody(size_t block) : block_(block) {}
+  size_t size() const { return size_; }
+  // The memory that `size` bytes take.
+  size_t RoomFor(size_t size) const { return (size + block_ - 1) / block_ * block_; }
+  void Append(const char* data, size_t count) {
+    while (count > 0) {
+      if (blocks_.empty() || blocks_.back().size() == block_)
+        blocks_.emplace_back().reserve(block_);
+      const size_t part = std::min(count, block_ - blocks_.back().size());
+      blocks_.back().append(data, part);
+      data += part;
+      count -= part;
+      size_ += part;
+    }
+  }
+  // The body in one string; each block is freed once copied.
+  std::string Join() {
+    std::string body;
+    body.reserve(size_);
+    for (std::string& block : blocks_) {
+      body += block;
+      std::string().swap(block);
+    }
+    blocks_.clear();
+    size_ = 0;
+    return body;
+  }
+
+ private:
+  const size_t block_;
+  std::vector<std::string> blocks_;
+  size_t size_ = 0;
+};
 
 // One request on its way in: created when its request line arrives, freed when it is done.
 struct Exchange {
@@ -49,7 +91,9 @@ struct Exchange {
   bool headers_checked = false;
   size_t body_length = 0;  // as announced, or the cap for a chunked body
   Clock::time_point body_deadline;
-  std::unique_ptr<BodyBudget::Account> body_room;  // opened with the first bytes of the body
+  // Both made with the first bytes of the body; the body goes into `request` once whole.
+  std::optional<ArrivingBody> body;
+  std::unique_ptr<BodyBudget::Account> body_room;
 };
 
 // libmicrohttpd 0.9.75 takes a line that starts with a blank (an obsolete folded continuation)
@@ -291,6 +335,7 @@ MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, co
     if (!exchange->headers_checked)
       return self->CheckHeaders(connection, *exchange, method, version);
     if (*upload_size > 0) return self->TakeBody(connection, *exchange, upload, upload_size);
+    if (exchange->body) exchange->request.body = exchange->body->Join();
     ServiceResponse response = self->handle(std::move(exchange->request));
     exchange->body_room.reset();  // the body has been handled and freed
     return Answer(connection, std::move(response), false);
@@ -385,41 +430,34 @@ MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& 
 
 MHD_Result HttpServer::Impl::TakeBody(MHD_Connection* connection, Exchange& exchange,
                                       const char* upload, size_t* upload_size) {
-  // Only a body without Content-Length (chunked) can grow past what was checked; no status can
-  // be sent in the middle of it, so the connection is closed.
-  std::string& body = exchange.request.body;
-  const size_t size = body.size() + *upload_size;
-  if (size > limits.max_body) return Drop(exchange, "request body too large");
-  if (Clock::now() > exchange.body_deadline) return Drop(exchange, "request body too slow");
-  if (!exchange.body_room) {
+  if (!exchange.body) {
+    exchange.body.emplace(std::max<size_t>(1, std::min(exchange.body_length, kBodyBlock)));
     exchange.body_room =
         budget.Open(AddressOf(connection), exchange.body_length <= limits.small_body,
                     exchange.body_deadline, [connection] { MHD_resume_connection(connection); });
   }
-  size_t held = budget.HeldBy(*exchange.body_room);
-  if (size > held) {
-    // The room doubles as the body comes, up to its length: a slow body holds about what has
-    // arrived, a fast one is moved a few times.
-    const size_t wanted =
-        std::min(exchange.body_length, std::max({size, 2 * held, kFirstBodyRoom}));
-    switch (budget.Grow(*exchange.body_room, wanted)) {
-      case BodyBudget::Growth::kHeld: held = wanted; break;
-      case BodyBudget::Growth::kWaiting:
-        // Not read until there is room; the library offers the same bytes again then.
-        MHD_suspend_connection(connection);
-        if (budget.Paused(*exchange.body_room)) MHD_resume_connection(connection);
-        return MHD_YES;
-      case BodyBudget::Growth::kClosed: return Drop(exchange, "the service is stopping");
-    }
+  ArrivingBody& body = *exchange.body;
+  // What has come is logged with the cause of a drop.
+  const auto drop = [&](std::string_view reason) {
+    exchange.request.body = body.Join();
+    return Drop(exchange, reason);
+  };
+  // Only a body without Content-Length (chunked) can grow past what was checked; no status can
+  // be sent in the middle of it, so the connection is closed.
+  const size_t size = body.size() + *upload_size;
+  if (size > limits.max_body) return drop("request body too large");
+  if (Clock::now() > exchange.body_deadline) return drop("request body too slow");
+  const size_t room = body.RoomFor(size);
+  switch (budget.Grow(*exchange.body_room, room)) {
+    case BodyBudget::Growth::kHeld: break;
+    case BodyBudget::Growth::kWaiting:
+      // Not read until there is room; the library offers the same bytes again then.
+      MHD_suspend_connection(connection);
+      if (budget.Paused(*exchange.body_room)) MHD_resume_connection(connection);
+      return MHD_YES;
+    case BodyBudget::Growth::kClosed: return drop("the service is stopping");
   }
-  if (held > body.capacity()) {
-    // Exactly the room held: growing the string in place could take up to twice as much.
-    std::string grown;
-    grown.reserve(held);
-    grown += body;
-    body.swap(grown);
-  }
-  body.append(upload, *upload_size);
+  body.Append(upload, *upload_size);
   *upload_size = 0;
   return MHD_YES;
 }
