@@ -1,12 +1,13 @@
 // Local HTTP and HTTPS servers for network tests: cpp-httplib on 127.0.0.1 on a free port, and
-// a CA plus a server certificate made with OpenSSL when the test runs. Nothing here reaches any
-// other address.
+// a CA plus a server certificate made with OpenSSL when the test runs; a raw client connection
+// for requests sent byte by byte. Nothing here reaches any address but 127.0.0.x.
 #pragma once
 
 #include <httplib.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace test_util {
@@ -67,5 +68,35 @@ class RawServer {
   int port_ = 0;
   std::thread thread_;
 };
+
+// A client connection to 127.0.0.1:port, from the loopback address `source` (127.0.0.1 when
+// null), whose every wait ends after 30 s (a bound for a loaded machine and a sanitizer's build,
+// not a measure).
+class RawConnection {
+ public:
+  explicit RawConnection(int port, const char* source = nullptr);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  // Sends what it can; a server that answers early and closes may take only a part.
+  void Send(std::string_view bytes);
+  // What has arrived by the time something arrives (or the wait ends).
+  std::string ReadSome();
+  // Everything until the server closes the connection, or the wait ends.
+  std::string ReadToEnd();
+  // Whether the server has closed the connection, waiting at most `wait_ms` for it; what it
+  // sent before is read and dropped.
+  bool ClosedWithin(int wait_ms);
+
+ private:
+  const int fd_;
+  bool connected_ = false;
+};
+
+// The status of the answer to `request` sent on a new connection from `source`, 0 when none
+// came.
+int StatusOf(int port, std::string_view request, const char* source = nullptr);
 
 }  // namespace test_util

@@ -1,21 +1,29 @@
 #include "service/http_server.h"
 
 #include <microhttpd.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include "service/body_budget.h"
+#include "service/connection_slots.h"
 #include "service/log_line.h"
 #include "service/request_head.h"
 
@@ -27,22 +35,53 @@ using Clock = std::chrono::steady_clock;
 // Descriptors kept free of connections: the listening socket, each thread's epoll and wake-up
 // descriptors, the reports file, the request log.
 constexpr rlim_t kReservedFiles = 64;
+// Descriptors a connection may take: its socket, and the file of a static answer.
+constexpr rlim_t kFilesPerConnection = 2;
 
-// Bytes of request bodies that may still be taken in, shared by every connection.
-class BodyBudget {
+// How often deadlines are looked at: request heads and bodies waiting for the budget.
+constexpr auto kSweepPeriod = std::chrono::milliseconds(250);
+
+// The blocks a request body is taken in, unless it is announced shorter.
+constexpr size_t kBodyBlock = 64u << 10;
+
+// A request body as it arrives, in blocks of one size: memory is taken a block at a time, as the
+// bytes come (what the budget counts is what is held), and nothing is moved until the body is
+// whole, where a string that doubled as it grew would move it again at each step.
+class ArrivingBody {
  public:
-  explicit BodyBudget(size_t total) : left_(total) {}
-  bool Take(size_t bytes) {
-    size_t left = left_.load();
-    do {
-      if (left < bytes) return false;
-    } while (!left_.compare_exchange_weak(left, left - bytes));
-    return true;
+  // `block`: the size of every block, at least 1.
+  explicit ArrivingBody(size_t block) : block_(block) {}
+  size_t size() const { return size_; }
+  // The memory that `size` bytes take.
+  size_t RoomFor(size_t size) const { return (size + block_ - 1) / block_ * block_; }
+  void Append(const char* data, size_t count) {
+    while (count > 0) {
+      if (blocks_.empty() || blocks_.back().size() == block_)
+        blocks_.emplace_back().reserve(block_);
+      const size_t part = std::min(count, block_ - blocks_.back().size());
+      blocks_.back().append(data, part);
+      data += part;
+      count -= part;
+      size_ += part;
+    }
   }
-  void Give(size_t bytes) { left_ += bytes; }
+  // The body in one string; each block is freed once copied.
+  std::string Join() {
+    std::string body;
+    body.reserve(size_);
+    for (std::string& block : blocks_) {
+      body += block;
+      std::string().swap(block);
+    }
+    blocks_.clear();
+    size_ = 0;
+    return body;
+  }
 
  private:
-  std::atomic<size_t> left_;
+  const size_t block_;
+  std::vector<std::string> blocks_;
+  size_t size_ = 0;
 };
 
 // One request on its way in: created when its request line arrives, freed when it is done.
@@ -50,8 +89,11 @@ struct Exchange {
   HttpRequest request;
   uintptr_t target_at = 0;  // where the library holds the target; only compared, never read
   bool headers_checked = false;
-  size_t reserved = 0;  // bytes of the body budget held
+  size_t body_length = 0;  // as announced, or the cap for a chunked body
   Clock::time_point body_deadline;
+  // Both made with the first bytes of the body; the body goes into `request` once whole.
+  std::optional<ArrivingBody> body;
+  std::unique_ptr<BodyBudget::Account> body_room;
 };
 
 // libmicrohttpd 0.9.75 takes a line that starts with a blank (an obsolete folded continuation)
@@ -106,6 +148,29 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t key_s
 }
 
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+void FreeSharedBody(void* body) { delete static_cast<std::shared_ptr<const std::string>*>(body); }
+
+// The client's address as bytes: what the body budget knows a client by.
+std::string AddressOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  const sockaddr* address = info ? info->client_addr : nullptr;
+  if (address && address->sa_family == AF_INET) {
+    const in_addr& ip = reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
+    return std::string(reinterpret_cast<const char*>(&ip), sizeof ip);
+  }
+  if (address && address->sa_family == AF_INET6) {
+    const in6_addr& ip = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    return std::string(reinterpret_cast<const char*>(&ip), sizeof ip);
+  }
+  return {};
+}
+
+ConnectionSlots::Slot* SlotOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionSlots::Slot*>(info->socket_context) : nullptr;
+}
 
 unsigned DefaultThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
@@ -114,11 +179,15 @@ unsigned DefaultThreads() {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(const HttpLimits& limits, Handler handle, RefusalObserver refused)
+  Impl(const HttpLimits& limits, unsigned connections, Handler handle, RefusalObserver refused)
       : limits(limits),
         handle(std::move(handle)),
         refused(std::move(refused)),
-        budget(limits.body_budget) {}
+        budget({limits.body_budget, limits.body_budget_per_address, limits.small_body,
+                limits.small_body_room}),
+        slots({connections, std::min(limits.kept_free_connections, connections / 8),
+               std::chrono::seconds(limits.head_seconds)},
+              [](int socket) { shutdown(socket, SHUT_RDWR); }) {}
 
   // The library's callbacks; `cls` is the Impl. None lets an exception out.
   static void* OnRequestLine(void* cls, const char* uri, MHD_Connection* connection);
@@ -127,15 +196,21 @@ struct HttpServer::Impl {
                               size_t* upload_size, void** exchange);
   static void OnDone(void* cls, MHD_Connection* connection, void** exchange,
                      MHD_RequestTerminationCode code);
+  static void OnConnection(void* cls, MHD_Connection* connection, void** slot,
+                           MHD_ConnectionNotificationCode code);
   static void OnLibraryMessage(void* cls, const char* format, va_list args);
 
   MHD_Result CheckHeaders(MHD_Connection* connection, Exchange& exchange, const char* method,
                           const char* version);
-  MHD_Result TakeBody(Exchange& exchange, const char* upload, size_t* upload_size);
+  MHD_Result TakeBody(MHD_Connection* connection, Exchange& exchange, const char* upload,
+                      size_t* upload_size);
   MHD_Result Refuse(MHD_Connection* connection, Exchange& exchange, int status,
                     std::string_view reason);
   MHD_Result Drop(const Exchange& exchange, std::string_view reason);
   static MHD_Result Answer(MHD_Connection* connection, ServiceResponse response, bool close);
+  // The sweeper thread: closes what has passed its deadline until StopSweeping.
+  void Sweep();
+  void StopSweeping();
 
   // Constant after Start.
   const HttpLimits limits;
@@ -143,22 +218,30 @@ struct HttpServer::Impl {
   const RefusalObserver refused;
   HttpTls tls;  // the library reads the PEM text while it starts
   MHD_Daemon* daemon = nullptr;
-  // Shared by the server's threads.
+  // Shared by the server's threads and the sweeper; each locks itself.
   BodyBudget budget;
+  ConnectionSlots slots;
+  // The sweeper, stopped before the daemon.
+  std::thread sweeper;
+  std::mutex sweep_mutex;
+  std::condition_variable sweep_wake;
+  bool sweep_stopped = false;  // guarded by sweep_mutex
 };
 
 std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& limits,
                                               const HttpTls* tls, Handler handle,
                                               RefusalObserver refused, std::string* error) {
-  auto impl = std::make_unique<Impl>(limits, std::move(handle), std::move(refused));
-  Impl* self = impl.get();
   rlimit files{};
   rlim_t room = limits.max_connections;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-    room = files.rlim_cur > kReservedFiles ? files.rlim_cur - kReservedFiles : 1;
+    room = files.rlim_cur > kReservedFiles + kFilesPerConnection
+               ? (files.rlim_cur - kReservedFiles) / kFilesPerConnection
+               : 1;
   const auto connections = static_cast<unsigned>(std::min<rlim_t>(limits.max_connections, room));
   const unsigned per_address =
       std::max(1u, std::min(limits.max_connections_per_address, connections / 2));
+  auto impl = std::make_unique<Impl>(limits, connections, std::move(handle), std::move(refused));
+  Impl* self = impl.get();
   std::vector<MHD_OptionItem> options = {
       // First, so that the library prints nothing of its own before it.
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Impl::OnLibraryMessage), self},
@@ -171,8 +254,10 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
        nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::OnRequestLine), self},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnDone), self},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), self},
   };
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  // Suspending a connection is how a body waits for the budget.
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
   if (tls) {
     flags |= MHD_USE_TLS;
     self->tls = *tls;
@@ -188,12 +273,45 @@ std::unique_ptr<HttpServer> HttpServer::Start(int listen_fd, const HttpLimits& l
                  : "cannot start the HTTP server";
     return nullptr;
   }
+  try {
+    self->sweeper = std::thread([self] { self->Sweep(); });
+  } catch (const std::system_error&) {
+    MHD_stop_daemon(self->daemon);
+    *error = "cannot start the server's threads";
+    return nullptr;
+  }
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-HttpServer::~HttpServer() { MHD_stop_daemon(impl_->daemon); }
+HttpServer::~HttpServer() {
+  impl_->StopSweeping();
+  // The library must not be stopped while a connection is suspended: the bodies that wait for
+  // the budget are woken, and closed.
+  impl_->budget.Stop();
+  MHD_stop_daemon(impl_->daemon);
+}
+
+void HttpServer::Impl::Sweep() {
+  std::unique_lock<std::mutex> lock(sweep_mutex);
+  while (!sweep_wake.wait_for(lock, kSweepPeriod, [this] { return sweep_stopped; })) {
+    lock.unlock();
+    const Clock::time_point now = Clock::now();
+    slots.Sweep(now);
+    budget.Sweep(now);
+    lock.lock();
+  }
+}
+
+void HttpServer::Impl::StopSweeping() {
+  {
+    const std::lock_guard<std::mutex> lock(sweep_mutex);
+    sweep_stopped = true;
+  }
+  sweep_wake.notify_all();
+  sweeper.join();
+}
 
 void* HttpServer::Impl::OnRequestLine(void*, const char* uri, MHD_Connection*) {
   // The target as sent: the library unescapes its own copy in place.
@@ -216,8 +334,11 @@ MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, co
   try {
     if (!exchange->headers_checked)
       return self->CheckHeaders(connection, *exchange, method, version);
-    if (*upload_size > 0) return self->TakeBody(*exchange, upload, upload_size);
-    return Answer(connection, self->handle(std::move(exchange->request)), false);
+    if (*upload_size > 0) return self->TakeBody(connection, *exchange, upload, upload_size);
+    if (exchange->body) exchange->request.body = exchange->body->Join();
+    ServiceResponse response = self->handle(std::move(exchange->request));
+    exchange->body_room.reset();  // the body has been handled and freed
+    return Answer(connection, std::move(response), false);
   } catch (...) {
     try {
       return Answer(connection, {500, "text/plain; charset=utf-8", "internal error\n"}, true);
@@ -227,13 +348,36 @@ MHD_Result HttpServer::Impl::OnRequest(void* cls, MHD_Connection* connection, co
   }
 }
 
-void HttpServer::Impl::OnDone(void* cls, MHD_Connection*, void** exchange_slot,
+void HttpServer::Impl::OnDone(void* cls, MHD_Connection* connection, void** exchange_slot,
                               MHD_RequestTerminationCode) {
-  auto* exchange = static_cast<Exchange*>(*exchange_slot);
-  if (!exchange) return;
-  static_cast<Impl*>(cls)->budget.Give(exchange->reserved);
-  delete exchange;
+  auto* self = static_cast<Impl*>(cls);
+  // Gives back what its body held.
+  delete static_cast<Exchange*>(*exchange_slot);
   *exchange_slot = nullptr;
+  try {
+    // A connection kept open for another request waits for its head again.
+    if (ConnectionSlots::Slot* slot = SlotOf(connection)) self->slots.AwaitHead(slot, Clock::now());
+  } catch (const std::bad_alloc&) {
+    // Not awaited: its idle time-out still closes it.
+  }
+}
+
+void HttpServer::Impl::OnConnection(void* cls, MHD_Connection* connection, void** slot,
+                                    MHD_ConnectionNotificationCode code) {
+  auto* self = static_cast<Impl*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+    if (*slot) self->slots.Closed(static_cast<ConnectionSlots::Slot*>(*slot));
+    *slot = nullptr;
+    return;
+  }
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return;
+  try {
+    *slot = self->slots.Opened(info->connect_fd, Clock::now());
+  } catch (const std::bad_alloc&) {
+    // Not counted: the library's own cap and time-outs still hold.
+  }
 }
 
 void HttpServer::Impl::OnLibraryMessage(void*, const char* format, va_list args) {
@@ -253,6 +397,7 @@ void HttpServer::Impl::OnLibraryMessage(void*, const char* format, va_list args)
 MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& exchange,
                                           const char* method, const char* version) {
   exchange.headers_checked = true;
+  if (ConnectionSlots::Slot* slot = SlotOf(connection)) slots.HeadReceived(slot);
   exchange.request.method = method;
   HeaderScan scan{&exchange.request, limits.connection_memory};
   MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &CollectHeader, &scan);
@@ -275,27 +420,44 @@ MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& 
     std::from_chars(digits.data(), digits.data() + digits.size(), length);
     if (length > limits.max_body)
       return Refuse(connection, exchange, 413, "request body too large");
-    if (!budget.Take(length))
-      return Refuse(connection, exchange, 503, "too many requests under way, try again later");
-    exchange.reserved = length;
-    exchange.request.body.reserve(length);
+    exchange.body_length = length;
+  } else {
+    exchange.body_length = limits.max_body;
   }
   exchange.body_deadline = Clock::now() + std::chrono::seconds(limits.body_seconds);
   return MHD_YES;
 }
 
-MHD_Result HttpServer::Impl::TakeBody(Exchange& exchange, const char* upload, size_t* upload_size) {
-  // Only a body without Content-Length (chunked) can grow past what was checked and reserved;
-  // no status can be sent in the middle of it, so the connection is closed.
-  const size_t size = exchange.request.body.size() + *upload_size;
-  if (size > limits.max_body) return Drop(exchange, "request body too large");
-  if (Clock::now() > exchange.body_deadline) return Drop(exchange, "request body too slow");
-  if (size > exchange.reserved) {
-    if (!budget.Take(size - exchange.reserved))
-      return Drop(exchange, "too many requests under way");
-    exchange.reserved = size;
+MHD_Result HttpServer::Impl::TakeBody(MHD_Connection* connection, Exchange& exchange,
+                                      const char* upload, size_t* upload_size) {
+  if (!exchange.body) {
+    exchange.body.emplace(std::max<size_t>(1, std::min(exchange.body_length, kBodyBlock)));
+    exchange.body_room =
+        budget.Open(AddressOf(connection), exchange.body_length <= limits.small_body,
+                    exchange.body_deadline, [connection] { MHD_resume_connection(connection); });
   }
-  exchange.request.body.append(upload, *upload_size);
+  ArrivingBody& body = *exchange.body;
+  // What has come is logged with the cause of a drop.
+  const auto drop = [&](std::string_view reason) {
+    exchange.request.body = body.Join();
+    return Drop(exchange, reason);
+  };
+  // Only a body without Content-Length (chunked) can grow past what was checked; no status can
+  // be sent in the middle of it, so the connection is closed.
+  const size_t size = body.size() + *upload_size;
+  if (size > limits.max_body) return drop("request body too large");
+  if (Clock::now() > exchange.body_deadline) return drop("request body too slow");
+  const size_t room = body.RoomFor(size);
+  switch (budget.Grow(*exchange.body_room, room)) {
+    case BodyBudget::Growth::kHeld: break;
+    case BodyBudget::Growth::kWaiting:
+      // Not read until there is room; the library offers the same bytes again then.
+      MHD_suspend_connection(connection);
+      if (budget.Paused(*exchange.body_room)) MHD_resume_connection(connection);
+      return MHD_YES;
+    case BodyBudget::Growth::kClosed: return drop("the service is stopping");
+  }
+  body.Append(upload, *upload_size);
   *upload_size = 0;
   return MHD_YES;
 }
@@ -316,12 +478,26 @@ MHD_Result HttpServer::Impl::Drop(const Exchange& exchange, std::string_view rea
 
 MHD_Result HttpServer::Impl::Answer(MHD_Connection* connection, ServiceResponse response,
                                     bool close) {
-  // The library sends straight from the body string, which it frees with the response.
-  auto body = std::make_unique<std::string>(std::move(response.body));
-  MHD_Response* answer = MHD_create_response_from_buffer_with_free_callback_cls(
-      body->size(), body->data(), &FreeBody, body.get());
+  MHD_Response* answer = nullptr;
+  if (response.file) {
+    // Sent from the file (by sendfile over plain HTTP); the library closes it with the answer.
+    answer = MHD_create_response_from_fd_at_offset64(response.file->size(), response.file->fd(), 0);
+    if (answer) response.file->Release();
+  } else if (response.shared_body) {
+    // Sent from the text all such answers share; each answer keeps it alive until it is done.
+    auto body =
+        std::make_unique<std::shared_ptr<const std::string>>(std::move(response.shared_body));
+    answer = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*body)->size(), const_cast<char*>((*body)->data()), &FreeSharedBody, body.get());
+    if (answer) body.release();
+  } else {
+    // The library sends straight from the body string, which it frees with the response.
+    auto body = std::make_unique<std::string>(std::move(response.body));
+    answer = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(),
+                                                                    &FreeBody, body.get());
+    if (answer) body.release();
+  }
   if (!answer) return MHD_NO;
-  body.release();
   MHD_add_response_header(answer, MHD_HTTP_HEADER_CONTENT_TYPE, response.content_type.c_str());
   if (close) MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
   const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.status),

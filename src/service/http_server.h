@@ -4,12 +4,15 @@
 // connections, so a client that sends slowly, or not at all, holds one connection and never a
 // thread; the request handler runs on those threads once a request is complete. Everything a
 // client can make the server hold is bounded by HttpLimits: connections in all and per address,
-// the request line and headers of each (libmicrohttpd answers 431 beyond its connection memory),
-// the number of header fields (431), the body (413 from its Content-Length, before any of it is
-// read, then the connection closes) and the bodies held at once by all connections together
-// (503). Header lines folded onto the next line, a NUL byte in the request line and heads that
-// can be read two ways (request_head.h: Host missing or repeated, repeated or conflicting body
-// lengths, ...) get 400.
+// with places kept for clients that send a request at once (connection_slots.h), and the time a
+// request head may take; the request line and headers of each (libmicrohttpd answers 431
+// beyond its connection memory), the number of header fields (431), the body (413 from its
+// Content-Length, before any of it is read, then the connection closes), and the bodies held
+// at once, counted as they arrive, by all connections and by those of one address
+// (body_budget.h: a body past them waits, unread, rather than being turned away). Answers are
+// sent without a copy per connection from the text or the file they share. Header lines folded
+// onto the next line, a NUL byte in the request line and heads that can be read two ways
+// (request_head.h: Host missing or repeated, repeated or conflicting body lengths, ...) get 400.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +35,23 @@ struct HttpLimits {
   // Lowered to what the open-file limit leaves room for; one address may take half of them.
   unsigned max_connections = 4096;
   unsigned max_connections_per_address = 2048;
+  // Places under max_connections kept for new clients (at most an eighth of them): past them,
+  // each new connection closes the one that has waited longest for its request head.
+  unsigned kept_free_connections = 256;
   // A connection on which nothing arrives for this long is closed.
   unsigned idle_seconds = 10;
+  // A request head must have arrived this long after the connection opened (or after the
+  // answer before it), or the connection is closed.
+  unsigned head_seconds = 10;
   // A body must have arrived this long after its headers, or the connection is closed.
   unsigned body_seconds = 60;
-  // Request bodies held at once by all connections together.
+  // Request bodies held at once, counted as they arrive: by all connections together, by those
+  // of one client address, and the room of either kept for bodies announced at most
+  // `small_body` long.
   size_t body_budget = 64u << 20;
+  size_t body_budget_per_address = 16u << 20;
+  size_t small_body = 64u << 10;
+  size_t small_body_room = 4u << 20;
   // 0: one per core, at least 2 and at most 8.
   unsigned threads = 0;
 };

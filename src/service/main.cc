@@ -1,6 +1,7 @@
 // vantrel-service: see vantrel_service.h. Prints the base address it serves on stdout once it
 // listens, and stops cleanly on SIGINT, SIGTERM or SIGHUP (its terminal closed): a stop lets the
 // reports being written finish their lines.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -20,6 +21,15 @@ void RaiseOpenFileLimit() {
   if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Report bodies, their lines and the answers come and go by the megabyte, on several threads.
+// The C library would hand much of what they free back to the system, and map it again for the
+// next ones, page by page: that took more of a report's time than reading and storing it. Memory
+// freed is kept for reuse instead, up to twice what request bodies may hold at once.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 }  // namespace
@@ -43,6 +53,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   RaiseOpenFileLimit();
+  KeepFreedMemory();
 
   auto service = service::VantrelService::Create(*options, &error);
   if (!service || service->Start(&error) < 0) {

@@ -31,7 +31,8 @@ std::optional<ServiceData> LoadServiceData(const std::string& path, std::string*
     return std::nullopt;
   }
   // The parser accepted the file, so its strings are valid UTF-8 and dump cannot throw.
-  return ServiceData{update.dump(), messages.dump()};
+  return ServiceData{std::make_shared<const std::string>(update.dump()),
+                     std::make_shared<const std::string>(messages.dump())};
 }
 
 }  // namespace service

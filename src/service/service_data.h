@@ -2,14 +2,17 @@
 // two members are the answers to "update" and "message", sent as they stand.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace service {
 
+// Each answer is one text that every request sending it shares, never a copy per request: it
+// is freed once the last answer that uses it has gone out.
 struct ServiceData {
-  std::string update_answer;    // compact JSON object text
-  std::string messages_answer;  // compact JSON array text
+  std::shared_ptr<const std::string> update_answer;    // compact JSON object text
+  std::shared_ptr<const std::string> messages_answer;  // compact JSON array text
 };
 
 // Reads and checks the data file. A missing member stands for an empty answer ({} or []).

@@ -22,6 +22,12 @@ ServiceResponse Error(int status, std::string_view reason) {
 
 ServiceResponse Json(std::string body) { return {200, std::string(kJsonType), std::move(body)}; }
 
+ServiceResponse SharedJson(std::shared_ptr<const std::string> body) {
+  ServiceResponse answer{200, std::string(kJsonType), {}};
+  answer.shared_body = std::move(body);
+  return answer;
+}
+
 bool IsFormType(std::string_view content_type) {
   const std::string_view media = content_type.substr(0, content_type.find(';'));
   if (media.size() != kFormType.size()) return false;
@@ -72,7 +78,7 @@ ServiceResponse ServiceRouter::Update(const ServiceRequest& request) const {
   const auto device = fields->find("device");
   if (device == fields->end() || device->second.empty()) return Error(400, "device is missing");
   if (!request.body.empty()) return Error(400, "unexpected body");
-  return Json(data_.update_answer);
+  return SharedJson(data_.update_answer);
 }
 
 ServiceResponse ServiceRouter::Message(const ServiceRequest& request) const {
@@ -81,7 +87,7 @@ ServiceResponse ServiceRouter::Message(const ServiceRequest& request) const {
   const auto fields = DecodeFormFields(
       request.body, {"app_id", "uid", "device_id", "last_seen_uid", "os"}, &error);
   if (!fields) return Error(400, error);
-  return Json(data_.messages_answer);
+  return SharedJson(data_.messages_answer);
 }
 
 ServiceResponse ServiceRouter::Event(const ServiceRequest& request) const {
@@ -99,9 +105,11 @@ ServiceResponse ServiceRouter::Event(const ServiceRequest& request) const {
 
 ServiceResponse ServiceRouter::Static(const ServiceRequest& request) const {
   const std::string_view name = std::string_view(request.path).substr(kStaticPrefix.size());
-  const StaticFile* file = StaticFiles::IsPlainName(name) ? files_.Find(name) : nullptr;
+  std::unique_ptr<FileBody> file = StaticFiles::IsPlainName(name) ? files_.Open(name) : nullptr;
   if (!file) return Error(404, "not found");
-  return {200, file->content_type, file->content};
+  ServiceResponse answer{200, std::string(StaticFiles::ContentTypeOf(name)), {}};
+  answer.file = std::move(file);
+  return answer;
 }
 
 std::string ServiceRouter::ReportLine(const FormFields& fields, std::string_view time) {

@@ -33,11 +33,16 @@ struct ServiceRequest {
   std::string body;
 };
 
+// An answer's body is `body` or, set instead, `shared_body`, a text that many answers share (the
+// data file's), or `file`, a static file sent from the file itself: neither is copied for each
+// answer.
 struct ServiceResponse {
   int status = 200;
   std::string content_type;
   std::string body;
   std::string cause;  // why a 500 was answered, for the operator's log; never sent
+  std::shared_ptr<const std::string> shared_body;
+  std::unique_ptr<FileBody> file;
 };
 
 class ServiceRouter {

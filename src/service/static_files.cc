@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 
 #include "service/log_line.h"
@@ -13,35 +12,32 @@
 namespace service {
 namespace {
 
-std::optional<std::string> ReadWhole(int fd, size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t done = 0; done < size;) {
-    const ssize_t n = read(fd, bytes.data() + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    done += static_cast<size_t>(n);
-  }
-  return bytes;
-}
-
-// Reads the regular file `name` of the folder `dir_fd`. A symbolic link is never followed, so
-// nothing outside the folder can be served; a FIFO or a device is not read.
-std::optional<std::string> ReadPlainFile(int dir_fd, const std::string& name, size_t max_size,
-                                         bool* too_large) {
-  *too_large = false;
-  const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
+// Opens the regular file `name` (of the folder `dir_fd`) for reading, or returns -1; sets
+// `*size`. A symbolic link is never followed, so nothing outside the folder can be served; a
+// FIFO or a device is not waited on, nor read.
+int OpenPlainFile(int dir_fd, const char* name, uint64_t* size) {
+  const int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    *too_large = static_cast<uint64_t>(info.st_size) > max_size;
-    if (!*too_large) content = ReadWhole(fd, static_cast<size_t>(info.st_size));
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
   }
-  close(fd);
-  return content;
+  *size = static_cast<uint64_t>(info.st_size);
+  return fd;
 }
 
 }  // namespace
+
+FileBody::~FileBody() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int FileBody::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
 
 bool StaticFiles::IsPlainName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
@@ -71,23 +67,34 @@ std::optional<StaticFiles> StaticFiles::Load(const std::string& dir, std::string
     return std::nullopt;
   }
   StaticFiles files;
+  files.dir_ = dir;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (!IsPlainName(name)) continue;
-    bool too_large = false;
-    std::optional<std::string> content =
-        ReadPlainFile(dirfd(listing), name, kMaxFileSize, &too_large);
-    if (too_large) PrintLogLine(dir + "/" + name + " is too large to serve");
-    if (!content) continue;
-    files.files_.emplace(name, StaticFile{std::string(ContentTypeOf(name)), std::move(*content)});
+    uint64_t size = 0;
+    const int fd = OpenPlainFile(dirfd(listing), name.c_str(), &size);
+    if (fd < 0) continue;
+    close(fd);
+    if (size > kMaxFileSize) {
+      PrintLogLine(dir + "/" + name + " is too large to serve");
+      continue;
+    }
+    files.names_.insert(name);
   }
   closedir(listing);
   return files;
 }
 
-const StaticFile* StaticFiles::Find(std::string_view name) const {
-  const auto it = files_.find(name);
-  return it == files_.end() ? nullptr : &it->second;
+std::unique_ptr<FileBody> StaticFiles::Open(std::string_view name) const {
+  if (!names_.contains(name)) return nullptr;
+  uint64_t size = 0;
+  const int fd = OpenPlainFile(AT_FDCWD, (dir_ + "/" + std::string(name)).c_str(), &size);
+  if (fd < 0) return nullptr;
+  auto file = std::make_unique<FileBody>(fd, size);
+  // The server's library takes a descriptor in blocking mode.
+  if (size > kMaxFileSize || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return nullptr;
+  return file;
 }
 
 }  // namespace service

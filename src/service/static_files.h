@@ -1,41 +1,63 @@
 // The files vantrel-service serves under /static/ (the images that message items point at).
 //
-// The folder is listed once at start-up and its files are read into memory; a request names one
-// of those files and never reaches the file system, so no request can choose a path.
+// The folder is listed once at start-up, and a request can only name one of the files listed
+// then, so no request chooses a path. Each answer is sent from the file itself, opened for that
+// answer and read as the answer goes out: the service holds no copy of a file, so its memory
+// does not grow with the size of the files times the clients that ask for them.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace service {
 
-struct StaticFile {
-  std::string content_type;
-  std::string content;
+// A file opened for one answer: a descriptor for reading, in blocking mode, and the file's size
+// when it was opened. The descriptor is closed with the object unless taken by Release.
+class FileBody {
+ public:
+  FileBody(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FileBody();
+  // Owns the descriptor; a copy would close it twice.
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
+
+  int fd() const { return fd_; }
+  uint64_t size() const { return size_; }
+  // Hands the descriptor over to the caller, who closes it.
+  int Release();
+
+ private:
+  int fd_;
+  const uint64_t size_;
 };
 
 class StaticFiles {
  public:
-  // Largest file taken; bigger ones are skipped with a line on stderr.
+  // Largest file served; bigger ones are skipped at start-up with a line on stderr.
   static constexpr size_t kMaxFileSize = 16u << 20;
 
   StaticFiles() = default;
-  // Reads the regular files directly in `dir` whose names are plain ([A-Za-z0-9._-], not
+  // Lists the regular files directly in `dir` whose names are plain ([A-Za-z0-9._-], not
   // starting with '.'); symbolic links are skipped, whatever they lead to. Returns nullopt with
   // a reason in `error` when the folder cannot be listed.
   static std::optional<StaticFiles> Load(const std::string& dir, std::string* error);
 
-  // The file named `name`, or null.
-  const StaticFile* Find(std::string_view name) const;
+  // The listed file `name`, opened for one answer; null when it was not listed, or is no longer
+  // a regular file of at most kMaxFileSize (a link put in its place is not followed). Any
+  // thread.
+  std::unique_ptr<FileBody> Open(std::string_view name) const;
 
   // The content type sent for a file name: by its extension, application/octet-stream else.
   static std::string_view ContentTypeOf(std::string_view name);
   static bool IsPlainName(std::string_view name);
 
  private:
-  std::map<std::string, StaticFile, std::less<>> files_;
+  std::string dir_;
+  std::set<std::string, std::less<>> names_;
 };
 
 }  // namespace service

@@ -48,8 +48,8 @@ TEST_F(DataFileTest, AnswersAreTheMembersAsTheyStand) {
   std::string error;
   const auto data = Load(R"({"update":{"version":"3.1"}, "messages":[{"uid":"m1"}]})", &error);
   ASSERT_TRUE(data) << error;
-  EXPECT_EQ(data->update_answer, R"({"version":"3.1"})");
-  EXPECT_EQ(data->messages_answer, R"([{"uid":"m1"}])");
+  EXPECT_EQ(*data->update_answer, R"({"version":"3.1"})");
+  EXPECT_EQ(*data->messages_answer, R"([{"uid":"m1"}])");
 }
 
 TEST_F(DataFileTest, RefusedWithAReason) {

@@ -11,11 +11,16 @@ namespace {
 
 constexpr char kForm[] = "application/x-www-form-urlencoded";
 
+ServiceData Data(std::string update, std::string messages) {
+  return {std::make_shared<const std::string>(std::move(update)),
+          std::make_shared<const std::string>(std::move(messages))};
+}
+
 class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
       : router_(
-            ServiceData{R"({"version":"3.1"})", R"([{"uid":"m1"}])"}, StaticFiles(),
+            Data(R"({"version":"3.1"})", R"([{"uid":"m1"}])"), StaticFiles(),
             [this](std::string_view line, std::string* error) {
               reports_.emplace_back(line);
               if (!store_ok_) *error = "disk full";
@@ -94,9 +99,14 @@ TEST_F(RouterTest, ValidationTable) {
 
 TEST_F(RouterTest, AnswersComeFromTheDataFileAsTheyStand) {
   const ServiceResponse update = Run("GET", "/api/update", "device=Linux", "", "");
-  EXPECT_EQ(update.body, R"({"version":"3.1"})");
+  ASSERT_TRUE(update.shared_body);
+  EXPECT_EQ(*update.shared_body, R"({"version":"3.1"})");
   EXPECT_EQ(update.content_type, "application/json; charset=utf-8");
-  EXPECT_EQ(Run("POST", "/api/message", "", kForm, "uid=x").body, R"([{"uid":"m1"}])");
+  const ServiceResponse messages = Run("POST", "/api/message", "", kForm, "uid=x");
+  ASSERT_TRUE(messages.shared_body);
+  EXPECT_EQ(*messages.shared_body, R"([{"uid":"m1"}])");
+  // Every answer is the one text, not a copy of it.
+  EXPECT_EQ(Run("POST", "/api/message", "", kForm, "uid=y").shared_body, messages.shared_body);
 }
 
 TEST_F(RouterTest, ReportLineHoldsTheDecodedFieldsAndEmbedsJsonData) {
@@ -172,8 +182,8 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
   std::optional<StaticFiles> files = StaticFiles::Load(dir, &error);
   ASSERT_TRUE(files) << error;
   ServiceRouter router(
-      ServiceData{"{}", "[]"}, std::move(*files),
-      [](std::string_view, std::string*) { return true; }, [] { return std::string(); });
+      Data("{}", "[]"), std::move(*files), [](std::string_view, std::string*) { return true; },
+      [] { return std::string(); });
   struct Case {
     const char* path;
     int status;
@@ -190,9 +200,19 @@ TEST(StaticFilesTest, OnlyPlainNamesOfTheFolderAreServed) {
                                          {"/static/pipe.png", 404}}) {
     EXPECT_EQ(router.Handle({"GET", c.path, "", "", ""}).status, c.status) << c.path;
   }
+  // Sent from the file as it is when asked for: no copy is made ahead.
+  ASSERT_EQ(system(("printf PNG2 > " + dir + "/a.png").c_str()), 0);
   const ServiceResponse png = router.Handle({"GET", "/static/a.png", "", "", ""});
-  EXPECT_EQ(png.body, "PNG");
+  ASSERT_TRUE(png.file);
+  ASSERT_EQ(png.file->size(), 4u);
+  char content[8] = {};
+  EXPECT_EQ(pread(png.file->fd(), content, sizeof content, 0), 4);
+  EXPECT_STREQ(content, "PNG2");
   EXPECT_EQ(png.content_type, "image/png");
+  // A link put in place of a listed file is not followed.
+  ASSERT_EQ(system(("rm " + dir + "/a.png && ln -s " + dir + ".outside " + dir + "/a.png").c_str()),
+            0);
+  EXPECT_EQ(router.Handle({"GET", "/static/a.png", "", "", ""}).status, 404);
   EXPECT_FALSE(StaticFiles::Load(dir + "/none", &error));
   ASSERT_EQ(system(("rm -rf " + dir + " " + dir + ".outside").c_str()), 0);
 }

@@ -1,22 +1,21 @@
 // vantrel-service as a client meets it: the real program on 127.0.0.1, sent whole reports up to
 // its cap, slow and hostile requests over raw sockets, and stopped cleanly after each test (a
 // sanitizer's finding in the service fails the test through its exit code).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net_test_util.h"
@@ -34,60 +33,8 @@ int PortOf(const test_util::ServiceProcess& service) {
   return std::stoi(url.substr(url.rfind(':') + 1));
 }
 
-// A connection to 127.0.0.1:port whose every wait ends after 30 s (a bound for a loaded machine
-// and a sanitizer's build, not a measure).
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const timeval wait{30, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawConnection() { close(fd_); }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool connected() const { return connected_; }
-  // Sends what it can; a server that answers early and closes may take only a part.
-  void Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-  }
-  // What has arrived by the time something arrives (or the wait ends).
-  std::string ReadSome() {
-    char buffer[4096];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    return n > 0 ? std::string(buffer, n) : std::string();
-  }
-  // Everything until the server closes the connection, or the wait ends.
-  std::string ReadToEnd() {
-    std::string received;
-    char buffer[65536];
-    for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, n);
-    return received;
-  }
-
- private:
-  const int fd_;
-  bool connected_ = false;
-};
-
-// The status of the answer to `request` sent on a new connection, 0 when none came.
-int StatusOf(int port, std::string_view request) {
-  RawConnection connection(port);
-  connection.Send(request);
-  const std::string answer = connection.ReadToEnd();
-  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
-  return std::stoi(answer.substr(9, 3));
-}
+using test_util::RawConnection;
+using test_util::StatusOf;
 
 std::string EventHeaders(size_t body_size) {
   return "POST /api/event2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
@@ -344,29 +291,51 @@ TEST_F(ServiceServerTest, RequestsThatCanBeReadTwoWaysAre400) {
       << Log();
 }
 
-TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
+// What a report is turned away for is lost, so bodies are never refused for the memory they
+// take: they are counted as they arrive, each address holds a share, and a body past the limits
+// waits, unread, until there is room.
+TEST_F(ServiceServerTest, AnAddressHoldsOnlyItsShareOfTheBodiesBudget) {
   Launch();
-  // Sixteen reports announced at the cap and not sent hold the whole budget for bodies; the next
-  // report is turned away at once instead of being read into memory. The service says
-  // "100 Continue" once it has taken a body's room.
+  // Sixteen uploads from one address announce the largest body and send a byte each: they hold
+  // a few kilobytes, not the budget, and reports from anywhere, theirs too, are still taken.
   std::vector<std::unique_ptr<RawConnection>> announced;
   std::string headers = EventHeaders(ServiceRouter::kMaxBody);
   headers.insert(headers.size() - 2, "Expect: 100-continue\r\n");
   for (int i = 0; i < 16; ++i) {
-    announced.push_back(std::make_unique<RawConnection>(port_));
+    announced.push_back(std::make_unique<RawConnection>(port_, "127.0.0.2"));
+    ASSERT_TRUE(announced.back()->connected());
     announced.back()->Send(headers);
     ASSERT_EQ(announced.back()->ReadSome().substr(0, 12), "HTTP/1.1 100");
+    announced.back()->Send("u");
   }
-  EXPECT_EQ(StatusOf(port_, std::string(kUpdate) + "Connection: close\r\n\r\n"), 200);
-  EXPECT_EQ(StatusOf(port_, EventRequest("uid=busy")), 503);
-  // Their budget comes back when they go away.
-  announced.clear();
-  int status = 0;
-  for (int i = 0; i < 250 && status != 200; ++i) {
-    status = StatusOf(port_, EventRequest("uid=later"));
-    if (status != 200) usleep(20000);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=other")), 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=same"), "127.0.0.2"), 200);
+
+  // Six bodies from one address sent but for their last byte, more than its share: those past
+  // it wait while a small report of that address and a large one of another are taken; once the
+  // last bytes come, all six are stored.
+  constexpr int kFull = 6;
+  const std::string body = "uid=f&data=" + std::string(ServiceRouter::kMaxBody - 11, 'x');
+  std::vector<int> statuses(kFull, 0);
+  std::latch finish(1);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kFull; ++i) {
+    senders.emplace_back([&, i] {
+      RawConnection sender(port_, "127.0.0.3");
+      sender.Send(EventHeaders(body.size()) + body.substr(0, body.size() - 1));
+      finish.wait();
+      sender.Send("x");
+      const std::string answer = sender.ReadToEnd();
+      statuses[i] = answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+    });
   }
-  EXPECT_EQ(status, 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=small"), "127.0.0.3"), 200);
+  EXPECT_EQ(StatusOf(port_, EventRequest("uid=large&data=" + std::string(1 << 20, 'y'))), 200);
+  finish.count_down();
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(statuses, std::vector<int>(kFull, 200));
+  EXPECT_EQ(service_->Reports().size(), 10u);
+
   // A chunked body has no length to check ahead: the connection closes when it passes the cap.
   RawConnection chunked(port_);
   chunked.Send("POST /api/event2 HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n"
@@ -377,7 +346,7 @@ TEST_F(ServiceServerTest, BodiesHeldAtOnceAreBounded) {
   EXPECT_NE(Log().find("POST /api/event2 connection closed (request body too large)"),
             std::string::npos)
       << Log();
-  EXPECT_EQ(service_->Reports().size(), 1u);
+  EXPECT_EQ(service_->Reports().size(), 10u);
 }
 
 // The request log keeps every value of a header sent more than once, and writes the characters
