@@ -125,10 +125,28 @@ bool RequestLineIsWhole(const char* method, uintptr_t target_at, size_t target_s
   return reinterpret_cast<uintptr_t>(version) == target_at + target_size + 1;
 }
 
+// libmicrohttpd 0.9.75 reads the head line by line in place, turning each line break (CR LF or
+// LF) into NUL bytes, and a colon into a NUL. A line that starts with a colon ends the head there
+// as if it were the empty line, and the lines after it are read as the next request ("Host: a",
+// ": x", "Content-Length: 5" is a request without a body, then a second one); a NUL byte inside a
+// value ends the value without a word. Either leaves bytes other than line breaks between the
+// lines the library reports, so each line must begin one line break after the one before, and
+// the head must end one line break after the last line and its own: `end` of the text before,
+// `next` of the line (or the head's end), `breaks` how many line breaks lie between.
+bool OnlyLineBreaksBetween(const char* end, const char* next, int breaks) {
+  const auto from = reinterpret_cast<uintptr_t>(end);
+  const auto to = reinterpret_cast<uintptr_t>(next);
+  if (to < from + static_cast<uintptr_t>(breaks) || to > from + 2 * static_cast<uintptr_t>(breaks))
+    return false;
+  return std::all_of(end, next, [](char c) { return c == '\0'; });
+}
+
 struct HeaderScan {
   HttpRequest* request;
   size_t span;
+  const char* line_end;  // of the last line reported, in the library's memory
   bool folded = false;
+  bool lines_apart = false;  // something other than a line break between two lines
   bool out_of_memory = false;
 };
 
@@ -137,9 +155,10 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t key_s
                          const char* value, size_t value_size) {
   auto* scan = static_cast<HeaderScan*>(cls);
   if (!ParsedFromOneLine(key, key_size, value, scan->span)) scan->folded = true;
+  if (!OnlyLineBreaksBetween(scan->line_end, key, 1)) scan->lines_apart = true;
+  scan->line_end = value + value_size;
   try {
-    scan->request->headers.emplace_back(std::string(key, key_size),
-                                        std::string(value, value_size));
+    scan->request->headers.emplace_back(std::string(key, key_size), std::string(value, value_size));
   } catch (const std::bad_alloc&) {
     scan->out_of_memory = true;
     return MHD_NO;
@@ -172,9 +191,7 @@ ConnectionSlots::Slot* SlotOf(MHD_Connection* connection) {
   return info ? static_cast<ConnectionSlots::Slot*>(info->socket_context) : nullptr;
 }
 
-unsigned DefaultThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-}
+unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
 
 }  // namespace
 
@@ -399,7 +416,7 @@ MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& 
   exchange.headers_checked = true;
   if (ConnectionSlots::Slot* slot = SlotOf(connection)) slots.HeadReceived(slot);
   exchange.request.method = method;
-  HeaderScan scan{&exchange.request, limits.connection_memory};
+  HeaderScan scan{&exchange.request, limits.connection_memory, version + std::strlen(version)};
   MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &CollectHeader, &scan);
   if (scan.out_of_memory) throw std::bad_alloc();
   if (exchange.request.headers.size() > limits.max_header_fields)
@@ -408,6 +425,11 @@ MHD_Result HttpServer::Impl::CheckHeaders(MHD_Connection* connection, Exchange& 
   if (!RequestLineIsWhole(method, exchange.target_at, exchange.request.target.size(), version,
                           limits.connection_memory))
     return Refuse(connection, exchange, 400, "NUL byte in the request line");
+  const MHD_ConnectionInfo* head =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  if (scan.lines_apart || !head ||
+      !OnlyLineBreaksBetween(scan.line_end, method + head->header_size, 2))
+    return Refuse(connection, exchange, 400, "header line without a name, or a NUL byte in one");
   // Checked here rather than by the library, whose own answer to a missing Host sends its
   // header block twice.
   if (const std::string_view fault = HeadFault(exchange.request, version); !fault.empty())
@@ -500,8 +522,8 @@ MHD_Result HttpServer::Impl::Answer(MHD_Connection* connection, ServiceResponse 
   if (!answer) return MHD_NO;
   MHD_add_response_header(answer, MHD_HTTP_HEADER_CONTENT_TYPE, response.content_type.c_str());
   if (close) MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
-  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.status),
-                                               answer);
+  const MHD_Result queued =
+      MHD_queue_response(connection, static_cast<unsigned>(response.status), answer);
   MHD_destroy_response(answer);
   return queued;
 }

@@ -268,8 +268,20 @@ TEST_F(ServiceServerTest, RequestsThatCanBeReadTwoWaysAre400) {
       {"two Host", "GET /api/update?device=Linux HTTP/1.1\r\nHost: a\r\nhost: b\r\n" + close, 400},
       {"a second Host with a blank before its colon",
        "GET /api/update?device=Linux HTTP/1.1\r\nHost: a\r\nHost : b\r\n" + close, 400},
+      // The library ends the head at a line that starts with a colon and reads the lines after
+      // it as the next request; it ends a value at a NUL byte.
+      {"a line that starts with a colon",
+       "GET /api/update?device=Linux HTTP/1.1\r\nHost: t\r\n: x\r\n" + close, 400},
+      {"a colon alone, then more lines",
+       "GET /api/update?device=Linux HTTP/1.1\r\nHost: t\r\n:\r\nX-A: 1\r\n" + close, 400},
+      {"NUL in the last value", "GET /api/update?device=Linux HTTP/1.1\r\nHost: t\0x\r\n"s + close,
+       400},
+      {"NUL in a value before others",
+       "GET /api/update?device=Linux HTTP/1.1\r\nX-A: 1\0x\r\nHost: t\r\n"s + close, 400},
       // What is taken.
       {"chunked alone", post + "Transfer-Encoding: Chunked\r\n\r\n" + chunked_body, 200},
+      {"line feeds without carriage returns",
+       "GET /api/update?device=Linux HTTP/1.1\nHost: t\nX-A: 1  \nConnection: close\n\n", 200},
       {"HTTP/1.0 without Host", "GET /api/update?device=Linux HTTP/1.0\r\n\r\n", 200},
   };
   for (const Case& c : cases) EXPECT_EQ(StatusOf(port_, c.request), c.status) << c.what;
