@@ -12,13 +12,16 @@
 namespace service {
 namespace {
 
-// Open for reading too: the last byte of the file tells whether its last line is whole.
+// Open for reading too: the last byte of the file tells whether its last line is whole. A file
+// the service may only write to is still appended to, as it always was.
 int OpenForAppend(const std::string& path) {
-  return open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 }
 
-// True when the file ends in the middle of a line. A file that cannot be read back (a pipe)
-// is taken as ending with a line feed.
+// True when the file ends in the middle of a line. A file that cannot be read back (a pipe, a
+// file open for writing only) is taken as ending with a line feed.
 bool EndsInsideALine(int fd, off_t end) {
   char last = '\n';
   return end > 0 && pread(fd, &last, 1, end - 1) == 1 && last != '\n';

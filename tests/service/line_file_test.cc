@@ -65,6 +65,21 @@ TEST_F(LineFileTest, ALineThatCannotReachThePathIsReportedLost) {
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
+// An operator may hand the service a reports file it may append to but not read: it is still
+// taken, as before the service looked at its last byte. Root reads any file, so only another
+// user sees the difference.
+TEST_F(LineFileTest, AFileTheServiceMayOnlyWriteIsAppendedTo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read a file of mode 0200";
+  std::ofstream(path_) << "earlier\n";
+  ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
+  std::string error;
+  auto file = LineFile::Open(path_, &error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_TRUE(file->Append("next"));
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  EXPECT_EQ(test_util::FileLines(path_), (std::vector<std::string>{"earlier", "next"}));
+}
+
 // A process that dies in the middle of a write leaves a cut last line; a line appended after it
 // must still stand on its own, whether the file is the one found at open or one found later at
 // the path (put back after a rotation).
